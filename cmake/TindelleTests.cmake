@@ -1,0 +1,30 @@
+# tindelle_add_test(name SOURCES ... LIBS ... [KIND unit|widget|e2e])
+#  unit:   QtCore/QtGui only; also runs in the sanitizer build
+#  widget: drives widgets on the offscreen platform
+#  e2e:    runs the built application under Xvfb and a session bus
+# Every test runs through tests/run-isolated.sh, which gives it its own data
+# directory, XDG folders and runtime folder so tests never touch the real home
+# and can run in parallel.
+function(tindelle_add_test name)
+  cmake_parse_arguments(T "" "KIND" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_KIND)
+    set(T_KIND unit)
+  endif()
+  if(NOT TINDELLE_GUI AND NOT T_KIND STREQUAL "unit")
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  add_test(NAME ${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/run-isolated.sh ${T_KIND} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES LABELS ${T_KIND} TIMEOUT 300)
+endfunction()
+
+# tindelle_add_library(name SOURCES ... LIBS ...): one static library per folder.
+function(tindelle_add_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
