@@ -1,0 +1,63 @@
+#include "sheet/view/SheetKeys.h"
+
+#include <QList>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+bool isOneCharacter(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    return finder.toNextBoundary() == text.size();
+}
+
+// Control characters, Delete, and the private-use range where key events carry
+// function keys, arrows, Home, End and the page keys.
+bool isPrintable(const QString& text)
+{
+    const char32_t first = text.toUcs4().value(0);
+    if (first <= 0x1F || first == 0x7F)
+        return false;
+    return !(first >= 0xF700 && first <= 0xF8FF);
+}
+
+} // namespace
+
+KeyDecision decideKey(const KeyPress& press)
+{
+    // Holding a key moves or types once: repeats are not the grid's.
+    if (press.autoRepeat)
+        return {};
+    const bool extend = press.modifiers.testFlag(Qt::ShiftModifier);
+    switch (press.key) {
+    case Qt::Key_Up:
+        return {KeyDecision::move, 0, -1, extend, {}};
+    case Qt::Key_Down:
+        return {KeyDecision::move, 0, 1, extend, {}};
+    case Qt::Key_Left:
+        return {KeyDecision::move, -1, 0, extend, {}};
+    case Qt::Key_Right:
+        return {KeyDecision::move, 1, 0, extend, {}};
+    case Qt::Key_Tab:
+        return {KeyDecision::move, extend ? -1 : 1, 0, false, {}};
+    case Qt::Key_Backtab:
+        return {KeyDecision::move, -1, 0, false, {}};
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return {KeyDecision::beginEditing, 0, 0, false, {}};
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return {KeyDecision::clear, 0, 0, false, {}};
+    default:
+        break;
+    }
+    if (press.text == QStringLiteral("\x7f"))
+        return {KeyDecision::clear, 0, 0, false, {}};
+    if (press.modifiers & (Qt::ControlModifier | Qt::MetaModifier))
+        return {};
+    if (!isOneCharacter(press.text) || !isPrintable(press.text))
+        return {};
+    return {KeyDecision::type, 0, 0, false, press.text};
+}
