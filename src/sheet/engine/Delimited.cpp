@@ -1,0 +1,311 @@
+#include "sheet/engine/Delimited.h"
+
+#include "sheet/engine/CellKey.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+
+#include <limits>
+
+namespace {
+
+bool isLineBreak(char16_t c)
+{
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Whether the code point at [at, at + length) is a character on its own,
+// neither joined to a prepending mark before it nor to combining marks after
+// it. Everything that can join a character (extending and spacing marks, the
+// zero-width joiner, prepended marks) lies at or above U+0300, so plain
+// neighbours settle it at once; otherwise the boundary finder decides on a
+// window of the two neighbouring code points, which is all the joining rules
+// for these characters look at.
+bool standsAlone(QStringView text, qsizetype at, qsizetype length)
+{
+    const qsizetype end = at + length;
+    const bool plainBefore = at == 0 || text[at - 1].unicode() < 0x300;
+    const bool plainAfter = end >= text.size() || text[end].unicode() < 0x300;
+    if (plainBefore && plainAfter && text[at].unicode() < 0x300)
+        return true;
+    qsizetype from = at;
+    if (from > 0) {
+        --from;
+        if (from > 0 && text[from].isLowSurrogate() && text[from - 1].isHighSurrogate())
+            --from;
+    }
+    qsizetype to = end;
+    if (to < text.size()) {
+        ++to;
+        if (to < text.size() && text[to - 1].isHighSurrogate() && text[to].isLowSurrogate())
+            ++to;
+    }
+    const QString window = text.mid(from, to - from).toString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(at - from);
+    if (!finder.isAtBoundary())
+        return false;
+    finder.setPosition(end - from);
+    return finder.isAtBoundary();
+}
+
+// A separator must be one code point to split anything.
+struct Separator {
+    char16_t first = 0;
+    char16_t second = 0;
+    qsizetype length = 0;
+
+    explicit Separator(const QString& s)
+    {
+        if (s.size() == 1 && !s[0].isSurrogate()) {
+            first = s[0].unicode();
+            length = 1;
+        } else if (s.size() == 2 && s[0].isHighSurrogate() && s[1].isLowSurrogate()) {
+            first = s[0].unicode();
+            second = s[1].unicode();
+            length = 2;
+        }
+    }
+
+    bool at(QStringView text, qsizetype i) const
+    {
+        if (length == 0 || text[i].unicode() != first)
+            return false;
+        if (length == 2 && (i + 1 >= text.size() || text[i + 1].unicode() != second))
+            return false;
+        return standsAlone(text, i, length);
+    }
+};
+
+bool isQuoteAt(QStringView text, qsizetype i)
+{
+    return i < text.size() && text[i] == u'"' && standsAlone(text, i, 1);
+}
+
+qsizetype codePointLength(QStringView text, qsizetype i)
+{
+    return (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+}
+
+// The reader behind both entry points. Fields past maxFields and rows past
+// maxRows are not kept; `cut` records that something was left out.
+Delimited::LimitedTable readTable(const QString& source, const QString& separatorText, qsizetype maxRows,
+                                  qsizetype maxFields)
+{
+    const QStringView text(source);
+    const Separator separator(separatorText);
+    Delimited::LimitedTable out;
+
+    QStringList row;
+    qsizetype rowFields = 0;
+    QString field;
+    bool fieldHasText = false; // also true for text that is not kept
+    // Plain characters are copied in runs rather than one by one.
+    qsizetype runStart = -1;
+    qsizetype runEnd = -1;
+    bool inQuotes = false;
+    bool dropping = false; // past maxRows: only look for a further row
+
+    const auto flush = [&] {
+        if (runStart >= 0) {
+            fieldHasText = true;
+            if (!dropping && rowFields < maxFields)
+                field.append(text.mid(runStart, runEnd - runStart));
+            runStart = -1;
+        }
+    };
+    const auto addPlain = [&](qsizetype from, qsizetype to) {
+        if (runStart < 0)
+            runStart = from;
+        runEnd = to;
+    };
+    const auto endField = [&] {
+        flush();
+        if (rowFields < maxFields) {
+            if (!dropping)
+                row.append(field);
+        } else {
+            out.cut = true;
+        }
+        ++rowFields;
+        field.clear();
+        fieldHasText = false;
+    };
+    // Returns false once a row beyond the limit has been found.
+    const auto endRow = [&] {
+        if (dropping) {
+            out.cut = true;
+            return false;
+        }
+        out.rows.append(row);
+        row.clear();
+        rowFields = 0;
+        if (out.rows.size() >= maxRows)
+            dropping = true;
+        return true;
+    };
+
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const char16_t c = text[i].unicode();
+        if (inQuotes) {
+            if (c == u'"' && standsAlone(text, i, 1)) {
+                flush();
+                if (isQuoteAt(text, i + 1)) {
+                    fieldHasText = true;
+                    if (!dropping && rowFields < maxFields)
+                        field.append(u'"');
+                    i += 2;
+                } else {
+                    inQuotes = false;
+                    i += 1;
+                }
+                continue;
+            }
+            const qsizetype len = codePointLength(text, i);
+            addPlain(i, i + len);
+            i += len;
+            continue;
+        }
+        if (c == u'"' && standsAlone(text, i, 1)) {
+            flush();
+            inQuotes = true;
+            i += 1;
+            continue;
+        }
+        if (separator.at(text, i)) {
+            endField();
+            i += separator.length;
+            continue;
+        }
+        if (isLineBreak(c)) {
+            endField();
+            if (!endRow())
+                return out;
+            i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+            continue;
+        }
+        const qsizetype len = codePointLength(text, i);
+        addPlain(i, i + len);
+        i += len;
+    }
+    flush();
+    if (fieldHasText || rowFields > 0) {
+        // A dropped row still counts: it shows that the text held more rows.
+        if (dropping) {
+            out.cut = true;
+        } else {
+            endField();
+            endRow();
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+DelimitedTable parseDelimited(const QString& text, const QString& separator)
+{
+    constexpr qsizetype unlimited = std::numeric_limits<qsizetype>::max();
+    return readTable(text, separator, unlimited, unlimited).rows;
+}
+
+namespace Delimited {
+
+LimitedTable parseLimited(const QString& text, const QString& separator, int maxRows, int maxFields)
+{
+    return readTable(text, separator, qMax(1, maxRows), qMax(1, maxFields));
+}
+
+std::optional<QString> decodeText(const QByteArray& bytes)
+{
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+QString detectSeparator(const QString& source, const QString& path)
+{
+    if (QFileInfo(path).suffix().toLower() == u"tsv")
+        return QStringLiteral("\t");
+    const QStringView text(source);
+    int commas = 0;
+    int tabs = 0;
+    int semicolons = 0;
+    for (qsizetype i = 0; i < text.size() && !isLineBreak(text[i].unicode()); ++i) {
+        const char16_t c = text[i].unicode();
+        if ((c == u',' || c == u'\t' || c == u';') && standsAlone(text, i, 1)) {
+            if (c == u',')
+                ++commas;
+            else if (c == u'\t')
+                ++tabs;
+            else
+                ++semicolons;
+        }
+    }
+    if (commas >= tabs && commas >= semicolons)
+        return QStringLiteral(",");
+    if (tabs >= semicolons)
+        return QStringLiteral("\t");
+    return QStringLiteral(";");
+}
+
+QString sheetNameForFile(const QString& path)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    // A leading dot starts a hidden name, not an extension.
+    return dot > 0 ? fileName.left(dot) : fileName;
+}
+
+ImportedCells cellsFromTable(const LimitedTable& table)
+{
+    ImportedCells result;
+    result.cut = table.cut;
+    const QStringList& letters = CellKey::columns();
+    for (qsizetype r = 0; r < table.rows.size() && r < kMaxImportRows; ++r) {
+        const QStringList& fields = table.rows[r];
+        if (fields.size() > kMaxImportFields)
+            result.cut = true;
+        for (qsizetype c = 0; c < fields.size() && c < kMaxImportFields; ++c) {
+            QString text = trimCellText(fields[c]);
+            if (!text.isEmpty())
+                result.cells.insert(letters[c] + QString::number(r + 1), std::move(text));
+        }
+    }
+    if (table.rows.size() > kMaxImportRows)
+        result.cut = true;
+    return result;
+}
+
+QString quoteField(const QString& field, const QString& separator)
+{
+    bool needsQuotes = (!separator.isEmpty() && field.contains(separator));
+    for (qsizetype i = 0; i < field.size() && !needsQuotes; ++i) {
+        const char16_t c = field[i].unicode();
+        needsQuotes = c == u'"' || isLineBreak(c);
+    }
+    if (!needsQuotes)
+        return field;
+    QString out;
+    out.reserve(field.size() + 8);
+    out.append(u'"');
+    const QStringView text(field);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out.append(text[i]);
+        // Only a quote that the reader sees as a quote is doubled; a quote
+        // carrying a combining mark is read back as an ordinary character.
+        if (text[i] == u'"' && standsAlone(text, i, 1))
+            out.append(u'"');
+    }
+    out.append(u'"');
+    return out;
+}
+
+} // namespace Delimited

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Comma-, semicolon- and tab-separated text: reading it into rows of fields,
+// choosing the separator of an imported file, and writing fields back.
+//
+// Text is walked as user-perceived characters: a CR LF pair is one line break,
+// and a quote or separator followed by a combining mark is an ordinary
+// character, not a quote or a separator.
+
+using DelimitedTable = QList<QStringList>;
+
+// Splits text into rows of fields. A quote starts a quoted part anywhere in a
+// field ("" inside it is one quote); line breaks and separators inside quotes
+// belong to the field. A final line break adds no empty row; an unclosed quote
+// takes the rest of the text.
+DelimitedTable parseDelimited(const QString& text, const QString& separator);
+
+namespace Delimited {
+
+inline constexpr qint64 kMaxImportBytes = 2'000'000;
+inline constexpr int kMaxImportRows = 100;
+inline constexpr int kMaxImportFields = 26;
+
+// The same reader, keeping only the first maxRows rows and maxFields fields of
+// each; `cut` tells whether anything was left out. It stops reading once it
+// knows that more rows follow, so a large file costs no more than it keeps.
+struct LimitedTable {
+    DelimitedTable rows;
+    bool cut = false;
+};
+LimitedTable parseLimited(const QString& text, const QString& separator, int maxRows, int maxFields);
+
+// Bytes of a file to import as text: nothing when a byte is zero (not text),
+// else UTF-8 when valid (a leading byte-order mark dropped), else Latin-1.
+std::optional<QString> decodeText(const QByteArray& bytes);
+
+// The tab for a ".tsv" path (any case); otherwise the most frequent of comma,
+// tab and semicolon on the first line, ties going to that order.
+QString detectSeparator(const QString& text, const QString& path);
+
+// An imported file's sheet name: its file name without the last extension.
+QString sheetNameForFile(const QString& path);
+
+// A parsed table as cell texts: the first 100 rows and 26 fields, each field
+// trimmed like typed text; empty fields leave no cell.
+struct ImportedCells {
+    QMap<QString, QString> cells;
+    bool cut = false;
+};
+ImportedCells cellsFromTable(const LimitedTable& table);
+
+// One field as written by the exporter: between quotes, inner quotes doubled,
+// when it holds the separator, a quote or a line break; else unchanged.
+QString quoteField(const QString& field, const QString& separator);
+
+// Line ends written after every exported row, the last one included.
+inline constexpr char kLineEnd[] = "\r\n";
+
+} // namespace Delimited
