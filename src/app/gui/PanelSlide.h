@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+
+// The arithmetic behind the panel's slide and its place under the status item:
+// free functions with no window, so every rule can be checked from a table.
+namespace PanelSlide {
+
+inline constexpr double kOpenSeconds = 0.42;
+inline constexpr double kCloseSeconds = 0.3;
+inline constexpr int kTicksPerSecond = 60;
+// The panel keeps this far inside the screen's left and right edges.
+inline constexpr double kScreenMargin = 6;
+// The closed panel is one point tall, never zero (a zero-height window vanishes
+// from some window managers' stacking and its content would be laid out anew).
+inline constexpr int kClosedHeight = 1;
+
+// How far through a slide the clock is: elapsed over duration, at most 1.
+// A slide without duration is already over.
+double progress(double elapsedSeconds, double durationSeconds);
+
+// Ease-out: fast at first, settling gently, 1 - (1 - p)^4.
+double easeOut(double p);
+
+// The panel's height at progress p of a slide from h0 to target, in whole
+// points (halves away from zero), never below the closed height.
+int heightAt(double h0, double target, double p);
+
+// Milliseconds until the next 1/60-second tick after `elapsedSeconds`, so the
+// ticks stay on the beat instead of drifting with each timer's lateness.
+int nextTickDelayMs(double elapsedSeconds);
+
+// The panel's left edge: centred under the anchor, or `currentLeft` when given
+// (an open panel keeps its place while resized), then kept kScreenMargin inside
+// the screen; on a screen too narrow for both, the right edge wins.
+double panelLeft(const QRectF& anchor, const QRectF& screen, double width,
+                 std::optional<double> currentLeft = std::nullopt);
+
+// The whole frame: top edge on the anchor's bottom edge, `height` tall
+// (the start height of an opening slide, or the full height).
+QRectF panelFrame(const QRectF& anchor, const QRectF& screen, double width, double height,
+                  std::optional<double> currentLeft = std::nullopt);
+
+// A size asked for by the grip, brought inside the panel's limits and rounded
+// to whole points (halves away from zero). Something that is not a number
+// counts as the smallest size.
+QSizeF clampPanelSize(double width, double height);
+
+// What a left click on the status item does.
+enum class ClickAction { open, close };
+// An open panel closes; a hidden one opens, and so does a closing one (the
+// click reverses the slide from where it is).
+ClickAction leftClickAction(bool panelVisible, bool closing);
+
+} // namespace PanelSlide

@@ -1,0 +1,123 @@
+#include "app/gui/PanelWindow.h"
+
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
+#include <QResizeEvent>
+
+TindellePanel::TindellePanel(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("TindellePanel"));
+    setWindowTitle(QStringLiteral("Tindelle"));
+    setAccessibleName(QStringLiteral("Tindelle"));
+    // Wayland always composites: there the corners are painted translucent.
+    // Elsewhere (X11 with or without a compositor, offscreen) a mask cuts them.
+    m_useMask = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (!m_useMask)
+        setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(m_useMask);
+}
+
+void TindellePanel::setContent(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (m_content) {
+        m_content->setParent(this);
+        m_content->show();
+    }
+    layoutContent();
+}
+
+void TindellePanel::setContentSize(const QSize& size)
+{
+    if (m_contentSize == size)
+        return;
+    m_contentSize = size;
+    layoutContent();
+}
+
+void TindellePanel::setAppearance(std::optional<ColorScheme> scheme)
+{
+    m_appearance = scheme;
+    // A palette without resolved roles inherits the application's, which
+    // follows the system.
+    if (!scheme)
+        setPalette(QPalette());
+    else
+        setPalette(*scheme == ColorScheme::dark ? darkPalette() : lightPalette());
+}
+
+ColorScheme TindellePanel::effectiveScheme() const
+{
+    if (m_appearance)
+        return *m_appearance;
+    return palette().color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
+}
+
+QPalette TindellePanel::lightPalette()
+{
+    QPalette p(QColor(0xEE, 0xEE, 0xF0), QColor(0xF6, 0xF6, 0xF7));
+    p.setColor(QPalette::WindowText, QColor(0x1D, 0x1D, 0x1F));
+    p.setColor(QPalette::Text, QColor(0x1D, 0x1D, 0x1F));
+    p.setColor(QPalette::ButtonText, QColor(0x1D, 0x1D, 0x1F));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(0xF4, 0xF4, 0xF5));
+    p.setColor(QPalette::PlaceholderText, QColor(0x1D, 0x1D, 0x1F, 0x70));
+    p.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xF0));
+    p.setColor(QPalette::ToolTipText, Qt::black);
+    return p;
+}
+
+QPalette TindellePanel::darkPalette()
+{
+    QPalette p(QColor(0x3A, 0x3A, 0x3C), QColor(0x26, 0x26, 0x28));
+    p.setColor(QPalette::WindowText, QColor(0xF2, 0xF2, 0xF7));
+    p.setColor(QPalette::Text, QColor(0xF2, 0xF2, 0xF7));
+    p.setColor(QPalette::ButtonText, QColor(0xF2, 0xF2, 0xF7));
+    p.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x20));
+    p.setColor(QPalette::AlternateBase, QColor(0x2A, 0x2A, 0x2C));
+    p.setColor(QPalette::PlaceholderText, QColor(0xF2, 0xF2, 0xF7, 0x70));
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(0x3A, 0x3A, 0x3C));
+    p.setColor(QPalette::ToolTipText, QColor(0xF2, 0xF2, 0xF7));
+    return p;
+}
+
+void TindellePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutContent();
+    updateMask();
+}
+
+void TindellePanel::layoutContent()
+{
+    if (!m_content)
+        return;
+    const QSize full = m_contentSize.isValid() ? m_contentSize : size();
+    // Anchored to the bottom edge: the top part stays hidden above the window.
+    m_content->setGeometry(0, height() - full.height(), full.width(), full.height());
+}
+
+void TindellePanel::updateMask()
+{
+    if (!m_useMask)
+        return;
+    // Square top corners, rounded bottom ones; a window shorter than the
+    // radius is all corner.
+    QPainterPath shape;
+    const QRectF r(0, 0, width(), height());
+    const double radius = std::min<double>(kCornerRadius, std::min(r.width(), r.height()) / 2);
+    shape.moveTo(r.topLeft());
+    shape.lineTo(r.topRight());
+    shape.lineTo(r.right(), r.bottom() - radius);
+    shape.arcTo(QRectF(r.right() - 2 * radius, r.bottom() - 2 * radius, 2 * radius, 2 * radius), 0, -90);
+    shape.lineTo(r.left() + radius, r.bottom());
+    shape.arcTo(QRectF(r.left(), r.bottom() - 2 * radius, 2 * radius, 2 * radius), 270, -90);
+    shape.closeSubpath();
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}

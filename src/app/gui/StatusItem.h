@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QSystemTrayIcon;
+
+// The status item: Tindelle's icon in the desktop's tray. A left click is
+// reported as clicked(); a right click shows the menu, emptied and filled
+// anew by the builder every time it is about to show.
+//
+// Trays here rarely say where the icon sits (the geometry is often empty, and
+// there is no tray at all under Xvfb or offscreen), so the panel hangs from
+// the best place known: the icon, else where it was clicked, else the top
+// right of the screen's free area.
+class StatusItem : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StatusItem(QObject* parent = nullptr);
+    ~StatusItem() override;
+
+    void setIcon(const QIcon& icon);
+    void setToolTip(const QString& text);
+    void setMenuBuilder(std::function<void(QMenu&)> builder);
+
+    // The menu the tray shows on a right click.
+    QMenu* menu() const { return m_menu.get(); }
+    bool isTrayAvailable() const;
+
+    // The desktop has no way to mark the icon as pressed; kept so the panel
+    // and the item agree about it.
+    void setHighlighted(bool on) { m_highlighted = on; }
+    bool isHighlighted() const { return m_highlighted; }
+
+    // Where the panel hangs from, in screen coordinates; nothing without any screen.
+    std::optional<QRectF> anchor() const;
+
+    // The rule behind anchor(): the icon's geometry when the tray reports one,
+    // else the click position, else the top-right corner of the free area.
+    static std::optional<QRectF> anchorFor(const QRect& trayGeometry, std::optional<QPoint> click,
+                                           std::optional<QRect> availableArea);
+
+Q_SIGNALS:
+    void clicked();
+
+private:
+    void rebuildMenu();
+
+    QSystemTrayIcon* m_tray;
+    std::unique_ptr<QMenu> m_menu;
+    std::function<void(QMenu&)> m_builder;
+    std::optional<QPoint> m_lastClick;
+    bool m_highlighted = false;
+};
