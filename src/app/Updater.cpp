@@ -1,7 +1,47 @@
 #include "app/Updater.h"
 
+#include "app/Storage.h"
+#include "app/Support.h"
+
 Updater::Updater(bool testing, QObject* parent)
     : QObject(parent)
 {
-    Q_UNUSED(testing);
+    if (testing)
+        return;
+    adopt(new UpdateChecker(Storage::defaults(), Support::version(), this));
+    m_checker->start();
+}
+
+Updater::Updater(UpdateChecker* checker, QObject* parent)
+    : QObject(parent)
+{
+    if (checker)
+        adopt(checker);
+}
+
+void Updater::adopt(UpdateChecker* checker)
+{
+    m_checker = checker;
+    m_checker->setParent(this);
+    connect(m_checker, &UpdateChecker::automaticallyChecksChanged, this,
+            &Updater::automaticallyChecksForUpdatesChanged);
+    connect(m_checker, &UpdateChecker::checkStarted, this, &Updater::updateCheckStarted);
+    connect(m_checker, &UpdateChecker::checkFinished, this, &Updater::updateCheckFinished);
+}
+
+bool Updater::automaticallyChecksForUpdates() const
+{
+    return m_checker && m_checker->automaticallyChecks();
+}
+
+void Updater::setAutomaticallyChecksForUpdates(bool on)
+{
+    if (m_checker)
+        m_checker->setAutomaticallyChecks(on);
+}
+
+void Updater::checkForUpdates()
+{
+    if (m_checker)
+        m_checker->checkNow();
 }
