@@ -72,4 +72,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestSheetKeys)
-#include "TestSheetKeys.moc"
+#include "tst_sheetkeys.moc"

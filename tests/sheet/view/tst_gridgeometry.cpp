@@ -144,4 +144,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestGridGeometry)
-#include "TestGridGeometry.moc"
+#include "tst_gridgeometry.moc"

@@ -52,4 +52,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestNumberText)
-#include "TestNumberText.moc"
+#include "tst_numbertext.moc"

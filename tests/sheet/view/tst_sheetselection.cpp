@@ -134,4 +134,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestSheetSelection)
-#include "TestSheetSelection.moc"
+#include "tst_sheetselection.moc"

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "sheet/view/GridGeometry.h"
+#include "sheet/view/SheetKeys.h"
+#include "sheet/view/SheetSelection.h"
+#include "sheet/view/SheetValues.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class SheetStore;
+
+// The sheet tool's state and every rule that changes it, without widgets: the
+// selection, the draft of the selected cell and where it is edited, the focus
+// target, the grid's scroll report and the resize drag. The widgets feed it
+// pointer and key input and follow its signals; the store is changed only
+// through its own operations.
+//
+// "Command" below is the Control key (a Mac keyboard's Command key reaches Qt
+// the same way); "control" is Meta.
+class SheetViewModel : public QObject
+{
+    Q_OBJECT
+public:
+    // Which of the sheet's inputs has the keyboard: a cell's in-cell editor,
+    // the grid itself (navigation keys), or the formula bar.
+    struct Field {
+        enum Kind { cell, grid, bar };
+        Kind kind = grid;
+        QString ref; // the edited cell, for `cell` only
+        bool operator==(const Field&) const = default;
+        static Field inCell(const QString& ref) { return {cell, ref}; }
+        static Field onGrid() { return {grid, {}}; }
+        static Field onBar() { return {bar, {}}; }
+    };
+
+    explicit SheetViewModel(SheetStore& store, QObject* parent = nullptr);
+
+    SheetStore& store() const { return m_store; }
+
+    // --- state -----------------------------------------------------------
+    const SheetSelection& selection() const { return m_selection; }
+    const QString& selected() const { return m_selection.selected; }
+    const std::optional<QString>& extent() const { return m_selection.extent; }
+    const QList<CellBlock>& extras() const { return m_selection.extras; }
+    bool dragging() const { return m_dragging; }
+    const QString& draft() const { return m_draft; }
+    bool inCell() const { return m_inCell; }
+    QPointF offset() const { return m_offset; }
+    QSizeF viewport() const { return m_viewport; }
+    std::optional<double> dragStart() const { return m_dragStart; }
+    const std::optional<Field>& field() const { return m_field; }
+
+    // The alerts and the delete confirmation of the sheet commands.
+    bool confirmDelete = false;
+    bool openFailed = false;
+    bool openCutOff = false;
+    bool exportFailed = false;
+
+    // The editors write what the user types; the focused input reports itself.
+    void setDraft(const QString& text);
+    void setField(std::optional<Field> field);
+
+    // --- selection and editing -----------------------------------------------
+    // Stores the draft of the selected cell when its trimmed form differs from
+    // the stored text; the draft then equals the stored text. Focus stays.
+    void commit();
+    // That cell alone becomes the selection; no commit.
+    void select(const QString& ref);
+    void cancelEdit();
+    // Opens the in-cell editor; a typed text replaces the cell's text.
+    void beginEditing(std::optional<QString> typed = std::nullopt);
+    bool isEditing() const;
+    void move(int dc, int dr, bool extend);
+    void scrollIntoView(const QString& ref);
+    QString cellAt(QPointF cellAreaPoint) const;
+
+    void tapCell(const QString& ref, Qt::KeyboardModifiers modifiers);
+    void controlTapCell(const QString& ref);
+    // A selection drag, in cell-area coordinates, once it has passed the threshold.
+    void dragChanged(QPointF start, QPointF location, Qt::KeyboardModifiers modifiers);
+    void dragEnded();
+    static bool passesDragThreshold(QPointF start, QPointF location);
+
+    // The grid's key handler: true when the press was the grid's.
+    bool handleKey(const KeyPress& press);
+
+    // The in-cell editor's Return, Tab and Escape. The edit is settled in the
+    // same turn, before focus moves back to the grid, so a key already queued
+    // behind them cannot act on a half-finished hand-over.
+    void editorReturn();
+    void editorTab();
+    void editorEscape();
+
+    void selectColumn(int column, Qt::KeyboardModifiers modifiers);
+    void selectRow(int row, Qt::KeyboardModifiers modifiers);
+
+    // --- resizing --------------------------------------------------------------
+    // A resize drag: start, moves by the distance since the start, end. Only
+    // the end writes the sheet.
+    void beginResize();
+    void resizeColumn(const QString& letter, double distance);
+    void resizeRow(int row, double distance);
+    void endResize();
+    bool resizing() const { return m_dragStart.has_value(); }
+
+    // --- sheet commands ----------------------------------------------------------
+    void switchSheet(const QUuid& id);
+    void newSheet();
+    void renameSheet(const QString& name);
+
+    // --- what the grid draws -------------------------------------------------------
+    void reportScroll(QPointF offset, QSizeF viewport);
+    // Widths and heights of the current sheet, rebuilt when they change.
+    const GridGeometry& geometry();
+    // Shown values, evaluated once per change of the current sheet's cells.
+    SheetValues& values();
+
+Q_SIGNALS:
+    void selectionChanged();
+    void draftChanged();
+    void inCellChanged();
+    void fieldChanged();
+    void draggingChanged();
+    // The grid should scroll to this content offset and report back.
+    void scrollRequested(QPointF offset);
+    // After the editor opens, the insertion point goes to the end of its text.
+    void caretToEndRequested();
+    // Cells, sizes, formats or the current sheet changed in the store.
+    void sheetChanged();
+
+private:
+    void setSelection(SheetSelection selection);
+    void setInCell(bool on);
+    void setDragging(bool on);
+    void pushCurrentBlock(Qt::KeyboardModifiers modifiers);
+    QString stored(const QString& ref) const;
+    void resizeTo(const QString& target, double current, double distance, bool column);
+    void storeChanged();
+
+    SheetStore& m_store;
+    SheetSelection m_selection;
+    bool m_dragging = false;
+    QString m_draft;
+    bool m_inCell = false;
+    QPointF m_offset;
+    QSizeF m_viewport;
+    std::optional<double> m_dragStart;
+    // Which column letter or row number the resize drag under way belongs to.
+    QString m_dragTarget;
+    std::optional<Field> m_field;
+
+    std::optional<GridGeometry> m_geometry;
+    SheetValues m_values;
+};

@@ -1,0 +1,112 @@
+#include "sheet/view/CellDisplay.h"
+#include "sheet/view/SheetPalette.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(CellValue)
+Q_DECLARE_METATYPE(CellFormat)
+
+namespace {
+
+CellFormat fmt(std::optional<QString> number = std::nullopt, std::optional<int> decimals = std::nullopt,
+               std::optional<QString> align = std::nullopt)
+{
+    CellFormat f;
+    f.number = number;
+    f.decimals = decimals;
+    f.align = align;
+    return f;
+}
+
+} // namespace
+
+class TestCellDisplay : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void displayText_data()
+    {
+        QTest::addColumn<CellValue>("value");
+        QTest::addColumn<CellFormat>("format");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain number with grouping") << CellValue::ofNumber(1234.5) << fmt() << "1,234.5";
+        QTest::newRow("two thirds to four places") << CellValue::ofNumber(2.0 / 3) << fmt() << "0.6667";
+        QTest::newRow("percent without decimals") << CellValue::ofNumber(0.256) << fmt("percent") << "26%";
+        QTest::newRow("currency without decimals set") << CellValue::ofNumber(12) << fmt("currency") << "$12.00";
+        QTest::newRow("currency with one decimal") << CellValue::ofNumber(12) << fmt("currency", 1) << "$12.0";
+        QTest::newRow("fixed decimals") << CellValue::ofNumber(1.5) << fmt(std::nullopt, 3) << "1.500";
+        QTest::newRow("an unknown number style is a plain number") << CellValue::ofNumber(0.5) << fmt("odd")
+                                                                   << "0.5";
+        QTest::newRow("text as it is") << CellValue::ofText("abc") << fmt("currency") << "abc";
+        QTest::newRow("error code") << CellValue::ofError("#DIV/0!") << fmt() << "#DIV/0!";
+        QTest::newRow("empty") << CellValue::empty() << fmt() << "";
+    }
+    void displayText()
+    {
+        QFETCH(CellValue, value);
+        QFETCH(CellFormat, format);
+        QFETCH(QString, text);
+        QCOMPARE(CellDisplay::displayText(value, format), text);
+    }
+
+    void alignment_data()
+    {
+        QTest::addColumn<CellValue>("value");
+        QTest::addColumn<CellFormat>("format");
+        QTest::addColumn<int>("horizontal");
+        QTest::newRow("numbers sit right") << CellValue::ofNumber(1) << fmt() << int(Qt::AlignRight);
+        QTest::newRow("text sits left") << CellValue::ofText("abc") << fmt() << int(Qt::AlignLeft);
+        QTest::newRow("errors sit left") << CellValue::ofError("#REF!") << fmt() << int(Qt::AlignLeft);
+        QTest::newRow("text aligned right") << CellValue::ofText("abc") << fmt({}, {}, "r") << int(Qt::AlignRight);
+        QTest::newRow("centred") << CellValue::ofNumber(1) << fmt({}, {}, "c") << int(Qt::AlignHCenter);
+        QTest::newRow("number aligned left") << CellValue::ofNumber(1) << fmt({}, {}, "l") << int(Qt::AlignLeft);
+        QTest::newRow("unknown alignment leaves text left") << CellValue::ofText("abc") << fmt({}, {}, "x")
+                                                            << int(Qt::AlignLeft);
+        QTest::newRow("unknown alignment leaves numbers right") << CellValue::ofNumber(1) << fmt({}, {}, "x")
+                                                                << int(Qt::AlignRight);
+    }
+    void alignment()
+    {
+        QFETCH(CellValue, value);
+        QFETCH(CellFormat, format);
+        QFETCH(int, horizontal);
+        const Qt::Alignment a = CellDisplay::alignment(value, format);
+        QCOMPARE(int(a & Qt::AlignHorizontal_Mask), horizontal);
+        QVERIFY(a & Qt::AlignVCenter);
+    }
+
+    void errorsAreRedWhateverTheFormat()
+    {
+        CellFormat f;
+        f.color = 4;
+        QCOMPARE(CellDisplay::ink(CellValue::ofError("#NUM!"), f), CellDisplay::Ink::error);
+        QCOMPARE(CellDisplay::ink(CellValue::ofNumber(1), f), CellDisplay::Ink::palette);
+        QCOMPARE(CellDisplay::ink(CellValue::ofNumber(1), CellFormat()), CellDisplay::Ink::primary);
+    }
+
+    void paletteWraps_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("first") << 0 << "Red";
+        QTest::newRow("seven wraps to Orange") << 7 << "Orange";
+        QTest::newRow("a negative index from a hand-edited file") << -1 << "Purple";
+    }
+    void paletteWraps()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QCOMPARE(paletteColor(index).name, name);
+    }
+
+    void accessibleLabel()
+    {
+        QCOMPARE(CellDisplay::accessibleLabel("D4", ""), QString("D4, empty"));
+        QCOMPARE(CellDisplay::accessibleLabel("B6", "206.25"), QString("B6, 206.25"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCellDisplay)
+#include "tst_celldisplay.moc"
