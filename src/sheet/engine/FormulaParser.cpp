@@ -1,0 +1,707 @@
+#include "sheet/engine/FormulaParser.h"
+
+#include <cmath>
+
+using Characters::Character;
+
+namespace {
+
+bool isAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Whether a text's first user-perceived character is exactly the ASCII
+// character c (a quote followed by a combining mark is another character).
+bool startsWithCharacter(const QString& text, char16_t c)
+{
+    if (text.isEmpty() || text[0] != c)
+        return false;
+    if (text.size() == 1 || text[1].unicode() < 0x80)
+        return !(c == u'\r' && text[1] == u'\n');
+    // Whether a cluster continues after an ASCII character depends only on
+    // the code point that follows it.
+    return Characters::split(QStringView(text).left(3)).front().len == 1;
+}
+
+char32_t firstCodePoint(const QString& text)
+{
+    const char16_t c = text[0].unicode();
+    if (QChar::isHighSurrogate(c) && text.size() > 1 && QChar::isLowSurrogate(text[1].unicode()))
+        return QChar::surrogateToUcs4(c, text[1].unicode());
+    return c;
+}
+
+QString withoutDollars(QStringView name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+        if (c != u'$')
+            out.append(c);
+    }
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Value rules
+
+V FormulaParser::literal(const QString& raw)
+{
+    const QString t = Characters::trimmed(raw);
+    if (startsWithCharacter(t, u'\''))
+        return V::str(t.mid(1));
+    // Upper-casing never shortens a text, so only short texts can read as a
+    // truth value.
+    if (t.size() <= 10) {
+        const QString up = Characters::upper(t);
+        if (up == QLatin1String("TRUE"))
+            return V::boolean(true);
+        if (up == QLatin1String("FALSE"))
+            return V::boolean(false);
+    }
+    if (t.isEmpty())
+        return V::str(raw);
+    const QChar first = t[0];
+    if (first == u'+' || first == u'-' || first == u'.' || Characters::isNumeric(firstCodePoint(t))) {
+        QString digits = t;
+        digits.remove(u',');
+        const std::optional<double> x = readNumber(digits);
+        if (x && std::isfinite(*x))
+            return V::num(*x);
+    }
+    return V::str(raw);
+}
+
+std::optional<double> FormulaParser::number(const V& v)
+{
+    switch (v.kind()) {
+    case V::Kind::Num:
+        return v.numValue();
+    case V::Kind::Str:
+        return readNumber(Characters::trimmed(v.strValue()));
+    case V::Kind::Bool:
+        return v.boolValue() ? 1.0 : 0.0;
+    case V::Kind::Blank:
+        break;
+    }
+    return 0.0;
+}
+
+std::optional<bool> FormulaParser::truth(const V& v)
+{
+    switch (v.kind()) {
+    case V::Kind::Num:
+        return v.numValue() != 0;
+    case V::Kind::Str: {
+        const std::optional<double> x = readNumber(Characters::trimmed(v.strValue()));
+        if (!x)
+            return std::nullopt;
+        return *x != 0;
+    }
+    case V::Kind::Bool:
+        return v.boolValue();
+    case V::Kind::Blank:
+        break;
+    }
+    return false;
+}
+
+int FormulaParser::compare(const V& a, const V& b)
+{
+    if (a.isStr() || b.isStr())
+        return Characters::compareTexts(Characters::lower(a.text()), Characters::lower(b.text()));
+    const auto asNumber = [](const V& v) {
+        if (v.isNum())
+            return v.numValue();
+        return v.isBool() && v.boolValue() ? 1.0 : 0.0;
+    };
+    const double x = asNumber(a);
+    const double y = asNumber(b);
+    if (x < y)
+        return -1;
+    if (x > y)
+        return 1;
+    return 0;
+}
+
+FormulaParser::Criterion FormulaParser::criterion(const V& condition)
+{
+    Criterion c;
+    c.operand = condition;
+    if (!condition.isStr())
+        return c;
+    const QString& s = condition.strValue();
+    static const struct {
+        const char16_t* text;
+        Criterion::Op op;
+    } operators[] = {
+        {u"<>", Criterion::Op::NotEqual}, {u"<=", Criterion::Op::LessEqual},
+        {u">=", Criterion::Op::GreaterEqual}, {u"<", Criterion::Op::Less},
+        {u">", Criterion::Op::Greater}, {u"=", Criterion::Op::Equal},
+    };
+    for (const auto& candidate : operators) {
+        const QStringView op(candidate.text);
+        if (!s.startsWith(op))
+            continue;
+        // The operator's last character must stand alone, not carry a mark.
+        if (s.size() > op.size() && s[op.size()].unicode() >= 0x80
+            && Characters::split(QStringView(s).mid(op.size() - 1, 3)).front().len != 1)
+            continue;
+        const QString rest = s.mid(op.size());
+        const std::optional<double> x = readNumber(rest);
+        c.hasOperator = true;
+        c.op = candidate.op;
+        c.operand = x ? V::num(*x) : V::str(rest);
+        return c;
+    }
+    return c;
+}
+
+bool FormulaParser::Criterion::test(const V& v) const
+{
+    if (v.isBlank())
+        return false;
+    const int r = compare(v, operand);
+    if (!hasOperator)
+        return r == 0;
+    switch (op) {
+    case Op::NotEqual:
+        return r != 0;
+    case Op::LessEqual:
+        return r <= 0;
+    case Op::GreaterEqual:
+        return r >= 0;
+    case Op::Less:
+        return r < 0;
+    case Op::Greater:
+        return r > 0;
+    case Op::Equal:
+        break;
+    }
+    return r == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Cell keys
+
+int FormulaParser::slotOf(QStringView key)
+{
+    if (key.size() < 2 || key.size() > 4)
+        return -1;
+    const char16_t letter = key[0].unicode();
+    if (letter < u'A' || letter > u'Z' || key[1] == u'0')
+        return -1;
+    int row = 0;
+    for (qsizetype i = 1; i < key.size(); ++i) {
+        const char16_t c = key[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        row = row * 10 + (c - u'0');
+    }
+    if (row < 1 || row > kRows)
+        return -1;
+    return (letter - u'A') * kRows + row - 1;
+}
+
+QString FormulaParser::keyOf(int slot)
+{
+    return QChar(char16_t(u'A' + slot / kRows)) + QString::number(slot % kRows + 1);
+}
+
+FormulaParser::NameKey FormulaParser::cellKey(const QString& name, int& slot)
+{
+    // Fewer than two characters is no key (one character may take two units).
+    if (name.size() < 2)
+        return NameKey::None;
+    qsizetype rowStart = 1;
+    if (isAscii(name)) {
+        const char16_t first = name[0].unicode();
+        if (!Characters::isLetter(first))
+            return NameKey::None;
+        for (qsizetype i = 1; i < name.size(); ++i) {
+            if (!Characters::isNumeric(name[i].unicode()))
+                return NameKey::None;
+        }
+        if (first < u'A' || first > u'Z')
+            return NameKey::OffSheet;
+    } else {
+        const Characters::CharacterList chars = Characters::split(name);
+        if (chars.size() < 2 || !chars[0].isLetter())
+            return NameKey::None;
+        for (size_t i = 1; i < chars.size(); ++i) {
+            if (!chars[i].isNumeric())
+                return NameKey::None;
+        }
+        if (chars[0].len != 1 || chars[0].first < U'A' || chars[0].first > U'Z')
+            return NameKey::OffSheet;
+        rowStart = chars[1].pos;
+    }
+    // The row must be ASCII digits within 1 … 100; digits of other scripts
+    // and rows off the sheet name no cell.
+    int row = 0;
+    for (qsizetype i = rowStart; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c < u'0' || c > u'9')
+            return NameKey::OffSheet;
+        row = std::min(row * 10 + (c - u'0'), kRows + 1);
+    }
+    if (row < 1 || row > kRows)
+        return NameKey::OffSheet;
+    slot = (name[0].unicode() - u'A') * kRows + row - 1;
+    return NameKey::Key;
+}
+
+// ---------------------------------------------------------------------------
+// Reading a formula
+
+std::optional<FormulaParser::Formula> FormulaParser::formulaOf(const QString& raw)
+{
+    if (raw.size() < 2 || raw[0] != u'=')
+        return std::nullopt;
+    Formula f;
+    f.text = raw;
+    f.chars = Characters::split(raw);
+    if (f.chars.size() < 2 || f.chars.front().len != 1)
+        return std::nullopt;
+    f.chars.erase(f.chars.begin());
+    return f;
+}
+
+FormulaParser::FormulaParser(const Formula& formula, CellSource& source)
+    : m_text(formula.text), m_chars(formula.chars), m_source(source)
+{
+}
+
+FormulaParser::Outcome FormulaParser::evaluate(const Formula& formula, CellSource& source)
+{
+    FormulaParser p(formula, source);
+    V v;
+    bool ok = p.comparison(v);
+    if (ok) {
+        p.skipWhiteSpace();
+        if (!p.atEnd())
+            ok = p.fail(FormulaError::Code::Err);
+    }
+    // Only the final value must be finite; infinities may flow through the
+    // formula into comparisons and texts.
+    if (ok && v.isNum() && !std::isfinite(v.numValue()))
+        ok = p.fail(FormulaError::Code::Num);
+    if (ok)
+        return {std::move(v), -1};
+    if (p.m_pendingSlot >= 0)
+        return {V(), p.m_pendingSlot};
+    return {p.m_error, -1};
+}
+
+bool FormulaParser::fail(FormulaError::Code code)
+{
+    m_error = FormulaError(code);
+    return false;
+}
+
+bool FormulaParser::toNumber(const V& v, double& out)
+{
+    const std::optional<double> x = number(v);
+    if (!x)
+        return fail(FormulaError::Code::Value);
+    out = *x;
+    return true;
+}
+
+bool FormulaParser::readCell(int slot, V& out)
+{
+    FormulaError error;
+    switch (m_source.cell(slot, out, error)) {
+    case CellSource::Status::Ready:
+        return true;
+    case CellSource::Status::Failed:
+        m_error = error;
+        return false;
+    case CellSource::Status::Pending:
+        break;
+    }
+    m_pendingSlot = slot;
+    return false;
+}
+
+QStringView FormulaParser::textOf(size_t from, size_t to) const
+{
+    const qsizetype begin = from < m_chars.size() ? m_chars[from].pos : m_text.size();
+    const qsizetype end = to < m_chars.size() ? m_chars[to].pos : m_text.size();
+    return QStringView(m_text).mid(begin, end - begin);
+}
+
+void FormulaParser::skipWhiteSpace()
+{
+    while (m_i < m_chars.size() && m_chars[m_i].isWhiteSpace())
+        ++m_i;
+}
+
+bool FormulaParser::eat(char16_t token)
+{
+    skipWhiteSpace();
+    if (m_i < m_chars.size() && m_chars[m_i].is(token)) {
+        ++m_i;
+        return true;
+    }
+    return false;
+}
+
+bool FormulaParser::eat(char16_t first, char16_t second)
+{
+    skipWhiteSpace();
+    if (m_i + 1 < m_chars.size() && m_chars[m_i].is(first) && m_chars[m_i + 1].is(second)) {
+        m_i += 2;
+        return true;
+    }
+    return false;
+}
+
+bool FormulaParser::comparison(V& out)
+{
+    // Every level of brackets and call arguments passes through here; the
+    // bound keeps a formula of thousands of brackets from exhausting the stack.
+    if (++m_depth > kMaxNesting)
+        return fail(FormulaError::Code::Err);
+    V left;
+    if (!concatenation(left))
+        return false;
+    int r = 0;
+    bool result = false;
+    const auto compareWithRight = [&]() {
+        V right;
+        if (!concatenation(right))
+            return false;
+        r = compare(left, right);
+        return true;
+    };
+    if (eat(u'<', u'>')) {
+        if (!compareWithRight())
+            return false;
+        result = r != 0;
+    } else if (eat(u'<', u'=')) {
+        if (!compareWithRight())
+            return false;
+        result = r <= 0;
+    } else if (eat(u'>', u'=')) {
+        if (!compareWithRight())
+            return false;
+        result = r >= 0;
+    } else if (eat(u'<')) {
+        if (!compareWithRight())
+            return false;
+        result = r < 0;
+    } else if (eat(u'>')) {
+        if (!compareWithRight())
+            return false;
+        result = r > 0;
+    } else if (eat(u'=')) {
+        if (!compareWithRight())
+            return false;
+        result = r == 0;
+    } else {
+        out = std::move(left);
+        --m_depth;
+        return true;
+    }
+    out = V::boolean(result);
+    --m_depth;
+    return true;
+}
+
+bool FormulaParser::concatenation(V& out)
+{
+    if (!additive(out))
+        return false;
+    while (eat(u'&')) {
+        V next;
+        if (!additive(next))
+            return false;
+        QString joined = out.text();
+        const QString tail = next.text();
+        // A text that doubles through a chain of cells would soon fill memory.
+        if (joined.size() + tail.size() > kMaxTextLength)
+            return fail(FormulaError::Code::Value);
+        joined += tail;
+        out = V::str(std::move(joined));
+    }
+    return true;
+}
+
+bool FormulaParser::additive(V& out)
+{
+    if (!multiplicative(out))
+        return false;
+    for (;;) {
+        const bool plus = eat(u'+');
+        if (!plus && !eat(u'-'))
+            return true;
+        double a = 0;
+        double b = 0;
+        V next;
+        if (!toNumber(out, a) || !multiplicative(next) || !toNumber(next, b))
+            return false;
+        out = V::num(plus ? a + b : a - b);
+    }
+}
+
+bool FormulaParser::multiplicative(V& out)
+{
+    if (!power(out))
+        return false;
+    for (;;) {
+        if (eat(u'*')) {
+            double a = 0;
+            double b = 0;
+            V next;
+            if (!toNumber(out, a) || !power(next) || !toNumber(next, b))
+                return false;
+            out = V::num(a * b);
+        } else if (eat(u'/')) {
+            // The divisor is read and checked before the dividend is coerced.
+            double d = 0;
+            double a = 0;
+            V next;
+            if (!power(next) || !toNumber(next, d))
+                return false;
+            if (d == 0)
+                return fail(FormulaError::Code::DivZero);
+            if (!toNumber(out, a))
+                return false;
+            out = V::num(a / d);
+        } else {
+            return true;
+        }
+    }
+}
+
+bool FormulaParser::power(V& out)
+{
+    if (!unary(out))
+        return false;
+    while (eat(u'^')) {
+        double a = 0;
+        double b = 0;
+        V next;
+        if (!toNumber(out, a) || !unary(next) || !toNumber(next, b))
+            return false;
+        out = V::num(std::pow(a, b));
+    }
+    return true;
+}
+
+bool FormulaParser::unary(V& out)
+{
+    // Signs are gathered first and applied innermost first, as the nested
+    // reading would, so a long run of signs needs no stack.
+    std::vector<bool> negations;
+    for (;;) {
+        if (eat(u'-'))
+            negations.push_back(true);
+        else if (eat(u'+'))
+            negations.push_back(false);
+        else
+            break;
+    }
+    if (!primary(out))
+        return false;
+    for (auto it = negations.rbegin(); it != negations.rend(); ++it) {
+        if (!*it)
+            continue; // "+" leaves its operand as it is, text included
+        double x = 0;
+        if (!toNumber(out, x))
+            return false;
+        out = V::num(-x);
+    }
+    return true;
+}
+
+bool FormulaParser::primary(V& out)
+{
+    skipWhiteSpace();
+    if (atEnd())
+        return fail(FormulaError::Code::Err);
+    const Character& ch = current();
+
+    if (ch.is(u'(')) {
+        ++m_i;
+        if (!comparison(out))
+            return false;
+        if (!eat(u')'))
+            return fail(FormulaError::Code::Err);
+        return true;
+    }
+
+    if (ch.is(u'"')) {
+        ++m_i;
+        QString collected;
+        size_t runStart = m_i;
+        for (;;) {
+            if (atEnd())
+                return fail(FormulaError::Code::Err);
+            if (!current().is(u'"')) {
+                ++m_i;
+                continue;
+            }
+            collected += textOf(runStart, m_i);
+            if (m_i + 1 < m_chars.size() && m_chars[m_i + 1].is(u'"')) {
+                collected += u'"';
+                m_i += 2;
+                runStart = m_i;
+                continue;
+            }
+            ++m_i;
+            break;
+        }
+        out = V::str(std::move(collected));
+        return true;
+    }
+
+    if (ch.is(u'#')) {
+        static const char16_t ref[] = u"#REF!";
+        bool isRef = m_i + 5 <= m_chars.size();
+        for (size_t k = 0; isRef && k < 5; ++k)
+            isRef = m_chars[m_i + k].is(ref[k]);
+        if (isRef)
+            return fail(FormulaError::Code::Ref);
+        return fail(FormulaError::Code::Err);
+    }
+
+    if (ch.isNumeric() || ch.is(u'.')) {
+        size_t end = m_i;
+        while (end < m_chars.size() && (m_chars[end].isNumeric() || m_chars[end].is(u'.')))
+            ++end;
+        const std::optional<double> x = readNumber(textOf(m_i, end));
+        m_i = end;
+        if (!x)
+            return fail(FormulaError::Code::Err);
+        double value = *x;
+        if (!atEnd() && current().is(u'%')) {
+            ++m_i;
+            value /= 100;
+        }
+        out = V::num(value);
+        return true;
+    }
+
+    if (ch.isLetter() || ch.is(u'$')) {
+        size_t end = m_i;
+        while (end < m_chars.size()) {
+            const Character& c = m_chars[end];
+            if (!(c.isLetter() || c.isNumeric() || c.is(u'$') || c.is(u'_')))
+                break;
+            ++end;
+        }
+        const QString name = Characters::upper(withoutDollars(textOf(m_i, end)));
+        m_i = end;
+        skipWhiteSpace();
+        if (!atEnd() && current().is(u'(')) {
+            ++m_i;
+            QList<Arg> args;
+            const qsizetype liveBefore = m_liveRangeValues;
+            if (!arguments(args))
+                return false;
+            if (!eat(u')'))
+                return fail(FormulaError::Code::Err);
+            FormulaResult result = call(name, args);
+            m_liveRangeValues = liveBefore;
+            if (result.isError()) {
+                m_error = result.error();
+                return false;
+            }
+            out = result.value();
+            return true;
+        }
+        if (name == QLatin1String("TRUE")) {
+            out = V::boolean(true);
+            return true;
+        }
+        if (name == QLatin1String("FALSE")) {
+            out = V::boolean(false);
+            return true;
+        }
+        int slot = -1;
+        switch (cellKey(name, slot)) {
+        case NameKey::None:
+            return fail(FormulaError::Code::Name);
+        case NameKey::OffSheet:
+            return fail(FormulaError::Code::Ref);
+        case NameKey::Key:
+            break;
+        }
+        return readCell(slot, out);
+    }
+
+    return fail(FormulaError::Code::Err);
+}
+
+int FormulaParser::reference()
+{
+    skipWhiteSpace();
+    size_t end = m_i;
+    while (end < m_chars.size()) {
+        const Character& c = m_chars[end];
+        if (!(c.isLetter() || c.isNumeric() || c.is(u'$')))
+            break;
+        ++end;
+    }
+    if (end == m_i)
+        return -1;
+    int slot = -1;
+    if (cellKey(Characters::upper(withoutDollars(textOf(m_i, end))), slot) != NameKey::Key)
+        return -1;
+    m_i = end;
+    return slot;
+}
+
+bool FormulaParser::arguments(QList<Arg>& out)
+{
+    skipWhiteSpace();
+    if (!atEnd() && current().is(u')'))
+        return true;
+    for (;;) {
+        const size_t p = m_i;
+        const int first = reference();
+        if (first >= 0 && eat(u':')) {
+            const int second = reference();
+            if (second < 0)
+                return fail(FormulaError::Code::Ref);
+            const int c1 = std::min(first / kRows, second / kRows);
+            const int c2 = std::max(first / kRows, second / kRows);
+            const int r1 = std::min(first % kRows, second % kRows);
+            const int r2 = std::max(first % kRows, second % kRows);
+            const qsizetype count = qsizetype(c2 - c1 + 1) * (r2 - r1 + 1);
+            // Each call holds its range values until it runs; bound what one
+            // formula may hold at once.
+            if (m_liveRangeValues + count > kMaxRangeValues)
+                return fail(FormulaError::Code::Err);
+            m_liveRangeValues += count;
+            QList<V> values;
+            values.reserve(count);
+            for (int r = r1; r <= r2; ++r) {
+                for (int c = c1; c <= c2; ++c) {
+                    V v;
+                    if (!readCell(c * kRows + r, v))
+                        return false;
+                    values.append(std::move(v));
+                }
+            }
+            out.append(Arg::range(std::move(values)));
+        } else {
+            m_i = p;
+            V v;
+            if (!comparison(v))
+                return false;
+            out.append(Arg::single(std::move(v)));
+        }
+        if (!eat(u','))
+            return true;
+    }
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "sheet/engine/Characters.h"
+#include "sheet/engine/Value.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Reads one formula by recursive descent and computes while it reads; there
+// is no syntax tree. The static members are the language's value rules, which
+// the grid, sorting and the CSV writer share with the parser.
+class FormulaParser {
+public:
+    // One argument of a function call: an expression's value, or the values
+    // of a range, row by row.
+    struct Arg {
+        enum class Kind : unsigned char { One, Many };
+        Kind kind = Kind::One;
+        V one;
+        QList<V> many;
+
+        static Arg single(V v) { return {Kind::One, std::move(v), {}}; }
+        static Arg range(QList<V> values) { return {Kind::Many, V(), std::move(values)}; }
+    };
+
+    // A condition of COUNTIF and SUMIF ("> 200", "rent", 5).
+    struct Criterion {
+        enum class Op : unsigned char { NotEqual, LessEqual, GreaterEqual, Less, Greater, Equal };
+        bool hasOperator = false;
+        Op op = Op::Equal;
+        V operand;
+
+        bool test(const V& v) const;
+    };
+
+    // The value of a cell text that holds no formula ("1,200" is 1200,
+    // "'007" the text 007, " true " TRUE).
+    static V literal(const QString& raw);
+    // Coercions; nothing means the formula fails with "#VALUE!".
+    static std::optional<double> number(const V& v);
+    static std::optional<bool> truth(const V& v);
+    // -1, 0 or 1. A text on either side compares both as lower-cased texts.
+    static int compare(const V& a, const V& b);
+    static Criterion criterion(const V& condition);
+
+    // Applies one of the language's 34 functions to evaluated arguments; the
+    // name arrives upper-cased.
+    static FormulaResult call(const QString& name, const QList<Arg>& args);
+
+    // A formula cell's text split for reading: the characters after its "=".
+    struct Formula {
+        QString text;
+        Characters::CharacterList chars;
+    };
+    // The formula of a cell text: it begins with the character "=" and has at
+    // least one more character. Nothing for any other text.
+    static std::optional<Formula> formulaOf(const QString& raw);
+
+    // The cells a formula reads, reached through its evaluator. A cell is a
+    // slot number (see slotOf); its value may not be known yet.
+    class CellSource {
+    public:
+        enum class Status : unsigned char { Ready, Failed, Pending };
+        virtual ~CellSource() = default;
+        virtual Status cell(int slot, V& value, FormulaError& error) = 0;
+    };
+
+    // Slots number the 2,600 cells of a sheet: column-major, so A1 is 0, A2
+    // 1 and B1 100. Nothing for a text that is not a canonical cell key.
+    static constexpr int kColumns = 26;
+    static constexpr int kRows = 100;
+    static constexpr int kSlots = kColumns * kRows;
+    static int slotOf(QStringView key);
+    static QString keyOf(int slot);
+
+    // The outcome of reading one formula through a source: a value, a failure,
+    // or the slot of a referenced formula cell the source must work out
+    // first (the read is then repeated from the start).
+    struct Outcome {
+        FormulaResult result = V();
+        int pendingSlot = -1;
+    };
+    static Outcome evaluate(const Formula& formula, CellSource& source);
+
+    // Limits that keep hostile formulas from exhausting the stack or memory.
+    static constexpr int kMaxNesting = 200;
+    static constexpr qsizetype kMaxRangeValues = 1'000'000;
+    static constexpr qsizetype kMaxTextLength = 4'000'000;
+
+private:
+    FormulaParser(const Formula& formula, CellSource& source);
+
+    enum class NameKey : unsigned char { None, Key, OffSheet };
+    static NameKey cellKey(const QString& name, int& slot);
+
+    bool comparison(V& out);
+    bool concatenation(V& out);
+    bool additive(V& out);
+    bool multiplicative(V& out);
+    bool power(V& out);
+    bool unary(V& out);
+    bool primary(V& out);
+    bool arguments(QList<Arg>& out);
+    int reference();
+    bool eat(char16_t token);
+    bool eat(char16_t first, char16_t second);
+    void skipWhiteSpace();
+    bool atEnd() const { return m_i >= m_chars.size(); }
+    const Characters::Character& current() const { return m_chars[m_i]; }
+    QStringView textOf(size_t from, size_t to) const;
+
+    bool fail(FormulaError::Code code);
+    bool toNumber(const V& v, double& out);
+    bool readCell(int slot, V& out);
+
+    const QString& m_text;
+    const Characters::CharacterList& m_chars;
+    size_t m_i = 0;
+    CellSource& m_source;
+    int m_depth = 0;
+    qsizetype m_liveRangeValues = 0;
+    FormulaError m_error;
+    int m_pendingSlot = -1;
+};

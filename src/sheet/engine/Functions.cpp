@@ -1,0 +1,495 @@
+// The formula language's 34 built-in functions. Their arguments arrive
+// evaluated; a function reads them through the accessors below, whose order
+// of reading decides which failure a formula shows first.
+
+#include "sheet/engine/FormulaParser.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Arg = FormulaParser::Arg;
+using Code = FormulaError::Code;
+
+// Thrown inside this file only; call() turns it into a FormulaResult.
+struct Failure {
+    Code code;
+};
+
+[[noreturn]] void raise(Code code) { throw Failure{code}; }
+
+class Args {
+public:
+    explicit Args(const QList<Arg>& args) : m_args(args) {}
+
+    qsizetype size() const { return m_args.size(); }
+
+    // One value: a range gives its first value (blank when empty).
+    V arg(qsizetype i) const
+    {
+        if (i >= m_args.size())
+            raise(Code::Args);
+        const Arg& a = m_args[i];
+        if (a.kind == Arg::Kind::One)
+            return a.one;
+        return a.many.isEmpty() ? V::blank() : a.many.front();
+    }
+
+    QList<V> values(qsizetype i) const
+    {
+        if (i >= m_args.size())
+            raise(Code::Args);
+        const Arg& a = m_args[i];
+        if (a.kind == Arg::Kind::One)
+            return {a.one};
+        return a.many;
+    }
+
+    // Every value of every argument in order; stops when f answers false.
+    template <typename F>
+    void eachValue(F f) const
+    {
+        for (const Arg& a : m_args) {
+            if (a.kind == Arg::Kind::One) {
+                if (!f(a.one))
+                    return;
+                continue;
+            }
+            for (const V& v : a.many) {
+                if (!f(v))
+                    return;
+            }
+        }
+    }
+
+    // A range gives only its numbers; a single value must coerce to one.
+    std::vector<double> numbers() const
+    {
+        std::vector<double> out;
+        for (const Arg& a : m_args) {
+            if (a.kind == Arg::Kind::One) {
+                out.push_back(coerce(a.one));
+                continue;
+            }
+            for (const V& v : a.many) {
+                if (v.isNum())
+                    out.push_back(v.numValue());
+            }
+        }
+        return out;
+    }
+
+    double number(qsizetype i) const { return coerce(arg(i)); }
+
+    bool truth(qsizetype i) const
+    {
+        const std::optional<bool> t = FormulaParser::truth(arg(i));
+        if (!t)
+            raise(Code::Value);
+        return *t;
+    }
+
+    QString text(qsizetype i) const { return arg(i).text(); }
+
+    // Truncated toward zero; counts and positions past a billion fail rather
+    // than overflow.
+    qint64 wholeNumber(qsizetype i) const
+    {
+        const double x = number(i);
+        if (!std::isfinite(x) || std::fabs(x) >= 1e9)
+            raise(Code::Value);
+        return qint64(std::trunc(x));
+    }
+
+    static double coerce(const V& v)
+    {
+        const std::optional<double> x = FormulaParser::number(v);
+        if (!x)
+            raise(Code::Value);
+        return *x;
+    }
+
+private:
+    const QList<Arg>& m_args;
+};
+
+V checkedText(QString s)
+{
+    if (s.size() > FormulaParser::kMaxTextLength)
+        raise(Code::Value);
+    return V::str(std::move(s));
+}
+
+double sum(const std::vector<double>& xs)
+{
+    double total = 0;
+    for (double x : xs)
+        total += x;
+    return total;
+}
+
+// 10 raised to a whole number d as the double nearest the exact power.
+double powerOfTen(qint64 d)
+{
+    if (d > 400)
+        return HUGE_VAL;
+    if (d < -400)
+        return 0;
+    return readNumber(QString(QStringLiteral("1e") + QString::number(d))).value_or(0);
+}
+
+enum class Rounding { Nearest, Up, Down };
+
+V round(const Args& a, Rounding mode)
+{
+    const double x = a.number(0);
+    double places = 0;
+    if (a.size() >= 2) {
+        places = std::round(a.number(1));
+        // Places beyond the integer range make no power of ten.
+        if (!std::isfinite(places) || std::fabs(places) >= 9223372036854775808.0)
+            raise(Code::Value);
+    }
+    const double f = powerOfTen(qint64(places));
+    double y = x * f;
+    // Reading back the 15-digit form removes the multiplication's
+    // representation error: 1.005 × 100 is 100.49999999999999, read as 100.5.
+    if (const std::optional<double> clean = readNumber(printfG15(y)))
+        y = *clean;
+    switch (mode) {
+    case Rounding::Nearest:
+        y = std::round(y);
+        break;
+    case Rounding::Up:
+        y = std::signbit(y) ? std::floor(y) : std::ceil(y);
+        break;
+    case Rounding::Down:
+        y = std::trunc(y);
+        break;
+    }
+    return V::num(y / f);
+}
+
+V fnSum(const Args& a) { return V::num(sum(a.numbers())); }
+
+V fnAverage(const Args& a)
+{
+    const std::vector<double> xs = a.numbers();
+    if (xs.empty())
+        raise(Code::DivZero);
+    return V::num(sum(xs) / double(xs.size()));
+}
+
+V fnMin(const Args& a)
+{
+    const std::vector<double> xs = a.numbers();
+    if (xs.empty())
+        return V::num(0);
+    double m = xs.front();
+    for (double x : xs) {
+        if (x < m)
+            m = x;
+    }
+    return V::num(m);
+}
+
+V fnMax(const Args& a)
+{
+    const std::vector<double> xs = a.numbers();
+    if (xs.empty())
+        return V::num(0);
+    double m = xs.front();
+    for (double x : xs) {
+        if (x > m)
+            m = x;
+    }
+    return V::num(m);
+}
+
+V fnCount(const Args& a) { return V::num(double(a.numbers().size())); }
+
+V fnCountA(const Args& a)
+{
+    double n = 0;
+    a.eachValue([&](const V& v) {
+        if (!v.isBlank())
+            ++n;
+        return true;
+    });
+    return V::num(n);
+}
+
+V fnCountIf(const Args& a)
+{
+    const FormulaParser::Criterion test = FormulaParser::criterion(a.arg(1));
+    double n = 0;
+    for (const V& v : a.values(0)) {
+        if (test.test(v))
+            ++n;
+    }
+    return V::num(n);
+}
+
+V fnSumIf(const Args& a)
+{
+    const QList<V> range = a.values(0);
+    const FormulaParser::Criterion test = FormulaParser::criterion(a.arg(1));
+    const QList<V> sums = a.size() >= 3 ? a.values(2) : range;
+    double total = 0;
+    for (qsizetype k = 0; k < range.size(); ++k) {
+        if (test.test(range[k]) && k < sums.size() && sums[k].isNum())
+            total += sums[k].numValue();
+    }
+    return V::num(total);
+}
+
+V fnMedian(const Args& a)
+{
+    std::vector<double> xs = a.numbers();
+    // Not-a-number sorts last so the order stays a strict weak order.
+    std::sort(xs.begin(), xs.end(), [](double x, double y) {
+        if (std::isnan(x))
+            return false;
+        return std::isnan(y) || x < y;
+    });
+    if (xs.empty())
+        raise(Code::Num);
+    const size_t n = xs.size();
+    if (n % 2 == 1)
+        return V::num(xs[n / 2]);
+    return V::num((xs[n / 2 - 1] + xs[n / 2]) * 0.5);
+}
+
+V fnProduct(const Args& a)
+{
+    double p = 1;
+    for (double x : a.numbers())
+        p *= x;
+    return V::num(p);
+}
+
+V fnRound(const Args& a) { return round(a, Rounding::Nearest); }
+V fnRoundUp(const Args& a) { return round(a, Rounding::Up); }
+V fnRoundDown(const Args& a) { return round(a, Rounding::Down); }
+V fnInt(const Args& a) { return V::num(std::floor(a.number(0))); }
+V fnAbs(const Args& a) { return V::num(std::fabs(a.number(0))); }
+
+V fnSqrt(const Args& a)
+{
+    const double x = a.number(0);
+    if (x < 0)
+        raise(Code::Num);
+    return V::num(std::sqrt(x));
+}
+
+V fnPower(const Args& a)
+{
+    const double x = a.number(0);
+    const double y = a.number(1);
+    return V::num(std::pow(x, y));
+}
+
+V fnMod(const Args& a)
+{
+    const double n = a.number(0);
+    const double d = a.number(1);
+    if (d == 0)
+        raise(Code::DivZero);
+    return V::num(n - std::floor(n / d) * d);
+}
+
+V fnPi(const Args&) { return V::num(3.141592653589793); }
+
+V fnIf(const Args& a)
+{
+    if (a.truth(0))
+        return a.arg(1);
+    if (a.size() >= 3)
+        return a.arg(2);
+    return V::boolean(false);
+}
+
+V fnAnd(const Args& a)
+{
+    if (a.size() == 0)
+        raise(Code::Args);
+    bool result = true;
+    a.eachValue([&](const V& v) {
+        switch (v.kind()) {
+        case V::Kind::Num:
+            result = v.numValue() != 0;
+            break;
+        case V::Kind::Str: {
+            const std::optional<double> x = readNumber(Characters::trimmed(v.strValue()));
+            if (!x)
+                raise(Code::Value);
+            result = *x != 0;
+            break;
+        }
+        case V::Kind::Bool:
+            result = v.boolValue();
+            break;
+        case V::Kind::Blank:
+            result = false;
+            break;
+        }
+        return result;
+    });
+    return V::boolean(result);
+}
+
+V fnOr(const Args& a)
+{
+    if (a.size() == 0)
+        raise(Code::Args);
+    bool result = false;
+    a.eachValue([&](const V& v) {
+        switch (v.kind()) {
+        case V::Kind::Num:
+            result = v.numValue() != 0;
+            break;
+        case V::Kind::Str: {
+            const std::optional<double> x = readNumber(Characters::trimmed(v.strValue()));
+            if (!x)
+                raise(Code::Value);
+            result = *x != 0;
+            break;
+        }
+        case V::Kind::Bool:
+            result = v.boolValue();
+            break;
+        case V::Kind::Blank:
+            result = false;
+            break;
+        }
+        return !result;
+    });
+    return V::boolean(result);
+}
+
+V fnNot(const Args& a) { return V::boolean(!a.truth(0)); }
+
+V fnConcat(const Args& a)
+{
+    QString joined;
+    a.eachValue([&](const V& v) {
+        const QString piece = v.text();
+        if (joined.size() + piece.size() > FormulaParser::kMaxTextLength)
+            raise(Code::Value);
+        joined += piece;
+        return true;
+    });
+    return V::str(joined);
+}
+
+V fnLen(const Args& a) { return V::num(double(Characters::count(a.text(0)))); }
+V fnUpper(const Args& a) { return checkedText(Characters::upper(a.text(0))); }
+V fnLower(const Args& a) { return checkedText(Characters::lower(a.text(0))); }
+
+V fnTrim(const Args& a)
+{
+    const QStringList pieces = a.text(0).split(u' ', Qt::SkipEmptyParts);
+    return V::str(pieces.join(u' '));
+}
+
+// The first or last n characters; n below 1 gives none.
+V leftOrRight(const Args& a, bool fromLeft)
+{
+    const qint64 n = a.size() >= 2 ? a.wholeNumber(1) : 1;
+    const QString s = a.text(0);
+    if (n < 1)
+        return V::str(QString());
+    const Characters::CharacterList chars = Characters::split(s);
+    if (n >= qint64(chars.size()))
+        return V::str(s);
+    if (fromLeft)
+        return V::str(s.left(chars[size_t(n)].pos));
+    return V::str(s.mid(chars[chars.size() - size_t(n)].pos));
+}
+
+V fnLeft(const Args& a) { return leftOrRight(a, true); }
+V fnRight(const Args& a) { return leftOrRight(a, false); }
+
+V fnMid(const Args& a)
+{
+    const QString s = a.text(0);
+    const qint64 start = a.wholeNumber(1);
+    const qint64 count = a.wholeNumber(2);
+    if (start < 1 || count < 0)
+        raise(Code::Value);
+    const Characters::CharacterList chars = Characters::split(s);
+    const qint64 size = qint64(chars.size());
+    if (start > size)
+        return V::str(QString());
+    const qint64 end = std::min(size, start - 1 + count);
+    const qsizetype from = chars[size_t(start - 1)].pos;
+    const qsizetype to = end < size ? chars[size_t(end)].pos : s.size();
+    return V::str(s.mid(from, to - from));
+}
+
+V fnToday(const Args&)
+{
+    const QDate today = QDate::currentDate();
+    return V::str(QString::asprintf("%04d-%02d-%02d", today.year(), today.month(), today.day()));
+}
+
+using Function = V (*)(const Args&);
+
+const QHash<QString, Function>& functions()
+{
+    static const QHash<QString, Function> table = {
+        {QStringLiteral("SUM"), fnSum},
+        {QStringLiteral("AVERAGE"), fnAverage},
+        {QStringLiteral("AVG"), fnAverage},
+        {QStringLiteral("MIN"), fnMin},
+        {QStringLiteral("MAX"), fnMax},
+        {QStringLiteral("COUNT"), fnCount},
+        {QStringLiteral("COUNTA"), fnCountA},
+        {QStringLiteral("COUNTIF"), fnCountIf},
+        {QStringLiteral("SUMIF"), fnSumIf},
+        {QStringLiteral("MEDIAN"), fnMedian},
+        {QStringLiteral("PRODUCT"), fnProduct},
+        {QStringLiteral("ROUND"), fnRound},
+        {QStringLiteral("ROUNDUP"), fnRoundUp},
+        {QStringLiteral("ROUNDDOWN"), fnRoundDown},
+        {QStringLiteral("INT"), fnInt},
+        {QStringLiteral("ABS"), fnAbs},
+        {QStringLiteral("SQRT"), fnSqrt},
+        {QStringLiteral("POWER"), fnPower},
+        {QStringLiteral("MOD"), fnMod},
+        {QStringLiteral("PI"), fnPi},
+        {QStringLiteral("IF"), fnIf},
+        {QStringLiteral("AND"), fnAnd},
+        {QStringLiteral("OR"), fnOr},
+        {QStringLiteral("NOT"), fnNot},
+        {QStringLiteral("CONCAT"), fnConcat},
+        {QStringLiteral("CONCATENATE"), fnConcat},
+        {QStringLiteral("LEN"), fnLen},
+        {QStringLiteral("UPPER"), fnUpper},
+        {QStringLiteral("LOWER"), fnLower},
+        {QStringLiteral("TRIM"), fnTrim},
+        {QStringLiteral("LEFT"), fnLeft},
+        {QStringLiteral("RIGHT"), fnRight},
+        {QStringLiteral("MID"), fnMid},
+        {QStringLiteral("TODAY"), fnToday},
+    };
+    return table;
+}
+
+} // namespace
+
+FormulaResult FormulaParser::call(const QString& name, const QList<Arg>& args)
+{
+    const Function f = functions().value(name);
+    if (!f)
+        return FormulaError(Code::Name);
+    try {
+        return f(Args(args));
+    } catch (const Failure& failure) {
+        return FormulaError(failure.code);
+    }
+}
