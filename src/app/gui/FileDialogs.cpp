@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -118,9 +119,21 @@ SaveDialog::SaveDialog(QWidget* parent, const QString& name, const QList<SaveFor
     if (!formats.isEmpty())
         setDefaultSuffix(formats.first().extension);
     selectFile(name);
-    connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
-        useFormat(static_cast<int>(m_filters.indexOf(filter)));
-    });
+    connect(this, &QFileDialog::filterSelected, this, [this](const QString& shown) { useFormat(chosenIndex(shown)); });
+}
+
+int SaveDialog::chosenIndex(const QString& shown) const
+{
+    // The chooser reports only the title it shows, and two formats may share
+    // one; its row tells them apart.
+    if (const auto* chooser = findChild<const QComboBox*>(QStringLiteral("fileTypeCombo")))
+        return chooser->currentIndex();
+    qsizetype at = m_filters.indexOf(shown);
+    for (qsizetype i = 0; at < 0 && i < m_formats.size(); ++i) {
+        if (m_formats.at(i).title == shown.trimmed())
+            at = i;
+    }
+    return static_cast<int>(at);
 }
 
 void SaveDialog::useFormat(int index)

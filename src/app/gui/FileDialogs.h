@@ -49,6 +49,7 @@ public:
     int formatIndex() const { return m_index; }
 
 private:
+    int chosenIndex(const QString& shown) const;
     void useFormat(int index);
 
     QList<SaveFormat> m_formats;

@@ -12,11 +12,15 @@ TindellePanel::TindellePanel(QWidget* parent)
     setWindowTitle(QStringLiteral("Tindelle"));
     setAccessibleName(QStringLiteral("Tindelle"));
     // Wayland always composites: there the corners are painted translucent.
-    // Elsewhere (X11 with or without a compositor, offscreen) a mask cuts them.
-    m_useMask = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    if (!m_useMask)
+    // On X11 a compositor may be missing (Xvfb, plain window managers), and a
+    // translucent window would show black corners: a mask cuts them instead.
+    // The offscreen platform keeps no masks at all.
+    const QString platform = QGuiApplication::platformName();
+    const bool composited = platform.startsWith(QLatin1String("wayland"));
+    m_useMask = platform == QLatin1String("xcb");
+    if (composited)
         setAttribute(Qt::WA_TranslucentBackground);
-    setAutoFillBackground(m_useMask);
+    setAutoFillBackground(!composited);
 }
 
 void TindellePanel::setContent(QWidget* content)
@@ -103,14 +107,12 @@ void TindellePanel::layoutContent()
     m_content->setGeometry(0, height() - full.height(), full.width(), full.height());
 }
 
-void TindellePanel::updateMask()
+QRegion TindellePanel::roundedShape(const QSize& size)
 {
-    if (!m_useMask)
-        return;
     // Square top corners, rounded bottom ones; a window shorter than the
     // radius is all corner.
     QPainterPath shape;
-    const QRectF r(0, 0, width(), height());
+    const QRectF r(0, 0, size.width(), size.height());
     const double radius = std::min<double>(kCornerRadius, std::min(r.width(), r.height()) / 2);
     shape.moveTo(r.topLeft());
     shape.lineTo(r.topRight());
@@ -119,5 +121,11 @@ void TindellePanel::updateMask()
     shape.lineTo(r.left() + radius, r.bottom());
     shape.arcTo(QRectF(r.left(), r.bottom() - 2 * radius, 2 * radius, 2 * radius), 270, -90);
     shape.closeSubpath();
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    return QRegion(shape.toFillPolygon().toPolygon());
+}
+
+void TindellePanel::updateMask()
+{
+    if (m_useMask)
+        setMask(roundedShape(size()));
 }

@@ -3,6 +3,7 @@
 #include "app/Tone.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
@@ -38,6 +39,9 @@ public:
     // Without a compositor a translucent window shows black corners, so the
     // rounded bottom corners are cut with a mask instead.
     bool usesMask() const { return m_useMask; }
+    // The panel's outline at `size`: square top corners, bottom ones rounded
+    // with kCornerRadius.
+    static QRegion roundedShape(const QSize& size);
 
     static QPalette lightPalette();
     static QPalette darkPalette();
@@ -52,5 +56,5 @@ private:
     QPointer<QWidget> m_content;
     QSize m_contentSize;
     std::optional<ColorScheme> m_appearance;
-    bool m_useMask = true;
+    bool m_useMask = false;
 };

@@ -74,6 +74,11 @@ bool TrayPanelController::slidesOff() const
     return slidesAreOff(systemReducesMotion(), Storage::isTesting(), Storage::defaults());
 }
 
+TindellePanel* TrayPanelController::panel() const
+{
+    return m_panel;
+}
+
 bool TrayPanelController::isSliding() const
 {
     return m_slider->isRunning();

@@ -63,7 +63,7 @@ public:
     // The same run with its own waits, reporting instead of quitting.
     SnapshotRun* startSnapshots(const QString& folder, std::function<double(Tool)> waitSeconds);
 
-    TindellePanel* panel() const { return m_panel; }
+    TindellePanel* panel() const;
     StatusItem* statusItem() const { return m_statusItem; }
     bool isClosing() const { return m_closing; }
     bool isSliding() const;

@@ -1,0 +1,401 @@
+#include "app/AppModel.h"
+#include "app/Prefs.h"
+#include "app/Storage.h"
+#include "app/gui/PanelWindow.h"
+#include "app/gui/Snapshot.h"
+#include "app/gui/StatusItem.h"
+#include "app/gui/TrayPanelController.h"
+#include "platform/Defaults.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(std::optional<QPoint>)
+Q_DECLARE_METATYPE(std::optional<QRect>)
+Q_DECLARE_METATYPE(std::optional<QRectF>)
+
+namespace {
+
+// Each tool shows a field, so the caret can be checked.
+QWidget* makeTestTool(Tool tool, AppModel&, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("tool.") + rawValue(tool));
+    field->setText(QStringLiteral("some text"));
+    return field;
+}
+
+} // namespace
+
+class TestTrayPanel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void slideSwitch_data();
+    void slideSwitch();
+    void anchor_data();
+    void anchor();
+    void statusMenu();
+    void settingsItemOpensSettings();
+    void panelWindowFlags();
+    void showAndHideWithoutSlide();
+    void slidesOpenAndShut();
+    void clickWhileClosingReverses();
+    void clickWhileOpeningCloses();
+    void placedUnderTheAnchor();
+    void gripResizeClampsAndKeepsLeftEdge();
+    void appearanceFollowsPreference();
+    void roundedCorners_data();
+    void roundedCorners();
+    void caretMovesToEnd();
+    void snapshotsEveryToolLightThenDark();
+
+private:
+    void setNoSlide(bool on) { Storage::defaults().setValue(QStringLiteral("testNoSlide"), on); }
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<TrayPanelController> m_controller;
+};
+
+void TestTrayPanel::initTestCase()
+{
+    // The slide switch and the file answers are read only in a test run.
+    QVERIFY(Storage::isTesting());
+    QVERIFY(QGuiApplication::primaryScreen());
+}
+
+void TestTrayPanel::init()
+{
+    Storage::defaults().clear();
+    m_model = std::make_unique<AppModel>(Storage::defaults(), &Storage::dataDirectory, true);
+    m_controller = std::make_unique<TrayPanelController>(*m_model, &makeTestTool);
+    m_model->panel = m_controller.get();
+}
+
+void TestTrayPanel::cleanup()
+{
+    m_controller.reset();
+    m_model.reset();
+}
+
+void TestTrayPanel::slideSwitch_data()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::addColumn<bool>("testing");
+    QTest::addColumn<QJsonValue>("key");
+    QTest::addColumn<bool>("off");
+    QTest::newRow("ordinary run slides") << false << false << QJsonValue() << false;
+    QTest::newRow("ordinary run ignores the test key") << false << false << QJsonValue(true) << false;
+    QTest::newRow("test run with the key set") << false << true << QJsonValue(true) << true;
+    QTest::newRow("test run with the key false") << false << true << QJsonValue(false) << false;
+    QTest::newRow("test run with a text is no switch") << false << true << QJsonValue("true") << false;
+    QTest::newRow("reduce motion always wins") << true << false << QJsonValue() << true;
+}
+
+void TestTrayPanel::slideSwitch()
+{
+    QFETCH(bool, reduceMotion);
+    QFETCH(bool, testing);
+    QFETCH(QJsonValue, key);
+    QFETCH(bool, off);
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("suite.json")));
+    defaults.setValue(QStringLiteral("testNoSlide"), key);
+    QCOMPARE(slidesAreOff(reduceMotion, testing, defaults), off);
+}
+
+void TestTrayPanel::anchor_data()
+{
+    QTest::addColumn<QRect>("tray");
+    QTest::addColumn<std::optional<QPoint>>("click");
+    QTest::addColumn<std::optional<QRect>>("area");
+    QTest::addColumn<std::optional<QRectF>>("anchor");
+    const std::optional<QRect> area = QRect(0, 30, 1280, 994);
+    QTest::newRow("tray reports the icon") << QRect(1200, 0, 24, 24) << std::optional(QPoint(5, 5)) << area
+                                           << std::optional(QRectF(1200, 0, 24, 24));
+    QTest::newRow("empty geometry: the click") << QRect() << std::optional(QPoint(900, 12)) << area
+                                               << std::optional(QRectF(900, 12, 0, 0));
+    QTest::newRow("zero-sized geometry: the click") << QRect(0, 0, 0, 0) << std::optional(QPoint(900, 12)) << area
+                                                    << std::optional(QRectF(900, 12, 0, 0));
+    QTest::newRow("no tray: top right of the free area") << QRect() << std::optional<QPoint>() << area
+                                                         << std::optional(QRectF(1280, 30, 0, 0));
+    QTest::newRow("nothing at all") << QRect() << std::optional<QPoint>() << std::optional<QRect>()
+                                    << std::optional<QRectF>();
+}
+
+void TestTrayPanel::anchor()
+{
+    QFETCH(QRect, tray);
+    QFETCH(std::optional<QPoint>, click);
+    QFETCH(std::optional<QRect>, area);
+    QFETCH(std::optional<QRectF>, anchor);
+    QCOMPARE(StatusItem::anchorFor(tray, click, area), anchor);
+}
+
+void TestTrayPanel::statusMenu()
+{
+    QMenu* menu = m_controller->statusItem()->menu();
+    // Built anew each time it opens: opening twice does not add items.
+    for (int i = 0; i < 2; ++i) {
+        Q_EMIT menu->aboutToShow();
+        const QList<QAction*> actions = menu->actions();
+        QCOMPARE(actions.size(), 4);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("Settings\u2026"));
+        QCOMPARE(actions.at(1)->text(), QStringLiteral("Check for Updates\u2026"));
+        QVERIFY(actions.at(2)->isSeparator());
+        QCOMPARE(actions.at(3)->text(), QStringLiteral("Quit Tindelle"));
+        QCOMPARE(actions.at(3)->shortcut(), QKeySequence(QKeySequence::Quit));
+        QVERIFY(actions.at(0)->shortcut().isEmpty());
+    }
+    // The menu never opens or closes the panel.
+    QVERIFY(!m_controller->panel()->isVisible());
+}
+
+void TestTrayPanel::settingsItemOpensSettings()
+{
+    setNoSlide(true);
+    QMenu* menu = m_controller->statusItem()->menu();
+    Q_EMIT menu->aboutToShow();
+    menu->actions().at(0)->trigger();
+    QCOMPARE(m_model->prefs->tool(), Tool::settings);
+    QVERIFY(m_controller->panel()->isVisible());
+    QVERIFY(m_controller->panel()->findChild<QWidget*>(QStringLiteral("tool.settings")));
+}
+
+void TestTrayPanel::panelWindowFlags()
+{
+    const Qt::WindowFlags flags = m_controller->panel()->windowFlags();
+    QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QCOMPARE(m_controller->panel()->objectName(), QStringLiteral("TindellePanel"));
+    // Built hidden, around the root view.
+    QVERIFY(!m_controller->panel()->isVisible());
+    QVERIFY(m_controller->panel()->content());
+}
+
+void TestTrayPanel::showAndHideWithoutSlide()
+{
+    setNoSlide(true);
+    TindellePanel* panel = m_controller->panel();
+    m_controller->show();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->height(), 280);
+    QVERIFY(!m_controller->isSliding());
+    QVERIFY(m_controller->statusItem()->isHighlighted());
+    m_controller->clicked();
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!m_controller->isClosing());
+    QVERIFY(!m_controller->statusItem()->isHighlighted());
+    m_controller->clicked();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->height(), 280);
+}
+
+void TestTrayPanel::slidesOpenAndShut()
+{
+    setNoSlide(false);
+    TindellePanel* panel = m_controller->panel();
+    m_controller->show();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->height(), 1);
+    QVERIFY(m_controller->isSliding());
+    // The content keeps its full size, anchored to the bottom edge.
+    QCOMPARE(panel->content()->size(), QSize(230, 280));
+    QCOMPARE(panel->content()->y(), 1 - 280);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->height(), 280, 2000);
+    QTRY_VERIFY(!m_controller->isSliding());
+    QCOMPARE(panel->content()->y(), 0);
+    const int top = panel->y();
+
+    m_controller->clicked();
+    QVERIFY(m_controller->isClosing());
+    QVERIFY(panel->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(panel->height() < 280, 1000);
+    QCOMPARE(panel->y(), top);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 2000);
+    QVERIFY(!m_controller->isClosing());
+}
+
+void TestTrayPanel::clickWhileClosingReverses()
+{
+    setNoSlide(false);
+    TindellePanel* panel = m_controller->panel();
+    m_controller->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isSliding(), 2000);
+    m_controller->clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->height() < 250, 1000);
+    const int reached = panel->height();
+    QVERIFY(reached > 1);
+
+    m_controller->clicked();
+    QVERIFY(!m_controller->isClosing());
+    // No jump back to one point: the opening slide starts from where it was.
+    QVERIFY(panel->height() >= reached);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->height(), 280, 2000);
+    // The dropped close never hides the panel afterwards.
+    QTest::qWait(400);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->height(), 280);
+}
+
+void TestTrayPanel::clickWhileOpeningCloses()
+{
+    setNoSlide(false);
+    TindellePanel* panel = m_controller->panel();
+    m_controller->show();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->height() > 20, 1000);
+    QVERIFY(m_controller->isSliding());
+    m_controller->clicked();
+    QVERIFY(m_controller->isClosing());
+    QVERIFY(panel->height() > 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 2000);
+    QVERIFY(panel->height() < 280);
+}
+
+void TestTrayPanel::placedUnderTheAnchor()
+{
+    setNoSlide(true);
+    m_controller->show();
+    // No tray here: the panel hangs from the top right of the free area.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = m_controller->panel()->geometry();
+    QCOMPARE(frame.top(), area.top());
+    QCOMPARE(frame.left(), screen.x() + screen.width() - 230 - 6);
+    QCOMPARE(frame.size(), QSize(230, 280));
+}
+
+void TestTrayPanel::gripResizeClampsAndKeepsLeftEdge()
+{
+    setNoSlide(true);
+    m_model->prefs->setPanelSize({400, 300});
+    m_controller->show();
+    TindellePanel* panel = m_controller->panel();
+    const int left = panel->x();
+
+    QSignalSpy changed(m_model->prefs, &Prefs::panelSizeChanged);
+    m_controller->resize(1000, 100);
+    QCOMPARE(m_model->prefs->panelSize(), QSizeF(400, 280));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(Storage::defaults().value(QStringLiteral("panelWidth")).toDouble(), 400.0);
+    QCOMPARE(Storage::defaults().value(QStringLiteral("panelHeight")).toDouble(), 280.0);
+
+    // The same size again writes the keys but tells nobody.
+    Storage::defaults().remove(QStringLiteral("panelWidth"));
+    m_controller->resize(1000, 100);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(Storage::defaults().contains(QStringLiteral("panelWidth")));
+
+    // Narrower while open: the left edge stays, the content takes the full size.
+    m_controller->resize(300.5, 300.5);
+    QCOMPARE(panel->geometry(), QRect(left, panel->y(), 301, 301));
+    QCOMPARE(panel->content()->size(), QSize(301, 301));
+}
+
+void TestTrayPanel::appearanceFollowsPreference()
+{
+    TindellePanel* panel = m_controller->panel();
+    QCOMPARE(panel->appearance(), std::nullopt);
+    m_model->prefs->setDarkMode(true);
+    m_controller->applyAppearance();
+    QCOMPARE(panel->appearance(), std::optional(ColorScheme::dark));
+    QCOMPARE(panel->effectiveScheme(), ColorScheme::dark);
+    // The root view reads the appearance from the palette it inherits.
+    QVERIFY(panel->content()->palette().color(QPalette::Window).lightness() < 128);
+    m_model->prefs->setDarkMode(false);
+    m_controller->applyAppearance();
+    QCOMPARE(panel->effectiveScheme(), ColorScheme::light);
+    QVERIFY(panel->content()->palette().color(QPalette::Window).lightness() >= 128);
+    m_model->prefs->setDarkMode(std::nullopt);
+    m_controller->applyAppearance();
+    QCOMPARE(panel->appearance(), std::nullopt);
+    QCOMPARE(panel->content()->palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Window));
+}
+
+void TestTrayPanel::roundedCorners_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("inside");
+    const QSize full(230, 280);
+    QTest::newRow("top-left corner is square") << full << QPoint(0, 0) << true;
+    QTest::newRow("top-right corner is square") << full << QPoint(229, 0) << true;
+    QTest::newRow("bottom edge") << full << QPoint(115, 279) << true;
+    QTest::newRow("bottom-left corner is cut") << full << QPoint(0, 279) << false;
+    QTest::newRow("bottom-right corner is cut") << full << QPoint(229, 279) << false;
+    QTest::newRow("just inside the radius") << full << QPoint(13, 276) << true;
+    QTest::newRow("right side above the corner") << full << QPoint(229, 266) << true;
+    QTest::newRow("a sliver of panel is still there") << QSize(230, 4) << QPoint(115, 1) << true;
+}
+
+void TestTrayPanel::roundedCorners()
+{
+    QFETCH(QSize, size);
+    QFETCH(QPoint, point);
+    QFETCH(bool, inside);
+    QCOMPARE(TindellePanel::roundedShape(size).contains(point), inside);
+}
+
+void TestTrayPanel::caretMovesToEnd()
+{
+    setNoSlide(true);
+    m_controller->show();
+    auto* field = m_controller->panel()->findChild<QLineEdit*>();
+    QVERIFY(field);
+    field->setFocus();
+    field->setCursorPosition(0);
+    m_controller->moveCaretToEnd();
+    // Deferred: the caret has not moved yet.
+    QCOMPARE(field->cursorPosition(), 0);
+    QTRY_COMPARE(field->cursorPosition(), field->text().size());
+    QVERIFY(!field->hasSelectedText());
+}
+
+void TestTrayPanel::snapshotsEveryToolLightThenDark()
+{
+    setNoSlide(true);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("not/there/yet"));
+    QList<Tool> selected;
+    connect(m_model->prefs, &Prefs::toolChanged, this, [&] { selected << m_model->prefs->tool(); });
+    SnapshotRun* run = m_controller->startSnapshots(folder, [](Tool) { return 0.0; });
+    QSignalSpy finished(run, &SnapshotRun::finished);
+    QVERIFY(finished.wait(10000));
+
+    QStringList expected {QStringLiteral("menubar-icon.png")};
+    for (const SnapshotShot& shot : snapshotShots())
+        expected << snapshotFileName(shot);
+    QCOMPARE(expected.size(), 17);
+    QCOMPARE(expected.at(1), QStringLiteral("light-browser.png"));
+    QCOMPARE(expected.at(16), QStringLiteral("dark-settings.png"));
+    for (const QString& name : expected)
+        QVERIFY2(QFile::exists(QDir(folder).filePath(name)), qPrintable(name));
+
+    QCOMPARE(QImage(QDir(folder).filePath(QStringLiteral("menubar-icon.png"))).size(), QSize(144, 144));
+    const QImage light(QDir(folder).filePath(QStringLiteral("light-sheet.png")));
+    const QImage dark(QDir(folder).filePath(QStringLiteral("dark-sheet.png")));
+    QCOMPARE(light.size(), QSize(230, 280));
+    QVERIFY(light != dark);
+
+    // The appearance was given to the panel only; the tool is left at settings.
+    QCOMPARE(m_model->prefs->darkMode(), std::nullopt);
+    QVERIFY(!Storage::defaults().contains(QStringLiteral("darkMode")));
+    QCOMPARE(m_model->prefs->tool(), Tool::settings);
+    QCOMPARE(Storage::defaults().stringValue(QStringLiteral("tool")), QStringLiteral("settings"));
+    QVERIFY(selected.contains(Tool::browser));
+}
+
+QTEST_MAIN(TestTrayPanel)
+#include "tst_traypanel.moc"
