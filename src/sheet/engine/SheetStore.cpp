@@ -1,0 +1,425 @@
+#include "sheet/engine/SheetStore.h"
+
+#include "app/Storage.h"
+#include "platform/Defaults.h"
+#include "platform/FileDates.h"
+#include "platform/SafeFile.h"
+#include "sheet/engine/Evaluator.h"
+#include "sheet/engine/Sorting.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringBuilder>
+
+#include <cmath>
+
+namespace {
+
+const QString kCurrentSheetKey = QStringLiteral("currentSheet");
+const QString kLegacyFile = QStringLiteral("sheets.json");
+
+// A stored size is a whole number within its limits, halves rounded away
+// from zero. Not-a-number has no size and is refused.
+std::optional<double> limitedSize(double value, double lowest, double highest)
+{
+    if (std::isnan(value))
+        return std::nullopt;
+    if (value <= lowest)
+        return lowest;
+    return std::round(std::min(value, highest));
+}
+
+Sheet sampleSheet()
+{
+    Sheet sheet;
+    sheet.id = QUuid::createUuid();
+    sheet.name = QStringLiteral("Desk budget");
+    sheet.cells = {
+        {"A1", "Item"},  {"B1", "Cost"}, {"A2", "Desk lamp"},    {"B2", "48"},   {"A3", "Monitor arm"},
+        {"B3", "129"},   {"A4", "Fern"}, {"B4", "22.5"},         {"A5", "Sticky notes"}, {"B5", "6.75"},
+        {"A6", "Total"}, {"B6", "=SUM(B2:B5)"},
+    };
+    return sheet;
+}
+
+Sheet emptySheet(const QString& name)
+{
+    Sheet sheet;
+    sheet.id = QUuid::createUuid();
+    sheet.name = name;
+    return sheet;
+}
+
+// Foundation-style extension: a leading dot starts a hidden name, not one.
+QString extensionOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot > 0 ? fileName.mid(dot + 1) : QString();
+}
+
+} // namespace
+
+SheetStore::SheetStore(const QString& dataDirectory, Defaults& defaults, QObject* parent)
+    : SheetStore(dataDirectory, defaults, &Storage::moveToTrash, parent)
+{
+}
+
+SheetStore::SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent)
+    : QObject(parent)
+    , m_folder(dataDirectory + QStringLiteral("/Sheets"))
+    , m_defaults(defaults)
+    , m_trash(std::move(trash))
+{
+    load(dataDirectory);
+}
+
+void SheetStore::load(const QString& dataDirectory)
+{
+    m_currentID = SheetFile::readUuid(m_defaults.stringValue(kCurrentSheetKey)).value_or(QUuid::createUuid());
+    QDir().mkpath(m_folder);
+
+    QStringList paths;
+    const QDir folder(m_folder);
+    const QStringList entries =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        // Case matters: "x.JSON" is not a sheet file.
+        if (extensionOf(entry) == u"json")
+            paths << folder.filePath(entry);
+    }
+    for (const QString& path : sortedByCreationDate(paths)) {
+        const SafeFile::ReadResult bytes = SafeFile::read(path, SheetFile::kMaxFileBytes);
+        if (!bytes)
+            continue;
+        // An unreadable file is skipped and left exactly where it is.
+        if (std::optional<Sheet> sheet = SheetFile::decode(*bytes))
+            m_sheets.append(std::move(*sheet));
+    }
+
+    if (m_sheets.isEmpty()) {
+        // The single file of earlier versions, moved into the folder once.
+        const QString legacy = dataDirectory + u'/' + kLegacyFile;
+        const SafeFile::ReadResult bytes = SafeFile::read(legacy, SheetFile::kMaxFileBytes);
+        std::optional<QList<Sheet>> migrated = bytes ? SheetFile::decodeList(*bytes) : std::nullopt;
+        if (migrated && !migrated->isEmpty()) {
+            m_sheets = std::move(*migrated);
+            bool allWritten = true;
+            for (const Sheet& sheet : std::as_const(m_sheets)) {
+                if (!save(sheet)) {
+                    allWritten = false;
+                    break;
+                }
+            }
+            // Only a complete migration retires the legacy file; otherwise
+            // it is migrated again at a later start.
+            if (allWritten)
+                m_trash(legacy);
+        }
+    }
+
+    if (m_sheets.isEmpty())
+        m_sheets.append(sampleSheet());
+
+    const bool named = std::any_of(m_sheets.cbegin(), m_sheets.cend(),
+                                   [this](const Sheet& s) { return s.id == m_currentID; });
+    if (!named)
+        setCurrentID(m_sheets.first().id);
+}
+
+void SheetStore::setCurrentID(const QUuid& id)
+{
+    m_defaults.setValue(kCurrentSheetKey, SheetFile::uuidText(id));
+    if (id == m_currentID)
+        return;
+    m_currentID = id;
+    Q_EMIT currentIDChanged();
+}
+
+QString SheetStore::filePath(const QUuid& id) const
+{
+    return m_folder + u'/' + SheetFile::fileName(id);
+}
+
+bool SheetStore::save(const Sheet& sheet)
+{
+    const std::optional<QByteArray> bytes = SheetFile::encode(sheet);
+    if (!bytes)
+        return false;
+    return SafeFile::write(filePath(sheet.id), *bytes);
+}
+
+const Sheet& SheetStore::current() const
+{
+    for (const Sheet& sheet : m_sheets) {
+        if (sheet.id == m_currentID)
+            return sheet;
+    }
+    return m_sheets.first();
+}
+
+Sheet* SheetStore::editableCurrent()
+{
+    for (Sheet& sheet : m_sheets) {
+        if (sheet.id == m_currentID)
+            return &sheet;
+    }
+    return nullptr;
+}
+
+void SheetStore::change(const std::function<void(Sheet&)>& edit, bool write)
+{
+    Sheet* sheet = editableCurrent();
+    if (!sheet)
+        return;
+    const Sheet before = *sheet;
+    edit(*sheet);
+    const bool changed = !(*sheet == before);
+    if (write)
+        save(*sheet);
+    if (changed)
+        Q_EMIT sheetsChanged();
+}
+
+void SheetStore::saveCurrent()
+{
+    if (const Sheet* sheet = editableCurrent())
+        save(*sheet);
+}
+
+QString SheetStore::raw(const QString& key) const
+{
+    return current().cells.value(key);
+}
+
+double SheetStore::width(const QString& columnLetter) const
+{
+    const Sheet& sheet = current();
+    return sheet.widths ? sheet.widths->value(columnLetter, kDefaultWidth) : kDefaultWidth;
+}
+
+double SheetStore::height(qint64 row) const
+{
+    const Sheet& sheet = current();
+    return sheet.heights ? sheet.heights->value(QString::number(row), kDefaultHeight) : kDefaultHeight;
+}
+
+CellFormat SheetStore::format(const QString& key) const
+{
+    const Sheet& sheet = current();
+    return sheet.formats ? sheet.formats->value(key) : CellFormat();
+}
+
+qint64 SheetStore::lastUsedRow() const
+{
+    std::optional<qint64> highest;
+    const QMap<QString, QString>& cells = current().cells;
+    for (auto it = cells.keyBegin(); it != cells.keyEnd(); ++it) {
+        const std::optional<qint64> row = CellKey::readInteger(QStringView(*it).mid(1));
+        if (row && (!highest || *row > *highest))
+            highest = row;
+    }
+    return highest.value_or(1);
+}
+
+void SheetStore::set(const QString& key, const QString& text)
+{
+    change([&](Sheet& sheet) {
+        const QString trimmed = trimCellText(text);
+        if (trimmed.isEmpty())
+            sheet.cells.remove(key);
+        else
+            sheet.cells.insert(key, trimmed);
+    });
+}
+
+void SheetStore::clear(const QStringList& keys)
+{
+    change([&](Sheet& sheet) {
+        for (const QString& key : keys)
+            sheet.cells.remove(key);
+    });
+}
+
+void SheetStore::setWidth(const QString& columnLetter, double width, bool save)
+{
+    const std::optional<double> value = limitedSize(width, kMinWidth, kMaxWidth);
+    if (!value)
+        return;
+    change(
+        [&](Sheet& sheet) {
+            if (!sheet.widths)
+                sheet.widths.emplace();
+            sheet.widths->insert(columnLetter, *value);
+        },
+        save);
+}
+
+void SheetStore::setHeight(qint64 row, double height, bool save)
+{
+    const std::optional<double> value = limitedSize(height, kMinHeight, kMaxHeight);
+    if (!value)
+        return;
+    change(
+        [&](Sheet& sheet) {
+            if (!sheet.heights)
+                sheet.heights.emplace();
+            sheet.heights->insert(QString::number(row), *value);
+        },
+        save);
+}
+
+void SheetStore::addSheet()
+{
+    m_sheets.append(emptySheet(QStringLiteral("Sheet %1").arg(m_sheets.size() + 1)));
+    Q_EMIT sheetsChanged();
+    setCurrentID(m_sheets.last().id);
+    saveCurrent();
+}
+
+void SheetStore::rename(const QString& name)
+{
+    if (!editableCurrent() || trimCellText(name).isEmpty())
+        return;
+    change([&](Sheet& sheet) { sheet.name = name; });
+}
+
+void SheetStore::deleteCurrent()
+{
+    m_trash(filePath(current().id));
+    const qsizetype removed = m_sheets.removeIf([this](const Sheet& s) { return s.id == m_currentID; });
+    if (m_sheets.isEmpty())
+        m_sheets.append(emptySheet(QStringLiteral("Sheet 1")));
+    if (removed > 0)
+        Q_EMIT sheetsChanged();
+    setCurrentID(m_sheets.first().id);
+    saveCurrent();
+}
+
+void SheetStore::updateFormats(const QStringList& keys, const FormatEdit& edit)
+{
+    change([&](Sheet& sheet) {
+        sheet.formats = applyFormatEdit(sheet.formats.value_or(QMap<QString, CellFormat>()), keys, edit);
+    });
+}
+
+void SheetStore::clearFormatting(const QStringList& keys)
+{
+    updateFormats(keys, clearFormatEdit());
+}
+
+void SheetStore::sort(qint64 firstRow, qint64 lastRow, const QString& column, bool ascending)
+{
+    const Sheet* sheet = editableCurrent();
+    if (!sheet)
+        return;
+    std::optional<Sorting::SortedCells> sorted =
+        Sorting::sortRows(sheet->cells, sheet->formats, firstRow, lastRow, column, ascending);
+    if (!sorted)
+        return;
+    change([&](Sheet& s) {
+        s.cells = std::move(sorted->cells);
+        s.formats = std::move(sorted->formats);
+    });
+}
+
+std::optional<QString> SheetStore::autoSum(const QString& key) const
+{
+    const QMap<QString, QString>& cells = current().cells;
+    return Sorting::autoSum(Evaluator(Evaluator::Cells(cells.begin(), cells.end())), key);
+}
+
+std::optional<bool> SheetStore::importFile(const QString& path)
+{
+    // Only a regular file, and only up to the limit: the size is checked
+    // before anything is read.
+    const SafeFile::ReadResult bytes = SafeFile::read(path, Delimited::kMaxImportBytes);
+    if (!bytes)
+        return std::nullopt;
+    const std::optional<QString> text = Delimited::decodeText(*bytes);
+    if (!text)
+        return std::nullopt;
+    const QString separator = Delimited::detectSeparator(*text, path);
+    const Delimited::LimitedTable table =
+        Delimited::parseLimited(*text, separator, Delimited::kMaxImportRows, Delimited::kMaxImportFields);
+    if (table.rows.isEmpty())
+        return std::nullopt;
+    Delimited::ImportedCells imported = Delimited::cellsFromTable(table);
+
+    Sheet sheet = emptySheet(Delimited::sheetNameForFile(path));
+    sheet.cells = std::move(imported.cells);
+    m_sheets.append(std::move(sheet));
+    Q_EMIT sheetsChanged();
+    setCurrentID(m_sheets.last().id);
+    saveCurrent();
+    return imported.cut;
+}
+
+QString SheetStore::exportText(const QString& separator) const
+{
+    const QMap<QString, QString>& cells = current().cells;
+    // The extent covers the sheet's own cells; keys beyond row 100 (only in
+    // hand-edited files) show nowhere and would make the text unbounded.
+    qint64 lastRow = 0;
+    int lastColumn = 0;
+    for (auto it = cells.keyBegin(); it != cells.keyEnd(); ++it) {
+        const std::optional<CellKey::Position> p = CellKey::parse(*it);
+        if (!p || p->row > CellKey::kRowCount)
+            continue;
+        lastRow = qMax(lastRow, p->row);
+        lastColumn = qMax(lastColumn, p->column);
+    }
+    if (lastRow < 1)
+        return QString();
+
+    const Evaluator evaluator(Evaluator::Cells(cells.begin(), cells.end()));
+    const QStringList& letters = CellKey::columns();
+    QString out;
+    for (qint64 row = 1; row <= lastRow; ++row) {
+        const QString number = QString::number(row);
+        for (int column = 0; column <= lastColumn; ++column) {
+            if (column > 0)
+                out += separator;
+            const FormulaResult result = evaluator.value(letters[column] + number);
+            QString field;
+            if (result.isError()) {
+                field = result.error().code();
+            } else {
+                const V& value = result.value();
+                switch (value.kind()) {
+                case V::Kind::Num: field = numberText(value.numValue()); break;
+                case V::Kind::Str: field = value.strValue(); break;
+                case V::Kind::Bool: field = value.boolValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); break;
+                case V::Kind::Blank: break;
+                }
+            }
+            out += Delimited::quoteField(field, separator);
+        }
+        out += QLatin1String(Delimited::kLineEnd);
+    }
+    return out;
+}
+
+void SheetStore::remap(const StructuralEdit::Transform& transform)
+{
+    change([&](Sheet& sheet) {
+        sheet.cells = StructuralEdit::remapCells(sheet.cells, transform);
+        sheet.formats =
+            StructuralEdit::remapValues(sheet.formats.value_or(QMap<QString, CellFormat>()), transform);
+    });
+}
+
+void SheetStore::shiftRowHeights(qint64 from, qint64 by)
+{
+    const Sheet* sheet = editableCurrent();
+    if (!sheet || !sheet->heights)
+        return;
+    change([&](Sheet& s) { s.heights = StructuralEdit::shiftRowHeights(*s.heights, from, by); });
+}
+
+void SheetStore::shiftColumnWidths(int from, int by)
+{
+    const Sheet* sheet = editableCurrent();
+    if (!sheet || !sheet->widths)
+        return;
+    change([&](Sheet& s) { s.widths = StructuralEdit::shiftColumnWidths(*s.widths, from, by); });
+}

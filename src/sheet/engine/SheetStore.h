@@ -1,0 +1,119 @@
+#pragma once
+
+#include "sheet/engine/CellFormatCommands.h"
+#include "sheet/engine/Delimited.h"
+#include "sheet/engine/Sheet.h"
+#include "sheet/engine/StructuralEdit.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class Defaults;
+
+// The owner of every sheet: one JSON file per sheet in the "Sheets" folder of
+// the data directory, and the current sheet remembered under "currentSheet".
+// Each changing operation edits the current sheet in memory and writes its
+// whole file at once (failures are ignored; the change stays in memory).
+// Signals fire only on real changes; writes happen either way.
+class SheetStore : public QObject
+{
+    Q_OBJECT
+public:
+    // Moves a file out of the way; true when it was moved.
+    using TrashFunction = std::function<bool(const QString& path)>;
+
+    static constexpr double kDefaultWidth = 62;
+    static constexpr double kDefaultHeight = 20;
+    static constexpr double kMinWidth = 28;
+    static constexpr double kMaxWidth = 260;
+    static constexpr double kMinHeight = 16;
+    static constexpr double kMaxHeight = 120;
+
+    // Deleted sheets and the migrated legacy file go to the Trash.
+    SheetStore(const QString& dataDirectory, Defaults& defaults, QObject* parent = nullptr);
+    SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent = nullptr);
+
+    const QList<Sheet>& sheets() const { return m_sheets; }
+    QUuid currentID() const { return m_currentID; }
+    // Every assignment writes "currentSheet", also of the same value.
+    void setCurrentID(const QUuid& id);
+    const QString& folder() const { return m_folder; }
+    QString filePath(const QUuid& id) const;
+
+    // Writes one sheet's file whole and atomically; false when that failed.
+    bool save(const Sheet& sheet);
+
+    // --- Reading the current sheet (the one named by currentID, else the first).
+    const Sheet& current() const;
+    QString raw(const QString& key) const;
+    double width(const QString& columnLetter) const;
+    double height(qint64 row) const;
+    CellFormat format(const QString& key) const;
+    // The highest row among the cell keys, 1 for a sheet without any.
+    qint64 lastUsedRow() const;
+
+    // --- Cells, sizes and sheets.
+    void set(const QString& key, const QString& text);
+    void clear(const QStringList& keys);
+    // A resize drag passes save = false for every step and calls
+    // save(current()) when it ends.
+    void setWidth(const QString& columnLetter, double width, bool save);
+    void setHeight(qint64 row, double height, bool save);
+    void addSheet();
+    void rename(const QString& name);
+    void deleteCurrent();
+
+    // --- Formats.
+    void updateFormats(const QStringList& keys, const FormatEdit& edit);
+    void clearFormatting(const QStringList& keys);
+
+    // --- Sorting and the sum shortcut.
+    void sort(qint64 firstRow, qint64 lastRow, const QString& column, bool ascending);
+    std::optional<QString> autoSum(const QString& key) const;
+
+    // --- CSV and TSV. importFile: nothing when the file was not imported,
+    // false when everything fitted, true when rows or fields were cut.
+    std::optional<bool> importFile(const QString& path);
+    QString exportText(const QString& separator) const;
+    static DelimitedTable parseDelimited(const QString& text, const QString& separator)
+    {
+        return ::parseDelimited(text, separator);
+    }
+
+    // --- Structural edits.
+    void remap(const StructuralEdit::Transform& transform);
+    void shiftRowHeights(qint64 from, qint64 by);
+    void shiftColumnWidths(int from, int by);
+    static std::optional<QString> mapKey(const QString& key, const StructuralEdit::Transform& transform)
+    {
+        return StructuralEdit::mapKey(key, transform);
+    }
+    static QString rewriteFormula(const QString& formula, const StructuralEdit::KeyMapping& mapping)
+    {
+        return StructuralEdit::rewriteFormula(formula, mapping);
+    }
+
+Q_SIGNALS:
+    // The sheets or the contents of one of them changed.
+    void sheetsChanged();
+    void currentIDChanged();
+
+private:
+    void load(const QString& dataDirectory);
+    Sheet* editableCurrent();
+    // Applies a change to the current sheet (when currentID names one),
+    // signals when it really changed, and writes it when asked.
+    void change(const std::function<void(Sheet&)>& edit, bool write = true);
+    void saveCurrent();
+
+    QString m_folder;
+    Defaults& m_defaults;
+    TrashFunction m_trash;
+    QList<Sheet> m_sheets;
+    QUuid m_currentID;
+};

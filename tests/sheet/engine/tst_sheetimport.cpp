@@ -1,0 +1,258 @@
+#include "SheetStoreFixture.h"
+
+#include "sheet/engine/Evaluator.h"
+
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+
+using Cells = QMap<QString, QString>;
+using Outcome = std::optional<bool>;
+Q_DECLARE_METATYPE(Outcome)
+
+namespace {
+
+QByteArray rows(int count, int fields)
+{
+    QByteArray text;
+    for (int r = 0; r < count; ++r) {
+        for (int f = 0; f < fields; ++f)
+            text += (f ? "," : "") + QByteArray::number(r * 100 + f);
+        text += "\n";
+    }
+    return text;
+}
+
+// A CSV file of exactly `size` bytes: one field of x's, then a line break.
+QByteArray ofSize(qint64 size)
+{
+    return QByteArray(size - 1, 'x') + "\n";
+}
+
+QStringList shownTexts(const Cells& cells)
+{
+    const Evaluator evaluator(Evaluator::Cells(cells.begin(), cells.end()));
+    QStringList shown;
+    for (int r = 1; r <= CellKey::kRowCount; ++r) {
+        for (const QString& letter : CellKey::columns()) {
+            const CellValue value = evaluator.cellValue(letter + QString::number(r));
+            shown << (value.kind == CellValue::Kind::Number ? numberText(value.number) : value.text);
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
+class TestSheetImport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void import_data();
+    void import();
+    void refusedFilesAddNothing_data();
+    void refusedFilesAddNothing();
+    void specialFilesAreRefusedAtOnce();
+    void exportFields_data();
+    void exportFields();
+    void exportShape();
+    void roundTripGivesBackShownValues_data();
+    void roundTripGivesBackShownValues();
+};
+
+void TestSheetImport::import_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<Cells>("someCells");
+    QTest::addColumn<int>("cellCount");
+
+    QTest::newRow("semicolons on the first line")
+        << "Budget 2024.csv" << QByteArray("a;b;c\nx,y;z") << Outcome(false)
+        << Cells{{"A1", "a"}, {"C1", "c"}, {"A2", "x,y"}, {"B2", "z"}} << 5;
+    QTest::newRow("TSV extension forces the tab")
+        << "data.TSV" << QByteArray("a,b,c,d\ne,f") << Outcome(false) << Cells{{"A1", "a,b,c,d"}, {"A2", "e,f"}} << 2;
+    QTest::newRow("101 rows are cut to 100") << "big.csv" << rows(101, 3) << Outcome(true)
+                                             << Cells{{"C100", "9902"}} << 300;
+    QTest::newRow("27 fields are cut to 26")
+        << "wide.csv" << rows(99, 1) + rows(1, 27) << Outcome(true) << Cells{{"Z100", "25"}} << 99 + 26;
+    QTest::newRow("100 rows of 26 fields fit") << "full.csv" << rows(100, 26) << Outcome(false)
+                                               << Cells{{"Z100", "9925"}} << 2600;
+    QTest::newRow("trimmed fields, empty fields, formulas")
+        << "f.csv" << QByteArray(" x ,,=1+2\r\n") << Outcome(false) << Cells{{"A1", "x"}, {"C1", "=1+2"}} << 2;
+    QTest::newRow("Latin-1 when not UTF-8") << "l.csv" << QByteArray("caf\xe9") << Outcome(false)
+                                            << Cells{{"A1", "café"}} << 1;
+    QTest::newRow("exactly 2,000,000 bytes") << "max.csv" << ofSize(2'000'000) << Outcome(false)
+                                             << Cells{{"A1", QString(1'999'999, u'x')}} << 1;
+    QTest::newRow("only empty fields still adds a sheet") << "e.csv" << QByteArray(",,\n") << Outcome(false)
+                                                         << Cells{} << 0;
+}
+
+void TestSheetImport::import()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Outcome, outcome);
+    QFETCH(Cells, someCells);
+    QFETCH(int, cellCount);
+
+    StoreFixture f;
+    f.write(fileName, bytes);
+    auto store = f.open();
+    const QUuid sample = store->currentID();
+    QCOMPARE(store->importFile(f.dir.filePath(fileName)), outcome);
+    QCOMPARE(store->sheets().size(), 2);
+    const Sheet& sheet = store->current();
+    QVERIFY(sheet.id != sample);
+    QCOMPARE(sheet.name, fileName.left(fileName.lastIndexOf(u'.')));
+    for (auto it = someCells.cbegin(); it != someCells.cend(); ++it)
+        QCOMPARE(sheet.cells.value(it.key()), it.value());
+    QCOMPARE(sheet.cells.size(), cellCount);
+    QVERIFY(!sheet.widths && !sheet.heights && !sheet.formats);
+    QCOMPARE(f.defaults->stringValue("currentSheet"), SheetFile::uuidText(sheet.id));
+    QCOMPARE(f.fileOf(sheet.id).value("cells").toObject().size(), cellCount);
+}
+
+void TestSheetImport::refusedFilesAddNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("zero byte") << QByteArray("a,b\0c", 5);
+    QTest::newRow("2,000,001 bytes") << ofSize(2'000'001);
+    QTest::newRow("only a quoted empty field") << QByteArray("\"\"");
+}
+
+void TestSheetImport::refusedFilesAddNothing()
+{
+    QFETCH(QByteArray, bytes);
+    StoreFixture f;
+    f.write("in.csv", bytes);
+    auto store = f.open();
+    QCOMPARE(store->importFile(f.dir.filePath("in.csv")), Outcome());
+    QCOMPARE(store->sheets().size(), 1);
+    QVERIFY(f.sheetFiles().isEmpty());
+}
+
+void TestSheetImport::specialFilesAreRefusedAtOnce()
+{
+    StoreFixture f;
+    auto store = f.open();
+    QCOMPARE(store->importFile(f.dir.filePath("missing.csv")), Outcome());
+    QCOMPARE(store->importFile(f.dir.path()), Outcome());
+    QCOMPARE(store->importFile(QStringLiteral("/dev/zero")), Outcome());
+    const QString fifo = f.dir.filePath("pipe.csv");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QCOMPARE(store->importFile(fifo), Outcome()); // would block if it were opened
+    QFile sparse(f.dir.filePath("huge.csv"));
+    QVERIFY(sparse.open(QIODevice::WriteOnly));
+    QVERIFY(sparse.resize(qint64(3) * 1024 * 1024 * 1024));
+    sparse.close();
+    QCOMPARE(store->importFile(sparse.fileName()), Outcome());
+    QCOMPARE(store->sheets().size(), 1);
+}
+
+void TestSheetImport::exportFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("field");
+
+    const QString comma = QStringLiteral(",");
+    QTest::newRow("division by zero") << "=1/0" << comma << "#DIV/0!";
+    QTest::newRow("truth value") << "=2>1" << comma << "TRUE";
+    QTest::newRow("point-one plus point-two") << "=0.1+0.2" << comma << "0.3";
+    QTest::newRow("ten to the fifteenth") << "=10^15" << comma << "1e+15";
+    QTest::newRow("text with a comma is quoted") << "a,b" << comma << "\"a,b\"";
+    QTest::newRow("text with a comma under the tab") << "a,b" << "\t" << "a,b";
+    QTest::newRow("quote doubled") << "say \"x\"" << comma << "\"say \"\"x\"\"\"";
+    QTest::newRow("quoted number shows its text") << "'007" << comma << "007";
+}
+
+void TestSheetImport::exportFields()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, separator);
+    QFETCH(QString, field);
+    StoreFixture f;
+    auto store = f.open();
+    store->deleteCurrent();
+    store->set("A1", text);
+    QCOMPARE(store->exportText(separator), field + "\r\n");
+}
+
+void TestSheetImport::exportShape()
+{
+    StoreFixture f;
+    auto store = f.open();
+    store->deleteCurrent();
+    QCOMPARE(store->exportText(","), QString());
+    store->set("C2", "x");
+    QCOMPARE(store->exportText(","), QStringLiteral(",,\r\n,,x\r\n"));
+    // A currency format changes nothing in the export.
+    store->set("A1", "1234.5");
+    store->updateFormats({"A1"}, formatEdit(FormatCommand::currency, CellFormat()));
+    QCOMPARE(store->exportText(","), QStringLiteral("1234.5,,\r\n,,x\r\n"));
+}
+
+void TestSheetImport::roundTripGivesBackShownValues_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 20; ++seed) {
+        QTest::addRow("CSV, seed %u", seed) << QStringLiteral(",") << seed;
+        QTest::addRow("TSV, seed %u", seed) << QStringLiteral("\t") << seed;
+    }
+}
+
+void TestSheetImport::roundTripGivesBackShownValues()
+{
+    QFETCH(QString, separator);
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    // Pieces that stress quoting and line breaks; texts start with a plain
+    // character so no field begins with a combining mark.
+    const QStringList pieces{"a", "Z", " ", ",", ";", "\t", "\"", "\"\"", "\r\n", "\n", "\r", "\u2028", "é",
+                             "e\u0301", "\"\u0301", ",\u0301", "\U0001F600", "\u00a0", "x y", "'"};
+    const QStringList starts{"a", "b", "Q", "7", "x", "\u00e9", "\U0001F600", "#"};
+    const QStringList formulas{"=1/0", "=2>1", "=0.1+0.2", "=10^15", "=-2.5", "=\"a,b\"&\"\"\"\"", "=1e300*10",
+                               "=A1"};
+    Cells cells;
+    const int count = 1 + random.bounded(60);
+    for (int i = 0; i < count; ++i) {
+        const QString key = CellKey::columns()[random.bounded(26)] + QString::number(1 + random.bounded(100));
+        QString text;
+        switch (random.bounded(4)) {
+        case 0: text = QString::number(random.generateDouble() * 2000 - 1000, 'g', 1 + random.bounded(17)); break;
+        case 1: text = formulas[random.bounded(formulas.size())]; break;
+        default:
+            text = starts[random.bounded(starts.size())];
+            for (int n = random.bounded(8); n > 0; --n)
+                text += pieces[random.bounded(pieces.size())];
+            text += starts[random.bounded(starts.size())];
+        }
+        cells.insert(key, text);
+    }
+
+    StoreFixture f;
+    auto store = f.open();
+    store->deleteCurrent();
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        store->set(it.key(), it.value());
+    const Cells original = store->current().cells;
+    const QString text = store->exportText(separator);
+    const QString fileName = separator == u"," ? QStringLiteral("round.csv") : QStringLiteral("round.tsv");
+    f.write(fileName, text.toUtf8());
+    QCOMPARE(store->importFile(f.dir.filePath(fileName)), Outcome(false));
+    // Every cell shows what it showed, as the export writes it: numbers to
+    // fifteen digits, error codes as their text.
+    const QStringList before = shownTexts(original);
+    const QStringList after = shownTexts(store->current().cells);
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const QString key = CellKey::columns()[i % 26] + QString::number(i / 26 + 1);
+        QVERIFY2(before[i] == after[i], qPrintable(key + ": " + original.value(key) + " -> " + after[i]));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSheetImport)
+#include "tst_sheetimport.moc"
