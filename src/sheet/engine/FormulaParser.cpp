@@ -500,7 +500,7 @@ bool FormulaParser::power(V& out)
 bool FormulaParser::unary(V& out)
 {
     // Signs are gathered first and applied innermost first, as the nested
-    // reading would, so a long run of signs needs no stack.
+    // reading would.
     std::vector<bool> negations;
     for (;;) {
         if (eat(u'-'))
@@ -510,8 +510,14 @@ bool FormulaParser::unary(V& out)
         else
             break;
     }
+    // Each sign is a level of nesting, bounded like brackets.
+    const int signs = int(std::min<size_t>(negations.size(), kMaxNesting + 1));
+    m_depth += signs;
+    if (m_depth > kMaxNesting)
+        return fail(FormulaError::Code::Err);
     if (!primary(out))
         return false;
+    m_depth -= signs;
     for (auto it = negations.rbegin(); it != negations.rend(); ++it) {
         if (!*it)
             continue; // "+" leaves its operand as it is, text included

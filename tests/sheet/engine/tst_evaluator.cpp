@@ -1,0 +1,298 @@
+// The evaluator over whole sheets: long chains, cycles, fan-out, hostile
+// nesting, and agreement with evaluating every reference anew.
+
+#include "FormulaTestSupport.h"
+
+#include "sheet/engine/FormulaParser.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+QString key(int column, int row) { return QChar(char16_t(u'A' + column)) + QString::number(row); }
+
+// The 2,600 cells in reading order, each referring to its neighbour.
+CellTexts chain(bool toNext)
+{
+    CellTexts cells;
+    for (int i = 0; i < 2600; ++i) {
+        const int neighbour = toNext ? i + 1 : i - 1;
+        const QString self = key(i % 26, i / 26 + 1);
+        if (neighbour < 0 || neighbour >= 2600)
+            cells.insert(self, QStringLiteral("1"));
+        else
+            cells.insert(self, QStringLiteral("=") + key(neighbour % 26, neighbour / 26 + 1) + QStringLiteral("+1"));
+    }
+    return cells;
+}
+
+// Evaluates every reference anew with a path of visited cells, exactly as the
+// language defines it, with no cache at all: the reference the cached
+// evaluator must agree with.
+class Uncached : public FormulaParser::CellSource {
+public:
+    explicit Uncached(const CellTexts& cells) : m_cells(cells) {}
+
+    CellValue shown(const QString& k)
+    {
+        m_path.clear();
+        const int slot = FormulaParser::slotOf(k);
+        V v;
+        FormulaError e;
+        if (cell(slot, v, e) == Status::Failed)
+            return Evaluator::shown(e);
+        return Evaluator::shown(v);
+    }
+
+    Status cell(int slot, V& value, FormulaError& error) override
+    {
+        const QString raw = m_cells.value(FormulaParser::keyOf(slot));
+        if (raw.isEmpty()) {
+            value = V::blank();
+            return Status::Ready;
+        }
+        const std::optional<FormulaParser::Formula> f = FormulaParser::formulaOf(raw);
+        if (!f) {
+            value = FormulaParser::literal(raw);
+            return Status::Ready;
+        }
+        if (m_path.contains(slot)) {
+            error = FormulaError(FormulaError::Code::Loop);
+            return Status::Failed;
+        }
+        m_path.insert(slot);
+        const FormulaParser::Outcome outcome = FormulaParser::evaluate(*f, *this);
+        m_path.remove(slot);
+        if (outcome.result.isError()) {
+            error = outcome.result.error();
+            return Status::Failed;
+        }
+        value = outcome.result.value();
+        return Status::Ready;
+    }
+
+private:
+    const CellTexts& m_cells;
+    QSet<int> m_path;
+};
+
+// Random formulas over six cells: references, ranges, cycles, failures
+// that arise in different places, and functions that read many values.
+class FormulaMaker {
+public:
+    explicit FormulaMaker(quint32 seed) : m_random(seed) {}
+
+    QString cellText()
+    {
+        switch (pick(6)) {
+        case 0:
+            return QString();
+        case 1:
+            return QString::number(pick(5));
+        case 2:
+            return QStringLiteral("x");
+        default:
+            return QStringLiteral("=") + expression(3);
+        }
+    }
+
+private:
+    int pick(int n) { return int(m_random.bounded(n)); }
+    QString ref() { return key(pick(2), pick(3) + 1); }
+
+    QString expression(int depth)
+    {
+        if (depth == 0)
+            return atom();
+        switch (pick(9)) {
+        case 0:
+            return expression(depth - 1) + QStringLiteral("+") + expression(depth - 1);
+        case 1:
+            return expression(depth - 1) + QStringLiteral("&") + expression(depth - 1);
+        case 2:
+            return expression(depth - 1) + QStringLiteral("/") + expression(depth - 1);
+        case 3:
+            return QStringLiteral("IF(") + expression(depth - 1) + u',' + expression(depth - 1) + u','
+                   + expression(depth - 1) + u')';
+        case 4:
+            return QStringLiteral("SUM(") + ref() + u':' + ref() + u')';
+        case 5:
+            return QStringLiteral("AND(") + expression(depth - 1) + u',' + ref() + u':' + ref() + u')';
+        case 6:
+            return QStringLiteral("(") + expression(depth - 1) + QStringLiteral("<") + expression(depth - 1) + u')';
+        default:
+            return atom();
+        }
+    }
+
+    QString atom()
+    {
+        switch (pick(6)) {
+        case 0:
+            return QString::number(pick(3));
+        case 1:
+            return QStringLiteral("\"x\"");
+        case 2:
+            return QStringLiteral("NOPE()");
+        default:
+            return ref();
+        }
+    }
+
+    QRandomGenerator m_random;
+};
+
+} // namespace
+
+class EvaluatorTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void chainsOfEveryCell_data()
+    {
+        QTest::addColumn<bool>("toNext");
+        QTest::newRow("each cell refers to the one before") << false;
+        QTest::newRow("each cell refers to the one after") << true;
+    }
+
+    // 2,600 cells deep, with no stack to spare under AddressSanitizer.
+    void chainsOfEveryCell()
+    {
+        QFETCH(bool, toNext);
+        const Evaluator evaluator(chain(toNext));
+        for (int i = 0; i < 2600; ++i) {
+            const int expected = toNext ? 2600 - i : i + 1;
+            QCOMPARE(evaluator.cellValue(key(i % 26, i / 26 + 1)), N(expected));
+        }
+    }
+
+    void ringOfEveryCellIsALoop()
+    {
+        CellTexts cells = chain(true);
+        cells.insert(QStringLiteral("Z100"), QStringLiteral("=A1"));
+        const Evaluator evaluator(cells);
+        for (int i = 0; i < 2600; i += 37)
+            QCOMPARE(evaluator.cellValue(key(i % 26, i / 26 + 1)), E("#LOOP"));
+    }
+
+    // Each row reads the row above twice: evaluated afresh per path this is
+    // 2^99 evaluations; each cell must be worked out once.
+    void doublingColumnIsLinear()
+    {
+        CellTexts cells{{"B1", "1"}, {"C1", "1"}};
+        for (int row = 2; row <= 100; ++row)
+            cells.insert(key(1, row), QStringLiteral("=B%1+B%1*$C$1").arg(row - 1));
+        const Evaluator evaluator(cells);
+        QCOMPARE(evaluator.cellValue(QStringLiteral("B100")), N(std::pow(2.0, 99)));
+    }
+
+    void hostileNesting_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<CellValue>("expected");
+        QTest::newRow("100,000 brackets") << QString(100'000, u'(') + u'1' + QString(100'000, u')') << E("#ERR");
+        QTest::newRow("100,000 unclosed brackets") << QString(100'000, u'(') << E("#ERR");
+        QTest::newRow("100,000 minus signs") << QString(100'000, u'-') + u'1' << E("#ERR");
+        QTest::newRow("100,000 plus signs") << QString(100'000, u'+') + u'1' << E("#ERR");
+        QTest::newRow("100,000 nested calls") << QString(100'000, u'(').replace(QStringLiteral("("), QStringLiteral("SUM(")) << E("#ERR");
+        QTest::newRow("signs inside brackets add up") << QString(150, u'-') + QString(60, u'(') + u'1' + QString(60, u')')
+                                                      << E("#ERR");
+        QTest::newRow("180 brackets are fine") << QString(180, u'(') + u'1' + QString(180, u')') << N(1);
+        QTest::newRow("180 signs are fine") << QString(180, u'-') + u'1' << N(1);
+        QTest::newRow("a long sum") << QStringList(QList<QString>(20'000, QStringLiteral("1"))).join(u'+') << N(20'000);
+        QTest::newRow("too many range values at once") << QStringLiteral("SUM(") + QStringList(QList<QString>(5'000, QStringLiteral("A1:Z8"))).join(u',') + u')'
+                                                << E("#ERR");
+        QTest::newRow("many range values") << QStringLiteral("SUM(") + QStringList(QList<QString>(400, QStringLiteral("A1:Z8"))).join(u',') + u')'
+                                                 << N(0);
+    }
+
+    void hostileNesting()
+    {
+        QFETCH(QString, formula);
+        QFETCH(CellValue, expected);
+        const Evaluator evaluator(CellTexts{{"H9", u'=' + formula}});
+        QCOMPARE(evaluator.cellValue(QStringLiteral("H9")), expected);
+    }
+
+    void doublingTextIsRefused()
+    {
+        CellTexts cells{{"A1", "xx"}};
+        for (int row = 2; row <= 100; ++row)
+            cells.insert(key(0, row), QStringLiteral("=A%1&A%1").arg(row - 1));
+        const Evaluator evaluator(cells);
+        QCOMPARE(evaluator.cellValue(QStringLiteral("A100")), E("#VALUE!"));
+        QCOMPARE(evaluator.cellValue(QStringLiteral("A3")), T("xxxxxxxx"));
+    }
+
+    void visitingCellsAreCycles()
+    {
+        const Evaluator evaluator(CellTexts{{"A1", "=B1+1"}, {"B1", "=2"}, {"C1", "5"}});
+        QCOMPARE(Evaluator::shown(evaluator.value(QStringLiteral("A1"), {QStringLiteral("B1")})), E("#LOOP"));
+        QCOMPARE(Evaluator::shown(evaluator.value(QStringLiteral("A1"), {QStringLiteral("A1")})), E("#LOOP"));
+        // Only formula cells can be on a path.
+        QCOMPARE(Evaluator::shown(evaluator.value(QStringLiteral("C1"), {QStringLiteral("C1")})), N(5));
+        // The declared path does not leak into later answers.
+        QCOMPARE(evaluator.cellValue(QStringLiteral("A1")), N(3));
+        QCOMPARE(evaluator.cellValue(QStringLiteral("B1")), N(2));
+    }
+
+    void keysOfOtherShapes()
+    {
+        const Evaluator evaluator(CellTexts{{"A1", "4"}, {"a1", "=A1*2"}, {"AA1", "x"}});
+        QCOMPARE(evaluator.cellValue(QStringLiteral("a1")), N(8));
+        QCOMPARE(evaluator.cellValue(QStringLiteral("AA1")), T("x"));
+        QCOMPARE(evaluator.cellValue(QStringLiteral("B7")), Empty());
+        QCOMPARE(evaluator.cellValue(QString()), Empty());
+    }
+
+    void copiesStartAfresh()
+    {
+        Evaluator first(CellTexts{{"A1", "=1+1"}});
+        QCOMPARE(first.cellValue(QStringLiteral("A1")), N(2));
+        Evaluator second = first;
+        QCOMPARE(second.cellValue(QStringLiteral("A1")), N(2));
+        second = Evaluator(CellTexts{{"A1", "=3"}});
+        QCOMPARE(second.cellValue(QStringLiteral("A1")), N(3));
+        QCOMPARE(first.cellValue(QStringLiteral("A1")), N(2));
+    }
+
+    // Working each cell out once must show exactly what evaluating every
+    // reference anew shows, cycles and failures included, whatever order the
+    // cells are asked for in.
+    void agreesWithEvaluatingAfresh()
+    {
+        const QStringList keys{"A1", "A2", "A3", "B1", "B2", "B3"};
+        for (quint32 seed = 1; seed <= 20'000; ++seed) {
+            FormulaMaker maker(seed);
+            CellTexts cells;
+            for (const QString& k : keys) {
+                const QString text = maker.cellText();
+                if (!text.isEmpty())
+                    cells.insert(k, text);
+            }
+            Uncached reference(cells);
+            const Evaluator evaluator(cells);
+            const int start = int(seed % 6);
+            for (int n = 0; n < 6; ++n) {
+                const QString& k = keys[(start + n) % 6];
+                const CellValue expected = reference.shown(k);
+                const CellValue actual = evaluator.cellValue(k);
+                if (!(actual == expected)) {
+                    QString sheet;
+                    for (const QString& c : keys)
+                        sheet += c + u'=' + cells.value(c) + u' ';
+                    QFAIL(qPrintable(QStringLiteral("seed %1, %2: %3 instead of %4 in %5")
+                                         .arg(seed)
+                                         .arg(k, describe(actual), describe(expected), sheet)));
+                }
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(EvaluatorTest)
+#include "tst_evaluator.moc"
