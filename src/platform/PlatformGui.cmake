@@ -44,3 +44,9 @@ qt_add_resources(_symbol_sources "${CMAKE_CURRENT_BINARY_DIR}/tindelle_symbols.q
 tindelle_add_library(tindelle_platform_gui
   SOURCES Icons.cpp Fonts.cpp Appearance.cpp ${_symbol_sources}
   LIBS Qt6::Core Qt6::Gui Qt6::Svg Qt6::DBus)
+
+# The status item in the desktop's tray needs widgets (the tray icon and its menu).
+if(TINDELLE_GUI)
+  target_sources(tindelle_platform_gui PRIVATE StatusItem.cpp)
+  target_link_libraries(tindelle_platform_gui PUBLIC Qt6::Widgets)
+endif()

@@ -3,8 +3,9 @@
 #include "app/Storage.h"
 #include "app/gui/PanelWindow.h"
 #include "app/gui/Snapshot.h"
-#include "app/gui/StatusItem.h"
+#include "platform/StatusItem.h"
 #include "app/gui/TrayPanelController.h"
+#include "platform/Appearance.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>
@@ -31,6 +32,27 @@ QWidget* makeTestTool(Tool tool, AppModel&, QWidget* parent)
     field->setText(QStringLiteral("some text"));
     return field;
 }
+
+// Counts the events of one type that reach the watched object.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, int* count)
+        : m_type(type)
+        , m_count(count)
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int* m_count;
+};
 
 } // namespace
 
@@ -306,22 +328,39 @@ void TestTrayPanel::gripResizeClampsAndKeepsLeftEdge()
 void TestTrayPanel::appearanceFollowsPreference()
 {
     TindellePanel* panel = m_controller->panel();
+    int themeChanges = 0;
+    EventCounter counter(QEvent::ThemeChange, &themeChanges);
+    panel->content()->installEventFilter(&counter);
+
     QCOMPARE(panel->appearance(), std::nullopt);
     m_model->prefs->setDarkMode(true);
     m_controller->applyAppearance();
     QCOMPARE(panel->appearance(), std::optional(ColorScheme::dark));
     QCOMPARE(panel->effectiveScheme(), ColorScheme::dark);
-    // The root view reads the appearance from the palette it inherits.
-    QVERIFY(panel->content()->palette().color(QPalette::Window).lightness() < 128);
+    QCOMPARE(panel->property(TindellePanel::kSchemeProperty).toString(), QStringLiteral("dark"));
+    QVERIFY(panel->palette().color(QPalette::Window).lightness() < 128);
+    QVERIFY(themeChanges >= 1);
+
     m_model->prefs->setDarkMode(false);
     m_controller->applyAppearance();
     QCOMPARE(panel->effectiveScheme(), ColorScheme::light);
-    QVERIFY(panel->content()->palette().color(QPalette::Window).lightness() >= 128);
+    QCOMPARE(panel->property(TindellePanel::kSchemeProperty).toString(), QStringLiteral("light"));
+    QVERIFY(panel->palette().color(QPalette::Window).lightness() >= 128);
+
+    // Pinned to light, the desktop turning dark changes nothing.
+    Appearance::instance().setSystemDark(true);
+    QCOMPARE(panel->effectiveScheme(), ColorScheme::light);
+
+    // Following the desktop again.
     m_model->prefs->setDarkMode(std::nullopt);
     m_controller->applyAppearance();
     QCOMPARE(panel->appearance(), std::nullopt);
-    QCOMPARE(panel->content()->palette().color(QPalette::Window),
-             QApplication::palette().color(QPalette::Window));
+    QCOMPARE(panel->effectiveScheme(), ColorScheme::dark);
+    const int before = themeChanges;
+    Appearance::instance().setSystemDark(false);
+    QCOMPARE(panel->effectiveScheme(), ColorScheme::light);
+    QCOMPARE(panel->property(TindellePanel::kSchemeProperty).toString(), QStringLiteral("light"));
+    QVERIFY(themeChanges > before);
 }
 
 void TestTrayPanel::roundedCorners_data()

@@ -1,5 +1,8 @@
 #include "app/gui/PanelWindow.h"
 
+#include "platform/Appearance.h"
+
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QRegion>
@@ -21,6 +24,12 @@ TindellePanel::TindellePanel(QWidget* parent)
     if (composited)
         setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(!composited);
+    applyScheme();
+    // Following the system, the panel changes with the desktop.
+    connect(&Appearance::instance(), &Appearance::changed, this, [this] {
+        if (!m_appearance)
+            applyScheme();
+    });
 }
 
 void TindellePanel::setContent(QWidget* content)
@@ -32,6 +41,7 @@ void TindellePanel::setContent(QWidget* content)
     if (m_content) {
         m_content->setParent(this);
         m_content->show();
+        applyScheme();
     }
     layoutContent();
 }
@@ -47,19 +57,26 @@ void TindellePanel::setContentSize(const QSize& size)
 void TindellePanel::setAppearance(std::optional<ColorScheme> scheme)
 {
     m_appearance = scheme;
-    // A palette without resolved roles inherits the application's, which
-    // follows the system.
-    if (!scheme)
-        setPalette(QPalette());
-    else
-        setPalette(*scheme == ColorScheme::dark ? darkPalette() : lightPalette());
+    applyScheme();
 }
 
 ColorScheme TindellePanel::effectiveScheme() const
 {
     if (m_appearance)
         return *m_appearance;
-    return palette().color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
+    return Appearance::instance().systemDark() ? ColorScheme::dark : ColorScheme::light;
+}
+
+void TindellePanel::applyScheme()
+{
+    const ColorScheme scheme = effectiveScheme();
+    setPalette(scheme == ColorScheme::dark ? darkPalette() : lightPalette());
+    setProperty(kSchemeProperty, scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    // The root view sets palettes of its own, so it is told outright.
+    if (m_content) {
+        QEvent change(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(m_content, &change);
+    }
 }
 
 QPalette TindellePanel::lightPalette()

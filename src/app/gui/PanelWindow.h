@@ -28,9 +28,12 @@ public:
     // The full size the content is laid out at.
     void setContentSize(const QSize& size);
 
-    // Light or dark, or nothing to follow the system. The content inherits
-    // the matching palette, so every view can read the appearance from its
-    // window colour.
+    // The appearance the panel is drawn in, as the window property
+    // "colorScheme": "light" or "dark". The content is sent a ThemeChange
+    // event whenever it may have changed, and inherits the matching palette.
+    static constexpr const char* kSchemeProperty = "colorScheme";
+
+    // Light or dark, or nothing to follow the desktop.
     void setAppearance(std::optional<ColorScheme> scheme);
     std::optional<ColorScheme> appearance() const { return m_appearance; }
     // The scheme the panel is drawn in now.
@@ -50,6 +53,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void applyScheme();
     void layoutContent();
     void updateMask();
 

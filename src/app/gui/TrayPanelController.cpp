@@ -10,7 +10,8 @@
 #include "app/gui/SlideAnimation.h"
 #include "app/gui/Snapshot.h"
 #include "app/gui/StatusIcon.h"
-#include "app/gui/StatusItem.h"
+#include "platform/StatusItem.h"
+#include "platform/Appearance.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>
@@ -24,11 +25,6 @@
 #include <QTimer>
 
 namespace {
-
-bool systemReducesMotion()
-{
-    return false;
-}
 
 QSize fullSize(const Prefs& prefs)
 {
@@ -71,7 +67,7 @@ TrayPanelController::~TrayPanelController()
 
 bool TrayPanelController::slidesOff() const
 {
-    return slidesAreOff(systemReducesMotion(), Storage::isTesting(), Storage::defaults());
+    return slidesAreOff(Appearance::instance().reduceMotion(), Storage::isTesting(), Storage::defaults());
 }
 
 TindellePanel* TrayPanelController::panel() const

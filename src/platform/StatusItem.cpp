@@ -1,4 +1,4 @@
-#include "app/gui/StatusItem.h"
+#include "platform/StatusItem.h"
 
 #include <QCursor>
 #include <QGuiApplication>
