@@ -1,5 +1,6 @@
 #include "sheet/view/SheetValues.h"
 
+#include "sheet/engine/Evaluator.h"
 #include "sheet/view/SheetSelection.h"
 
 using namespace SheetRefs;
@@ -11,33 +12,46 @@ void SheetValues::setCells(const QMap<QString, QString>& cells)
         return;
     m_cells = cells;
     m_haveCells = true;
-    m_evaluator.reset();
-    m_table.assign(std::size_t(kColumnCount * kLastRow), std::nullopt);
+    m_evaluated = false;
 }
 
-Evaluator& SheetValues::evaluator()
+int SheetValues::slotOf(const QString& key)
 {
-    if (!m_evaluator) {
-        Evaluator::Cells cells;
-        cells.reserve(m_cells.size());
-        for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
-            cells.insert(it.key(), it.value());
-        m_evaluator.emplace(std::move(cells));
-        ++m_snapshots;
+    // Only canonical keys of the sheet: hand-edited oddities show nowhere.
+    if (key.size() < 2 || key.size() > 4)
+        return -1;
+    const CellPos pos = parseRef(key);
+    if (refText(pos) != key)
+        return -1;
+    return (pos.row - 1) * kColumnCount + pos.column;
+}
+
+void SheetValues::evaluateAll()
+{
+    // Every cell with a text is worked out once, in one snapshot that
+    // remembers what it met on the way; a cell without text shows nothing.
+    m_table.assign(std::size_t(kColumnCount * kLastRow), CellValue::empty());
+    Evaluator::Cells texts;
+    texts.reserve(m_cells.size());
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+        texts.insert(it.key(), it.value());
+    const Evaluator evaluator(std::move(texts));
+    ++m_snapshots;
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
+        const int slot = slotOf(it.key());
+        if (slot < 0)
+            continue;
+        m_table[std::size_t(slot)] = evaluator.cellValue(it.key());
+        ++m_evaluations;
     }
-    return *m_evaluator;
+    m_evaluated = true;
 }
 
 const CellValue& SheetValues::value(int column, int row)
 {
-    if (m_table.empty())
-        m_table.assign(std::size_t(kColumnCount * kLastRow), std::nullopt);
-    auto& slot = m_table[std::size_t((row - 1) * kColumnCount + column)];
-    if (!slot) {
-        slot = evaluator().cellValue(refText(column, row));
-        ++m_evaluations;
-    }
-    return *slot;
+    if (!m_evaluated)
+        evaluateAll();
+    return m_table[std::size_t((row - 1) * kColumnCount + column)];
 }
 
 const CellValue& SheetValues::value(const QString& ref)
