@@ -141,6 +141,13 @@ unsigned char classesOf(char32_t c)
 CharacterList split(QStringView text)
 {
     CharacterList out;
+    split(text, out);
+    return out;
+}
+
+void split(QStringView text, CharacterList& out)
+{
+    out.clear();
     out.reserve(size_t(text.size()));
     const int size = int(text.size());
     // Plain ASCII breaks between every two units except CR LF.
@@ -152,7 +159,7 @@ CharacterList split(QStringView text)
             out.push_back({i, len, c, table[c]});
             i += len - 1;
         }
-        return out;
+        return;
     }
     UBreakIterator* it = graphemeIterator();
     UErrorCode status = U_ZERO_ERROR;
@@ -166,7 +173,7 @@ CharacterList split(QStringView text)
             out.push_back({i, len, c, classesOf(c)});
             i += len;
         }
-        return out;
+        return;
     }
     int start = ubrk_first(it);
     for (int end = ubrk_next(it); end != UBRK_DONE; start = end, end = ubrk_next(it)) {
@@ -175,7 +182,6 @@ CharacterList split(QStringView text)
     }
     // Leave the shared iterator pointing at nothing that may be freed.
     ubrk_setText(it, nullptr, 0, &status);
-    return out;
 }
 
 qsizetype count(QStringView text)

@@ -34,6 +34,8 @@ struct Character {
 using CharacterList = std::vector<Character>;
 
 CharacterList split(QStringView text);
+// The same into a list whose storage is reused.
+void split(QStringView text, CharacterList& out);
 qsizetype count(QStringView text);
 
 unsigned char classesOf(char32_t codePoint);

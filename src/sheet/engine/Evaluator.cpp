@@ -2,104 +2,102 @@
 
 #include "sheet/engine/FormulaParser.h"
 
+#include <array>
 #include <vector>
 
-// The cells of one snapshot, each worked out at most once.
+// The cells of one snapshot, each worked out at most once. Only the cells
+// that hold text get a slot, and formulas are split into characters when
+// read rather than kept, so a snapshot costs little memory.
 class Evaluator::State : public FormulaParser::CellSource {
 public:
     // `blocked` holds the cells an outside caller declared as being visited.
-    State(const Cells& cells, const QSet<QString>& blocked) : m_cells(cells), m_slots(FormulaParser::kSlots)
+    State(const Cells& cells, const QSet<QString>& blocked) : m_cells(cells)
     {
+        m_index.fill(-1);
+        m_slots.reserve(size_t(std::min<qsizetype>(cells.size(), FormulaParser::kSlots)));
         for (auto it = cells.constBegin(); it != cells.constEnd(); ++it) {
-            const int slot = FormulaParser::slotOf(it.key());
-            if (slot >= 0)
-                m_slots[size_t(slot)].raw = it.value();
+            const int cell = FormulaParser::slotOf(it.key());
+            if (cell < 0 || it.value().isEmpty())
+                continue;
+            m_index[size_t(cell)] = qint16(m_slots.size());
+            m_slots.push_back(Slot{&it.value()});
         }
         for (const QString& key : blocked) {
-            const int slot = FormulaParser::slotOf(key);
-            if (slot >= 0)
-                m_slots[size_t(slot)].blocked = true;
+            const int cell = FormulaParser::slotOf(key);
+            if (cell >= 0 && m_index[size_t(cell)] >= 0)
+                m_slots[size_t(m_index[size_t(cell)])].blocked = true;
         }
     }
 
     FormulaResult value(const QString& key, const QSet<QString>& visiting)
     {
-        const int slot = FormulaParser::slotOf(key);
-        if (slot < 0)
+        const int cell = FormulaParser::slotOf(key);
+        if (cell < 0)
             return valueOfOddKey(key, visiting);
-        Slot& s = classified(slot);
-        switch (s.kind) {
-        case Kind::Empty:
+        Slot* s = slot(cell);
+        if (!s)
             return V::blank();
-        case Kind::Literal:
-            return s.result;
-        case Kind::Formula:
-        case Kind::Unread:
-            break;
+        if (s->kind == Kind::Formula) {
+            if (s->blocked)
+                return FormulaError(FormulaError::Code::Loop);
+            if (!s->done)
+                run(cell, nullptr);
         }
-        if (s.blocked)
-            return FormulaError(FormulaError::Code::Loop);
-        if (!s.done)
-            run(slot, nullptr);
-        return s.result;
+        return s->result;
     }
 
-    Status cell(int slot, V& value, FormulaError& error) override
+    Status cell(int cell, V& value, FormulaError& error) override
     {
-        Slot& s = classified(slot);
-        switch (s.kind) {
-        case Kind::Empty:
+        Slot* s = slot(cell);
+        if (!s) {
             value = V::blank();
             return Status::Ready;
-        case Kind::Literal:
-            value = s.result.value();
-            return Status::Ready;
-        case Kind::Formula:
-        case Kind::Unread:
-            break;
         }
-        if (s.blocked || s.onPath) {
-            error = FormulaError(FormulaError::Code::Loop);
+        if (s->kind == Kind::Formula) {
+            if (s->blocked || s->onPath) {
+                error = FormulaError(FormulaError::Code::Loop);
+                return Status::Failed;
+            }
+            if (!s->done)
+                return Status::Pending;
+        }
+        if (s->result.isError()) {
+            error = s->result.error();
             return Status::Failed;
         }
-        if (!s.done)
-            return Status::Pending;
-        if (s.result.isError()) {
-            error = s.result.error();
-            return Status::Failed;
-        }
-        value = s.result.value();
+        value = s->result.value();
         return Status::Ready;
     }
 
 private:
-    enum class Kind : unsigned char { Unread, Empty, Literal, Formula };
+    enum class Kind : unsigned char { Unread, Literal, Formula };
 
     struct Slot {
-        QString raw;
+        const QString* raw = nullptr; // into the snapshot's cells, which never change
         Kind kind = Kind::Unread;
         bool blocked = false;
         bool onPath = false;
         bool done = false;
         FormulaResult result = V();
-        std::unique_ptr<FormulaParser::Formula> formula;
     };
 
-    Slot& classified(int slot)
+    // The slot of a cell holding text, classified on first use; nothing for
+    // an empty cell.
+    Slot* slot(int cell)
     {
-        Slot& s = m_slots[size_t(slot)];
-        if (s.kind != Kind::Unread)
-            return s;
-        if (s.raw.isEmpty()) {
-            s.kind = Kind::Empty;
-        } else if (std::optional<FormulaParser::Formula> f = FormulaParser::formulaOf(s.raw)) {
-            s.kind = Kind::Formula;
-            s.formula = std::make_unique<FormulaParser::Formula>(std::move(*f));
-        } else {
-            s.kind = Kind::Literal;
-            s.result = FormulaParser::literal(s.raw);
+        const qint16 index = m_index[size_t(cell)];
+        if (index < 0)
+            return nullptr;
+        Slot& s = m_slots[size_t(index)];
+        if (s.kind == Kind::Unread) {
+            if (FormulaParser::isFormula(*s.raw)) {
+                s.kind = Kind::Formula;
+            } else {
+                s.kind = Kind::Literal;
+                s.result = FormulaParser::literal(*s.raw);
+            }
         }
-        return s;
+        return &s;
     }
 
     // A key that no formula can name (not of the canonical form) is read
@@ -109,45 +107,48 @@ private:
         const QString raw = m_cells.value(key);
         if (raw.isEmpty())
             return V::blank();
-        const std::optional<FormulaParser::Formula> f = FormulaParser::formulaOf(raw);
-        if (!f)
+        if (!FormulaParser::isFormula(raw))
             return FormulaParser::literal(raw);
         if (visiting.contains(key))
             return FormulaError(FormulaError::Code::Loop);
-        return run(-1, &*f);
+        return run(-1, &raw);
     }
 
-    // Works out the formula in `root` (or the free formula when root is -1)
-    // and every formula cell it needs, deepest first, on an explicit stack.
-    // The cells on the stack are the evaluation path: meeting one of them
-    // again is a cycle.
-    FormulaResult run(int root, const FormulaParser::Formula* freeFormula)
+    // Works out the formula of `root` (or the free formula text when root is
+    // -1) and every formula cell it needs, deepest first, on an explicit
+    // stack. The cells on the stack are the evaluation path: meeting one of
+    // them again is a cycle. A formula that meets a cell not yet worked out
+    // stops; that cell goes on the stack, and the formula is read again once
+    // it is done.
+    FormulaResult run(int root, const QString* freeText)
     {
         std::vector<int> path{root};
         if (root >= 0)
-            m_slots[size_t(root)].onPath = true;
+            slot(root)->onPath = true;
         while (!path.empty()) {
             const int top = path.back();
-            const FormulaParser::Formula& f = top >= 0 ? *m_slots[size_t(top)].formula : *freeFormula;
-            FormulaParser::Outcome outcome = FormulaParser::evaluate(f, *this);
+            FormulaParser::prepare(top >= 0 ? *slot(top)->raw : *freeText, m_formula);
+            FormulaParser::Outcome outcome = FormulaParser::evaluate(m_formula, *this);
             if (outcome.pendingSlot >= 0) {
                 path.push_back(outcome.pendingSlot);
-                m_slots[size_t(outcome.pendingSlot)].onPath = true;
+                slot(outcome.pendingSlot)->onPath = true;
                 continue;
             }
             path.pop_back();
             if (top < 0)
                 return outcome.result;
-            Slot& s = m_slots[size_t(top)];
-            s.onPath = false;
-            s.done = true;
-            s.result = std::move(outcome.result);
+            Slot* s = slot(top);
+            s->onPath = false;
+            s->done = true;
+            s->result = std::move(outcome.result);
         }
-        return m_slots[size_t(root)].result;
+        return slot(root)->result;
     }
 
     const Cells& m_cells;
+    std::array<qint16, FormulaParser::kSlots> m_index;
     std::vector<Slot> m_slots;
+    FormulaParser::Formula m_formula; // the formula being read, storage reused
 };
 
 Evaluator::Evaluator() = default;

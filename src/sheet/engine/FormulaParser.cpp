@@ -258,19 +258,71 @@ FormulaParser::NameKey FormulaParser::cellKey(const QString& name, int& slot)
     return NameKey::Key;
 }
 
+bool FormulaParser::isAsciiRun(size_t from, size_t to) const
+{
+    for (size_t k = from; k < to; ++k) {
+        if (m_chars[k].len != 1 || m_chars[k].first >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// cellKey of a run of ASCII characters of the formula, read in place: the
+// common case, without building the upper-cased name.
+FormulaParser::NameKey FormulaParser::asciiCellKey(size_t from, size_t to, int& slot) const
+{
+    int column = -1;
+    int row = 0;
+    int digits = 0;
+    for (size_t k = from; k < to; ++k) {
+        const char32_t c = m_chars[k].first;
+        if (c == U'$')
+            continue;
+        if (column < 0) {
+            if (c >= U'a' && c <= U'z')
+                column = int(c - U'a');
+            else if (c >= U'A' && c <= U'Z')
+                column = int(c - U'A');
+            else
+                return NameKey::None;
+            continue;
+        }
+        if (c < U'0' || c > U'9')
+            return NameKey::None;
+        ++digits;
+        row = std::min(row * 10 + int(c - U'0'), kRows + 1);
+    }
+    if (digits == 0)
+        return NameKey::None;
+    if (row < 1 || row > kRows)
+        return NameKey::OffSheet;
+    slot = column * kRows + row - 1;
+    return NameKey::Key;
+}
+
 // ---------------------------------------------------------------------------
 // Reading a formula
 
+bool FormulaParser::isFormula(const QString& raw)
+{
+    return raw.size() >= 2 && startsWithCharacter(raw, u'=');
+}
+
+bool FormulaParser::prepare(const QString& raw, Formula& out)
+{
+    if (!isFormula(raw))
+        return false;
+    out.text = raw;
+    Characters::split(raw, out.chars);
+    out.chars.erase(out.chars.begin());
+    return true;
+}
+
 std::optional<FormulaParser::Formula> FormulaParser::formulaOf(const QString& raw)
 {
-    if (raw.size() < 2 || raw[0] != u'=')
-        return std::nullopt;
     Formula f;
-    f.text = raw;
-    f.chars = Characters::split(raw);
-    if (f.chars.size() < 2 || f.chars.front().len != 1)
+    if (!prepare(raw, f))
         return std::nullopt;
-    f.chars.erase(f.chars.begin());
     return f;
 }
 
@@ -605,9 +657,23 @@ bool FormulaParser::primary(V& out)
                 break;
             ++end;
         }
-        const QString name = Characters::upper(withoutDollars(textOf(m_i, end)));
+        const size_t nameStart = m_i;
+        const bool ascii = isAsciiRun(nameStart, end);
         m_i = end;
         skipWhiteSpace();
+        // Most names are plain cell references: read those in place.
+        if (ascii && (atEnd() || !current().is(u'('))) {
+            int slot = -1;
+            switch (asciiCellKey(nameStart, end, slot)) {
+            case NameKey::Key:
+                return readCell(slot, out);
+            case NameKey::OffSheet:
+                return fail(FormulaError::Code::Ref);
+            case NameKey::None:
+                break;
+            }
+        }
+        const QString name = Characters::upper(withoutDollars(textOf(nameStart, end)));
         if (!atEnd() && current().is(u'(')) {
             ++m_i;
             QList<Arg> args;
@@ -661,7 +727,9 @@ int FormulaParser::reference()
     if (end == m_i)
         return -1;
     int slot = -1;
-    if (cellKey(Characters::upper(withoutDollars(textOf(m_i, end))), slot) != NameKey::Key)
+    const NameKey found = isAsciiRun(m_i, end) ? asciiCellKey(m_i, end, slot)
+                                                : cellKey(Characters::upper(withoutDollars(textOf(m_i, end))), slot);
+    if (found != NameKey::Key)
         return -1;
     m_i = end;
     return slot;

@@ -58,6 +58,10 @@ public:
     // The formula of a cell text: it begins with the character "=" and has at
     // least one more character. Nothing for any other text.
     static std::optional<Formula> formulaOf(const QString& raw);
+    static bool isFormula(const QString& raw);
+    // formulaOf into a Formula whose storage is reused; false when raw holds
+    // no formula.
+    static bool prepare(const QString& raw, Formula& out);
 
     // The cells a formula reads, reached through its evaluator. A cell is a
     // slot number (see slotOf); its value may not be known yet.
@@ -95,6 +99,8 @@ private:
 
     enum class NameKey : unsigned char { None, Key, OffSheet };
     static NameKey cellKey(const QString& name, int& slot);
+    NameKey asciiCellKey(size_t from, size_t to, int& slot) const;
+    bool isAsciiRun(size_t from, size_t to) const;
 
     bool comparison(V& out);
     bool concatenation(V& out);

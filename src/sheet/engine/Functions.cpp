@@ -66,20 +66,27 @@ public:
         }
     }
 
-    // A range gives only its numbers; a single value must coerce to one.
-    std::vector<double> numbers() const
+    // The numbers of all arguments in order: a range gives only its numbers;
+    // a single value must coerce to one.
+    template <typename F>
+    void eachNumber(F f) const
     {
-        std::vector<double> out;
         for (const Arg& a : m_args) {
             if (a.kind == Arg::Kind::One) {
-                out.push_back(coerce(a.one));
+                f(coerce(a.one));
                 continue;
             }
             for (const V& v : a.many) {
                 if (v.isNum())
-                    out.push_back(v.numValue());
+                    f(v.numValue());
             }
         }
+    }
+
+    std::vector<double> numbers() const
+    {
+        std::vector<double> out;
+        eachNumber([&](double x) { out.push_back(x); });
         return out;
     }
 
@@ -124,14 +131,6 @@ V checkedText(QString s)
     return V::str(std::move(s));
 }
 
-double sum(const std::vector<double>& xs)
-{
-    double total = 0;
-    for (double x : xs)
-        total += x;
-    return total;
-}
-
 // 10 raised to a whole number d as the double nearest the exact power.
 double powerOfTen(qint64 d)
 {
@@ -174,43 +173,49 @@ V round(const Args& a, Rounding mode)
     return V::num(y / f);
 }
 
-V fnSum(const Args& a) { return V::num(sum(a.numbers())); }
+V fnSum(const Args& a)
+{
+    double total = 0;
+    a.eachNumber([&](double x) { total += x; });
+    return V::num(total);
+}
 
 V fnAverage(const Args& a)
 {
-    const std::vector<double> xs = a.numbers();
-    if (xs.empty())
+    double total = 0;
+    double count = 0;
+    a.eachNumber([&](double x) {
+        total += x;
+        ++count;
+    });
+    if (count == 0)
         raise(Code::DivZero);
-    return V::num(sum(xs) / double(xs.size()));
+    return V::num(total / count);
 }
 
-V fnMin(const Args& a)
+// The first of equal values stays: a value replaces the running one only
+// when it compares strictly less (or greater).
+V extreme(const Args& a, bool smallest)
 {
-    const std::vector<double> xs = a.numbers();
-    if (xs.empty())
-        return V::num(0);
-    double m = xs.front();
-    for (double x : xs) {
-        if (x < m)
+    bool any = false;
+    double m = 0;
+    a.eachNumber([&](double x) {
+        if (!any || (smallest ? x < m : x > m))
             m = x;
-    }
+        any = true;
+    });
     return V::num(m);
 }
 
-V fnMax(const Args& a)
-{
-    const std::vector<double> xs = a.numbers();
-    if (xs.empty())
-        return V::num(0);
-    double m = xs.front();
-    for (double x : xs) {
-        if (x > m)
-            m = x;
-    }
-    return V::num(m);
-}
+V fnMin(const Args& a) { return extreme(a, true); }
+V fnMax(const Args& a) { return extreme(a, false); }
 
-V fnCount(const Args& a) { return V::num(double(a.numbers().size())); }
+V fnCount(const Args& a)
+{
+    double n = 0;
+    a.eachNumber([&](double) { ++n; });
+    return V::num(n);
+}
 
 V fnCountA(const Args& a)
 {
@@ -267,8 +272,7 @@ V fnMedian(const Args& a)
 V fnProduct(const Args& a)
 {
     double p = 1;
-    for (double x : a.numbers())
-        p *= x;
+    a.eachNumber([&](double x) { p *= x; });
     return V::num(p);
 }
 
