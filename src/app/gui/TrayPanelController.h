@@ -67,6 +67,8 @@ public:
     StatusItem* statusItem() const { return m_statusItem; }
     bool isClosing() const { return m_closing; }
     bool isSliding() const;
+    // The running slide's clock, for whoever needs to watch its ticks.
+    SlideAnimation* slideAnimation() const { return m_slider; }
 
     // Fills the status menu; the tray calls it each time the menu opens.
     void buildMenu(QMenu& menu);
