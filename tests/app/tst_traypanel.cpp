@@ -33,25 +33,25 @@ QWidget* makeTestTool(Tool tool, AppModel&, QWidget* parent)
     return field;
 }
 
-// Counts the events of one type that reach the watched object.
-class EventCounter : public QObject
+// Calls back on every event of one type that reaches the watched object.
+class EventCallback : public QObject
 {
 public:
-    EventCounter(QEvent::Type type, int* count)
+    EventCallback(QEvent::Type type, std::function<void()> callback)
         : m_type(type)
-        , m_count(count)
+        , m_callback(std::move(callback))
     {
     }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == m_type)
-            ++*m_count;
+            m_callback();
         return false;
     }
 
 private:
     QEvent::Type m_type;
-    int* m_count;
+    std::function<void()> m_callback;
 };
 
 } // namespace
@@ -329,7 +329,7 @@ void TestTrayPanel::appearanceFollowsPreference()
 {
     TindellePanel* panel = m_controller->panel();
     int themeChanges = 0;
-    EventCounter counter(QEvent::ThemeChange, &themeChanges);
+    EventCallback counter(QEvent::ThemeChange, [&] { ++themeChanges; });
     panel->content()->installEventFilter(&counter);
 
     QCOMPARE(panel->appearance(), std::nullopt);
@@ -409,6 +409,19 @@ void TestTrayPanel::snapshotsEveryToolLightThenDark()
     const QString folder = dir.filePath(QStringLiteral("not/there/yet"));
     QList<Tool> selected;
     connect(m_model->prefs, &Prefs::toolChanged, this, [&] { selected << m_model->prefs->tool(); });
+    // The appearances the root view is told about, in order, without repeats.
+    QStringList schemesTold;
+    TindellePanel* panel = m_controller->panel();
+    EventCallback told(QEvent::ThemeChange, [&] {
+        const QString scheme = panel->property(TindellePanel::kSchemeProperty).toString();
+        if (schemesTold.isEmpty() || schemesTold.last() != scheme)
+            schemesTold << scheme;
+    });
+    panel->content()->installEventFilter(&told);
+    m_model->prefs->setDarkMode(true);
+    m_controller->applyAppearance();
+    schemesTold.clear();
+
     SnapshotRun* run = m_controller->startSnapshots(folder, [](Tool) { return 0.0; });
     QSignalSpy finished(run, &SnapshotRun::finished);
     QVERIFY(finished.wait(10000));
@@ -426,11 +439,17 @@ void TestTrayPanel::snapshotsEveryToolLightThenDark()
     const QImage light(QDir(folder).filePath(QStringLiteral("light-sheet.png")));
     const QImage dark(QDir(folder).filePath(QStringLiteral("dark-sheet.png")));
     QCOMPARE(light.size(), QSize(230, 280));
-    QVERIFY(light != dark);
+    QCOMPARE(dark.size(), QSize(230, 280));
+    // Light pictures first, then dark ones: the window was given each
+    // appearance and the root view told so, whatever the preference says.
+    QCOMPARE(schemesTold.first(), QStringLiteral("light"));
+    QCOMPARE(schemesTold.last(), QStringLiteral("dark"));
+    QCOMPARE(schemesTold.indexOf(QStringLiteral("dark")), schemesTold.size() - 1);
+    QCOMPARE(m_controller->panel()->appearance(), std::optional(ColorScheme::dark));
 
     // The appearance was given to the panel only; the tool is left at settings.
-    QCOMPARE(m_model->prefs->darkMode(), std::nullopt);
-    QVERIFY(!Storage::defaults().contains(QStringLiteral("darkMode")));
+    QCOMPARE(m_model->prefs->darkMode(), std::optional(true));
+    QCOMPARE(Storage::defaults().boolValue(QStringLiteral("darkMode")), std::optional(true));
     QCOMPARE(m_model->prefs->tool(), Tool::settings);
     QCOMPARE(Storage::defaults().stringValue(QStringLiteral("tool")), QStringLiteral("settings"));
     QVERIFY(selected.contains(Tool::browser));
