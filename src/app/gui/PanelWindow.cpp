@@ -1,10 +1,10 @@
 #include "app/gui/PanelWindow.h"
 
+#include "panel/PanelView.h"
 #include "platform/Appearance.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPainterPath>
 #include <QRegion>
 #include <QResizeEvent>
 
@@ -126,19 +126,7 @@ void TindellePanel::layoutContent()
 
 QRegion TindellePanel::roundedShape(const QSize& size)
 {
-    // Square top corners, rounded bottom ones; a window shorter than the
-    // radius is all corner.
-    QPainterPath shape;
-    const QRectF r(0, 0, size.width(), size.height());
-    const double radius = std::min<double>(kCornerRadius, std::min(r.width(), r.height()) / 2);
-    shape.moveTo(r.topLeft());
-    shape.lineTo(r.topRight());
-    shape.lineTo(r.right(), r.bottom() - radius);
-    shape.arcTo(QRectF(r.right() - 2 * radius, r.bottom() - 2 * radius, 2 * radius, 2 * radius), 0, -90);
-    shape.lineTo(r.left() + radius, r.bottom());
-    shape.arcTo(QRectF(r.left(), r.bottom() - 2 * radius, 2 * radius, 2 * radius), 270, -90);
-    shape.closeSubpath();
-    return QRegion(shape.toFillPolygon().toPolygon());
+    return QRegion(PanelView::shape(QSizeF(size)).toFillPolygon().toPolygon());
 }
 
 void TindellePanel::updateMask()

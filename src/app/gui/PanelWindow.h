@@ -18,8 +18,6 @@ class TindellePanel : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kCornerRadius = 13;
-
     explicit TindellePanel(QWidget* parent = nullptr);
 
     // Takes ownership of the root view.
@@ -42,8 +40,8 @@ public:
     // Without a compositor a translucent window shows black corners, so the
     // rounded bottom corners are cut with a mask instead.
     bool usesMask() const { return m_useMask; }
-    // The panel's outline at `size`: square top corners, bottom ones rounded
-    // with kCornerRadius.
+    // The panel's outline at `size` (the root view's shape): square top
+    // corners, rounded bottom ones.
     static QRegion roundedShape(const QSize& size);
 
     static QPalette lightPalette();
