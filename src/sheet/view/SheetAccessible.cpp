@@ -239,6 +239,22 @@ void installSheetAccessibility()
     Q_UNUSED(installed);
 }
 
+void announceSelectedCell(SheetGrid* grid)
+{
+    if (!QAccessible::isActive() || !grid->isVisible())
+        return;
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(grid);
+    const QString identifier = QStringLiteral("sheet.cell.") + grid->model().selected();
+    for (int i = 0, n = root ? root->childCount() : 0; i < n; ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (child && child->text(kAccessibleIdentifier) == identifier) {
+            QAccessibleEvent event(child, QAccessible::Selection);
+            QAccessible::updateAccessibility(&event);
+            return;
+        }
+    }
+}
+
 QString accessibleIdentifier(QAccessibleInterface* element)
 {
     if (!element)

@@ -16,6 +16,10 @@ inline constexpr QAccessible::Text kAccessibleIdentifier = QAccessible::UserText
 // Registers the grid's accessibility factory once.
 void installSheetAccessibility();
 
+class SheetGrid;
+// Tells assistive technology that the selected cell changed (when one listens).
+void announceSelectedCell(SheetGrid* grid);
+
 // The identifier of any accessible element: the text above for the grid's
 // children, the object name for a widget.
 QString accessibleIdentifier(QAccessibleInterface* element);

@@ -123,6 +123,7 @@ SheetGrid::SheetGrid(SheetViewModel& model, QWidget* parent)
     connect(&m_model, &SheetViewModel::selectionChanged, this, [this] {
         placeEditor();
         update();
+        announceSelectedCell(this);
     });
     connect(&m_model, &SheetViewModel::sheetChanged, this, [this] {
         // Sizes may have changed: keep the offset inside the content.
