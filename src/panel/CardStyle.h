@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class QPainter;
+class QPainterPath;
+
+// A rounded card for a group of controls or figures: full-strength frost
+// under a white wash (0.5 in the light appearance, 0.07 in the dark one), the
+// content, and over it a 1-point hairline in the primary colour at 0.1.
+// Cards do not cut their content.
+class CardStyle : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CardStyle(double radius, QWidget* parent = nullptr);
+    // Puts `content` on a new card (the card takes it over) and returns the card.
+    static CardStyle* wrap(QWidget* content, double radius, QWidget* parent = nullptr);
+
+    double radius() const { return m_radius; }
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    // The layers behind the content, and the hairline over it.
+    static void paintBackground(QPainter& painter, const QPainterPath& shape, const QPalette& palette);
+    static void paintHairline(QPainter& painter, const QPainterPath& shape, const QPalette& palette);
+    // The wash of the appearance (shared with pages).
+    static QColor tint(const QPalette& palette);
+    static QPainterPath shape(const QRectF& rect, double radius);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    double m_radius;
+    QWidget* m_content = nullptr;
+    QWidget* m_hairline;
+};
