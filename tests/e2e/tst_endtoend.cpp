@@ -1,0 +1,144 @@
+// Runs the built application as a user would, under Xvfb and a private
+// session bus, each run pointed at its own data folder.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <set>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    bool finished = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runApp(const QStringList& args, int timeoutMs)
+{
+    QProcess p;
+    p.start(QStringLiteral(TINDELLE_BINARY), args);
+    Run run;
+    if (!p.waitForStarted(10'000))
+        return run;
+    run.finished = p.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    run.exitCode = p.exitCode();
+    run.out = p.readAllStandardOutput();
+    run.err = p.readAllStandardError();
+    return run;
+}
+
+// More than a handful of colours, so a picture is not a blank fill.
+int distinctColours(const QImage& image)
+{
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(line[x]);
+        if (colours.size() > 50)
+            break;
+    }
+    return int(colours.size());
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void snapshotWritesEveryPicture();
+    void formulaSelfTestPassesAndExitsZero();
+    void importRoutesFiles();
+    void secondInstanceOnSameDataRefuses();
+};
+
+void TestEndToEnd::snapshotWritesEveryPicture()
+{
+    QTemporaryDir data, shots;
+    const Run run = runApp({"--data-dir", data.path(), "--snapshot", shots.path()}, 120'000);
+    QVERIFY2(run.finished, "snapshot run did not quit by itself");
+    QCOMPARE(run.exitCode, 0);
+
+    QStringList expected {QStringLiteral("menubar-icon.png")};
+    for (const char* scheme : {"light", "dark"}) {
+        for (const char* tool : {"browser", "calendar", "todo", "notes", "sheet", "canvas", "clock", "settings"})
+            expected << QStringLiteral("%1-%2.png").arg(QLatin1String(scheme), QLatin1String(tool));
+    }
+    QStringList found = QDir(shots.path()).entryList(QDir::Files);
+    found.sort();
+    QStringList want = expected;
+    want.sort();
+    QCOMPARE(found, want);
+    for (const QString& name : expected) {
+        const QImage image(shots.filePath(name));
+        QVERIFY2(!image.isNull(), qPrintable(name));
+        QVERIFY2(image.width() >= 100 && image.height() >= 100, qPrintable(name));
+        QVERIFY2(distinctColours(image.convertToFormat(QImage::Format_ARGB32)) > 3, qPrintable(name + " is blank"));
+    }
+}
+
+void TestEndToEnd::formulaSelfTestPassesAndExitsZero()
+{
+    QTemporaryDir data;
+    const Run run = runApp({"--data-dir", data.path(), "--formula-test"}, 60'000);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.trimmed().endsWith("ALL OK"), run.out.right(400).constData());
+}
+
+void TestEndToEnd::importRoutesFiles()
+{
+    QTemporaryDir data, files;
+    QFile note(files.filePath(QStringLiteral("Ideas.md")));
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write("# Ideas\n- more tea\n");
+    note.close();
+    // The import happens while launching; the snapshot option then ends the run.
+    QTemporaryDir shots;
+    const Run run = runApp({"--data-dir", data.path(), "--import", note.fileName(), "--snapshot", shots.path()},
+                           120'000);
+    QVERIFY(run.finished);
+    const QStringList notes = QDir(data.filePath(QStringLiteral("Notes"))).entryList({"*.md"}, QDir::Files);
+    bool foundText = false;
+    for (const QString& n : notes) {
+        QFile f(data.filePath(QStringLiteral("Notes/") + n));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        foundText |= f.readAll() == "# Ideas\n- more tea\n";
+    }
+    QVERIFY2(foundText, qPrintable(notes.join(QLatin1Char(','))));
+    QFile names(data.filePath(QStringLiteral("Notes/names.json")));
+    QVERIFY(names.open(QIODevice::ReadOnly));
+    const QJsonObject map = QJsonDocument::fromJson(names.readAll()).object();
+    QVERIFY(map.toVariantMap().values().contains(QStringLiteral("Ideas")));
+}
+
+void TestEndToEnd::secondInstanceOnSameDataRefuses()
+{
+    QTemporaryDir data;
+    QProcess first;
+    first.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
+    QVERIFY(first.waitForStarted(10'000));
+    // Give the first instance time to take its lock.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath(QStringLiteral(".tindelle.lock"))), 20'000);
+    const Run second = runApp({"--data-dir", data.path()}, 30'000);
+    first.terminate();
+    first.waitForFinished(10'000);
+    QVERIFY(second.finished);
+    QVERIFY(second.exitCode != 0);
+    QVERIFY2(second.err.contains("already running"), second.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
