@@ -10,11 +10,11 @@
 #include "app/gui/SlideAnimation.h"
 #include "app/gui/Snapshot.h"
 #include "app/gui/StatusIcon.h"
-#include "platform/StatusItem.h"
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
+#include "platform/StatusItem.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
