@@ -9,6 +9,7 @@
 #include "canvas/CanvasStore.h"
 #include "clock/WorkClock.h"
 #include "notes/NotesStore.h"
+#include "sheet/engine/SheetStore.h"
 #include "todo/TodoStore.h"
 
 AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirectory, bool testing,
@@ -19,6 +20,7 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
     calendar = new CalendarStore(this);
     todo = new TodoStore(dataDirectory(), this);
     notes = new NotesStore(dataDirectory(), defaults, this);
+    sheets = new SheetStore(dataDirectory(), defaults, this);
     browser = new BrowserModel(defaults, this);
     canvas = new CanvasStore(dataDirectory(), defaults, this);
     clock = new WorkClock(defaults, true, this);

@@ -8,6 +8,7 @@ class Prefs;
 class CalendarStore;
 class TodoStore;
 class NotesStore;
+class SheetStore;
 class BrowserModel;
 class CanvasStore;
 class WorkClock;
@@ -32,6 +33,7 @@ public:
     CalendarStore* calendar;
     TodoStore* todo;
     NotesStore* notes;
+    SheetStore* sheets;
     BrowserModel* browser;
     CanvasStore* canvas;
     WorkClock* clock;

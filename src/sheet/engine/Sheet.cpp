@@ -19,8 +19,15 @@ void writeString(QByteArray& out, const QString& text)
 {
     out.append('"');
     const QByteArray utf8 = text.toUtf8();
-    for (const char byte : utf8) {
-        const auto c = static_cast<unsigned char>(byte);
+    const char* bytes = utf8.constData();
+    const qsizetype size = utf8.size();
+    qsizetype plain = 0; // start of the run of bytes copied as they are
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(bytes + plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '"': out.append("\\\""); break;
         case '\\': out.append("\\\\"); break;
@@ -29,17 +36,14 @@ void writeString(QByteArray& out, const QString& text)
         case '\t': out.append("\\t"); break;
         case '\b': out.append("\\b"); break;
         case '\f': out.append("\\f"); break;
-        default:
-            if (c < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out.append("\\u00");
-                out.append(hex[c >> 4]);
-                out.append(hex[c & 0xf]);
-            } else {
-                out.append(byte);
-            }
+        default: {
+            static const char hex[] = "0123456789abcdef";
+            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
+            out.append(escape, 6);
+        }
         }
     }
+    out.append(bytes + plain, size - plain);
     out.append('"');
 }
 

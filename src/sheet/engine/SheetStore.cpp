@@ -29,6 +29,15 @@ std::optional<double> limitedSize(double value, double lowest, double highest)
     return std::round(std::min(value, highest));
 }
 
+// A sheet file's bytes. The cap handed to the reader is the file's own size
+// (within the limit): the reader sets aside as much memory as its cap, and
+// most sheet files are a few kilobytes.
+SafeFile::ReadResult readSheetBytes(const QString& path)
+{
+    const qint64 size = QFileInfo(path).size();
+    return SafeFile::read(path, qBound<qint64>(0, size, SheetFile::kMaxFileBytes));
+}
+
 Sheet sampleSheet()
 {
     Sheet sheet;
@@ -88,7 +97,7 @@ void SheetStore::load(const QString& dataDirectory)
             paths << folder.filePath(entry);
     }
     for (const QString& path : sortedByCreationDate(paths)) {
-        const SafeFile::ReadResult bytes = SafeFile::read(path, SheetFile::kMaxFileBytes);
+        const SafeFile::ReadResult bytes = readSheetBytes(path);
         if (!bytes)
             continue;
         // An unreadable file is skipped and left exactly where it is.
@@ -99,7 +108,7 @@ void SheetStore::load(const QString& dataDirectory)
     if (m_sheets.isEmpty()) {
         // The single file of earlier versions, moved into the folder once.
         const QString legacy = dataDirectory + u'/' + kLegacyFile;
-        const SafeFile::ReadResult bytes = SafeFile::read(legacy, SheetFile::kMaxFileBytes);
+        const SafeFile::ReadResult bytes = readSheetBytes(legacy);
         std::optional<QList<Sheet>> migrated = bytes ? SheetFile::decodeList(*bytes) : std::nullopt;
         if (migrated && !migrated->isEmpty()) {
             m_sheets = std::move(*migrated);
@@ -399,13 +408,32 @@ QString SheetStore::exportText(const QString& separator) const
     return out;
 }
 
+namespace {
+
+void remapSheet(Sheet& sheet, const StructuralEdit::Transform& transform)
+{
+    sheet.cells = StructuralEdit::remapCells(sheet.cells, transform);
+    // Present from now on, also when empty.
+    sheet.formats = StructuralEdit::remapValues(sheet.formats.value_or(QMap<QString, CellFormat>()), transform);
+}
+
+void shiftHeights(Sheet& sheet, qint64 from, qint64 by)
+{
+    if (sheet.heights)
+        sheet.heights = StructuralEdit::shiftRowHeights(*sheet.heights, from, by);
+}
+
+void shiftWidths(Sheet& sheet, int from, int by)
+{
+    if (sheet.widths)
+        sheet.widths = StructuralEdit::shiftColumnWidths(*sheet.widths, from, by);
+}
+
+} // namespace
+
 void SheetStore::remap(const StructuralEdit::Transform& transform)
 {
-    change([&](Sheet& sheet) {
-        sheet.cells = StructuralEdit::remapCells(sheet.cells, transform);
-        sheet.formats =
-            StructuralEdit::remapValues(sheet.formats.value_or(QMap<QString, CellFormat>()), transform);
-    });
+    change([&](Sheet& sheet) { remapSheet(sheet, transform); });
 }
 
 void SheetStore::shiftRowHeights(qint64 from, qint64 by)
@@ -413,7 +441,7 @@ void SheetStore::shiftRowHeights(qint64 from, qint64 by)
     const Sheet* sheet = editableCurrent();
     if (!sheet || !sheet->heights)
         return;
-    change([&](Sheet& s) { s.heights = StructuralEdit::shiftRowHeights(*s.heights, from, by); });
+    change([&](Sheet& s) { shiftHeights(s, from, by); });
 }
 
 void SheetStore::shiftColumnWidths(int from, int by)
@@ -421,5 +449,49 @@ void SheetStore::shiftColumnWidths(int from, int by)
     const Sheet* sheet = editableCurrent();
     if (!sheet || !sheet->widths)
         return;
-    change([&](Sheet& s) { s.widths = StructuralEdit::shiftColumnWidths(*s.widths, from, by); });
+    change([&](Sheet& s) { shiftWidths(s, from, by); });
+}
+
+void SheetStore::insertRow(qint64 at)
+{
+    change([&](Sheet& sheet) {
+        remapSheet(sheet, StructuralEdit::rowInserted(at));
+        shiftHeights(sheet, at, 1);
+    });
+}
+
+void SheetStore::insertColumn(int at)
+{
+    change([&](Sheet& sheet) {
+        remapSheet(sheet, StructuralEdit::columnInserted(at));
+        shiftWidths(sheet, at, 1);
+    });
+}
+
+void SheetStore::deleteRows(qint64 first, qint64 last)
+{
+    first = qMax<qint64>(first, 1);
+    last = qMin<qint64>(last, CellKey::kRowCount);
+    if (first > last)
+        return;
+    change([&](Sheet& sheet) {
+        for (qint64 row = last; row >= first; --row) {
+            remapSheet(sheet, StructuralEdit::rowDeleted(row));
+            shiftHeights(sheet, row, -1);
+        }
+    });
+}
+
+void SheetStore::deleteColumns(int first, int last)
+{
+    first = qMax(first, 0);
+    last = qMin(last, CellKey::kColumnCount - 1);
+    if (first > last)
+        return;
+    change([&](Sheet& sheet) {
+        for (int column = last; column >= first; --column) {
+            remapSheet(sheet, StructuralEdit::columnDeleted(column));
+            shiftWidths(sheet, column, -1);
+        }
+    });
 }

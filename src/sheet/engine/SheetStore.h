@@ -89,6 +89,16 @@ public:
     void remap(const StructuralEdit::Transform& transform);
     void shiftRowHeights(qint64 from, qint64 by);
     void shiftColumnWidths(int from, int by);
+    // The rows-and-columns commands as one change each: the same steps as
+    // remap() and the shifts above, one row or column at a time (deleting
+    // from the last to the first), written once at the end instead of after
+    // every step, so a long delete costs one write and never leaves a
+    // half-done sheet on disk. Rows and columns off the sheet are ignored.
+    void insertRow(qint64 at);
+    void insertColumn(int at);
+    void deleteRows(qint64 first, qint64 last);
+    void deleteColumns(int first, int last);
+
     static std::optional<QString> mapKey(const QString& key, const StructuralEdit::Transform& transform)
     {
         return StructuralEdit::mapKey(key, transform);

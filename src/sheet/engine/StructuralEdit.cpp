@@ -2,6 +2,7 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <climits>
 
 namespace StructuralEdit {
@@ -49,10 +50,19 @@ bool blocksAfter(QChar c)
     return isAsciiLetter(c) || isAsciiDigit(c) || c == u'_' || c == u'(';
 }
 
+// The new text of one reference: its first character (the column letter)
+// and the rest (the row); nothing turns the reference into "#REF!".
+struct Target {
+    QChar first;
+    QStringView rest;
+};
+
 // One stretch of formula outside string literals. A reference is an optional
 // "$", one ASCII letter, an optional "$" and a whole run of ASCII digits, not
 // glued to a name, number or "$" before it nor to a name, number or "(" after.
-void rewritePiece(QStringView piece, const KeyMapping& mapping, QString& out)
+// resolve(upper-case letter, digits) gives the reference's new text.
+template <typename Resolve>
+void rewritePiece(QStringView piece, Resolve&& resolve, QString& out)
 {
     const qsizetype n = piece.size();
     qsizetype copied = 0;
@@ -82,21 +92,67 @@ void rewritePiece(QStringView piece, const KeyMapping& mapping, QString& out)
             continue;
         }
         out.append(piece.mid(copied, i - copied));
-        const QString key = letter.toUpper() + piece.mid(j, k - j).toString();
-        const std::optional<QString> target = mapping(key);
-        if (target && !target->isEmpty()) {
+        const std::optional<Target> target = resolve(letter.toUpper(), piece.mid(j, k - j));
+        if (target) {
             if (dollarColumn)
                 out.append(u'$');
-            out.append(target->front());
+            out.append(target->first);
             if (dollarRow)
                 out.append(u'$');
-            out.append(QStringView(*target).mid(1));
+            out.append(target->rest);
         } else {
             out.append(u"#REF!");
         }
         i = copied = k;
     }
     out.append(piece.mid(copied));
+}
+
+// Splits a formula at its quotes and rewrites the stretches outside string
+// literals; a doubled quote inside a literal leaves an empty stretch.
+template <typename Resolve>
+QString rewrite(const QString& formula, Resolve&& resolve)
+{
+    QString out;
+    out.reserve(formula.size() + 8);
+    const QStringView text(formula);
+    qsizetype start = 0;
+    bool insideLiteral = false;
+    while (true) {
+        const qsizetype quote = text.indexOf(u'"', start);
+        const QStringView piece = text.mid(start, (quote < 0 ? text.size() : quote) - start);
+        if (insideLiteral)
+            out.append(piece);
+        else
+            rewritePiece(piece, resolve, out);
+        if (quote < 0)
+            break;
+        out.append(u'"');
+        insideLiteral = !insideLiteral;
+        start = quote + 1;
+    }
+    return out;
+}
+
+// Moves formula references through a transform directly, without building
+// each key as text first; the same outcome as mapKey() on the key.
+QString rewriteThrough(const QString& formula, const Transform& transform)
+{
+    char16_t row[24];
+    return rewrite(formula, [&](QChar letter, QStringView digits) -> std::optional<Target> {
+        const std::optional<qint64> number = CellKey::readInteger(digits);
+        if (!number)
+            return std::nullopt;
+        const std::optional<Position> target = transform(Position{int(letter.unicode() - u'A'), *number});
+        if (!target || !CellKey::onSheet(*target))
+            return std::nullopt;
+        // On the sheet, so at most three digits.
+        qsizetype length = 0;
+        for (qint64 r = target->row; r > 0; r /= 10)
+            row[length++] = char16_t(u'0' + r % 10);
+        std::reverse(row, row + length);
+        return Target{QChar(char16_t(u'A' + target->column)), QStringView(row, length)};
+    });
 }
 
 // Resolves keys that land on the same target deterministically (see
@@ -132,6 +188,19 @@ bool takesPrecedence(const QString& key, const QString& earlier)
         return row && isCanonicalRowKey(k, *row);
     };
     return canonical(key) && !canonical(earlier);
+}
+
+int sheetKeyOrder(const CellKey::Position& p)
+{
+    // Each of up to three row digits counts as digit + 1, a missing digit as
+    // 0, so a shorter number sorts before its extensions, as in text order.
+    // Only keys on the sheet (rows 1 … 100) are ordered this way.
+    int digits[3] = {0, 0, 0};
+    const int row = int(p.row);
+    const int length = row >= 100 ? 3 : row >= 10 ? 2 : 1;
+    for (int i = length - 1, rest = row; i >= 0; --i, rest /= 10)
+        digits[i] = rest % 10 + 1;
+    return ((p.column * 11 + digits[0]) * 11 + digits[1]) * 11 + digits[2];
 }
 
 } // namespace detail
@@ -213,34 +282,22 @@ std::optional<QString> mapKey(const QString& key, const Transform& transform)
 
 QString rewriteFormula(const QString& formula, const KeyMapping& mapping)
 {
-    QString out;
-    out.reserve(formula.size() + 8);
-    const QStringView text(formula);
-    qsizetype start = 0;
-    bool insideLiteral = false;
-    while (true) {
-        const qsizetype quote = text.indexOf(u'"', start);
-        const QStringView piece = text.mid(start, (quote < 0 ? text.size() : quote) - start);
-        if (insideLiteral)
-            out.append(piece);
-        else
-            rewritePiece(piece, mapping, out);
-        if (quote < 0)
-            break;
-        out.append(u'"');
-        insideLiteral = !insideLiteral;
-        start = quote + 1;
-    }
-    return out;
+    QString mapped;
+    return rewrite(formula, [&](QChar letter, QStringView digits) -> std::optional<Target> {
+        const std::optional<QString> target = mapping(letter + digits.toString());
+        if (!target || target->isEmpty())
+            return std::nullopt;
+        mapped = *target;
+        return Target{mapped.front(), QStringView(mapped).mid(1)};
+    });
 }
 
 QMap<QString, QString> remapCells(const QMap<QString, QString>& cells, const Transform& transform)
 {
     QMap<QString, QString> out = remapValues(cells, transform);
-    const KeyMapping mapping = [&transform](const QString& key) { return mapKey(key, transform); };
     for (auto it = out.begin(); it != out.end(); ++it) {
         if (it.value().startsWith(u'='))
-            it.value() = rewriteFormula(it.value(), mapping);
+            it.value() = rewriteThrough(it.value(), transform);
     }
     return out;
 }

@@ -5,7 +5,9 @@
 #include <QMap>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <optional>
 
 // Inserting and deleting rows, columns and blocks, expressed as cell-key
@@ -69,22 +71,42 @@ QMap<QString, double> shiftColumnWidths(const QMap<QString, double>& widths, int
 namespace detail {
 // Whether `key` wins a cell over an earlier key that landed there too.
 bool takesPrecedence(const QString& key, const QString& earlier);
+// A number that orders keys on the sheet as their texts order ("A1" < "A10"
+// < "A2"), so moved entries can be sorted without comparing strings.
+int sheetKeyOrder(const CellKey::Position& p);
 } // namespace detail
 
 template <typename T>
 QMap<QString, T> remapValues(const QMap<QString, T>& values, const Transform& transform)
 {
-    QMap<QString, T> out;
-    QMap<QString, QString> sourceOf;
+    struct Moved {
+        int order;
+        QString target;
+        typename QMap<QString, T>::const_iterator source;
+    };
+    std::vector<Moved> moved;
+    moved.reserve(size_t(values.size()));
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const std::optional<QString> target = mapKey(it.key(), transform);
-        if (!target)
+        const std::optional<CellKey::Position> from = CellKey::parse(it.key());
+        if (!from)
             continue;
-        const auto claimed = sourceOf.constFind(*target);
-        if (claimed != sourceOf.cend() && !detail::takesPrecedence(it.key(), *claimed))
+        const std::optional<Position> to = transform(*from);
+        if (!to || !CellKey::onSheet(*to))
             continue;
-        sourceOf.insert(*target, it.key());
-        out.insert(*target, it.value());
+        moved.push_back({detail::sheetKeyOrder(*to), CellKey::make(to->column, to->row), it});
+    }
+    // Stable, so keys landing on one cell stay in key order for the tie-break.
+    std::stable_sort(moved.begin(), moved.end(), [](const Moved& a, const Moved& b) { return a.order < b.order; });
+    QMap<QString, T> out;
+    for (size_t i = 0; i < moved.size();) {
+        size_t winner = i;
+        size_t next = i + 1;
+        for (; next < moved.size() && moved[next].order == moved[i].order; ++next) {
+            if (detail::takesPrecedence(moved[next].source.key(), moved[winner].source.key()))
+                winner = next;
+        }
+        out.insert(out.cend(), moved[winner].target, moved[winner].source.value());
+        i = next;
     }
     return out;
 }

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void remapMovesCellsFormatsAndFormulas();
     void shiftsLeaveAbsentMapsAlone();
     void deletingRowsLikeTheView();
+    void batchedEditsMatchTheirSteps_data();
+    void batchedEditsMatchTheirSteps();
 };
 
 void TestSheetStore::firstStartShowsTheUnsavedSample()
@@ -451,6 +453,61 @@ void TestSheetStore::deletingRowsLikeTheView()
     QCOMPARE(store->raw("A2"), QStringLiteral("Fern"));
     QCOMPARE(store->raw("B4"), QStringLiteral("=SUM(#REF!:B3)"));
     QCOMPARE(store->height(2), 30.0);
+}
+
+void TestSheetStore::batchedEditsMatchTheirSteps_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::newRow("insert row 3") << 0;
+    QTest::newRow("insert column B") << 1;
+    QTest::newRow("delete rows 2 to 4") << 2;
+    QTest::newRow("delete columns A to B") << 3;
+}
+
+void TestSheetStore::batchedEditsMatchTheirSteps()
+{
+    QFETCH(int, edit);
+    const QByteArray sheet =
+        sheetJson(kA, "s", "{\"A1\":\"1\",\"B2\":\"=A1+C5\",\"C5\":\"=SUM(A1:B4)\",\"D3\":\"x\",\"A100\":\"end\"}",
+                  ",\"widths\":{\"A\":40,\"C\":50},\"heights\":{\"3\":30,\"5\":40},"
+                  "\"formats\":{\"C5\":{\"bold\":true,\"italic\":false,\"underline\":false,"
+                  "\"strike\":false,\"border\":false}}");
+    StoreFixture stepwise;
+    stepwise.write("Sheets/a.json", sheet);
+    auto steps = stepwise.open();
+    StoreFixture batched;
+    batched.write("Sheets/a.json", sheet);
+    auto batch = batched.open();
+    QSignalSpy changed(batch.get(), &SheetStore::sheetsChanged);
+    switch (edit) {
+    case 0:
+        steps->remap(StructuralEdit::rowInserted(3));
+        steps->shiftRowHeights(3, 1);
+        batch->insertRow(3);
+        break;
+    case 1:
+        steps->remap(StructuralEdit::columnInserted(1));
+        steps->shiftColumnWidths(1, 1);
+        batch->insertColumn(1);
+        break;
+    case 2:
+        for (qint64 r = 4; r >= 2; --r) {
+            steps->remap(StructuralEdit::rowDeleted(r));
+            steps->shiftRowHeights(r, -1);
+        }
+        batch->deleteRows(2, 4);
+        break;
+    case 3:
+        for (int c = 1; c >= 0; --c) {
+            steps->remap(StructuralEdit::columnDeleted(c));
+            steps->shiftColumnWidths(c, -1);
+        }
+        batch->deleteColumns(0, 1);
+        break;
+    }
+    QCOMPARE(batch->current() == steps->current(), true);
+    QCOMPARE(batched.fileOf(batch->currentID()), stepwise.fileOf(steps->currentID()));
+    QCOMPARE(changed.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSheetStore)
