@@ -69,6 +69,12 @@ QColor SteadyTextField::caretColor() const
     return PanelPalette::accent(palette());
 }
 
+QRect SteadyTextField::caretRect() const
+{
+    const int h = fontMetrics().height();
+    return QRect(cursorRect().center().x(), (height() - h) / 2, 1, h);
+}
+
 QSize SteadyTextField::minimumSizeHint() const
 {
     // Takes the width it is offered rather than the width of its text.
@@ -108,9 +114,5 @@ void SteadyTextField::paintEvent(QPaintEvent* event)
     if (!hasFocus() || hasSelectedText() || isReadOnly())
         return;
     QPainter p(this);
-    const QRect r = cursorRect();
-    const int x = r.center().x();
-    const int h = fontMetrics().height();
-    const int top = (height() - h) / 2;
-    p.fillRect(QRect(x, top, 1, h), caretColor());
+    p.fillRect(caretRect(), caretColor());
 }

@@ -25,6 +25,8 @@ public:
     void setKeepsFocus(bool keeps) { m_keepsFocus = keeps; }
     // The caret's colour: the accent of the palette.
     QColor caretColor() const;
+    // Where the caret is drawn, one point wide.
+    QRect caretRect() const;
 
     QSize minimumSizeHint() const override;
 
