@@ -1,0 +1,150 @@
+#include "sheet/view/SheetView.h"
+
+#include "app/AppModel.h"
+#include "app/PanelController.h"
+#include "panel/KitSupport.h"
+#include "panel/PageStyle.h"
+#include "panel/PanelHeader.h"
+#include "panel/TitleMenu.h"
+#include "sheet/engine/SheetStore.h"
+#include "sheet/view/CellEditor.h"
+#include "sheet/view/SheetGrid.h"
+#include "sheet/view/SheetViewModel.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+// Work-area spacing and insets.
+constexpr int kWorkSpacing = 5;
+constexpr int kWorkInset = 10;
+
+} // namespace
+
+SheetView::SheetView(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_app(model)
+    , m_state(new SheetViewModel(*model.sheets, this))
+{
+    setObjectName(QStringLiteral("sheet.view"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new PanelHeader(this);
+    m_titleMenu = new TitleMenu(QStringLiteral("Sheets"), header);
+    m_titleMenu->setCanRename(true);
+    header->addLeading(m_titleMenu);
+    m_newButton = new NewButton(QStringLiteral("New sheet"), header);
+    header->addTrailing(m_newButton);
+    layout->addWidget(header);
+
+    auto* work = new QWidget(this);
+    m_workArea = new QVBoxLayout(work);
+    m_workArea->setContentsMargins(kWorkInset, 0, kWorkInset, 0);
+    m_workArea->setSpacing(kWorkSpacing);
+    auto* page = new PageStyle(work);
+    m_page = page;
+    m_page->setObjectName(QStringLiteral("sheet.page"));
+    m_grid = new SheetGrid(*m_state);
+    page->setContent(m_grid);
+    m_workArea->addWidget(m_page, 1);
+    layout->addWidget(work, 1);
+    m_page->installEventFilter(this);
+
+    connect(m_titleMenu, &TitleMenu::renamed, m_state, &SheetViewModel::renameSheet);
+    connect(m_titleMenu->menu(), &QMenu::aboutToShow, this, [this] {
+        QMenu* menu = m_titleMenu->menu();
+        menu->clear();
+        fillTitleMenu(*menu);
+    });
+    connect(m_newButton, &QAbstractButton::clicked, m_state, &SheetViewModel::newSheet);
+    connect(model.sheets, &SheetStore::sheetsChanged, this, &SheetView::updateTitle);
+    connect(model.sheets, &SheetStore::currentIDChanged, this, &SheetView::updateTitle);
+    connect(m_state, &SheetViewModel::caretToEndRequested, this, [this] {
+        if (PanelController* panel = m_app.panel)
+            panel->moveCaretToEnd();
+    });
+    // The sheet's focus target is none while the keyboard is elsewhere.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
+    updateTitle();
+}
+
+SheetView::~SheetView() = default;
+
+void SheetView::updateTitle()
+{
+    m_titleMenu->setTitle(m_app.sheets->current().name);
+}
+
+void SheetView::fillTitleMenu(QMenu& menu)
+{
+    for (const Sheet& sheet : m_app.sheets->sheets()) {
+        const QUuid id = sheet.id;
+        menu.addAction(Kit::escapeMnemonic(sheet.name), this, [this, id] { m_state->switchSheet(id); });
+    }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("New Sheet"), m_state, &SheetViewModel::newSheet);
+    if (m_fileCommands)
+        m_fileCommands(menu);
+}
+
+void SheetView::followFocus(QWidget* now)
+{
+    // Focus that stays within the sheet is reported by the input that takes
+    // it; focus that leaves it clears the target.
+    if (now && isAncestorOf(now))
+        return;
+    if (m_state->field())
+        m_state->setField(std::nullopt);
+}
+
+void SheetView::setToolStrip(QWidget* strip)
+{
+    if (m_toolStrip)
+        m_toolStrip->deleteLater();
+    m_toolStrip = strip;
+    m_workArea->insertWidget(0, strip);
+}
+
+void SheetView::setFormulaBar(QWidget* bar)
+{
+    if (m_formulaBar)
+        m_formulaBar->deleteLater();
+    m_formulaBar = bar;
+    m_workArea->insertWidget(m_toolStrip ? 1 : 0, bar);
+}
+
+void SheetView::setHelpOverlay(QWidget* overlay)
+{
+    if (m_overlay)
+        m_overlay->deleteLater();
+    m_overlay = overlay;
+    overlay->setParent(m_page);
+    overlay->raise();
+    placeOverlay();
+    overlay->show();
+}
+
+void SheetView::placeOverlay()
+{
+    if (m_overlay)
+        m_overlay->setGeometry(0, 0, m_page->width(), m_overlay->sizeHint().height());
+}
+
+void SheetView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_state->setDraft(m_app.sheets->raw(m_state->selected()));
+}
+
+bool SheetView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_page && event->type() == QEvent::Resize)
+        placeOverlay();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,177 @@
+#include "app/AppModel.h"
+#include "panel/PanelHeader.h"
+#include "panel/TitleMenu.h"
+#include "platform/Defaults.h"
+#include "sheet/engine/SheetStore.h"
+#include "sheet/view/CellEditor.h"
+#include "sheet/view/SheetGrid.h"
+#include "sheet/view/SheetView.h"
+#include "sheet/view/SheetViewModel.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using Field = SheetViewModel::Field;
+
+namespace {
+
+struct ViewFixture {
+    QTemporaryDir dir;
+    Defaults defaults{dir.filePath(QStringLiteral("prefs.json"))};
+    AppModel model{defaults, [this] { return dir.path(); }, true};
+    SheetView view{model};
+
+    ViewFixture()
+    {
+        view.resize(400, 480);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+    }
+
+    SheetStore& store() { return *model.sheets; }
+    SheetViewModel& state() { return view.state(); }
+
+    QStringList menuTexts()
+    {
+        QMenu menu;
+        view.fillTitleMenu(menu);
+        QStringList texts;
+        for (QAction* action : menu.actions())
+            texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+        return texts;
+    }
+    QAction* menuAction(const QString& text, QMenu& menu)
+    {
+        view.fillTitleMenu(menu);
+        for (QAction* action : menu.actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+
+    void clickCell(const QString& ref)
+    {
+        const auto pos = SheetRefs::parseRef(ref);
+        QTest::mouseClick(view.grid(), Qt::LeftButton, {}, view.grid()->cellRect(pos.column, pos.row).center().toPoint());
+    }
+    void type(const QString& text)
+    {
+        for (const QChar ch : text)
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    }
+};
+
+} // namespace
+
+class TestSheetView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void headerShowsTheCurrentSheet()
+    {
+        ViewFixture f;
+        QCOMPARE(f.view.titleMenu()->title(), QString("Desk budget"));
+        QCOMPARE(f.view.titleMenu()->kind(), QString("Sheets"));
+        QVERIFY(f.view.titleMenu()->canRename());
+        QCOMPARE(f.view.newButton()->label(), QString("New sheet"));
+        QCOMPARE(f.menuTexts(), (QStringList{"Desk budget", "—", "New Sheet"}));
+        QCOMPARE(f.state().draft(), QString("Item"));
+    }
+
+    void newSheetFromButtonAndMenuAlike()
+    {
+        ViewFixture f;
+        f.clickCell("C3");
+        f.type("5");
+        QTest::mouseClick(f.view.newButton(), Qt::LeftButton);
+        QCOMPARE(f.store().sheets().size(), 2);
+        QCOMPARE(f.store().sheets().at(0).cells.value("C3"), QString("5")); // committed first
+        QCOMPARE(f.view.titleMenu()->title(), QString("Sheet 2"));
+        QCOMPARE(f.state().selected(), QString("A1"));
+        QVERIFY(f.view.grid()->hasFocus());
+        QMenu menu;
+        f.menuAction("New Sheet", menu)->trigger();
+        QCOMPARE(f.view.titleMenu()->title(), QString("Sheet 3"));
+        QCOMPARE(f.menuTexts(), (QStringList{"Desk budget", "Sheet 2", "Sheet 3", "—", "New Sheet"}));
+    }
+
+    void switchingCommitsIntoThePreviousSheet()
+    {
+        ViewFixture f;
+        f.store().addSheet();
+        f.clickCell("B2");
+        f.type("kept");
+        QMenu menu;
+        f.menuAction("Desk budget", menu)->trigger();
+        QCOMPARE(f.store().sheets().at(1).cells.value("B2"), QString("kept"));
+        QCOMPARE(f.view.titleMenu()->title(), QString("Desk budget"));
+        QCOMPARE(f.state().selected(), QString("A1"));
+        QCOMPARE(f.state().draft(), QString("Item"));
+    }
+
+    void renameHandsTheTextToTheStore()
+    {
+        ViewFixture f;
+        f.view.titleMenu()->beginRename();
+        f.view.titleMenu()->renameField()->setText(" Q1 ");
+        f.view.titleMenu()->commitRename();
+        QCOMPARE(f.store().current().name, QString(" Q1 "));
+        QCOMPARE(f.view.titleMenu()->title(), QString(" Q1 "));
+        f.view.titleMenu()->beginRename();
+        f.view.titleMenu()->renameField()->setText("\t ");
+        f.view.titleMenu()->commitRename();
+        QCOMPARE(f.view.titleMenu()->title(), QString(" Q1 "));
+    }
+
+    void fileCommandsJoinTheMenu()
+    {
+        ViewFixture f;
+        f.view.setSheetFileCommands([](QMenu& menu) { menu.addAction(QStringLiteral("Open CSV File…")); });
+        QCOMPARE(f.menuTexts(), (QStringList{"Desk budget", "—", "New Sheet", "Open CSV File…"}));
+    }
+
+    void workAreaSlotsStackAboveTheGrid()
+    {
+        ViewFixture f;
+        auto* bar = new QWidget;
+        bar->setObjectName("bar");
+        bar->setFixedHeight(24);
+        auto* strip = new QWidget;
+        strip->setObjectName("strip");
+        strip->setFixedHeight(30);
+        f.view.setFormulaBar(bar);
+        f.view.setToolStrip(strip);
+        QApplication::processEvents();
+        QVERIFY(strip->isVisible() && bar->isVisible());
+        const int stripY = strip->mapTo(&f.view, QPoint()).y();
+        const int barY = bar->mapTo(&f.view, QPoint()).y();
+        const int gridY = f.view.grid()->mapTo(&f.view, QPoint()).y();
+        QVERIFY(stripY < barY && barY < gridY);
+        QCOMPARE(barY - (stripY + 30), 5);
+        QCOMPARE(gridY - (barY + 24), 5);
+    }
+
+    void focusTargetFollowsTheKeyboard()
+    {
+        ViewFixture f;
+        f.clickCell("B2");
+        QCOMPARE(f.state().field(), Field::onGrid());
+        f.clickCell("B2");
+        QCOMPARE(f.state().field(), Field::inCell("B2"));
+        QVERIFY(f.view.grid()->editor()->hasFocus());
+        QLineEdit outside;
+        outside.show();
+        outside.activateWindow();
+        outside.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&outside));
+        QVERIFY(!f.state().field());
+    }
+};
+
+QTEST_MAIN(TestSheetView)
+#include "tst_sheetview.moc"
