@@ -65,6 +65,8 @@ public:
     // The editors write what the user types; the focused input reports itself.
     void setDraft(const QString& text);
     void setField(std::optional<Field> field);
+    // The toolbar and menu commands keep the block and drop the kept ones.
+    void setSelection(SheetSelection selection);
 
     // --- selection and editing -----------------------------------------------
     // Stores the draft of the selected cell when its trimmed form differs from
@@ -135,7 +137,6 @@ Q_SIGNALS:
     void sheetChanged();
 
 private:
-    void setSelection(SheetSelection selection);
     void setInCell(bool on);
     void setDragging(bool on);
     void pushCurrentBlock(Qt::KeyboardModifiers modifiers);
