@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void statusMenu();
     void settingsItemOpensSettings();
     void panelWindowFlags();
+    void showAndHideWithoutSlide_data();
     void showAndHideWithoutSlide();
     void slidesOpenAndShut();
     void clickWhileClosingReverses();
@@ -98,6 +100,8 @@ void TestTrayPanel::initTestCase()
 
 void TestTrayPanel::init()
 {
+    // The slide must not depend on the desktop the tests happen to run on.
+    Appearance::instance().setReduceMotion(false);
     Storage::defaults().clear();
     m_model = std::make_unique<AppModel>(Storage::defaults(), &Storage::dataDirectory, true);
     m_controller = std::make_unique<TrayPanelController>(*m_model, &makeTestTool);
@@ -206,9 +210,21 @@ void TestTrayPanel::panelWindowFlags()
     QVERIFY(m_controller->panel()->content());
 }
 
+void TestTrayPanel::showAndHideWithoutSlide_data()
+{
+    QTest::addColumn<bool>("noSlideKey");
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::newRow("test key set") << true << false;
+    QTest::newRow("desktop reduces motion") << false << true;
+}
+
 void TestTrayPanel::showAndHideWithoutSlide()
 {
-    setNoSlide(true);
+    QFETCH(bool, noSlideKey);
+    QFETCH(bool, reduceMotion);
+    setNoSlide(noSlideKey);
+    Appearance::instance().setReduceMotion(reduceMotion);
+    const auto restore = qScopeGuard([] { Appearance::instance().setReduceMotion(false); });
     TindellePanel* panel = m_controller->panel();
     m_controller->show();
     QVERIFY(panel->isVisible());
