@@ -9,6 +9,7 @@
 #include "platform/Defaults.h"
 #include "platform/Pasteboard.h"
 #include "platform/SystemInfo.h"
+#include "sheet/engine/SheetStore.h"
 
 #include <QRegularExpression>
 
@@ -57,7 +58,7 @@ QString systemVersion()
     return SystemInfo::systemVersion();
 }
 
-Summary summary(const AppModel& model, qsizetype sheetCount)
+Summary summary(const AppModel& model)
 {
     Summary s;
     s.version = version();
@@ -69,7 +70,7 @@ Summary summary(const AppModel& model, qsizetype sheetCount)
     s.tone = model.prefs->tone();
     s.calendarAccess = model.calendar->authorized();
     s.notes = model.notes->notes().size();
-    s.sheets = sheetCount;
+    s.sheets = model.sheets->sheets().size();
     s.canvases = model.canvas->docs().size();
     return s;
 }

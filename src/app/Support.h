@@ -41,9 +41,8 @@ QString modelName();
 QString processorName();
 QString systemVersion();
 
-// The current facts from the root model's stores. The sheet store is handed
-// in by the caller until the root model owns one.
-Summary summary(const AppModel& model, qsizetype sheetCount);
+// The current facts from the root model's stores.
+Summary summary(const AppModel& model);
 
 // The six lines, joined by line feeds.
 QString info(const Summary& summary);

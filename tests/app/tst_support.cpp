@@ -4,6 +4,7 @@
 #include "app/Support.h"
 #include "canvas/CanvasStore.h"
 #include "notes/NotesStore.h"
+#include "sheet/engine/SheetStore.h"
 #include "platform/Defaults.h"
 #include "platform/Pasteboard.h"
 
@@ -55,7 +56,7 @@ private Q_SLOTS:
         Defaults defaults(dir.filePath(QStringLiteral("prefs.json")));
         const QString data = dir.filePath(QStringLiteral("data"));
         AppModel model(defaults, [data] { return data; }, true);
-        const QStringList lines = Support::info(Support::summary(model, 1)).split(QLatin1Char('\n'));
+        const QStringList lines = Support::info(Support::summary(model)).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 6);
         const auto notes = model.notes->notes().size();
         const auto canvases = model.canvas->docs().size();
@@ -69,7 +70,8 @@ private Q_SLOTS:
         // The summary is read anew each time.
         model.prefs->setTone(Tone::citrus);
         model.notes->newNote(QStringLiteral("Hello"));
-        const QString again = Support::info(Support::summary(model, 2));
+        model.sheets->addSheet();
+        const QString again = Support::info(Support::summary(model));
         QVERIFY(again.contains(QStringLiteral("tone citrus")));
         QVERIFY(again.endsWith(QStringLiteral("Notes: %1; sheets: 2; canvases: %2").arg(notes + 1).arg(canvases)));
     }

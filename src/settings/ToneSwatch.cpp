@@ -1,0 +1,47 @@
+#include "settings/ToneSwatch.h"
+
+#include "panel/KitSupport.h"
+#include "panel/PanelPalette.h"
+
+#include <QPainter>
+
+ToneSwatch::ToneSwatch(Tone tone, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_tone(tone)
+{
+    // Checked means "the current tone"; the settings decide it, not a click.
+    setCheckable(true);
+    setAutoExclusive(false);
+    setFixedSize(kSide, kSide);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::ArrowCursor);
+    setToolTip(title(tone));
+    setAccessibleName(title(tone));
+    setObjectName(QStringLiteral("settings.tone.") + rawValue(tone));
+    Kit::AccessibleTraits traits;
+    traits.selectable = true;
+    Kit::setAccessibleTraits(this, traits);
+}
+
+QString ToneSwatch::title(Tone tone)
+{
+    QString raw = rawValue(tone);
+    raw[0] = raw[0].toUpper();
+    return raw;
+}
+
+void ToneSwatch::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent(m_tone, PanelPalette::scheme(palette())));
+    p.drawEllipse(centre, kDiameter / 2, kDiameter / 2);
+    if (isChecked()) {
+        // A 2 pt ring from 10 to 12 pt out, 1 pt clear of the swatch.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(PanelPalette::primary(palette()), 2));
+        p.drawEllipse(centre, 11, 11);
+    }
+}

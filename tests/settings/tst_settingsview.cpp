@@ -1,0 +1,412 @@
+#include "settings/SettingsFixture.h"
+
+#include "app/Support.h"
+#include "app/Updater.h"
+#include "panel/PanelHeader.h"
+#include "panel/PanelPalette.h"
+#include "platform/Appearance.h"
+#include "platform/LoopbackFeed.h"
+#include "platform/Pasteboard.h"
+#include "settings/MiniSwitch.h"
+#include "settings/ShrinkingPill.h"
+#include "settings/ToneSwatch.h"
+#include "settings/UpdateDialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Catches the addresses the view asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class TestSettingsView : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void click(QAbstractButton* button)
+    {
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+
+    static void blockAutostart(const SettingsFixture& f)
+    {
+        // A file where the autostart folder's parent should be: no entry can
+        // be written there, even by root.
+        QFile blocker(QFileInfo(f.autostartFolder()).absolutePath());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+private Q_SLOTS:
+    void init() { Appearance::instance().setSystemDark(false); }
+
+    void textsAndTooltips_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("accessible");
+        QTest::newRow("quit") << "settings.quit" << "Quit" << "" << "Quit";
+        QTest::newRow("login switch") << "settings.openAtLogin" << "Open Tindelle at login" << ""
+                                      << "Open Tindelle at login";
+        QTest::newRow("contact") << "settings.contact" << "Contact Support\u2026" << "" << "Contact Support\u2026";
+        QTest::newRow("copy") << "settings.copy" << "Copy Support Info" << "" << "Copy Support Info";
+        QTest::newRow("automatic updates") << "settings.autoUpdates" << "Check for updates automatically" << ""
+                                           << "Check for updates automatically";
+        QTest::newRow("check now") << "settings.checkUpdates" << "Check for Updates\u2026" << ""
+                                   << "Check for Updates\u2026";
+        QTest::newRow("dark switch: unlabelled, named for assistive technology")
+            << "settings.darkMode" << "" << "Switch to dark mode" << "Dark mode";
+        QTest::newRow("first swatch") << "settings.tone.blush" << "" << "Blush" << "Blush";
+        QTest::newRow("last swatch") << "settings.tone.graphite" << "" << "Graphite" << "Graphite";
+    }
+    void textsAndTooltips()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, tip);
+        QFETCH(QString, accessible);
+        SettingsFixture f;
+        f.show();
+        auto* button = f.find<QAbstractButton>(name);
+        QVERIFY(button);
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->toolTip(), tip);
+        QCOMPARE(button->accessibleName(), accessible);
+    }
+
+    void headerAndCards()
+    {
+        SettingsFixture f;
+        SettingsView* view = f.show();
+        auto* header = view->findChild<PanelHeader*>();
+        QVERIFY(header);
+        QCOMPARE(header->findChild<HeaderTitle*>()->text(), QStringLiteral("Settings"));
+        QStringList labels;
+        for (QLabel* label : view->findChildren<QLabel*>())
+            labels.append(label->text());
+        for (const char* text : {"Color tone", "General", "Support", "About", "Tindelle", "A tiny office in your menu bar."})
+            QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+        auto* version = f.find<QLabel>(QStringLiteral("settings.version"));
+        QCOMPARE(version->text(), QStringLiteral("Version %1 (%2)").arg(Support::version(), Support::build()));
+        QVERIFY(version->textInteractionFlags() & Qt::TextSelectableByMouse);
+        // The support note promises what stays private.
+        const QString note = f.find<QLabel>(QStringLiteral("settings.supportNote"))->text();
+        QVERIFY(note.contains(QStringLiteral("never includes your notes, sheets, events or web pages")));
+        QVERIFY(!f.find<QLabel>(QStringLiteral("settings.loginError"))->isVisible());
+    }
+
+    // With the preference absent the switch follows the desktop; from then on
+    // it writes only true or false.
+    void darkSwitchFollowsTheSchemeAndWritesOnlyBooleans()
+    {
+        Appearance::instance().setSystemDark(true);
+        SettingsFixture f;
+        f.show();
+        QVERIFY(!f.model->prefs->darkMode());
+        auto* dark = f.find<MiniSwitch>(QStringLiteral("settings.darkMode"));
+        QVERIFY(dark->isChecked());
+        QCOMPARE(dark->toolTip(), QStringLiteral("Switch to light mode"));
+        QVERIFY(PanelPalette::isDark(f.find(QStringLiteral("settings.modeIcon"))->palette()));
+
+        click(dark);
+        QCOMPARE(f.model->prefs->darkMode(), std::optional<bool>(false));
+        QCOMPARE(f.defaults.value(QStringLiteral("darkMode")), QJsonValue(false));
+        QVERIFY(!dark->isChecked());
+        QCOMPARE(dark->toolTip(), QStringLiteral("Switch to dark mode"));
+        QVERIFY(!PanelPalette::isDark(f.view()->palette()));
+
+        click(dark);
+        QCOMPARE(f.model->prefs->darkMode(), std::optional<bool>(true));
+        QCOMPARE(f.defaults.value(QStringLiteral("darkMode")), QJsonValue(true));
+        QVERIFY(dark->isChecked());
+        QVERIFY(PanelPalette::isDark(f.view()->palette()));
+    }
+
+    void toneSwatches()
+    {
+        SettingsFixture f;
+        f.show();
+        QList<ToneSwatch*> swatches;
+        for (Tone tone : kAllTones)
+            swatches.append(f.find<ToneSwatch>(QStringLiteral("settings.tone.") + rawValue(tone)));
+        QVERIFY(swatches.first()->isChecked());
+
+        click(swatches.at(1));
+        QCOMPARE(f.model->prefs->tone(), Tone::citrus);
+        for (ToneSwatch* s : swatches)
+            QCOMPARE(s->isChecked(), s->tone() == Tone::citrus);
+
+        // The current tone again: the ring stays and the value is written again.
+        f.defaults.remove(QStringLiteral("tone"));
+        click(swatches.at(1));
+        QVERIFY(swatches.at(1)->isChecked());
+        QCOMPARE(f.defaults.stringValue(QStringLiteral("tone")), QStringLiteral("citrus"));
+        QCOMPARE(PanelPalette::accent(f.view()->palette()), accent(Tone::citrus, ColorScheme::light));
+    }
+
+    // At the narrowest panel the six swatches still share one line.
+    void swatchesFitTheNarrowestPanel()
+    {
+        SettingsFixture f;
+        f.show(230);
+        QList<QRect> boxes;
+        for (Tone tone : kAllTones) {
+            auto* s = f.find<ToneSwatch>(QStringLiteral("settings.tone.") + rawValue(tone));
+            boxes.append(QRect(s->mapTo(f.view(), QPoint(0, 0)), s->size()));
+        }
+        for (const QRect& box : boxes) {
+            QCOMPARE(box.size(), QSize(24, 24));
+            QCOMPARE(box.top(), boxes.first().top());
+        }
+        QCOMPARE(boxes.at(1).left() - boxes.at(0).right() - 1, 7);
+        QCOMPARE(boxes.first().left(), 18); // 10 of column and 8 of card padding
+        QVERIFY(boxes.last().right() < 230 - 18);
+    }
+
+    // The two support buttons cut their labels rather than widen the card
+    // past the panel; with room enough they show them whole.
+    void supportButtonsStayInsideTheCard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("narrowest panel") << 230 << false;
+        QTest::newRow("widest panel") << 400 << true;
+    }
+    void supportButtonsStayInsideTheCard()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, whole);
+        SettingsFixture f;
+        f.show(width);
+        for (const char* name : {"settings.contact", "settings.copy"}) {
+            auto* pill = f.find<ShrinkingPill>(QString::fromLatin1(name));
+            const QRect box(pill->mapTo(f.view(), QPoint(0, 0)), pill->size());
+            QVERIFY2(box.right() < width - 18, qPrintable(QStringLiteral("%1 ends at %2").arg(QLatin1String(name)).arg(box.right())));
+            QCOMPARE(pill->shownText() == pill->accessibleName(), whole);
+        }
+    }
+
+    void loginSwitchReadsTheRealStatus_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("no entry") << QByteArray() << false;
+        QTest::newRow("registered") << QByteArray("[Desktop Entry]\nType=Application\nExec=tindelle\n") << true;
+        QTest::newRow("switched off in the session settings reads off")
+            << QByteArray("[Desktop Entry]\nExec=tindelle\nX-GNOME-Autostart-enabled=false\n") << false;
+    }
+    void loginSwitchReadsTheRealStatus()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(bool, on);
+        SettingsFixture f;
+        if (!entry.isEmpty()) {
+            QDir().mkpath(f.autostartFolder());
+            QFile file(f.autostartFolder() + QStringLiteral("/tindelle.desktop"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(entry);
+        }
+        f.show();
+        QCOMPARE(f.find<MiniSwitch>(QStringLiteral("settings.openAtLogin"))->isChecked(), on);
+        QCOMPARE(f.view()->openAtLogin(), on);
+    }
+
+    void loginSwitchRegistersAndUnregisters()
+    {
+        SettingsFixture f;
+        f.show();
+        auto* login = f.find<MiniSwitch>(QStringLiteral("settings.openAtLogin"));
+        const QString entry = f.autostartFolder() + QStringLiteral("/tindelle.desktop");
+        click(login);
+        QVERIFY(QFile::exists(entry));
+        QVERIFY(login->isChecked());
+        QVERIFY(!f.view()->loginError());
+        click(login);
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(!login->isChecked());
+    }
+
+    // A refused registration: the switch returns to off and the red text
+    // stays. Going back to the real state asks the system for nothing, so no
+    // unregister runs whose success would wipe the message.
+    void refusedRegistrationKeepsItsMessage()
+    {
+        SettingsFixture f;
+        blockAutostart(f);
+        f.show();
+        auto* login = f.find<MiniSwitch>(QStringLiteral("settings.openAtLogin"));
+        auto* error = f.find<QLabel>(QStringLiteral("settings.loginError"));
+        click(login);
+        QVERIFY(!login->isChecked());
+        QVERIFY(!f.view()->openAtLogin());
+        QVERIFY(f.view()->loginError());
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(),
+                 QStringLiteral("Couldn't change this. Try your desktop's Startup Applications settings."));
+        QCOMPARE(error->palette().color(QPalette::WindowText), QColor(0xFF, 0x3B, 0x30));
+        QTest::qWait(50);
+        QVERIFY(error->isVisible());
+
+        // Once the folder can be made, the next toggle works and the message goes.
+        QVERIFY(QFile::remove(QFileInfo(f.autostartFolder()).absolutePath()));
+        click(login);
+        QVERIFY(login->isChecked());
+        QVERIFY(!error->isVisible());
+    }
+
+    void refusedUnregistrationShowsTheMessage()
+    {
+        SettingsFixture f;
+        // A folder in the entry's place cannot be removed as an entry.
+        QVERIFY(QDir().mkpath(f.autostartFolder() + QStringLiteral("/tindelle.desktop/x")));
+        f.show();
+        auto* login = f.find<MiniSwitch>(QStringLiteral("settings.openAtLogin"));
+        QVERIFY(!login->isChecked());
+        click(login); // register fails: a folder is in the way
+        QVERIFY(f.view()->loginError());
+        QVERIFY(!login->isChecked());
+    }
+
+    void returningToSettingsStartsAfresh()
+    {
+        SettingsFixture f;
+        blockAutostart(f);
+        f.show();
+        click(f.find<MiniSwitch>(QStringLiteral("settings.openAtLogin")));
+        QVERIFY(f.view()->loginError());
+        QVERIFY(QFile::remove(QFileInfo(f.autostartFolder()).absolutePath()));
+        LoginItem(f.autostartFolder(), QStringLiteral("/usr/bin/tindelle")).registerItem();
+
+        f.model->prefs->setTool(Tool::calendar);
+        f.model->prefs->setTool(Tool::settings);
+        QVERIFY(!f.view()->loginError());
+        QVERIFY(!f.find<QLabel>(QStringLiteral("settings.loginError"))->isVisible());
+        QVERIFY(f.find<MiniSwitch>(QStringLiteral("settings.openAtLogin"))->isChecked());
+    }
+
+    void copyGoesToTheTestBoard()
+    {
+        SettingsFixture f;
+        f.show();
+        QApplication::clipboard()->setText(QStringLiteral("the user's clipboard"));
+        Pasteboard::named(QStringLiteral("com.quorvel.Tindelle.tests")).clearContents();
+        auto* copy = f.find<QPushButton>(QStringLiteral("settings.copy"));
+        click(copy);
+        QCOMPARE(Pasteboard::named(QStringLiteral("com.quorvel.Tindelle.tests")).string().value_or(QString()),
+                 Support::info(Support::summary(*f.model)));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("the user's clipboard"));
+        QCOMPARE(copy->text(), QStringLiteral("Copied"));
+        QVERIFY(f.view()->copied());
+    }
+
+    // Two presses a second apart: "Copied" ends two seconds after the first.
+    void copiedLastsTwoSecondsFromEachPress()
+    {
+        SettingsFixture f;
+        f.show();
+        auto* copy = f.find<QPushButton>(QStringLiteral("settings.copy"));
+        QElapsedTimer clock;
+        click(copy);
+        clock.start();
+        QTest::qWait(1000);
+        click(copy);
+        QCOMPARE(copy->text(), QStringLiteral("Copied"));
+        QTest::qWait(1500 - int(clock.elapsed()));
+        QCOMPARE(copy->text(), QStringLiteral("Copied"));
+        QTRY_COMPARE_WITH_TIMEOUT(copy->text(), QStringLiteral("Copy Support Info"), 2000);
+        const qint64 ended = clock.elapsed();
+        QVERIFY2(ended >= 1990 && ended < 2900, QByteArray::number(ended));
+        QVERIFY(!f.view()->copied());
+        QCOMPARE(copy->accessibleName(), QStringLiteral("Copy Support Info"));
+    }
+
+    void contactOpensTheSupportPage()
+    {
+        SettingsFixture f;
+        f.defaults.setValue(QStringLiteral("supportHost"), QStringLiteral("help.example.org"));
+        f.show();
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        click(f.find<QPushButton>(QStringLiteral("settings.contact")));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls.first(), Support::contactURL(Support::summary(*f.model), QStringLiteral("help.example.org")));
+        QVERIFY(catcher.urls.first().toEncoded().startsWith("https://help.example.org/support#app=Tindelle%20"));
+    }
+
+    // Test runs start no checker: the switch stays off and checking does nothing.
+    void updateControlsWithoutAChecker()
+    {
+        SettingsFixture f;
+        f.show();
+        QVERIFY(!f.model->updater->checker());
+        UpdateDialog dialog(*f.model->updater);
+        auto* automatic = f.find<MiniSwitch>(QStringLiteral("settings.autoUpdates"));
+        QVERIFY(!automatic->isChecked());
+        click(automatic);
+        QVERIFY(!automatic->isChecked());
+        QVERIFY(!f.model->updater->automaticallyChecksForUpdates());
+        click(f.find<QPushButton>(QStringLiteral("settings.checkUpdates")));
+        QTest::qWait(100);
+        QVERIFY(!dialog.window());
+    }
+
+    void updateControlsWithAChecker()
+    {
+        LoopbackFeed feed;
+        QVERIFY(feed.isListening());
+        feed.body = "{\"version\":\"0.1\"}";
+        SettingsFixture f;
+        f.defaults.setValue(QStringLiteral("updateFeedURL"), feed.url().toString());
+        delete f.model->updater;
+        f.model->updater = new Updater(new UpdateChecker(f.defaults, QStringLiteral("1.0.0")), f.model.get());
+        UpdateDialog dialog(*f.model->updater);
+        f.show();
+        auto* automatic = f.find<MiniSwitch>(QStringLiteral("settings.autoUpdates"));
+        QVERIFY(!automatic->isChecked());
+        click(automatic);
+        QVERIFY(automatic->isChecked());
+        QVERIFY(f.model->updater->automaticallyChecksForUpdates());
+        click(automatic);
+        QVERIFY(!f.model->updater->automaticallyChecksForUpdates());
+
+        // A change from elsewhere shows too.
+        f.model->updater->setAutomaticallyChecksForUpdates(true);
+        QVERIFY(automatic->isChecked());
+
+        click(f.find<QPushButton>(QStringLiteral("settings.checkUpdates")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.window(), 10'000);
+        QCOMPARE(feed.requests, 1);
+        QCOMPARE(dialog.window()->text(), QStringLiteral("You\u2019re up to date!"));
+        dialog.window()->close();
+    }
+
+    void quitEndsTheApplication()
+    {
+        SettingsFixture f;
+        f.show();
+        auto* quit = f.find<QPushButton>(QStringLiteral("settings.quit"));
+        QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+};
+
+QTEST_MAIN(TestSettingsView)
+#include "tst_settingsview.moc"
