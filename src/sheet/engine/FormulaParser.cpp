@@ -168,7 +168,11 @@ bool FormulaParser::Criterion::test(const V& v) const
 {
     if (v.isBlank())
         return false;
-    const int r = compare(v, operand);
+    return holdsFor(compare(v, operand));
+}
+
+bool FormulaParser::Criterion::holdsFor(int r) const
+{
     if (!hasOperator)
         return r == 0;
     switch (op) {
@@ -422,49 +426,40 @@ bool FormulaParser::comparison(V& out)
     // bound keeps a formula of thousands of brackets from exhausting the stack.
     if (++m_depth > kMaxNesting)
         return fail(FormulaError::Code::Err);
-    V left;
-    if (!concatenation(left))
+    if (!concatenation(out))
         return false;
-    int r = 0;
-    bool result = false;
-    const auto compareWithRight = [&]() {
-        V right;
-        if (!concatenation(right))
-            return false;
-        r = compare(left, right);
-        return true;
+    static const struct {
+        char16_t first;
+        char16_t second;
+        Criterion::Op op;
+    } operators[] = {
+        {u'<', u'>', Criterion::Op::NotEqual}, {u'<', u'=', Criterion::Op::LessEqual},
+        {u'>', u'=', Criterion::Op::GreaterEqual}, {u'<', 0, Criterion::Op::Less},
+        {u'>', 0, Criterion::Op::Greater}, {u'=', 0, Criterion::Op::Equal},
     };
-    if (eat(u'<', u'>')) {
-        if (!compareWithRight())
-            return false;
-        result = r != 0;
-    } else if (eat(u'<', u'=')) {
-        if (!compareWithRight())
-            return false;
-        result = r <= 0;
-    } else if (eat(u'>', u'=')) {
-        if (!compareWithRight())
-            return false;
-        result = r >= 0;
-    } else if (eat(u'<')) {
-        if (!compareWithRight())
-            return false;
-        result = r < 0;
-    } else if (eat(u'>')) {
-        if (!compareWithRight())
-            return false;
-        result = r > 0;
-    } else if (eat(u'=')) {
-        if (!compareWithRight())
-            return false;
-        result = r == 0;
-    } else {
-        out = std::move(left);
-        --m_depth;
-        return true;
+    for (const auto& o : operators) {
+        if (o.second ? eat(o.first, o.second) : eat(o.first)) {
+            if (!compareWithRight(o.op, out))
+                return false;
+            break;
+        }
     }
-    out = V::boolean(result);
     --m_depth;
+    return true;
+}
+
+// At most one comparison: its right operand is a concatenation, so a second
+// operator is left over and fails the formula.
+Q_NEVER_INLINE bool FormulaParser::compareWithRight(Criterion::Op op, V& left)
+{
+    V right;
+    if (!concatenation(right))
+        return false;
+    Criterion test;
+    test.hasOperator = true;
+    test.op = op;
+    test.operand = std::move(right);
+    left = V::boolean(test.holdsFor(compare(left, test.operand)));
     return true;
 }
 
@@ -551,22 +546,28 @@ bool FormulaParser::power(V& out)
 
 bool FormulaParser::unary(V& out)
 {
-    // Signs are gathered first and applied innermost first, as the nested
-    // reading would.
-    std::vector<bool> negations;
-    for (;;) {
-        if (eat(u'-'))
-            negations.push_back(true);
-        else if (eat(u'+'))
-            negations.push_back(false);
-        else
-            break;
-    }
-    // Each sign is a level of nesting, bounded like brackets.
-    const int signs = int(std::min<size_t>(negations.size(), kMaxNesting + 1));
-    m_depth += signs;
-    if (m_depth > kMaxNesting)
+    const size_t signsStart = m_i;
+    int signs = 0;
+    while (eat(u'-') || eat(u'+'))
+        ++signs;
+    if (signs == 0)
+        return primary(out);
+    return signedPrimary(signsStart, signs, out);
+}
+
+// Signs apply innermost first, as the nested reading would; each is a level
+// of nesting, bounded like brackets.
+Q_NEVER_INLINE bool FormulaParser::signedPrimary(size_t signsStart, int signs, V& out)
+{
+    if (m_depth + signs > kMaxNesting)
         return fail(FormulaError::Code::Err);
+    std::vector<bool> negations;
+    negations.reserve(size_t(signs));
+    for (size_t k = signsStart; negations.size() < size_t(signs); ++k) {
+        if (m_chars[k].is(u'-') || m_chars[k].is(u'+'))
+            negations.push_back(m_chars[k].is(u'-'));
+    }
+    m_depth += signs;
     if (!primary(out))
         return false;
     m_depth -= signs;
@@ -581,13 +582,14 @@ bool FormulaParser::unary(V& out)
     return true;
 }
 
+// The recursive path (brackets, calls) runs through primary(); the readers
+// of texts, numbers and names stay out of line so its frames stay small.
 bool FormulaParser::primary(V& out)
 {
     skipWhiteSpace();
     if (atEnd())
         return fail(FormulaError::Code::Err);
     const Character& ch = current();
-
     if (ch.is(u'(')) {
         ++m_i;
         if (!comparison(out))
@@ -596,122 +598,140 @@ bool FormulaParser::primary(V& out)
             return fail(FormulaError::Code::Err);
         return true;
     }
+    if (ch.is(u'"'))
+        return quotedText(out);
+    if (ch.is(u'#'))
+        return fail(refMarkerFollows() ? FormulaError::Code::Ref : FormulaError::Code::Err);
+    if (ch.isNumeric() || ch.is(u'.'))
+        return numberLiteral(out);
+    if (ch.isLetter() || ch.is(u'$'))
+        return name(out);
+    return fail(FormulaError::Code::Err);
+}
 
-    if (ch.is(u'"')) {
-        ++m_i;
-        QString collected;
-        size_t runStart = m_i;
-        for (;;) {
-            if (atEnd())
-                return fail(FormulaError::Code::Err);
-            if (!current().is(u'"')) {
-                ++m_i;
-                continue;
-            }
-            collected += textOf(runStart, m_i);
-            if (m_i + 1 < m_chars.size() && m_chars[m_i + 1].is(u'"')) {
-                collected += u'"';
-                m_i += 2;
-                runStart = m_i;
-                continue;
-            }
-            ++m_i;
-            break;
-        }
-        out = V::str(std::move(collected));
-        return true;
+bool FormulaParser::refMarkerFollows() const
+{
+    static const char16_t marker[] = u"#REF!";
+    if (m_i + 5 > m_chars.size())
+        return false;
+    for (size_t k = 0; k < 5; ++k) {
+        if (!m_chars[m_i + k].is(marker[k]))
+            return false;
     }
+    return true;
+}
 
-    if (ch.is(u'#')) {
-        static const char16_t ref[] = u"#REF!";
-        bool isRef = m_i + 5 <= m_chars.size();
-        for (size_t k = 0; isRef && k < 5; ++k)
-            isRef = m_chars[m_i + k].is(ref[k]);
-        if (isRef)
-            return fail(FormulaError::Code::Ref);
-        return fail(FormulaError::Code::Err);
-    }
-
-    if (ch.isNumeric() || ch.is(u'.')) {
-        size_t end = m_i;
-        while (end < m_chars.size() && (m_chars[end].isNumeric() || m_chars[end].is(u'.')))
-            ++end;
-        const std::optional<double> x = readNumber(textOf(m_i, end));
-        m_i = end;
-        if (!x)
+Q_NEVER_INLINE bool FormulaParser::quotedText(V& out)
+{
+    ++m_i;
+    QString collected;
+    size_t runStart = m_i;
+    for (;;) {
+        if (atEnd())
             return fail(FormulaError::Code::Err);
-        double value = *x;
-        if (!atEnd() && current().is(u'%')) {
+        if (!current().is(u'"')) {
             ++m_i;
-            value /= 100;
+            continue;
         }
-        out = V::num(value);
-        return true;
+        collected += textOf(runStart, m_i);
+        if (m_i + 1 < m_chars.size() && m_chars[m_i + 1].is(u'"')) {
+            collected += u'"';
+            m_i += 2;
+            runStart = m_i;
+            continue;
+        }
+        ++m_i;
+        break;
     }
+    out = V::str(std::move(collected));
+    return true;
+}
 
-    if (ch.isLetter() || ch.is(u'$')) {
-        size_t end = m_i;
-        while (end < m_chars.size()) {
-            const Character& c = m_chars[end];
-            if (!(c.isLetter() || c.isNumeric() || c.is(u'$') || c.is(u'_')))
-                break;
-            ++end;
-        }
-        const size_t nameStart = m_i;
-        const bool ascii = isAsciiRun(nameStart, end);
-        m_i = end;
-        skipWhiteSpace();
-        // Most names are plain cell references: read those in place.
-        if (ascii && (atEnd() || !current().is(u'('))) {
-            int slot = -1;
-            switch (asciiCellKey(nameStart, end, slot)) {
-            case NameKey::Key:
-                return readCell(slot, out);
-            case NameKey::OffSheet:
-                return fail(FormulaError::Code::Ref);
-            case NameKey::None:
-                break;
-            }
-        }
-        const QString name = Characters::upper(withoutDollars(textOf(nameStart, end)));
-        if (!atEnd() && current().is(u'(')) {
-            ++m_i;
-            QList<Arg> args;
-            const qsizetype liveBefore = m_liveRangeValues;
-            if (!arguments(args))
-                return false;
-            if (!eat(u')'))
-                return fail(FormulaError::Code::Err);
-            FormulaResult result = call(name, args);
-            m_liveRangeValues = liveBefore;
-            if (result.isError()) {
-                m_error = result.error();
-                return false;
-            }
-            out = result.value();
-            return true;
-        }
-        if (name == QLatin1String("TRUE")) {
-            out = V::boolean(true);
-            return true;
-        }
-        if (name == QLatin1String("FALSE")) {
-            out = V::boolean(false);
-            return true;
-        }
+Q_NEVER_INLINE bool FormulaParser::numberLiteral(V& out)
+{
+    size_t end = m_i;
+    while (end < m_chars.size() && (m_chars[end].isNumeric() || m_chars[end].is(u'.')))
+        ++end;
+    const std::optional<double> x = readNumber(textOf(m_i, end));
+    m_i = end;
+    if (!x)
+        return fail(FormulaError::Code::Err);
+    double value = *x;
+    if (!atEnd() && current().is(u'%')) {
+        ++m_i;
+        value /= 100;
+    }
+    out = V::num(value);
+    return true;
+}
+
+// A function call, TRUE or FALSE, or a cell reference.
+Q_NEVER_INLINE bool FormulaParser::name(V& out)
+{
+    size_t end = m_i;
+    while (end < m_chars.size()) {
+        const Character& c = m_chars[end];
+        if (!(c.isLetter() || c.isNumeric() || c.is(u'$') || c.is(u'_')))
+            break;
+        ++end;
+    }
+    const size_t nameStart = m_i;
+    const bool ascii = isAsciiRun(nameStart, end);
+    m_i = end;
+    skipWhiteSpace();
+    // Most names are plain cell references: read those in place.
+    if (ascii && (atEnd() || !current().is(u'('))) {
         int slot = -1;
-        switch (cellKey(name, slot)) {
-        case NameKey::None:
-            return fail(FormulaError::Code::Name);
+        switch (asciiCellKey(nameStart, end, slot)) {
+        case NameKey::Key:
+            return readCell(slot, out);
         case NameKey::OffSheet:
             return fail(FormulaError::Code::Ref);
-        case NameKey::Key:
+        case NameKey::None:
             break;
         }
-        return readCell(slot, out);
     }
+    const QString name = Characters::upper(withoutDollars(textOf(nameStart, end)));
+    if (!atEnd() && current().is(u'(')) {
+        ++m_i;
+        return callWithArguments(name, out);
+    }
+    if (name == QLatin1String("TRUE")) {
+        out = V::boolean(true);
+        return true;
+    }
+    if (name == QLatin1String("FALSE")) {
+        out = V::boolean(false);
+        return true;
+    }
+    int slot = -1;
+    switch (cellKey(name, slot)) {
+    case NameKey::None:
+        return fail(FormulaError::Code::Name);
+    case NameKey::OffSheet:
+        return fail(FormulaError::Code::Ref);
+    case NameKey::Key:
+        break;
+    }
+    return readCell(slot, out);
+}
 
-    return fail(FormulaError::Code::Err);
+bool FormulaParser::callWithArguments(const QString& name, V& out)
+{
+    QList<Arg> args;
+    const qsizetype liveBefore = m_liveRangeValues;
+    if (!arguments(args))
+        return false;
+    if (!eat(u')'))
+        return fail(FormulaError::Code::Err);
+    FormulaResult result = call(name, args);
+    m_liveRangeValues = liveBefore;
+    if (result.isError()) {
+        m_error = result.error();
+        return false;
+    }
+    out = result.value();
+    return true;
 }
 
 int FormulaParser::reference()
@@ -747,27 +767,8 @@ bool FormulaParser::arguments(QList<Arg>& out)
             const int second = reference();
             if (second < 0)
                 return fail(FormulaError::Code::Ref);
-            const int c1 = std::min(first / kRows, second / kRows);
-            const int c2 = std::max(first / kRows, second / kRows);
-            const int r1 = std::min(first % kRows, second % kRows);
-            const int r2 = std::max(first % kRows, second % kRows);
-            const qsizetype count = qsizetype(c2 - c1 + 1) * (r2 - r1 + 1);
-            // Each call holds its range values until it runs; bound what one
-            // formula may hold at once.
-            if (m_liveRangeValues + count > kMaxRangeValues)
-                return fail(FormulaError::Code::Err);
-            m_liveRangeValues += count;
-            QList<V> values;
-            values.reserve(count);
-            for (int r = r1; r <= r2; ++r) {
-                for (int c = c1; c <= c2; ++c) {
-                    V v;
-                    if (!readCell(c * kRows + r, v))
-                        return false;
-                    values.append(std::move(v));
-                }
-            }
-            out.append(Arg::range(std::move(values)));
+            if (!rangeArgument(first, second, out))
+                return false;
         } else {
             m_i = p;
             V v;
@@ -778,4 +779,31 @@ bool FormulaParser::arguments(QList<Arg>& out)
         if (!eat(u','))
             return true;
     }
+}
+
+// The values of a range, row by row, as one argument.
+Q_NEVER_INLINE bool FormulaParser::rangeArgument(int first, int second, QList<Arg>& out)
+{
+    const int c1 = std::min(first / kRows, second / kRows);
+    const int c2 = std::max(first / kRows, second / kRows);
+    const int r1 = std::min(first % kRows, second % kRows);
+    const int r2 = std::max(first % kRows, second % kRows);
+    const qsizetype count = qsizetype(c2 - c1 + 1) * (r2 - r1 + 1);
+    // Each call holds its range values until it runs; bound what one formula
+    // may hold at once.
+    if (m_liveRangeValues + count > kMaxRangeValues)
+        return fail(FormulaError::Code::Err);
+    m_liveRangeValues += count;
+    QList<V> values;
+    values.reserve(count);
+    for (int r = r1; r <= r2; ++r) {
+        for (int c = c1; c <= c2; ++c) {
+            V v;
+            if (!readCell(c * kRows + r, v))
+                return false;
+            values.append(std::move(v));
+        }
+    }
+    out.append(Arg::range(std::move(values)));
+    return true;
 }

@@ -34,6 +34,8 @@ public:
         V operand;
 
         bool test(const V& v) const;
+        // Whether a comparison result (-1, 0, 1) passes the operator.
+        bool holdsFor(int r) const;
     };
 
     // The value of a cell text that holds no formula ("1,200" is 1200,
@@ -108,8 +110,16 @@ private:
     bool multiplicative(V& out);
     bool power(V& out);
     bool unary(V& out);
+    bool signedPrimary(size_t signsStart, int signs, V& out);
+    bool compareWithRight(Criterion::Op op, V& left);
     bool primary(V& out);
     bool arguments(QList<Arg>& out);
+    bool rangeArgument(int first, int second, QList<Arg>& out);
+    bool quotedText(V& out);
+    bool numberLiteral(V& out);
+    bool name(V& out);
+    bool callWithArguments(const QString& name, V& out);
+    bool refMarkerFollows() const;
     int reference();
     bool eat(char16_t token);
     bool eat(char16_t first, char16_t second);
