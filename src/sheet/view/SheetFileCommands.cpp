@@ -1,0 +1,89 @@
+#include "sheet/view/SheetFileCommands.h"
+
+#include "sheet/engine/CellKey.h"
+#include "sheet/engine/SheetStore.h"
+#include "sheet/view/SheetViewModel.h"
+
+#include <QSaveFile>
+
+SheetAlert SheetAlert::openFailed()
+{
+    return {QStringLiteral("That file couldn't be opened"),
+            QStringLiteral("Tindelle opens CSV and tab-separated files up to 2 MB. Save Excel or Numbers files as "
+                           "CSV first.")};
+}
+
+SheetAlert SheetAlert::openCutOff()
+{
+    return {QStringLiteral("Only part of the file fits"),
+            QStringLiteral("A sheet holds %1 columns and %2 rows. The rest of the file was left out; the file itself "
+                           "is unchanged.")
+                .arg(CellKey::kColumnCount)
+                .arg(CellKey::kRowCount)};
+}
+
+SheetAlert SheetAlert::exportFailed()
+{
+    return {QStringLiteral("The sheet couldn't be saved there"), {}};
+}
+
+namespace SheetFileCommands {
+
+OpenOutcome openFile(SheetViewModel& model, const QString& path)
+{
+    model.commit();
+    const std::optional<bool> cut = model.store().importFile(path);
+    if (!cut)
+        return OpenOutcome::failed;
+    model.select(QStringLiteral("A1"));
+    return *cut ? OpenOutcome::cutOff : OpenOutcome::opened;
+}
+
+QString exportName(const QString& sheetName)
+{
+    QString name = sheetName;
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    name.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return name;
+}
+
+QString separatorForFormat(int formatIndex)
+{
+    return formatIndex == 1 ? QStringLiteral("\t") : QStringLiteral(",");
+}
+
+bool writeExport(const SheetViewModel& model, const QString& path, int formatIndex)
+{
+    const QByteArray bytes = model.store().exportText(separatorForFormat(formatIndex)).toUtf8();
+    // Written beside the target and moved into place, so a failed write
+    // leaves any earlier file whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void deleteSheet(SheetViewModel& model)
+{
+    model.store().deleteCurrent();
+    model.select(QStringLiteral("A1"));
+}
+
+DropChoice chooseDrop(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return {};
+    QUrl first = urls.first();
+    // A file address naming another machine would be read over the network.
+    if (first.host() == QStringLiteral("localhost"))
+        first.setHost({});
+    if (!first.isLocalFile() || !first.host().isEmpty())
+        return {DropChoice::notLocal, {}};
+    return {DropChoice::localFile, first.toLocalFile()};
+}
+
+} // namespace SheetFileCommands
