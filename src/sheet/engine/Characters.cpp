@@ -184,6 +184,21 @@ void split(QStringView text, CharacterList& out)
     ubrk_setText(it, nullptr, 0, &status);
 }
 
+bool startsWith(const QString& text, char16_t c)
+{
+    if (text.isEmpty() || text[0] != c)
+        return false;
+    if (text.size() == 1)
+        return true;
+    if (text[1].unicode() < 0x80)
+        return !(c == u'\r' && text[1] == u'\n');
+    // Whether a cluster continues after an ASCII character depends only on
+    // the code point that follows it.
+    return split(QStringView(text).left(3)).front().len == 1;
+}
+
+char32_t firstCodePoint(QStringView text) { return codePointAt(text, 0); }
+
 qsizetype count(QStringView text)
 {
     if (isAscii(text)) {

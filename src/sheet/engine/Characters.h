@@ -38,6 +38,12 @@ CharacterList split(QStringView text);
 void split(QStringView text, CharacterList& out);
 qsizetype count(QStringView text);
 
+// Whether a text's first user-perceived character is exactly the ASCII
+// character c (a quote followed by a combining mark is another character).
+bool startsWith(const QString& text, char16_t c);
+// The first code point of a non-empty text.
+char32_t firstCodePoint(QStringView text);
+
 unsigned char classesOf(char32_t codePoint);
 inline bool isLetter(char32_t c) { return classesOf(c) & Letter; }
 inline bool isNumeric(char32_t c) { return classesOf(c) & Numeric; }
