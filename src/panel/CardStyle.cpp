@@ -2,6 +2,7 @@
 
 #include "panel/Frost.h"
 #include "panel/PanelPalette.h"
+#include "panel/RoundedBox.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -24,7 +25,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        CardStyle::paintHairline(p, CardStyle::shape(QRectF(rect()), m_card->radius()), palette());
+        CardStyle::paintHairline(p, QRectF(rect()), m_card->radius(), palette());
     }
 
 private:
@@ -73,29 +74,37 @@ QColor CardStyle::tint(const QPalette& palette)
     return QColor::fromRgbF(1, 1, 1, PanelPalette::isDark(palette) ? 0.07f : 0.5f);
 }
 
-void CardStyle::paintBackground(QPainter& painter, const QPainterPath& shape, const QPalette& palette)
+QColor CardStyle::fill(const QPalette& palette)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    Frost::paint(painter, shape, 1, palette);
-    painter.fillPath(shape, tint(palette));
-    painter.restore();
+    // Full-strength frost is opaque, and the wash lies evenly over it: one colour.
+    const QColor frost = Frost::color(1, palette);
+    const QColor wash = tint(palette);
+    const double a = wash.alphaF();
+    return QColor::fromRgbF(float(wash.redF() * a + frost.redF() * (1 - a)),
+                            float(wash.greenF() * a + frost.greenF() * (1 - a)),
+                            float(wash.blueF() * a + frost.blueF() * (1 - a)), frost.alphaF());
 }
 
-void CardStyle::paintHairline(QPainter& painter, const QPainterPath& shape, const QPalette& palette)
+void CardStyle::paintBackground(QPainter& painter, const QRectF& rect, double radius, const QPalette& palette)
 {
-    // One point wide, wholly inside the edge: stroke the shape clipped to itself, twice as wide.
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(shape, Qt::IntersectClip);
-    painter.strokePath(shape, QPen(PanelPalette::withOpacity(PanelPalette::primary(palette), 0.1), 2));
-    painter.restore();
+    RoundedBox::fill(painter, rect, RoundedBox::Radii::all(radius), fill(palette));
+}
+
+void CardStyle::paintHairline(QPainter& painter, const QRectF& rect, double radius, const QPalette& palette)
+{
+    // One point wide, wholly inside the edge.
+    RoundedBox::line(painter, rect, RoundedBox::Radii::all(radius), hairline(palette));
+}
+
+QColor CardStyle::hairline(const QPalette& palette)
+{
+    return PanelPalette::withOpacity(PanelPalette::primary(palette), 0.1);
 }
 
 void CardStyle::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintBackground(p, shape(QRectF(rect()), m_radius), palette());
+    paintBackground(p, QRectF(rect()), m_radius, palette());
 }
 
 void CardStyle::resizeEvent(QResizeEvent*)

@@ -22,10 +22,13 @@ public:
     QWidget* content() const { return m_content; }
 
     // The layers behind the content, and the hairline over it.
-    static void paintBackground(QPainter& painter, const QPainterPath& shape, const QPalette& palette);
-    static void paintHairline(QPainter& painter, const QPainterPath& shape, const QPalette& palette);
-    // The wash of the appearance (shared with pages).
+    static void paintBackground(QPainter& painter, const QRectF& rect, double radius, const QPalette& palette);
+    static void paintHairline(QPainter& painter, const QRectF& rect, double radius, const QPalette& palette);
+    // The wash of the appearance (shared with pages), the colour of frost and
+    // wash together, and the hairline's colour.
     static QColor tint(const QPalette& palette);
+    static QColor fill(const QPalette& palette);
+    static QColor hairline(const QPalette& palette);
     static QPainterPath shape(const QRectF& rect, double radius);
 
 protected:

@@ -4,6 +4,7 @@
 #include "app/Prefs.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
+#include "panel/RoundedBox.h"
 #include "panel/ToolStrip.h"
 #include "platform/Icons.h"
 
@@ -64,11 +65,8 @@ void DockItem::paintEvent(QPaintEvent*)
     const QPalette& pal = palette();
     const bool selected = isChecked();
     const QRectF frame(QPointF(width() / 2.0 - 13.5, height() / 2.0 - 11), QSizeF(27, 22));
-    if (selected) {
-        QPainterPath plate;
-        plate.addRoundedRect(frame, 8, 8);
-        p.fillPath(plate, PanelPalette::withOpacity(PanelPalette::accent(pal), 0.18));
-    }
+    if (selected)
+        RoundedBox::fill(p, frame, RoundedBox::Radii::all(8), PanelPalette::withOpacity(PanelPalette::accent(pal), 0.18));
     const QColor color = selected ? PanelPalette::accent(pal)
                                   : PanelPalette::withOpacity(PanelPalette::primary(pal), 0.55);
     Icons::paint(p, frame, toolSymbol(m_tool), 12.5, color);

@@ -25,7 +25,29 @@ std::array<QColor, 3> layers(double strength, const QPalette& palette)
     return {glass, tint, wash};
 }
 
+// The layers are uniform colours, so laying them one over another gives one
+// colour: paint that, once, instead of three passes over the area.
+QColor composite(const std::array<QColor, 3>& layers)
+{
+    double r = 0, g = 0, b = 0, a = 0; // premultiplied
+    for (const QColor& c : layers) {
+        const double ca = c.alphaF();
+        r = c.redF() * ca + r * (1 - ca);
+        g = c.greenF() * ca + g * (1 - ca);
+        b = c.blueF() * ca + b * (1 - ca);
+        a = ca + a * (1 - ca);
+    }
+    if (a <= 0)
+        return Qt::transparent;
+    return QColor::fromRgbF(float(r / a), float(g / a), float(b / a), float(a));
+}
+
 } // namespace
+
+QColor Frost::color(double strength, const QPalette& palette)
+{
+    return composite(layers(strength, palette));
+}
 
 Frost::Frost(double strength, QWidget* parent)
     : QWidget(parent)
@@ -42,14 +64,12 @@ QColor Frost::glass(const QPalette& palette)
 
 void Frost::paint(QPainter& painter, const QRectF& rect, double strength, const QPalette& palette)
 {
-    for (const QColor& c : layers(strength, palette))
-        painter.fillRect(rect, c);
+    painter.fillRect(rect, color(strength, palette));
 }
 
 void Frost::paint(QPainter& painter, const QPainterPath& shape, double strength, const QPalette& palette)
 {
-    for (const QColor& c : layers(strength, palette))
-        painter.fillPath(shape, c);
+    painter.fillPath(shape, color(strength, palette));
 }
 
 void Frost::paintEvent(QPaintEvent*)

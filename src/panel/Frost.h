@@ -24,6 +24,8 @@ public:
     // The stand-in for the blurred backdrop the desktop cannot give us: an
     // opaque material colour of the appearance (see Glass in Frost.cpp).
     static QColor glass(const QPalette& palette);
+    // The three layers laid over one another, as one colour.
+    static QColor color(double strength, const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent*) override;

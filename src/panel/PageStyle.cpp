@@ -1,6 +1,7 @@
 #include "panel/PageStyle.h"
 
 #include "panel/CardStyle.h"
+#include "panel/RoundedBox.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -21,10 +22,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        // Drawn on the shape stretched 2 points below the page, then cut to
-        // the page: the bottom edge falls outside.
-        p.setClipPath(PageStyle::shape(QSizeF(size())));
-        CardStyle::paintHairline(p, PageStyle::shape(QSizeF(width(), height() + 2)), palette());
+        PageStyle::paintHairline(p, QSizeF(size()), palette());
     }
 };
 
@@ -76,18 +74,28 @@ void PageStyle::paint(QPainter& painter, const QRectF& rect, const QPalette& pal
 {
     painter.save();
     painter.translate(rect.topLeft());
-    const QSizeF size = rect.size();
-    const QPainterPath page = shape(size);
-    CardStyle::paintBackground(painter, page, palette);
-    painter.setClipPath(page);
-    CardStyle::paintHairline(painter, shape(QSizeF(size.width(), size.height() + 2)), palette);
+    paintBackground(painter, rect.size(), palette);
+    paintHairline(painter, rect.size(), palette);
     painter.restore();
+}
+
+void PageStyle::paintBackground(QPainter& painter, const QSizeF& size, const QPalette& palette)
+{
+    RoundedBox::fill(painter, QRectF(QPointF(0, 0), size), {kRadius, kRadius, 0, 0}, CardStyle::fill(palette));
+}
+
+void PageStyle::paintHairline(QPainter& painter, const QSizeF& size, const QPalette& palette)
+{
+    // The page's border, drawn on the shape stretched 2 points below it and
+    // cut to it: the bottom edge falls outside.
+    RoundedBox::line(painter, QRectF(QPointF(0, 0), size), {kRadius, kRadius, 0, 0}, CardStyle::hairline(palette),
+                     false);
 }
 
 void PageStyle::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    CardStyle::paintBackground(p, shape(QSizeF(size())), palette());
+    paintBackground(p, QSizeF(size()), palette());
 }
 
 void PageStyle::resizeEvent(QResizeEvent*)

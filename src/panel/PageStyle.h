@@ -22,6 +22,9 @@ public:
     QWidget* content() const { return m_content; }
 
     static QPainterPath shape(const QSizeF& size);
+    static void paintBackground(QPainter& painter, const QSizeF& size, const QPalette& palette);
+    // The border along the top and the sides; the bottom stays open.
+    static void paintHairline(QPainter& painter, const QSizeF& size, const QPalette& palette);
     // The whole page look over `rect`, without content: background and hairline.
     static void paint(QPainter& painter, const QRectF& rect, const QPalette& palette);
 

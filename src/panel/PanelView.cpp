@@ -7,6 +7,7 @@
 #include "panel/Frost.h"
 #include "panel/Grip.h"
 #include "panel/PanelPalette.h"
+#include "panel/RoundedBox.h"
 #include "panel/ToolPlaceholder.h"
 #include "platform/Appearance.h"
 #include "platform/Fonts.h"
@@ -57,12 +58,10 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const bool dark = PanelPalette::isDark(palette());
-        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, dark ? 0.16f : 0.6f), 1));
-        p.setBrush(Qt::NoBrush);
         // The line lies just inside the outline.
-        p.drawPath(PanelView::shape(QSizeF(size()) - QSizeF(1, 1)).translated(0.5, 0.5));
+        const double r = PanelView::kCornerRadius;
+        RoundedBox::line(p, QRectF(rect()), {0, 0, r, r}, QColor::fromRgbF(1, 1, 1, dark ? 0.16f : 0.6f));
     }
 };
 
@@ -159,12 +158,17 @@ void PanelView::applyColors()
 
 void PanelView::paintEvent(QPaintEvent*)
 {
+    // An opaque base stands for what lies behind the window, under the
+    // panel-wide frost at half strength; both are uniform, so they are laid
+    // together once and filled in one opaque pass.
+    QImage dot(1, 1, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(PanelPalette::isDark(palette()) ? QColor(0x1C, 0x1C, 0x1F) : QColor(0xD9, 0xD9, 0xDE));
+    {
+        QPainter layer(&dot);
+        Frost::paint(layer, QRectF(0, 0, 1, 1), 0.5, palette());
+    }
     QPainter p(this);
-    // An opaque base stands for what lies behind the window, then the
-    // panel-wide frost at half strength.
-    const QRectF r(rect());
-    p.fillRect(r, PanelPalette::isDark(palette()) ? QColor(0x1C, 0x1C, 0x1F) : QColor(0xD9, 0xD9, 0xDE));
-    Frost::paint(p, r, 0.5, palette());
+    p.fillRect(rect(), dot.pixelColor(0, 0));
 }
 
 void PanelView::resizeEvent(QResizeEvent*)

@@ -2,6 +2,7 @@
 
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
+#include "panel/RoundedBox.h"
 #include "platform/Fonts.h"
 #include "platform/Icons.h"
 
@@ -41,11 +42,8 @@ void ToolIcon::paint(QPainter& painter, const QRectF& frame, const QString& symb
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = PanelPalette::accent(palette);
-    if (on) {
-        QPainterPath plate;
-        plate.addRoundedRect(frame, 5, 5);
-        painter.fillPath(plate, PanelPalette::withOpacity(accent, 0.18));
-    }
+    if (on)
+        RoundedBox::fill(painter, frame, RoundedBox::Radii::all(5), PanelPalette::withOpacity(accent, 0.18));
     const QColor color = on ? accent : PanelPalette::withOpacity(PanelPalette::primary(palette), 0.7);
     if (!symbol.isEmpty()) {
         Icons::paint(painter, frame, symbol, 10, color);
