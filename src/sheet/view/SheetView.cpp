@@ -9,6 +9,7 @@
 #include "sheet/engine/SheetStore.h"
 #include "sheet/view/CellEditor.h"
 #include "sheet/view/SheetGrid.h"
+#include "sheet/view/SheetTools.h"
 #include "sheet/view/SheetViewModel.h"
 
 #include <QApplication>
@@ -72,6 +73,8 @@ SheetView::SheetView(AppModel& model, QWidget* parent)
     // The sheet's focus target is none while the keyboard is elsewhere.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
     updateTitle();
+    // The toolbar, formula bar, help, context menus and file commands.
+    SheetTools::install(*this);
 }
 
 SheetView::~SheetView() = default;
@@ -105,16 +108,23 @@ void SheetView::followFocus(QWidget* now)
 
 void SheetView::setToolStrip(QWidget* strip)
 {
-    if (m_toolStrip)
+    // The earlier widget leaves the layout at once, not when it is deleted.
+    if (m_toolStrip) {
+        m_workArea->removeWidget(m_toolStrip);
+        m_toolStrip->hide();
         m_toolStrip->deleteLater();
+    }
     m_toolStrip = strip;
     m_workArea->insertWidget(0, strip);
 }
 
 void SheetView::setFormulaBar(QWidget* bar)
 {
-    if (m_formulaBar)
+    if (m_formulaBar) {
+        m_workArea->removeWidget(m_formulaBar);
+        m_formulaBar->hide();
         m_formulaBar->deleteLater();
+    }
     m_formulaBar = bar;
     m_workArea->insertWidget(m_toolStrip ? 1 : 0, bar);
 }

@@ -79,7 +79,8 @@ private Q_SLOTS:
         QCOMPARE(f.view.titleMenu()->kind(), QString("Sheets"));
         QVERIFY(f.view.titleMenu()->canRename());
         QCOMPARE(f.view.newButton()->label(), QString("New sheet"));
-        QCOMPARE(f.menuTexts(), (QStringList{"Desk budget", "—", "New Sheet"}));
+        QCOMPARE(f.menuTexts(),
+                 (QStringList{"Desk budget", "—", "New Sheet", "Open CSV File…", "Export Sheet…", "Delete Sheet…"}));
         QCOMPARE(f.state().draft(), QString("Item"));
     }
 
@@ -97,7 +98,8 @@ private Q_SLOTS:
         QMenu menu;
         f.menuAction("New Sheet", menu)->trigger();
         QCOMPARE(f.view.titleMenu()->title(), QString("Sheet 3"));
-        QCOMPARE(f.menuTexts(), (QStringList{"Desk budget", "Sheet 2", "Sheet 3", "—", "New Sheet"}));
+        QCOMPARE(f.menuTexts(), (QStringList{"Desk budget", "Sheet 2", "Sheet 3", "—", "New Sheet", "Open CSV File…",
+                                             "Export Sheet…", "Delete Sheet…"}));
     }
 
     void switchingCommitsIntoThePreviousSheet()
