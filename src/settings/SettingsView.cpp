@@ -246,7 +246,8 @@ QWidget* SettingsView::aboutCard()
     QVBoxLayout* rows = nullptr;
     QWidget* card = makeCard(QStringLiteral("About"), nullptr, &rows);
     QLabel* name = plainLabel(QStringLiteral("Tindelle"), nullptr);
-    QFont semibold = font();
+    // Only the weight is set: family and size still come from the panel.
+    QFont semibold;
     semibold.setWeight(QFont::DemiBold);
     name->setFont(semibold);
     rows->addWidget(name);

@@ -60,6 +60,8 @@ void UpdateDialog::show(const UpdateCheckResult& result)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("update.dialog"));
     box->setWindowTitle(tr("Software Update"));
+    // The panel floats above other windows; the answer must not hide under it.
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
     // Texts from the feed are shown as written, never as markup: the
     // explanation is escaped into a paragraph of its own.
     box->setTextFormat(Qt::PlainText);

@@ -102,6 +102,13 @@ private Q_SLOTS:
             labels.append(label->text());
         for (const char* text : {"Color tone", "General", "Support", "About", "Tindelle", "A tiny office in your menu bar."})
             QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+        for (QLabel* label : view->findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("Tindelle")) {
+                QCOMPARE(label->font().weight(), QFont::DemiBold);
+                QCOMPARE(label->font().family(), view->font().family());
+                QCOMPARE(label->font().pointSizeF(), view->font().pointSizeF());
+            }
+        }
         auto* version = f.find<QLabel>(QStringLiteral("settings.version"));
         QCOMPARE(version->text(), QStringLiteral("Version %1 (%2)").arg(Support::version(), Support::build()));
         QVERIFY(version->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -158,6 +165,26 @@ private Q_SLOTS:
         QVERIFY(swatches.at(1)->isChecked());
         QCOMPARE(f.defaults.stringValue(QStringLiteral("tone")), QStringLiteral("citrus"));
         QCOMPARE(PanelPalette::accent(f.view()->palette()), accent(Tone::citrus, ColorScheme::light));
+    }
+
+    // The ring lies 1 pt clear of the swatch: between radius 10 and 12.
+    void currentToneIsRinged()
+    {
+        SettingsFixture f;
+        f.model->prefs->setTone(Tone::mint);
+        f.show();
+        auto ringAt = [&](Tone tone, int radius) {
+            auto* swatch = f.find<ToneSwatch>(QStringLiteral("settings.tone.") + rawValue(tone));
+            QImage image(swatch->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            swatch->render(&image, {}, {}, QWidget::RenderFlags());
+            return image.pixelColor(12 + radius, 12);
+        };
+        QVERIFY(ringAt(Tone::mint, 11).alpha() > 200);
+        QCOMPARE(ringAt(Tone::mint, 11).rgb(), PanelPalette::primary(f.view()->palette()).rgb());
+        QVERIFY(ringAt(Tone::mint, 9).alpha() < 60); // the clear gap
+        QCOMPARE(ringAt(Tone::mint, 7).rgb(), accent(Tone::mint, ColorScheme::light).rgb());
+        QCOMPARE(ringAt(Tone::blush, 11).alpha(), 0);
     }
 
     // At the narrowest panel the six swatches still share one line.
