@@ -51,9 +51,10 @@ Sheet fullFormulaSheet()
     return sheet;
 }
 
-// 2,000,000 bytes of CSV in three shapes: many short rows (the reader stops
-// after row 101), 100 very wide rows, and 100 long rows of non-ASCII text
-// with quoted fields.
+// 2,000,000 bytes of CSV in four shapes: many short rows (the reader stops
+// after row 101), 100 very wide rows, 100 long rows of non-ASCII text with
+// quoted fields, and one line of quotes and commas each carrying a combining
+// mark (every one needs the character-boundary rules).
 QByteArray csvOfShape(int shape)
 {
     QByteArray out;
@@ -68,6 +69,8 @@ QByteArray csvOfShape(int shape)
             for (int f = 0; f < 2'000; ++f)
                 line += QByteArray::number(f * 7) + ",";
             line += "\r\n";
+        } else if (shape == 3) {
+            line = "\"\xcc\x81,\xcc\x81";
         } else {
             for (int f = 0; f < 400; ++f)
                 line += "\"Gr\xc3\xbc\xc3\x9f""e, \xe2\x82\xac" + QByteArray::number(f) + " \xf0\x9f\x98\x80\",";
@@ -93,9 +96,10 @@ void BM_ImportCsvAtTheLimit(benchmark::State& state)
         store->deleteCurrent();
         state.ResumeTiming();
     }
-    state.SetLabel(state.range(0) == 0 ? "many rows" : state.range(0) == 1 ? "wide rows" : "quoted non-ASCII");
+    static const char* const labels[] = {"many rows", "wide rows", "quoted non-ASCII", "marks on every quote"};
+    state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_ImportCsvAtTheLimit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCsvAtTheLimit)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_ParseCsvAtTheLimit(benchmark::State& state)
 {
@@ -103,7 +107,7 @@ void BM_ParseCsvAtTheLimit(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(parseDelimited(text, QStringLiteral(",")));
 }
-BENCHMARK(BM_ParseCsvAtTheLimit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseCsvAtTheLimit)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_ExportFullFormulaSheet(benchmark::State& state)
 {

@@ -15,40 +15,42 @@ bool isLineBreak(char16_t c)
     return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// Whether the code point at [at, at + length) is a character on its own,
-// neither joined to a prepending mark before it nor to combining marks after
-// it. Everything that can join a character (extending and spacing marks, the
-// zero-width joiner, prepended marks) lies at or above U+0300, so plain
-// neighbours settle it at once; otherwise the boundary finder decides on a
-// window of the two neighbouring code points, which is all the joining rules
-// for these characters look at.
-bool standsAlone(QStringView text, qsizetype at, qsizetype length)
+// Whether a code point of one text is a character on its own, neither joined
+// to a prepended mark before it nor to combining marks after it. Everything
+// that can join a character (extending and spacing marks, the zero-width
+// joiner, prepended marks) lies at or above U+0300, so plain neighbours settle
+// it at once; otherwise the boundary finder decides. It is made for the whole
+// text the first time it is needed, so even a text full of marks is read in
+// linear time.
+class CharacterBoundaries
 {
-    const qsizetype end = at + length;
-    const bool plainBefore = at == 0 || text[at - 1].unicode() < 0x300;
-    const bool plainAfter = end >= text.size() || text[end].unicode() < 0x300;
-    if (plainBefore && plainAfter && text[at].unicode() < 0x300)
-        return true;
-    qsizetype from = at;
-    if (from > 0) {
-        --from;
-        if (from > 0 && text[from].isLowSurrogate() && text[from - 1].isHighSurrogate())
-            --from;
+public:
+    explicit CharacterBoundaries(QStringView text) : m_text(text) {}
+
+    QStringView text() const { return m_text; }
+
+    bool standsAlone(qsizetype at, qsizetype length)
+    {
+        const qsizetype end = at + length;
+        const bool plainBefore = at == 0 || m_text[at - 1].unicode() < 0x300;
+        const bool plainAfter = end >= m_text.size() || m_text[end].unicode() < 0x300;
+        if (plainBefore && plainAfter && m_text[at].unicode() < 0x300)
+            return true;
+        if (!m_finder)
+            m_finder.emplace(QTextBoundaryFinder::Grapheme, m_text.data(), m_text.size());
+        m_finder->setPosition(at);
+        if (!m_finder->isAtBoundary())
+            return false;
+        m_finder->setPosition(end);
+        return m_finder->isAtBoundary();
     }
-    qsizetype to = end;
-    if (to < text.size()) {
-        ++to;
-        if (to < text.size() && text[to - 1].isHighSurrogate() && text[to].isLowSurrogate())
-            ++to;
-    }
-    const QString window = text.mid(from, to - from).toString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-    finder.setPosition(at - from);
-    if (!finder.isAtBoundary())
-        return false;
-    finder.setPosition(end - from);
-    return finder.isAtBoundary();
-}
+
+    bool isQuoteAt(qsizetype i) { return i < m_text.size() && m_text[i] == u'"' && standsAlone(i, 1); }
+
+private:
+    QStringView m_text;
+    std::optional<QTextBoundaryFinder> m_finder;
+};
 
 // A separator must be one code point to split anything.
 struct Separator {
@@ -68,20 +70,16 @@ struct Separator {
         }
     }
 
-    bool at(QStringView text, qsizetype i) const
+    bool at(CharacterBoundaries& characters, qsizetype i) const
     {
+        const QStringView text = characters.text();
         if (length == 0 || text[i].unicode() != first)
             return false;
         if (length == 2 && (i + 1 >= text.size() || text[i + 1].unicode() != second))
             return false;
-        return standsAlone(text, i, length);
+        return characters.standsAlone(i, length);
     }
 };
-
-bool isQuoteAt(QStringView text, qsizetype i)
-{
-    return i < text.size() && text[i] == u'"' && standsAlone(text, i, 1);
-}
 
 qsizetype codePointLength(QStringView text, qsizetype i)
 {
@@ -94,6 +92,7 @@ Delimited::LimitedTable readTable(const QString& source, const QString& separato
                                   qsizetype maxFields)
 {
     const QStringView text(source);
+    CharacterBoundaries characters(text);
     const Separator separator(separatorText);
     Delimited::LimitedTable out;
 
@@ -151,9 +150,9 @@ Delimited::LimitedTable readTable(const QString& source, const QString& separato
     while (i < n) {
         const char16_t c = text[i].unicode();
         if (inQuotes) {
-            if (c == u'"' && standsAlone(text, i, 1)) {
+            if (c == u'"' && characters.standsAlone(i, 1)) {
                 flush();
-                if (isQuoteAt(text, i + 1)) {
+                if (characters.isQuoteAt(i + 1)) {
                     fieldHasText = true;
                     if (!dropping && rowFields < maxFields)
                         field.append(u'"');
@@ -169,13 +168,13 @@ Delimited::LimitedTable readTable(const QString& source, const QString& separato
             i += len;
             continue;
         }
-        if (c == u'"' && standsAlone(text, i, 1)) {
+        if (c == u'"' && characters.standsAlone(i, 1)) {
             flush();
             inQuotes = true;
             i += 1;
             continue;
         }
-        if (separator.at(text, i)) {
+        if (separator.at(characters, i)) {
             endField();
             i += separator.length;
             continue;
@@ -234,13 +233,19 @@ QString detectSeparator(const QString& source, const QString& path)
 {
     if (QFileInfo(path).suffix().toLower() == u"tsv")
         return QStringLiteral("\t");
-    const QStringView text(source);
+    // Only the first line counts; a line break always ends a character, so
+    // the line alone decides how its characters join.
+    qsizetype lineEnd = 0;
+    while (lineEnd < source.size() && !isLineBreak(source[lineEnd].unicode()))
+        ++lineEnd;
+    const QStringView text = QStringView(source).left(lineEnd);
+    CharacterBoundaries characters(text);
     int commas = 0;
     int tabs = 0;
     int semicolons = 0;
-    for (qsizetype i = 0; i < text.size() && !isLineBreak(text[i].unicode()); ++i) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if ((c == u',' || c == u'\t' || c == u';') && standsAlone(text, i, 1)) {
+        if ((c == u',' || c == u'\t' || c == u';') && characters.standsAlone(i, 1)) {
             if (c == u',')
                 ++commas;
             else if (c == u'\t')
@@ -297,11 +302,12 @@ QString quoteField(const QString& field, const QString& separator)
     out.reserve(field.size() + 8);
     out.append(u'"');
     const QStringView text(field);
+    CharacterBoundaries characters(text);
     for (qsizetype i = 0; i < text.size(); ++i) {
         out.append(text[i]);
         // Only a quote that the reader sees as a quote is doubled; a quote
         // carrying a combining mark is read back as an ordinary character.
-        if (text[i] == u'"' && standsAlone(text, i, 1))
+        if (text[i] == u'"' && characters.standsAlone(i, 1))
             out.append(u'"');
     }
     out.append(u'"');
