@@ -9,6 +9,7 @@
 #include "notes/NotesStore.h"
 #include "platform/Fonts.h"
 #include "sheet/engine/FormulaSelfTest.h"
+#include "sheet/engine/SheetStore.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -93,7 +94,8 @@ void AppDelegate::applyImmediateOptions()
     }
     if (const auto path = LaunchOptions::valueOf(args, QStringLiteral("--import"))) {
         if (LaunchOptions::routeFor(*path) == LaunchOptions::ImportRoute::sheet) {
-            // Sheets arrive with the sheet store.
+            // Fitted, cut to fit or refused: launching goes on silently either way.
+            m_model->sheets->importFile(*path);
         } else if (const auto note = LaunchOptions::readNoteImport(*path)) {
             m_model->notes->newNote(note->text);
             m_model->notes->rename(note->name);
