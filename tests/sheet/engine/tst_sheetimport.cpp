@@ -234,12 +234,20 @@ void TestSheetImport::roundTripGivesBackShownValues()
         cells.insert(key, text);
     }
 
+    // Stored as typing would store them, in one file rather than one write
+    // per cell.
+    Sheet sheet;
+    sheet.id = QUuid::createUuid();
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        const QString typed = trimCellText(it.value());
+        if (!typed.isEmpty())
+            sheet.cells.insert(it.key(), typed);
+    }
     StoreFixture f;
+    f.write("Sheets/" + SheetFile::fileName(sheet.id), *SheetFile::encode(sheet));
     auto store = f.open();
-    store->deleteCurrent();
-    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
-        store->set(it.key(), it.value());
     const Cells original = store->current().cells;
+    QCOMPARE(original, sheet.cells);
     const QString text = store->exportText(separator);
     const QString fileName = separator == u"," ? QStringLiteral("round.csv") : QStringLiteral("round.tsv");
     f.write(fileName, text.toUtf8());
