@@ -60,6 +60,7 @@ class TestEndToEnd : public QObject
 private Q_SLOTS:
     void snapshotWritesEveryPicture();
     void formulaSelfTestPassesAndExitsZero();
+    void importRoutesFiles_data();
     void importRoutesFiles();
     void secondInstanceOnSameDataRefuses();
 };
@@ -98,30 +99,47 @@ void TestEndToEnd::formulaSelfTestPassesAndExitsZero()
     QVERIFY2(run.out.trimmed().endsWith("ALL OK"), run.out.right(400).constData());
 }
 
+void TestEndToEnd::importRoutesFiles_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("expectedInFile");
+    QTest::newRow("markdown becomes a note") << "Ideas.md" << QByteArray("# Ideas\n- more tea\n") << "Notes"
+                                             << QByteArray("# Ideas\n- more tea\n");
+    QTest::newRow("capital CSV becomes a sheet") << "Budget.CSV" << QByteArray("Item,Cost\nRent,1200\n")
+                                                 << "Sheets" << QByteArray("\"Rent\"");
+}
+
 void TestEndToEnd::importRoutesFiles()
 {
-    QTemporaryDir data, files;
-    QFile note(files.filePath(QStringLiteral("Ideas.md")));
-    QVERIFY(note.open(QIODevice::WriteOnly));
-    note.write("# Ideas\n- more tea\n");
-    note.close();
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, expectedInFile);
+    QTemporaryDir data, files, shots;
+    QFile input(files.filePath(fileName));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write(bytes);
+    input.close();
     // The import happens while launching; the snapshot option then ends the run.
-    QTemporaryDir shots;
-    const Run run = runApp({"--data-dir", data.path(), "--import", note.fileName(), "--snapshot", shots.path()},
+    const Run run = runApp({"--data-dir", data.path(), "--import", input.fileName(), "--snapshot", shots.path()},
                            120'000);
     QVERIFY(run.finished);
-    const QStringList notes = QDir(data.filePath(QStringLiteral("Notes"))).entryList({"*.md"}, QDir::Files);
-    bool foundText = false;
-    for (const QString& n : notes) {
-        QFile f(data.filePath(QStringLiteral("Notes/") + n));
+    const QDir dir(data.filePath(folder));
+    bool found = false;
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        foundText |= f.readAll() == "# Ideas\n- more tea\n";
+        found |= f.readAll().contains(expectedInFile);
     }
-    QVERIFY2(foundText, qPrintable(notes.join(QLatin1Char(','))));
-    QFile names(data.filePath(QStringLiteral("Notes/names.json")));
-    QVERIFY(names.open(QIODevice::ReadOnly));
-    const QJsonObject map = QJsonDocument::fromJson(names.readAll()).object();
-    QVERIFY(map.toVariantMap().values().contains(QStringLiteral("Ideas")));
+    QVERIFY2(found, qPrintable(dir.entryList(QDir::Files).join(QLatin1Char(','))));
+    if (folder == QLatin1String("Notes")) {
+        QFile names(dir.filePath(QStringLiteral("names.json")));
+        QVERIFY(names.open(QIODevice::ReadOnly));
+        const QJsonObject map = QJsonDocument::fromJson(names.readAll()).object();
+        QVERIFY(map.toVariantMap().values().contains(QStringLiteral("Ideas")));
+    }
 }
 
 void TestEndToEnd::secondInstanceOnSameDataRefuses()

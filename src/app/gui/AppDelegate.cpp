@@ -8,6 +8,7 @@
 #include "canvas/CanvasStore.h"
 #include "notes/NotesStore.h"
 #include "platform/Fonts.h"
+#include "settings/UpdateDialog.h"
 #include "sheet/engine/FormulaSelfTest.h"
 #include "sheet/engine/SheetStore.h"
 
@@ -74,6 +75,8 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     m_controller = new TrayPanelController(*m_model, &makeToolView);
     m_model->panel = m_controller;
+    // Answers the update checks with a small window of its own.
+    new UpdateDialog(*m_model->updater, this);
     applyImmediateOptions();
     QTimer::singleShot(600, this, &AppDelegate::runLaunchTask);
 }
