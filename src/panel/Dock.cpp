@@ -66,7 +66,8 @@ void DockItem::paintEvent(QPaintEvent*)
     const bool selected = isChecked();
     const QRectF frame(QPointF(width() / 2.0 - 13.5, height() / 2.0 - 11), QSizeF(27, 22));
     if (selected)
-        RoundedBox::fill(p, frame, RoundedBox::Radii::all(8), PanelPalette::withOpacity(PanelPalette::accent(pal), 0.18));
+        RoundedBox::fill(p, frame, RoundedBox::Radii::all(8),
+                         PanelPalette::withOpacity(PanelPalette::accent(pal), 0.18));
     const QColor color = selected ? PanelPalette::accent(pal)
                                   : PanelPalette::withOpacity(PanelPalette::primary(pal), 0.55);
     Icons::paint(p, frame, toolSymbol(m_tool), 12.5, color);

@@ -110,7 +110,8 @@ void fill(QPainter& p, const QRectF& r, const Radii& k, const QColor& color)
     fillRect(p, QRectF(x + w - k.bottomRight, y + h - bottom, k.bottomRight, bottom - k.bottomRight), color);
     drawTile(p, QPointF(x, y), k.topLeft, color, Corner::topLeft, false);
     drawTile(p, QPointF(x + w - k.topRight, y), k.topRight, color, Corner::topRight, false);
-    drawTile(p, QPointF(x + w - k.bottomRight, y + h - k.bottomRight), k.bottomRight, color, Corner::bottomRight, false);
+    drawTile(p, QPointF(x + w - k.bottomRight, y + h - k.bottomRight), k.bottomRight, color, Corner::bottomRight,
+             false);
     drawTile(p, QPointF(x, y + h - k.bottomLeft), k.bottomLeft, color, Corner::bottomLeft, false);
     p.restore();
 }

@@ -54,7 +54,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath plate;
         plate.addRoundedRect(QRectF(rect()), 5, 5);
-        QColor material = PanelPalette::isDark(palette()) ? QColor(0x3A, 0x3A, 0x3F, 230) : QColor(0xF6, 0xF6, 0xF8, 235);
+        const QColor material = PanelPalette::isDark(palette()) ? QColor(0x3A, 0x3A, 0x3F, 230)
+                                                                : QColor(0xF6, 0xF6, 0xF8, 235);
         p.fillPath(plate, material);
         Icons::paint(p, QRectF(rect()), m_symbol, 8.5, PanelPalette::primary(palette()));
     }

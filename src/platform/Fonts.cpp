@@ -12,6 +12,7 @@ namespace {
 // light faces are "Quicksand Medium" and "Quicksand Light"); keep the family
 // that carries each weight.
 struct Rounded {
+    bool attempted = false;
     QMap<int, QString> familyByWeight; // QFont::Weight -> family
 };
 
@@ -39,6 +40,7 @@ namespace Fonts {
 bool registerRounded(const QString& folder)
 {
     Rounded& r = roundedFaces();
+    r.attempted = true;
     if (!r.familyByWeight.isEmpty())
         return true;
     const auto files = QDir(folder).entryList({QStringLiteral("Quicksand*.ttf")}, QDir::Files);
@@ -68,6 +70,10 @@ double pointSizeFor(double layoutPoints)
 
 QFont rounded(double layoutPoints, QFont::Weight weight)
 {
+    // The first use registers the faces from the system folder, unless the
+    // application already chose where to take them from.
+    if (!roundedFaces().attempted)
+        registerRounded();
     const auto& families = roundedFaces().familyByWeight;
     if (families.isEmpty())
         return system(layoutPoints, weight);

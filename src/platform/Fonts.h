@@ -16,7 +16,8 @@ bool hasRounded();
 // The point size Qt needs so that text is `layoutPoints` pixels high.
 double pointSizeFor(double layoutPoints);
 
-// The rounded design at a weight; the nearest registered face is used.
+// The rounded design at a weight; the nearest registered face is used. The
+// first call registers the faces when nobody has tried to yet.
 QFont rounded(double layoutPoints, QFont::Weight weight = QFont::Normal);
 // The application's default design.
 QFont system(double layoutPoints, QFont::Weight weight = QFont::Normal);
