@@ -63,9 +63,9 @@ const QImage& tile(double radius, const QColor& color, qreal dpr, Corner corner,
     return *tiles.insert(key, img);
 }
 
-// Qt spreads a translucent fill taller than about a hundred rows over its
-// thread pool; for a line one point wide, waking those threads costs more
-// than the fill itself. Fill tall, narrow rectangles in bands instead.
+// Qt spreads a translucent fill of more than 96 device rows over its thread
+// pool; for a line one point wide, waking those threads costs far more than
+// the fill itself. Fill tall, narrow rectangles in bands of 32 rows instead.
 void fillRect(QPainter& p, const QRectF& r, const QColor& color)
 {
     if (r.width() <= 0 || r.height() <= 0)
@@ -74,9 +74,10 @@ void fillRect(QPainter& p, const QRectF& r, const QColor& color)
         p.fillRect(r, color);
         return;
     }
-    constexpr double kBand = 48;
-    for (double y = r.top(); y < r.bottom(); y += kBand)
-        p.fillRect(QRectF(r.left(), y, r.width(), std::min(kBand, r.bottom() - y)), color);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const double band = 32 / dpr;
+    for (double y = r.top(); y < r.bottom(); y += band)
+        p.fillRect(QRectF(r.left(), y, r.width(), std::min(band, r.bottom() - y)), color);
 }
 
 void drawTile(QPainter& p, const QPointF& at, double radius, const QColor& color, Corner corner, bool stroke)
