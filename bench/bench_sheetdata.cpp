@@ -80,6 +80,10 @@ QByteArray csvOfShape(int shape)
         ++row;
     }
     out.truncate(2'000'000);
+    // Never end inside a UTF-8 sequence, which would make the file Latin-1.
+    while (!out.isEmpty() && (static_cast<unsigned char>(out.back()) & 0x80))
+        out.chop(1);
+    out.append(QByteArray(2'000'000 - out.size(), 'x'));
     return out;
 }
 
