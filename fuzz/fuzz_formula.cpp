@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString text;
     if (data[0] & 1) {
         QList<char16_t> units((size - 1) / 2);
-        std::memcpy(units.data(), data + 1, units.size() * 2);
+        if (!units.isEmpty())
+            std::memcpy(units.data(), data + 1, units.size() * 2);
         text = QString(reinterpret_cast<const QChar*>(units.constData()), units.size());
     } else {
         text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
