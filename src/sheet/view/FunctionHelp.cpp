@@ -256,18 +256,25 @@ void FunctionHelp::changeEvent(QEvent* event)
 
 QSize FunctionHelp::sizeHint() const
 {
-    const int w = parentWidget() ? parentWidget()->width() : QWidget::sizeHint().width();
-    if (layout()->hasHeightForWidth())
-        return {w, layout()->totalHeightForWidth(w)};
-    return {w, layout()->totalSizeHint().height()};
+    // Worked out here rather than from the layouts, which settle only on the
+    // next turn of the event loop while the help must follow every keystroke.
+    const int w = parentWidget() ? parentWidget()->width() : width();
+    const QMargins room = m_listCard->layout()->contentsMargins();
+    switch (m_showing) {
+    case Showing::suggestions: return {w, room.top() + room.bottom() + m_scroll->height()};
+    case Showing::argumentHelp: {
+        const int inner = w - room.left() - room.right();
+        return {w, room.top() + room.bottom() + m_argCard->layout()->totalHeightForWidth(inner)};
+    }
+    case Showing::nothing: break;
+    }
+    return {w, 0};
 }
 
 void FunctionHelp::place()
 {
     if (!parentWidget() || m_showing == Showing::nothing)
         return;
-    const int w = parentWidget()->width();
-    layout()->activate();
-    setGeometry(0, 0, w, sizeHint().height());
+    setGeometry(0, 0, parentWidget()->width(), sizeHint().height());
     raise();
 }
