@@ -165,9 +165,12 @@ private Q_SLOTS:
         QCOMPARE(f.help()->rows().size(), 32);
         QCOMPARE(f.help()->suggestionArea()->height(), 108);
         QVERIFY(f.help()->isVisible());
+        // Over the top of the grid's page, as wide as it, 2 points of room above.
+        QCOMPARE(f.help()->geometry(), QRect(0, 0, f.help()->parentWidget()->width(), 110));
         QTest::keyClicks(f.bar()->field(), "SU");
         QCOMPARE(rowNames(f.help()), (QStringList {"SUM", "SUMIF"}));
         QCOMPARE(f.help()->suggestionArea()->height(), 62);
+        QCOMPARE(f.help()->height(), 64);
         QTest::keyClicks(f.bar()->field(), "M(");
         QCOMPARE(f.help()->showing(), Showing::argumentHelp);
         QCOMPARE(f.help()->hintLabel()->text(), QString("number1: a number, a cell, or a range like B2:B5"));
