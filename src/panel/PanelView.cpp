@@ -12,6 +12,7 @@
 #include "platform/Appearance.h"
 #include "platform/Fonts.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -145,15 +146,33 @@ void PanelView::darkModeChanged()
 
 void PanelView::applyColors()
 {
-    const std::optional<bool> pref = m_model.prefs->darkMode();
-    const bool dark = pref.value_or(Appearance::instance().systemDark());
-    m_scheme = dark ? ColorScheme::dark : ColorScheme::light;
+    m_scheme = schemeToDraw();
     const Tone tone = m_model.prefs->tone();
     // The panel itself: the appearance with the standard pink; its content: the tone.
     setPalette(PanelPalette::forScheme(m_scheme, PanelPalette::standardPink(m_scheme), Qt::white));
     m_content->setPalette(PanelPalette::forScheme(m_scheme, accent(tone, m_scheme), onAccent(tone, m_scheme)));
     m_content->setFont(Fonts::rounded(11));
     update();
+}
+
+ColorScheme PanelView::schemeToDraw() const
+{
+    // Inside the panel window the view is drawn in the window's appearance
+    // (which the snapshot run sets outright); on its own it follows the
+    // preference, else the desktop.
+    const QVariant windowScheme = window() != this ? window()->property("colorScheme") : QVariant();
+    if (windowScheme.isValid())
+        return windowScheme.toString() == QLatin1String("dark") ? ColorScheme::dark : ColorScheme::light;
+    const bool dark = m_model.prefs->darkMode().value_or(Appearance::instance().systemDark());
+    return dark ? ColorScheme::dark : ColorScheme::light;
+}
+
+void PanelView::changeEvent(QEvent* event)
+{
+    // The window tells its content when its appearance changed.
+    if (event->type() == QEvent::ThemeChange)
+        applyColors();
+    QWidget::changeEvent(event);
 }
 
 void PanelView::paintEvent(QPaintEvent*)

@@ -49,8 +49,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    ColorScheme schemeToDraw() const;
     void showTool();
     void applyColors();
     void darkModeChanged();

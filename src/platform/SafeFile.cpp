@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace SafeFile {
 
 ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty)
@@ -29,8 +31,11 @@ ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty)
         result.error = ReadError::unreadable;
         return result;
     }
-    // The size may have changed since we looked; never read past the cap.
-    QByteArray bytes = file.read(maxBytes + 1);
+    // The size may have changed since we looked; never read past the cap, and
+    // don't set aside room for the whole cap when the file is small.
+    QByteArray bytes = file.read(std::min(info.size(), maxBytes) + 1);
+    if (bytes.size() > info.size() && bytes.size() <= maxBytes)
+        bytes += file.read(maxBytes + 1 - bytes.size());
     if (bytes.size() > maxBytes) {
         result.error = ReadError::tooLarge;
         return result;

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void gripWithoutPanelResizesNothing();
     void gripIsDecoration();
     void darkModeChangeReachesTheController();
+    void insideAWindowTheWindowsAppearanceWins();
     void toneReachesToolsAndMenus_data();
     void toneReachesToolsAndMenus();
     void panelWashStaysPinkWhileTheDockTakesTheTone();
@@ -324,6 +325,21 @@ void TestPanelView::darkModeChangeReachesTheController()
     model().panel = nullptr;
     model().prefs->setDarkMode(false);
     QCOMPARE(view->scheme(), ColorScheme::light);
+}
+
+void TestPanelView::insideAWindowTheWindowsAppearanceWins()
+{
+    // The snapshot run gives the window an appearance without touching the preference.
+    model().prefs->setDarkMode(false);
+    QWidget window;
+    window.resize(230, 280);
+    auto* view = new PanelView(model(), factory, &window);
+    QCOMPARE(view->scheme(), ColorScheme::light);
+    window.setProperty("colorScheme", QStringLiteral("dark"));
+    QEvent change(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(view, &change);
+    QCOMPARE(view->scheme(), ColorScheme::dark);
+    QCOMPARE(model().prefs->darkMode(), std::optional<bool>(false));
 }
 
 void TestPanelView::toneReachesToolsAndMenus_data()
