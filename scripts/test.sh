@@ -40,7 +40,7 @@ if [[ -f fuzz/CMakeLists.txt ]]; then
   step "Fuzz smoke"
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDELLE_GUI=OFF \
     -DTINDELLE_BENCH=OFF -DTINDELLE_FUZZ=ON >/dev/null || exit 1
-  cmake --build build/fuzz -j "$jobs" || exit 1
+  cmake --build build/fuzz -j "$jobs" --target fuzzers || exit 1
   for target in build/fuzz/fuzz/fuzz_*; do
     [[ -x "$target" && -f "$target" ]] || continue
     name=$(basename "$target")
