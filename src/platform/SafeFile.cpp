@@ -48,9 +48,10 @@ ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty)
     return result;
 }
 
-bool write(const QString& path, const QByteArray& bytes)
+bool write(const QString& path, const QByteArray& bytes, Folders folders)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (folders == Folders::create)
+        QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

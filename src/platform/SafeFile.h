@@ -24,7 +24,9 @@ struct ReadResult {
 // read as an empty array unless refuseEmpty is set.
 ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty = false);
 
-// Writes the whole file atomically, creating missing parent folders.
-bool write(const QString& path, const QByteArray& bytes);
+// Writes the whole file atomically. Our own folders are created when missing;
+// a destination the user chose is written only where it already exists.
+enum class Folders { create, mustExist };
+bool write(const QString& path, const QByteArray& bytes, Folders folders = Folders::create);
 
 } // namespace SafeFile

@@ -317,11 +317,13 @@ V fnIf(const Args& a)
     return V::boolean(false);
 }
 
-V fnAnd(const Args& a)
+// AND and OR read their values alike and stop at the first value that
+// settles the answer: AND at a false one, OR at a true one.
+V truthFold(const Args& a, bool identity)
 {
     if (a.size() == 0)
         raise(Code::Args);
-    bool result = true;
+    bool result = identity;
     a.eachValue([&](const V& v) {
         switch (v.kind()) {
         case V::Kind::Num:
@@ -341,38 +343,19 @@ V fnAnd(const Args& a)
             result = false;
             break;
         }
-        return result;
+        return result == identity;
     });
     return V::boolean(result);
 }
 
+V fnAnd(const Args& a)
+{
+    return truthFold(a, true);
+}
+
 V fnOr(const Args& a)
 {
-    if (a.size() == 0)
-        raise(Code::Args);
-    bool result = false;
-    a.eachValue([&](const V& v) {
-        switch (v.kind()) {
-        case V::Kind::Num:
-            result = v.numValue() != 0;
-            break;
-        case V::Kind::Str: {
-            const std::optional<double> x = readNumber(Characters::trimmed(v.strValue()));
-            if (!x)
-                raise(Code::Value);
-            result = *x != 0;
-            break;
-        }
-        case V::Kind::Bool:
-            result = v.boolValue();
-            break;
-        case V::Kind::Blank:
-            result = false;
-            break;
-        }
-        return !result;
-    });
-    return V::boolean(result);
+    return truthFold(a, false);
 }
 
 V fnNot(const Args& a) { return V::boolean(!a.truth(0)); }

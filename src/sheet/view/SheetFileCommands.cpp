@@ -4,7 +4,7 @@
 #include "sheet/engine/SheetStore.h"
 #include "sheet/view/SheetViewModel.h"
 
-#include <QSaveFile>
+#include "platform/SafeFile.h"
 
 SheetAlert SheetAlert::openFailed()
 {
@@ -54,17 +54,10 @@ QString separatorForFormat(int formatIndex)
 
 bool writeExport(const SheetViewModel& model, const QString& path, int formatIndex)
 {
-    const QByteArray bytes = model.store().exportText(separatorForFormat(formatIndex)).toUtf8();
     // Written beside the target and moved into place, so a failed write
     // leaves any earlier file whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SafeFile::write(path, model.store().exportText(separatorForFormat(formatIndex)).toUtf8(),
+                           SafeFile::Folders::mustExist);
 }
 
 void deleteSheet(SheetViewModel& model)
