@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -110,10 +112,19 @@ struct SlideRecord {
     }
 };
 
+// Runs the event loop as the app does. QTest::qWait sleeps between its
+// slices of event processing, which would delay the ticks it is meant to see.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void waitForSlide(TrayPanelController& controller)
 {
     while (controller.isSliding())
-        QTest::qWait(1);
+        spin(1);
 }
 
 // One opening slide of the largest panel, 1 to 480 points over 0.42 s.
@@ -145,7 +156,7 @@ void BM_SlideReversal(benchmark::State& state)
         state.ResumeTiming();
         clock.reset();
         panel.controller->hide();
-        QTest::qWait(150);
+        spin(150);
         panel.controller->show();
         waitForSlide(*panel.controller);
         record.add(clock, 0.15 + PanelSlide::kOpenSeconds);

@@ -2,6 +2,8 @@
 
 #include "app/gui/PanelSlide.h"
 
+#include <algorithm>
+
 SlideAnimation::SlideAnimation(QObject* parent)
     : QObject(parent)
 {
@@ -12,6 +14,9 @@ SlideAnimation::SlideAnimation(QObject* parent)
 
 void SlideAnimation::start(int fromHeight, int targetHeight, double seconds, std::function<void()> completion)
 {
+    // A slide that replaces a running one (a click while the panel closes)
+    // keeps the running one's next tick, so the cadence has no gap.
+    const int pendingTick = m_timer.isActive() ? m_timer.remainingTime() : -1;
     stop();
     m_from = fromHeight;
     m_target = targetHeight;
@@ -19,7 +24,7 @@ void SlideAnimation::start(int fromHeight, int targetHeight, double seconds, std
     m_completion = std::move(completion);
     m_running = true;
     m_clock.start();
-    m_timer.start(PanelSlide::nextTickDelayMs(0));
+    m_timer.start(pendingTick >= 0 ? std::max(1, pendingTick) : PanelSlide::nextTickDelayMs(0));
 }
 
 void SlideAnimation::stop()

@@ -162,12 +162,13 @@ void TrayPanelController::place(bool keepX, std::optional<int> startHeight, int 
 
 void TrayPanelController::slide(int targetHeight, double seconds, std::function<void()> completion)
 {
-    m_slider->stop();
     if (slidesOff()) {
+        m_slider->stop();
         if (completion)
             completion();
         return;
     }
+    // Starting replaces a running slide, keeping its tick cadence.
     m_slider->start(m_panel->height(), targetHeight, seconds, std::move(completion));
 }
 
