@@ -6,8 +6,8 @@
 #include "sheet/engine/Evaluator.h"
 #include "sheet/engine/FormulaParser.h"
 #include "sheet/engine/SheetFunction.h"
+#include "sheet/engine/UncachedEvaluator.h"
 
-#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -19,58 +19,6 @@ namespace {
 constexpr int kMaxCells = 12;
 
 QString cellKey(int i) { return QChar(char16_t(u'A' + i / 3)) + QString::number(i % 3 + 1); }
-
-// The language's own definition, with no cache; gives up past a budget so
-// that fan-out cannot stall the run.
-class Uncached : public FormulaParser::CellSource {
-public:
-    explicit Uncached(const Evaluator::Cells& cells) : m_cells(cells) {}
-
-    bool shown(const QString& key, CellValue& out)
-    {
-        m_path.clear();
-        m_budget = 20'000;
-        V v;
-        FormulaError e;
-        const Status status = cell(FormulaParser::slotOf(key), v, e);
-        if (m_budget < 0)
-            return false;
-        out = status == Status::Failed ? Evaluator::shown(e) : Evaluator::shown(v);
-        return true;
-    }
-
-    Status cell(int slot, V& value, FormulaError& error) override
-    {
-        const QString raw = m_cells.value(FormulaParser::keyOf(slot));
-        if (raw.isEmpty()) {
-            value = V::blank();
-            return Status::Ready;
-        }
-        const std::optional<FormulaParser::Formula> f = FormulaParser::formulaOf(raw);
-        if (!f) {
-            value = FormulaParser::literal(raw);
-            return Status::Ready;
-        }
-        if (m_path.contains(slot) || --m_budget < 0) {
-            error = FormulaError(FormulaError::Code::Loop);
-            return Status::Failed;
-        }
-        m_path.insert(slot);
-        const FormulaParser::Outcome outcome = FormulaParser::evaluate(*f, *this);
-        m_path.remove(slot);
-        if (outcome.result.isError()) {
-            error = outcome.result.error();
-            return Status::Failed;
-        }
-        value = outcome.result.value();
-        return Status::Ready;
-    }
-
-private:
-    const Evaluator::Cells& m_cells;
-    QSet<int> m_path;
-    int m_budget = 0;
-};
 
 } // namespace
 
@@ -108,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!(backward.cellValue(keys[i]) == values[i]))
             std::abort();
     }
-    Uncached reference(cells);
+    UncachedEvaluator reference(cells, 20'000);
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        CellValue expected;
-        if (reference.shown(keys[i], expected) && !(expected == values[i]))
+        const std::optional<CellValue> expected = reference.shown(keys[i]);
+        if (expected && !(*expected == values[i]))
             std::abort();
     }
 

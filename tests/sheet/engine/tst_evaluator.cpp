@@ -2,6 +2,7 @@
 // nesting, and agreement with evaluating every reference anew.
 
 #include "FormulaTestSupport.h"
+#include "UncachedEvaluator.h"
 
 #include "sheet/engine/FormulaParser.h"
 
@@ -29,56 +30,6 @@ CellTexts chain(bool toNext)
     }
     return cells;
 }
-
-// Evaluates every reference anew with a path of visited cells, exactly as the
-// language defines it, with no cache at all: the reference the cached
-// evaluator must agree with.
-class Uncached : public FormulaParser::CellSource {
-public:
-    explicit Uncached(const CellTexts& cells) : m_cells(cells) {}
-
-    CellValue shown(const QString& k)
-    {
-        m_path.clear();
-        const int slot = FormulaParser::slotOf(k);
-        V v;
-        FormulaError e;
-        if (cell(slot, v, e) == Status::Failed)
-            return Evaluator::shown(e);
-        return Evaluator::shown(v);
-    }
-
-    Status cell(int slot, V& value, FormulaError& error) override
-    {
-        const QString raw = m_cells.value(FormulaParser::keyOf(slot));
-        if (raw.isEmpty()) {
-            value = V::blank();
-            return Status::Ready;
-        }
-        const std::optional<FormulaParser::Formula> f = FormulaParser::formulaOf(raw);
-        if (!f) {
-            value = FormulaParser::literal(raw);
-            return Status::Ready;
-        }
-        if (m_path.contains(slot)) {
-            error = FormulaError(FormulaError::Code::Loop);
-            return Status::Failed;
-        }
-        m_path.insert(slot);
-        const FormulaParser::Outcome outcome = FormulaParser::evaluate(*f, *this);
-        m_path.remove(slot);
-        if (outcome.result.isError()) {
-            error = outcome.result.error();
-            return Status::Failed;
-        }
-        value = outcome.result.value();
-        return Status::Ready;
-    }
-
-private:
-    const CellTexts& m_cells;
-    QSet<int> m_path;
-};
 
 // Random formulas over six cells: references, ranges, cycles, failures
 // that arise in different places, and functions that read many values.
@@ -274,12 +225,12 @@ private Q_SLOTS:
                 if (!text.isEmpty())
                     cells.insert(k, text);
             }
-            Uncached reference(cells);
+            UncachedEvaluator reference(cells);
             const Evaluator evaluator(cells);
             const int start = int(seed % 6);
             for (int n = 0; n < 6; ++n) {
                 const QString& k = keys[(start + n) % 6];
-                const CellValue expected = reference.shown(k);
+                const CellValue expected = *reference.shown(k);
                 const CellValue actual = evaluator.cellValue(k);
                 if (!(actual == expected)) {
                     QString sheet;
