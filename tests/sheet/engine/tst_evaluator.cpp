@@ -7,7 +7,6 @@
 #include "sheet/engine/FormulaParser.h"
 
 #include <QRandomGenerator>
-#include <QSet>
 #include <QTest>
 
 #include <cmath>
