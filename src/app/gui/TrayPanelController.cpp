@@ -85,7 +85,7 @@ void TrayPanelController::buildMenu(QMenu& menu)
     menu.addAction(QStringLiteral("Settings\u2026"), this, &TrayPanelController::openSettings);
     menu.addAction(QStringLiteral("Check for Updates\u2026"), this, &TrayPanelController::checkForUpdates);
     menu.addSeparator();
-    QAction* quit = menu.addAction(QStringLiteral("Quit Tindelle"), this, [] { QCoreApplication::exit(0); });
+    QAction* quit = menu.addAction(QStringLiteral("Quit Tindelle"), this, &QCoreApplication::quit);
     quit->setShortcut(QKeySequence::Quit);
 }
 
