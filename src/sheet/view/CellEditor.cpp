@@ -37,8 +37,10 @@ bool CellEditor::endingKey(QKeyEvent* event)
         m_model.editorReturn();
         return true;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
         m_model.editorTab();
+        return true;
+    case Qt::Key_Backtab:
+        m_model.editorTab(true);
         return true;
     case Qt::Key_Escape:
         m_model.editorEscape();

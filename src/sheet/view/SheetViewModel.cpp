@@ -271,11 +271,11 @@ void SheetViewModel::editorReturn()
     move(0, 1, false);
 }
 
-void SheetViewModel::editorTab()
+void SheetViewModel::editorTab(bool backwards)
 {
     setField(Field::onGrid());
     commit();
-    move(1, 0, false);
+    move(backwards ? -1 : 1, 0, false);
 }
 
 void SheetViewModel::editorEscape()

@@ -96,7 +96,8 @@ public:
     // same turn, before focus moves back to the grid, so a key already queued
     // behind them cannot act on a half-finished hand-over.
     void editorReturn();
-    void editorTab();
+    // Shift-Tab commits and moves left, as it does on the grid.
+    void editorTab(bool backwards = false);
     void editorEscape();
 
     void selectColumn(int column, Qt::KeyboardModifiers modifiers);

@@ -259,7 +259,7 @@ private Q_SLOTS:
     void editorKeys_data()
     {
         QTest::addColumn<QString>("cell");
-        QTest::addColumn<int>("keyToPress"); // 0 Return, 1 Tab, 2 Escape
+        QTest::addColumn<int>("keyToPress"); // 0 Return, 1 Tab, 2 Escape, 3 Shift-Tab
         QTest::addColumn<QString>("selectedAfter");
         QTest::addColumn<QString>("storedAfter");
         QTest::newRow("return commits and moves down") << "C5" << 0 << "C6" << "typed";
@@ -267,6 +267,8 @@ private Q_SLOTS:
         QTest::newRow("tab commits and moves right") << "C5" << 1 << "D5" << "typed";
         QTest::newRow("tab on column Z stays") << "Z5" << 1 << "Z5" << "typed";
         QTest::newRow("escape restores the stored text") << "C5" << 2 << "C5" << "";
+        QTest::newRow("shift-tab commits and moves left") << "C5" << 3 << "B5" << "typed";
+        QTest::newRow("shift-tab on column A stays") << "A5" << 3 << "A5" << "typed";
     }
     void editorKeys()
     {
@@ -283,6 +285,8 @@ private Q_SLOTS:
             m.editorReturn();
         else if (keyToPress == 1)
             m.editorTab();
+        else if (keyToPress == 3)
+            m.editorTab(true);
         else
             m.editorEscape();
         QCOMPARE(f.store->raw(cell), storedAfter);
