@@ -125,6 +125,9 @@ TitleMenu::TitleMenu(const QString& kind, QWidget* parent)
     m_menuButton->setObjectName(QStringLiteral("titleMenu.menu"));
     m_menu = Kit::menu(m_menuButton);
     m_menuButton->setMenu(m_menu);
+    // The chevron takes no focus, so opening the menu would leave the rename
+    // open while the menu switches documents: settle it first.
+    connect(m_menu, &QMenu::aboutToShow, this, &TitleMenu::commitRename);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setFocusPolicy(Qt::NoFocus);
     m_menuButton->setFixedSize(24, 22);
@@ -143,6 +146,12 @@ QWidget* TitleMenu::titleLabel() const
 
 void TitleMenu::setTitle(const QString& title)
 {
+    // Another document became current under an open rename: what was typed
+    // belongs to the old one, so it is dropped rather than given to the new.
+    if (m_editing && title != m_title) {
+        m_cancelled = true;
+        commitRename();
+    }
     m_title = title;
     updateTexts();
 }

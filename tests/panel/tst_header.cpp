@@ -62,6 +62,7 @@ private Q_SLOTS:
     void titleMenuRename();
     void titleMenuClickingElsewhereCommits();
     void titleMenuWithoutRenaming();
+    void titleMenuOpeningTheMenuSettlesTheRename();
     void titleMenuFieldWidth_data();
     void titleMenuFieldWidth();
     void titleMenuChevronAndAccessibility();
@@ -260,6 +261,33 @@ void TestHeader::titleMenuClickingElsewhereCommits()
     QTRY_VERIFY(!menu->isEditing());
     QCOMPARE(renamed.count(), 1);
     QCOMPARE(renamed.at(0).at(0).toString(), QStringLiteral("Sheet 1 draft"));
+}
+
+void TestHeader::titleMenuOpeningTheMenuSettlesTheRename()
+{
+    Window w;
+    auto* menu = new TitleMenu(QStringLiteral("Sheets"));
+    menu->setTitle(QStringLiteral("Sheet 1"));
+    w.layout->addWidget(menu);
+    w.show();
+    QSignalSpy renamed(menu, &TitleMenu::renamed);
+    menu->beginRename();
+    QTRY_VERIFY(menu->renameField()->hasFocus());
+    QTest::keyClicks(menu->renameField(), QStringLiteral("Budget"));
+    Q_EMIT menu->menu()->aboutToShow();
+    QVERIFY(!menu->isEditing());
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(renamed.at(0).at(0).toString(), QStringLiteral("Budget"));
+
+    // A switch of document under an open rename gives the new one nothing.
+    menu->beginRename();
+    QTRY_VERIFY(menu->renameField()->hasFocus());
+    QTest::keyClicks(menu->renameField(), QStringLiteral("Typed for the old one"));
+    menu->setTitle(QStringLiteral("Sheet 2"));
+    QVERIFY(!menu->isEditing());
+    w.other->setFocus();
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(menu->title(), QStringLiteral("Sheet 2"));
 }
 
 void TestHeader::titleMenuWithoutRenaming()
