@@ -1,10 +1,10 @@
 #include "app/LaunchOptions.h"
 
+#include "app/Storage.h"
 #include "platform/SafeFile.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QUuid>
 
 namespace LaunchOptions {
 
@@ -49,7 +49,7 @@ QList<CanvasItem> canvasDemoItems()
 {
     auto item = [](const char* kind, double x, double y, double w, double h, int color) {
         CanvasItem it;
-        it.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        it.id = Storage::newIdentifier();
         it.kind = QString::fromLatin1(kind);
         it.x = x;
         it.y = y;

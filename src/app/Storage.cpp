@@ -20,11 +20,6 @@ QStringList& rawArguments()
     return args;
 }
 
-QString upperUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
 Environment currentEnvironment()
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,6 +35,11 @@ Environment currentEnvironment()
 }
 
 } // namespace
+
+QString newIdentifier()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 void setArguments(const QStringList& arguments)
 {
@@ -65,7 +65,7 @@ std::optional<QString> resolveOverride(const Environment& env, const QString& fr
 
 std::optional<QString> overrideDirectory()
 {
-    static const std::optional<QString> value = resolveOverride(currentEnvironment(), upperUuid());
+    static const std::optional<QString> value = resolveOverride(currentEnvironment(), newIdentifier());
     return value;
 }
 
@@ -106,7 +106,7 @@ bool moveToTrash(const QString& path)
     QDir().mkpath(trash);
     if (!QFileInfo::exists(path))
         return false;
-    return QFile::rename(path, trash + QLatin1Char('/') + upperUuid() + QLatin1Char('-') + QFileInfo(path).fileName());
+    return QFile::rename(path, trash + QLatin1Char('/') + newIdentifier() + QLatin1Char('-') + QFileInfo(path).fileName());
 }
 
 } // namespace Storage

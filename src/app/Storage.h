@@ -23,6 +23,9 @@ bool isTesting();
 QString dataDirectory();
 Defaults& defaults();
 
+// A fresh document identifier: a UUID as upper-case text.
+QString newIdentifier();
+
 // Ordinary runs use the freedesktop Trash; test runs move the file into
 // "Trash (test)" of the data directory, named "<UUID>-<file name>".
 bool moveToTrash(const QString& path);

@@ -1,12 +1,12 @@
 #include "notes/NotesStore.h"
 
+#include "app/Storage.h"
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
 
 NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, QObject* parent)
     : QObject(parent)
@@ -21,7 +21,7 @@ NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, QObject
 
 void NotesStore::newNote(const QString& text)
 {
-    Note note {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), text, {}};
+    Note note {Storage::newIdentifier(), text, {}};
     m_notes.prepend(note);
     m_currentID = note.id;
     m_defaults.setValue(QStringLiteral("currentNote"), m_currentID);
