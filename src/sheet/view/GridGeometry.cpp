@@ -1,5 +1,7 @@
 #include "sheet/view/GridGeometry.h"
 
+#include "sheet/engine/SheetStore.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,14 +12,14 @@ namespace {
 std::array<double, kColumnCount> defaultWidths()
 {
     std::array<double, kColumnCount> w;
-    w.fill(GridGeometry::kDefaultWidth);
+    w.fill(SheetStore::kDefaultWidth);
     return w;
 }
 
 std::array<double, kLastRow> defaultHeights()
 {
     std::array<double, kLastRow> h;
-    h.fill(GridGeometry::kDefaultHeight);
+    h.fill(SheetStore::kDefaultHeight);
     return h;
 }
 

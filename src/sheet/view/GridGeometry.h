@@ -18,8 +18,6 @@ class GridGeometry
 public:
     static constexpr double kRowHeaderWidth = 24;
     static constexpr double kColumnHeaderHeight = 16;
-    static constexpr double kDefaultWidth = 62;
-    static constexpr double kDefaultHeight = 20;
     static constexpr double kColumnHandleWidth = 7;
     static constexpr double kRowHandleHeight = 5;
     static constexpr double kDragThreshold = 4;
