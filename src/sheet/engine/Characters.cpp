@@ -14,20 +14,25 @@ namespace {
 const UChar* icu(const QString& s) { return reinterpret_cast<const UChar*>(s.utf16()); }
 const UChar* icu(QStringView s) { return reinterpret_cast<const UChar*>(s.utf16()); }
 
+unsigned char icuClasses(char32_t c)
+{
+    unsigned char k = 0;
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC))
+        k |= Letter;
+    if (u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE)
+        k |= Numeric;
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE))
+        k |= WhiteSpace;
+    return k;
+}
+
+// ASCII is asked about on every character of most texts: looked up once.
 const std::array<unsigned char, 128>& asciiClasses()
 {
     static const std::array<unsigned char, 128> table = [] {
         std::array<unsigned char, 128> t{};
-        for (char32_t c = 0; c < 128; ++c) {
-            unsigned char k = 0;
-            if (u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC))
-                k |= Letter;
-            if (u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE)
-                k |= Numeric;
-            if (u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE))
-                k |= WhiteSpace;
-            t[c] = k;
-        }
+        for (char32_t c = 0; c < 128; ++c)
+            t[c] = icuClasses(c);
         return t;
     }();
     return table;
@@ -126,16 +131,7 @@ std::u32string composedScalars(const QString& text)
 
 unsigned char classesOf(char32_t c)
 {
-    if (c < 128)
-        return asciiClasses()[c];
-    unsigned char k = 0;
-    if (u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC))
-        k |= Letter;
-    if (u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE)
-        k |= Numeric;
-    if (u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE))
-        k |= WhiteSpace;
-    return k;
+    return c < 128 ? asciiClasses()[c] : icuClasses(c);
 }
 
 CharacterList split(QStringView text)
