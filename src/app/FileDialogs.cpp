@@ -150,6 +150,9 @@ void SaveDialog::useFormat(int index)
     const QFileInfo info(typed);
     if (info.isDir())
         return;
+    // Qt's dialog has already swapped the extension by its own rule, which
+    // takes ".csv" for an extension; reading the name by the same rule keeps
+    // the two from adding a second one.
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
     selectFile(ext.isEmpty() ? base : base + QLatin1Char('.') + ext);
 }
