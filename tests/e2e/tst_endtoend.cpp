@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,7 +64,8 @@ private Q_SLOTS:
     void formulaSelfTestPassesAndExitsZero();
     void importRoutesFiles_data();
     void importRoutesFiles();
-    void secondInstanceOnSameDataRefuses();
+    void secondStartHandsItsImportOver();
+    void failedHandOverIsReported();
 };
 
 void TestEndToEnd::snapshotWritesEveryPicture()
@@ -142,19 +145,56 @@ void TestEndToEnd::importRoutesFiles()
     }
 }
 
-void TestEndToEnd::secondInstanceOnSameDataRefuses()
+void TestEndToEnd::secondStartHandsItsImportOver()
 {
-    QTemporaryDir data;
+    QTemporaryDir data, files;
     QProcess first;
     first.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
     QVERIFY(first.waitForStarted(10'000));
+    auto stop = qScopeGuard([&] {
+        first.terminate();
+        if (!first.waitForFinished(10'000))
+            first.kill();
+    });
     // Give the first instance time to take its lock.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath(QStringLiteral(".tindelle.lock"))), 20'000);
-    const Run second = runApp({"--data-dir", data.path()}, 30'000);
-    first.terminate();
-    first.waitForFinished(10'000);
+
+    // Started from another folder with a relative path, as from a shell.
+    QFile input(files.filePath(QStringLiteral("Handed.csv")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write("Item,Cost\nHanded over,42\n");
+    input.close();
+    QProcess second;
+    second.setWorkingDirectory(files.path());
+    second.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--import", "Handed.csv"});
+    QVERIFY(second.waitForFinished(30'000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+
+    // The sheet appears in the first instance's data folder: it imported it.
+    const QDir sheets(data.filePath(QStringLiteral("Sheets")));
+    const auto imported = [&] {
+        for (const QString& name : sheets.entryList(QDir::Files)) {
+            QFile f(sheets.filePath(name));
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("\"Handed over\""))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(imported(), 10'000);
+    QCOMPARE(first.state(), QProcess::Running);
+}
+
+void TestEndToEnd::failedHandOverIsReported()
+{
+    // The folder is locked, but nobody listens: the second start says why
+    // it cannot run and ends with status 1.
+    QTemporaryDir data;
+    QLockFile lock(data.filePath(QStringLiteral(".tindelle.lock")));
+    QVERIFY(lock.tryLock(0));
+    const Run second = runApp({"--data-dir", data.path(), "--open"}, 30'000);
     QVERIFY(second.finished);
-    QVERIFY(second.exitCode != 0);
+    QCOMPARE(second.exitCode, 1);
     QVERIFY2(second.err.contains("already running"), second.err.constData());
 }
 

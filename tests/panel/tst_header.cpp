@@ -195,7 +195,8 @@ void TestHeader::pillButtonShowsTextVerbatim()
     QPushButton* b = PillButtonStyle::button(QStringLiteral("Tom & Jerry"), false);
     QCOMPARE(b->text(), QStringLiteral("Tom && Jerry"));
     QCOMPARE(b->accessibleName(), QStringLiteral("Tom & Jerry"));
-    QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+    // Reached with Tab, but a click leaves the keyboard where it was.
+    QCOMPARE(b->focusPolicy(), Qt::TabFocus);
     delete b;
 }
 
@@ -367,7 +368,7 @@ void TestHeader::toolMenuLooksLikeAToolbarButton()
     QCOMPARE(menu->toolTip(), QStringLiteral("Sort by column B"));
     QCOMPARE(menu->accessibleName(), QStringLiteral("Sort by column B"));
     QCOMPARE(menu->popupMode(), QToolButton::InstantPopup);
-    QCOMPARE(menu->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(menu->focusPolicy(), Qt::TabFocus);
     QVERIFY(menu->menu());
     QVERIFY(menu->menu()->testAttribute(Qt::WA_WindowPropagation));
     QCOMPARE(menu->menu()->palette().color(QPalette::Highlight), accent(Tone::indigo, ColorScheme::light));

@@ -160,8 +160,10 @@ QList<SuggestionRow*> FunctionHelp::rows() const
 void FunctionHelp::insertFunction(const QString& name)
 {
     m_model.setDraft(FormulaHelp::withFunction(m_model.draft(), name));
-    if (!m_model.inCell())
-        m_model.setField(Field::onBar());
+    // A click on the list may have taken the keyboard on its way: it goes
+    // back to where the formula is typed, the cell's editor or the bar.
+    m_model.setField(m_model.inCell() ? Field::inCell(m_model.selected()) : Field::onBar());
+    m_model.reclaimFocus();
     if (QPointer<PanelController> panel = m_app.panel) {
         QTimer::singleShot(0, panel, [panel] {
             if (panel)

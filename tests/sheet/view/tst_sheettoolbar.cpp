@@ -239,8 +239,12 @@ private Q_SLOTS:
         const QPoint row4 = f.grid()->rowHeaderRect(4).center().toPoint();
         QCOMPARE(runContextMenu(f.grid(), row4, {}),
                  (QStringList {"Insert Row Above", "Insert Row Below", "—", "Delete Rows 2–6"}));
+        // Outside the selection, the header's row is selected first.
         const QPoint row9 = f.grid()->rowHeaderRect(9).center().toPoint();
         QCOMPARE(runContextMenu(f.grid(), row9, {}).last(), QString("Delete Row 9"));
+        QCOMPARE(f.state().selection().barLabel(), QString("Row 9"));
+        f.state().selectRow(2, {});
+        f.state().selectRow(6, Qt::ShiftModifier);
         runContextMenu(f.grid(), row4, "Delete Rows 2–6");
         QCOMPARE(f.store().raw("A2"), QString("r7"));
         QCOMPARE(f.store().raw("A1"), QString("r1"));
