@@ -252,8 +252,13 @@ private Q_SLOTS:
         f.clickCell("C5");
         const QPoint columnC = f.grid()->columnHeaderRect(2).center().toPoint();
         QCOMPARE(runContextMenu(f.grid(), columnC, {}).last(), QString("Delete Column C"));
-        const QPoint cell = f.grid()->cellRect(2, 5).center().toPoint();
-        QCOMPARE(runContextMenu(f.grid(), cell, {}).at(5), QString("Insert Cell, Move Right"));
+        QCOMPARE(f.state().selection().barLabel(), QString("Column C"));
+        // A cell inside the selected column keeps it; one outside is selected alone.
+        const QPoint inside = f.grid()->cellRect(2, 5).center().toPoint();
+        QCOMPARE(runContextMenu(f.grid(), inside, {}).at(5), QString("Insert Cells, Move Right"));
+        const QPoint outside = f.grid()->cellRect(4, 8).center().toPoint();
+        QCOMPARE(runContextMenu(f.grid(), outside, {}).at(5), QString("Insert Cell, Move Right"));
+        QCOMPARE(f.state().selected(), QString("E8"));
     }
 };
 
