@@ -32,7 +32,7 @@ private Q_SLOTS:
         window.resize(100, 100);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY2(!mapped("libGLX") && !mapped("swrast_dri") && !mapped("libLLVM"),
+        QVERIFY2(!mapped("libGLX_") && !mapped("swrast_dri") && !mapped("libLLVM"),
                  "an OpenGL driver was loaded before the web engine was asked for");
     }
 
@@ -41,7 +41,7 @@ private Q_SLOTS:
         QVERIFY(GlShare::ensure());
         QVERIFY(!GlShare::deferred());
         QVERIFY(QOpenGLContext::globalShareContext()->isValid());
-        QVERIFY(mapped("libGLX"));
+        QVERIFY(mapped("libGLX_")); // the driver behind the context
         QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
         QVERIFY(GlShare::ensure()); // a second call changes nothing
 
