@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QtGui/private/qguiapplication_p.h>
@@ -226,6 +227,26 @@ private Q_SLOTS:
         QVERIFY(accentPixels() > 20);
         // A click takes no keyboard from a field.
         QCOMPARE(quit->focusPolicy(), Qt::TabFocus);
+    }
+
+    // In the smallest panel the cards scroll: Tab brings each control into view.
+    void tabScrollsTheFocusedControlIntoView()
+    {
+        SettingsFixture f;
+        f.show(230, 280);
+        f.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.panel.get()));
+        auto* check = f.find<QPushButton>(QStringLiteral("settings.checkUpdates"));
+        auto* scroll = f.find<QScrollArea>(QStringLiteral("settings.scroll"));
+        const auto inView = [&] {
+            const QRect shown(check->mapTo(scroll->viewport(), QPoint(0, 0)), check->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+        QVERIFY(!inView());
+        for (int i = 0; i < 20 && QApplication::focusWidget() != check; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), check);
+        QVERIFY(inView());
     }
 
     // With a screen reader listening from the start, the current tone still
