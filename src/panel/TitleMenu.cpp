@@ -121,7 +121,7 @@ TitleMenu::TitleMenu(const QString& kind, QWidget* parent)
 
     auto* label = new TitleLabel(this);
     Kit::setAccessibleTraits(label, {.role = QAccessible::Button, .actions = {QStringLiteral("Rename")}});
-    label->setFocusPolicy(Qt::TabFocus);
+    Kit::takeTabFocus(label);
     m_titleLabel = label;
     row->addWidget(m_titleLabel, 0, Qt::AlignVCenter);
 
