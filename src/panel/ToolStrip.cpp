@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -324,7 +325,10 @@ bool ToolStrip::eventFilter(QObject* watched, QEvent* event)
     // dock's arrow keys never land on something hidden past an edge.
     if (event->type() == QEvent::FocusIn && m_monitoring) {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && m_row->isAncestorOf(w))
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                                || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+        if (byKeyboard && w && m_row->isAncestorOf(w))
             bringIntoView(w, true);
     }
     return false;
