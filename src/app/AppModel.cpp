@@ -9,6 +9,7 @@
 #include "canvas/CanvasStore.h"
 #include "clock/WorkClock.h"
 #include "notes/NotesStore.h"
+#include "platform/CalendarBackend.h"
 #include "sheet/engine/SheetStore.h"
 #include "todo/TodoStore.h"
 
@@ -17,7 +18,7 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
     : QObject(parent)
 {
     prefs = new Prefs(defaults, this);
-    calendar = new CalendarStore(this);
+    calendar = new CalendarStore(CalendarBackend::createDesktop(), this);
     todo = new TodoStore(dataDirectory(), this);
     notes = new NotesStore(dataDirectory(), defaults, this);
     sheets = new SheetStore(dataDirectory(), defaults, this);

@@ -1,5 +1,7 @@
 #include "app/gui/ToolViews.h"
 
+#include "app/AppModel.h"
+#include "calendar/view/CalendarView.h"
 #include "panel/ToolPlaceholder.h"
 #include "settings/SettingsView.h"
 #include "sheet/view/SheetView.h"
@@ -7,6 +9,8 @@
 QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
 {
     switch (tool) {
+    case Tool::calendar:
+        return new CalendarView(*model.calendar, parent);
     case Tool::sheet:
         return new SheetView(model, parent);
     case Tool::settings:
