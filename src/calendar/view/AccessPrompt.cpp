@@ -26,6 +26,8 @@ AccessPrompt::AccessPrompt(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kInset, 0, kInset, 0);
     layout->setSpacing(kSpacing);
+    // Its smallest size is the short variant's, not the layout's.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addStretch(1);
 
     m_title = new ElidedLabel(QStringLiteral("See your events here"), this);
@@ -64,6 +66,15 @@ void AccessPrompt::setUnavailable(bool unavailable)
 bool AccessPrompt::detailed() const
 {
     return !m_detail->isHidden();
+}
+
+QSize AccessPrompt::minimumSizeHint() const
+{
+    const int width = m_button->sizeHint().width() + 2 * kInset;
+    int height = m_title->sizeHint().height() + kSpacing + m_button->sizeHint().height();
+    if (!m_unavailable->isHidden())
+        height += m_unavailable->heightForWidth(width - 2 * kInset) + kSpacing;
+    return {width, height};
 }
 
 void AccessPrompt::resizeEvent(QResizeEvent* event)

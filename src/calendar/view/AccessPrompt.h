@@ -24,6 +24,11 @@ public:
     bool detailed() const;
     QPushButton* button() const { return m_button; }
 
+    // The short variant's size: the detail never makes the tool taller.
+    QSize minimumSizeHint() const override;
+    // It takes the room it is given and picks the variant that fits.
+    bool hasHeightForWidth() const override { return false; }
+
 Q_SIGNALS:
     void allowClicked();
 
