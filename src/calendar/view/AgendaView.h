@@ -71,6 +71,9 @@ public:
     void showLoading();
 
     QList<AgendaRow*> rows() const { return m_rows; }
+
+    // It takes the height that is left, down to none at all.
+    QSize minimumSizeHint() const override { return {0, 0}; }
     // The text shown in place of rows, or empty.
     QString message() const;
 

@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -24,6 +25,35 @@ protected:
     QColor textColor() const override
     {
         return PanelPalette::isDark(palette()) ? QColor(0xff, 0x45, 0x3a) : QColor(0xff, 0x3b, 0x30);
+    }
+};
+
+// The small time control: the time on a faint rounded field of its own, the
+// way a mini control sits on a card.
+class TimeField : public QWidget
+{
+public:
+    explicit TimeField(QTimeEdit* edit, QWidget* parent) : QWidget(parent)
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(4, 1, 2, 1);
+        layout->addWidget(edit);
+        // The field draws its own background.
+        QPalette clear = edit->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        edit->setPalette(clear);
+        edit->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(PanelPalette::withOpacity(PanelPalette::primary(palette()), 0.07));
+        p.drawRoundedRect(QRectF(rect()), 5, 5);
     }
 };
 
@@ -56,7 +86,7 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     m_time->setFont(Fonts::system(10));
     m_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_time, &QTimeEdit::timeChanged, this, &NewEventForm::timeEdited);
-    first->addWidget(m_time);
+    first->addWidget(new TimeField(m_time, this));
     stack->addLayout(first);
 
     auto* second = new QHBoxLayout;
