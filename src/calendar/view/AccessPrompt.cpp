@@ -4,6 +4,7 @@
 #include "panel/PanelHeader.h"
 #include "panel/PillButtonStyle.h"
 
+#include <QEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,7 +18,7 @@ constexpr int kInset = 8;
 // The desktop's calendars may include online accounts: the words say where
 // events are read from, not that they stay on this computer.
 const QString AccessPrompt::kDetailText =
-    QStringLiteral("They're read from the calendars on this computer, online accounts included.");
+    QStringLiteral("They're read from this computer's calendars, online accounts included.");
 const QString AccessPrompt::kUnavailableText = QStringLiteral("The calendar service isn't available.");
 
 AccessPrompt::AccessPrompt(QWidget* parent) : QWidget(parent)
@@ -81,6 +82,14 @@ void AccessPrompt::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     chooseVariant();
+}
+
+void AccessPrompt::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The texts' heights follow the font the panel gives the tool.
+    if (event->type() == QEvent::FontChange)
+        chooseVariant();
 }
 
 void AccessPrompt::chooseVariant()
