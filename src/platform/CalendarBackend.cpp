@@ -7,22 +7,22 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <vector>
 
 // The desktop's calendars live in Evolution Data Server: GNOME Calendar,
 // Evolution and online accounts all keep theirs there. Everything runs on the
 // service's asynchronous calls; Qt's event loop runs GLib's main context, so
-// their replies arrive on the main thread. Instance generation may run its
-// per-instance callback elsewhere, so its results are gathered under a lock
-// and handed back through the application's event queue.
+// their replies arrive on the main thread. Only the expansion of occurrences
+// runs on worker threads; its results are handed back through the
+// application's event queue.
 
 namespace {
 
@@ -150,7 +150,14 @@ struct FetchJob
     QDateTime from, to;
     std::mutex lock;
     std::vector<QList<CalendarInstance>> parts;
-    std::atomic<int> remaining{0};
+};
+
+// A connected calendar as a fetch sees it: the client (a reference of its
+// own) and the colour.
+struct FetchSource
+{
+    std::shared_ptr<ECalClient> client;
+    QColor color;
 };
 
 struct FetchPart
@@ -195,11 +202,14 @@ public:
     explicit DesktopCalendarBackend(QString consentFile) : m_consentFile(std::move(consentFile))
     {
         m_cancel.reset(g_cancellable_new());
+        m_workers.setMaxThreadCount(2);
     }
 
     ~DesktopCalendarBackend() override
     {
         g_cancellable_cancel(m_cancel.get());
+        m_workers.clear();
+        m_workers.waitForDone();
         dropRegistry();
     }
 
@@ -259,21 +269,31 @@ public:
             return;
         }
         job->parts.resize(clients.size());
-        job->remaining = int(clients.size());
         // A day on each side: the service's own idea of the edges (zero-length
         // events, all-day dates) must not decide; `overlaps` does.
         const time_t start = time_t(from.toSecsSinceEpoch() - 86400);
         const time_t end = time_t(to.toSecsSinceEpoch() + 86400);
         ICalTimezone* zone = localZone();
-        for (size_t i = 0; i < clients.size(); ++i) {
-            e_cal_client_set_default_timezone(clients[i]->client.get(), zone);
-            auto* part = new FetchPart{job, i, clients[i]->color};
-            // The destroy notifier is the one callback that always comes, also
-            // for a span without instances: it marks the part done.
-            e_cal_client_generate_instances(clients[i]->client.get(), start, end, m_cancel.get(),
-                                            &DesktopCalendarBackend::instanceFound, part,
-                                            &DesktopCalendarBackend::partDone);
+        auto sources = std::make_shared<std::vector<FetchSource>>();
+        for (Calendar* calendar : clients) {
+            if (e_cal_client_get_default_timezone(calendar->client.get()) != zone)
+                e_cal_client_set_default_timezone(calendar->client.get(), zone);
+            sources->push_back({std::shared_ptr<ECalClient>(E_CAL_CLIENT(g_object_ref(calendar->client.get())),
+                                                            &g_object_unref),
+                                calendar->color});
         }
+        std::shared_ptr<GCancellable> cancel(G_CANCELLABLE(g_object_ref(m_cancel.get())), &g_object_unref);
+        // The library expands recurrences on the calling thread: a busy month
+        // took 50-200 ms here. That work goes to a worker, so a month switch
+        // never waits for it; the answer comes back on the main thread.
+        m_workers.start([job, sources, start, end, cancel] {
+            for (size_t i = 0; i < sources->size(); ++i) {
+                FetchPart part{job, i, (*sources)[i].color};
+                e_cal_client_generate_instances_sync((*sources)[i].client.get(), start, end, cancel.get(),
+                                                     &DesktopCalendarBackend::instanceFound, &part);
+            }
+            finish(job);
+        });
     }
 
     void addEvent(const QString& title, const QDateTime& start, const QDateTime& end, QObject* context,
@@ -563,13 +583,6 @@ private:
         return TRUE;
     }
 
-    static void partDone(gpointer data)
-    {
-        std::unique_ptr<FetchPart> part(static_cast<FetchPart*>(data));
-        if (--part->job->remaining == 0)
-            finish(part->job);
-    }
-
     static void finish(const std::shared_ptr<FetchJob>& job)
     {
         answerLater(job->context, [job] {
@@ -604,6 +617,7 @@ private:
     GObjectRef<ESourceRegistry> m_registry;
     std::vector<gulong> m_registryHandlers;
     std::vector<std::unique_ptr<Calendar>> m_calendars;
+    QThreadPool m_workers;
 };
 
 } // namespace
