@@ -5,6 +5,8 @@
 #include "app/Storage.h"
 #include "app/gui/ToolViews.h"
 #include "app/gui/TrayPanelController.h"
+#include "browser/BrowserModel.h"
+#include "browser/view/DropWebView.h"
 #include "canvas/CanvasStore.h"
 #include "notes/NotesStore.h"
 #include "platform/Fonts.h"
@@ -64,6 +66,10 @@ int AppDelegate::run(int argc, char** argv)
 AppDelegate::AppDelegate()
     : m_model(AppModel::createForRun())
 {
+    // Only a recipe: the web engine starts when the browser is first shown.
+    // Test runs keep no cookies or cache.
+    const bool persistent = !Storage::isTesting();
+    m_model->browser->setViewFactory([persistent] { return DropWebView::make(persistent); });
 }
 
 AppDelegate::~AppDelegate()

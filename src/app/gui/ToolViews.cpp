@@ -1,5 +1,7 @@
 #include "app/gui/ToolViews.h"
 
+#include "app/AppModel.h"
+#include "browser/view/BrowserView.h"
 #include "panel/ToolPlaceholder.h"
 #include "settings/SettingsView.h"
 #include "sheet/view/SheetView.h"
@@ -7,6 +9,8 @@
 QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
 {
     switch (tool) {
+    case Tool::browser:
+        return new BrowserView(*model.browser, parent);
     case Tool::sheet:
         return new SheetView(model, parent);
     case Tool::settings:
