@@ -135,22 +135,22 @@ void TestBrowserApp::dropsFromAnotherProgramOpen()
     QTRY_VERIFY_WITH_TIMEOUT(m_site->requests("/start") > 0, 30'000);
 
     // A link onto the address field, in the toolbar.
-    QTRY_COMPARE_WITH_TIMEOUT(dropOnPanel(120, 20, "text/uri-list", m_site->url("/from-toolbar").toUtf8() + "\r\n"),
+    QTRY_COMPARE_WITH_TIMEOUT(dropOnPanel(115, 18, "text/uri-list", m_site->url("/from-toolbar").toUtf8() + "\r\n"),
                               0, 30'000);
     QTRY_VERIFY_WITH_TIMEOUT(m_site->requests("/from-toolbar") > 0, 30'000);
 
-    // A bookmark file onto the page.
+    // A bookmark file onto the page (the panel is at least 230 by 280).
     QFile bookmark(m_data->filePath("Link.webloc"));
     QVERIFY(bookmark.open(QIODevice::WriteOnly));
     bookmark.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>URL</key><string>"
                    + m_site->url("/bookmarked").toUtf8() + "</string></dict></plist>");
     bookmark.close();
     const QByteArray fileUri = QUrl::fromLocalFile(bookmark.fileName()).toEncoded() + "\r\n";
-    QCOMPARE(dropOnPanel(150, 250, "text/uri-list", fileUri), 0);
+    QCOMPARE(dropOnPanel(115, 150, "text/uri-list", fileUri), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_site->requests("/bookmarked") > 0, 30'000);
 
     // A mail address on the toolbar is refused.
-    QCOMPARE(dropOnPanel(120, 20, "text/uri-list", "mailto:someone@example.com\r\n"), 1);
+    QCOMPARE(dropOnPanel(115, 18, "text/uri-list", "mailto:someone@example.com\r\n"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestBrowserApp)

@@ -330,8 +330,14 @@ void BrowserView::rebuildFavorites()
         updateSecondaryText();
         return;
     }
+    // The chips stand 4 apart, closer than the strip's own items.
+    auto* chips = new QWidget;
+    chips->setObjectName(QStringLiteral("browser.chips"));
+    auto* row = new QHBoxLayout(chips);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
     for (const Favorite& favorite : m_model.favorites()) {
-        QPushButton* chip = PillButtonStyle::button(favorite.name, false);
+        QPushButton* chip = PillButtonStyle::button(favorite.name, false, chips);
         chip->setObjectName(QStringLiteral("browser.favorite"));
         chip->setAccessibleName(QStringLiteral("Favorite, ") + favorite.name);
         connect(chip, &QAbstractButton::clicked, this, [this, url = favorite.url] { m_model.go(url); });
@@ -343,8 +349,14 @@ void BrowserView::rebuildFavorites()
                             [this, favorite] { m_model.remove(favorite); });
             menu->popup(chip->mapToGlobal(at));
         });
-        m_strip->addItem(chip, favorite.url);
+        row->addWidget(chip, 0, Qt::AlignVCenter);
     }
+    m_strip->addItem(chips);
+}
+
+QList<QPushButton*> BrowserView::favoriteChips() const
+{
+    return m_strip->findChildren<QPushButton*>(QStringLiteral("browser.favorite"));
 }
 
 void BrowserView::dragEnterEvent(QDragEnterEvent* event)

@@ -34,6 +34,8 @@ public:
     HeaderButton* starButton() const { return m_star; }
     HeaderButton* reloadButton() const { return m_reload; }
     ToolStrip* favoritesStrip() const { return m_strip; }
+    // The chips in strip order; none while the strip shows its hint.
+    QList<QPushButton*> favoriteChips() const;
     QWidget* failureCard() const { return m_card; }
     QLabel* failureText() const { return m_failureText; }
     QPushButton* tryAgainButton() const { return m_tryAgain; }

@@ -91,8 +91,7 @@ void TestBrowserView::waitForPage(const QString& url)
 
 QPushButton* TestBrowserView::chip(int index) const
 {
-    const QList<QWidget*> items = m_view->favoritesStrip()->items();
-    return index < items.size() ? qobject_cast<QPushButton*>(items.at(index)) : nullptr;
+    return m_view->favoriteChips().value(index);
 }
 
 void TestBrowserView::webViewIsMadeOnFirstShowAndOutlivesTheToolView()
@@ -268,6 +267,7 @@ void TestBrowserView::favoriteChips()
     QVERIFY(m_model->favorites().isEmpty());
     QCOMPARE(m_view->starButton()->symbol(), QStringLiteral("star"));
     QVERIFY(qobject_cast<QLabel*>(m_view->favoritesStrip()->items().value(0)));
+    QVERIFY(m_view->favoriteChips().isEmpty());
 }
 
 void TestBrowserView::failureCardAndTryAgain()
