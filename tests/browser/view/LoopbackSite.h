@@ -11,6 +11,8 @@
 //   /404                    "Not Found" with a page body
 //   /redirect               302 to /a
 //   /slow                   never answers (the socket is kept open)
+//   /new-window             one link to /b for a new window, filling the page,
+//                           and a script opening /c in a new window unasked
 class LoopbackSite : public QObject
 {
 public:
@@ -53,6 +55,13 @@ private:
         }
         if (path == QLatin1String("/redirect")) {
             reply(socket, "302 Found", "Location: /a\r\n", {});
+            return;
+        }
+        if (path == QLatin1String("/new-window")) {
+            reply(socket, "200 OK", "Content-Type: text/html\r\n",
+                  "<!doctype html><title>new window</title><body style=\"margin:0\">"
+                  "<a target=\"_blank\" href=\"/b\" style=\"display:block;height:100vh\">open</a>"
+                  "<script>setTimeout(() => window.open('/c'), 50)</script></body>");
             return;
         }
         const QByteArray body = "<!doctype html><html><head><title>" + path.toUtf8() + "</title></head><body><p>"

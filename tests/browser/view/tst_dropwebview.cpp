@@ -30,6 +30,7 @@ private Q_SLOTS:
     void drops_data();
     void drops();
     void droppedFileCannotReadOtherFiles();
+    void newWindowLinksOpenHereWhenClicked();
 
 private:
     void waitForPage(const QString& url);
@@ -233,6 +234,21 @@ void TestDropWebView::droppedFileCannotReadOtherFiles()
     QTRY_VERIFY_WITH_TIMEOUT(m_view->title() != QLatin1String("waiting") && !m_view->title().endsWith(".html"),
                              15000);
     QCOMPARE(m_view->title(), QStringLiteral("blocked"));
+}
+
+void TestDropWebView::newWindowLinksOpenHereWhenClicked()
+{
+    m_model->go(m_site->url("/new-window"));
+    waitForPage(m_site->url("/new-window"));
+    // The page's own window.open without a click is not followed.
+    QTest::qWait(500);
+    QCOMPARE(m_site->requests("/c"), 0);
+    QCOMPARE(m_model->currentURL(), m_site->url("/new-window"));
+
+    QWidget* surface = m_view->focusProxy() ? m_view->focusProxy() : m_view;
+    QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+    waitForPage(m_site->url("/b"));
+    QVERIFY(m_model->canGoBack());
 }
 
 QTEST_MAIN(TestDropWebView)
