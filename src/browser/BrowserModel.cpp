@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 const QString kFavoritesKey = QStringLiteral("favorites");
 const QString kUnreadableFavoritesKey = QStringLiteral("favoritesUnreadable");
