@@ -10,7 +10,21 @@
 #include "clock/WorkClock.h"
 #include "notes/NotesStore.h"
 #include "sheet/engine/SheetStore.h"
+#include "platform/NotificationCentre.h"
+#include "todo/TodoBell.h"
 #include "todo/TodoStore.h"
+
+namespace {
+
+// Reminders go to the desktop's notification service; its record of shown
+// reminders lives in the preferences store.
+TodoBell* reminderBell(Defaults& defaults)
+{
+    static TodoBell bell(NotificationCentre::instance(&defaults));
+    return &bell;
+}
+
+} // namespace
 
 AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirectory, bool testing,
                    QObject* parent)
@@ -18,7 +32,7 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
 {
     prefs = new Prefs(defaults, this);
     calendar = new CalendarStore(this);
-    todo = new TodoStore(dataDirectory(), this);
+    todo = new TodoStore(dataDirectory(), &Storage::moveToTrash, testing ? nullptr : reminderBell(defaults), {}, this);
     notes = new NotesStore(dataDirectory(), defaults, this);
     sheets = new SheetStore(dataDirectory(), defaults, this);
     browser = new BrowserModel(defaults, this);

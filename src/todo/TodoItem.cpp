@@ -1,0 +1,142 @@
+#include "todo/TodoItem.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace {
+
+// 1 January 2001 00:00:00 UTC in seconds since 1970.
+constexpr double kReferenceEpoch = 978'307'200;
+// Dates outside years 1 to 9999 are not dates anyone means, and no formatter
+// or timer should see them.
+constexpr double kEarliestUnixSeconds = -62'135'596'800.0; // 0001-01-01
+constexpr double kLatestUnixSeconds = 253'402'300'799.0;   // 9999-12-31 23:59:59
+
+bool isHex(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Exactly the 36-character 8-4-4-4-12 form, either case; no braces, no "urn:".
+std::optional<QUuid> bareUuid(const QString& text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (int i = 0; i < 36; ++i) {
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? text.at(i) != u'-' : !isHex(text.at(i)))
+            return std::nullopt;
+    }
+    return QUuid::fromString(text);
+}
+
+TodoFileError readItem(const QJsonValue& value, TodoItem& item)
+{
+    if (!value.isObject())
+        return TodoFileError::notObject;
+    const QJsonObject object = value.toObject();
+    const QJsonValue id = object.value(QLatin1String("id"));
+    const QJsonValue text = object.value(QLatin1String("text"));
+    const QJsonValue done = object.value(QLatin1String("done"));
+    if (id.isUndefined() || text.isUndefined() || done.isUndefined())
+        return TodoFileError::missingKey;
+    if (!id.isString() || !text.isString() || !done.isBool())
+        return TodoFileError::wrongType;
+    const auto uuid = bareUuid(id.toString());
+    if (!uuid)
+        return TodoFileError::badIdentifier;
+    item.id = *uuid;
+    item.text = text.toString();
+    item.done = done.toBool();
+    const QJsonValue remind = object.value(QLatin1String("remind"));
+    if (remind.isUndefined() || remind.isNull())
+        item.remind.reset();
+    else if (!remind.isDouble())
+        return TodoFileError::wrongType;
+    else
+        item.remind = momentFromReferenceSeconds(remind.toDouble());
+    return TodoFileError::none;
+}
+
+} // namespace
+
+QString todoIdText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QDateTime> momentFromReferenceSeconds(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    const double unix = seconds + kReferenceEpoch;
+    if (unix < kEarliestUnixSeconds || unix > kLatestUnixSeconds)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(unix * 1000.0)), Qt::UTC);
+}
+
+double referenceSecondsOf(const QDateTime& moment)
+{
+    return double(moment.toMSecsSinceEpoch()) / 1000.0 - kReferenceEpoch;
+}
+
+TodoFileContents readTodoFile(const QByteArray& bytes)
+{
+    TodoFileContents contents;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        contents.error = TodoFileError::notJson;
+        return contents;
+    }
+    if (!document.isArray()) {
+        contents.error = TodoFileError::notArray;
+        return contents;
+    }
+    const QJsonArray array = document.array();
+    contents.items.reserve(array.size());
+    for (const QJsonValue& value : array) {
+        TodoItem item;
+        if (const TodoFileError error = readItem(value, item); error != TodoFileError::none) {
+            contents.items.clear();
+            contents.error = error;
+            return contents;
+        }
+        contents.items.append(std::move(item));
+    }
+    return contents;
+}
+
+QByteArray writeTodoFile(const QList<TodoItem>& items)
+{
+    QJsonArray array;
+    for (const TodoItem& item : items) {
+        QJsonObject object{
+            {QLatin1String("id"), todoIdText(item.id)},
+            {QLatin1String("text"), item.text},
+            {QLatin1String("done"), item.done},
+        };
+        if (item.remind)
+            object.insert(QLatin1String("remind"), referenceSecondsOf(*item.remind));
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QList<TodoItem> orderedTodoItems(const QList<TodoItem>& items)
+{
+    QList<TodoItem> ordered;
+    ordered.reserve(items.size());
+    for (const TodoItem& item : items) {
+        if (!item.done)
+            ordered.append(item);
+    }
+    for (const TodoItem& item : items) {
+        if (item.done)
+            ordered.append(item);
+    }
+    return ordered;
+}
