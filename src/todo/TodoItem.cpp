@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <cmath>
 
@@ -61,6 +62,31 @@ TodoFileError readItem(const QJsonValue& value, TodoItem& item)
     return TodoFileError::none;
 }
 
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (u) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (u < 0x20) {
+                out += "\\u00";
+                out += hex[u >> 4];
+                out += hex[u & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
 } // namespace
 
 QString todoIdText(const QUuid& id)
@@ -112,18 +138,27 @@ TodoFileContents readTodoFile(const QByteArray& bytes)
 
 QByteArray writeTodoFile(const QList<TodoItem>& items)
 {
-    QJsonArray array;
+    // Written by hand: QJsonDocument takes several milliseconds for a long
+    // list, and every change writes the whole list.
+    QByteArray out;
+    out.reserve(items.size() * 96 + 2);
+    out += '[';
     for (const TodoItem& item : items) {
-        QJsonObject object{
-            {QLatin1String("id"), todoIdText(item.id)},
-            {QLatin1String("text"), item.text},
-            {QLatin1String("done"), item.done},
-        };
-        if (item.remind)
-            object.insert(QLatin1String("remind"), referenceSecondsOf(*item.remind));
-        array.append(object);
+        if (out.size() > 1)
+            out += ',';
+        out += "{\"id\":\"";
+        out += todoIdText(item.id).toLatin1();
+        out += "\",\"text\":";
+        appendJsonString(out, item.text);
+        out += item.done ? ",\"done\":true" : ",\"done\":false";
+        if (item.remind) {
+            out += ",\"remind\":";
+            out += QByteArray::number(referenceSecondsOf(*item.remind), 'g', QLocale::FloatingPointShortest);
+        }
+        out += '}';
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    out += ']';
+    return out;
 }
 
 QList<TodoItem> orderedTodoItems(const QList<TodoItem>& items)

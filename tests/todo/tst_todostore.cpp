@@ -195,11 +195,13 @@ void TestTodoStore::writerRoundTrips()
     const QList<TodoItem> items{
         {QUuid::fromString(kA.toLower()), QStringLiteral("Milk \"&\" bread\n"), false, kNow.addMSecs(700)},
         {QUuid::fromString(kB), QStringLiteral("Done"), true, std::nullopt},
+        {QUuid::createUuid(), QString::fromUtf8("back\\slash\ttab\x01 \xf0\x9f\x98\x80 \xc3\xa9 </script>"), false,
+         kNow.addSecs(-86'400 * 365 * 30)},
     };
     const QByteArray bytes = writeTodoFile(items);
     QVERIFY(!bytes.contains('\n'));
     QVERIFY(bytes.contains(kA.toUtf8()));          // upper case on disk
-    QCOMPARE(bytes.count("remind"), 1);            // left out when there is none
+    QCOMPARE(bytes.count("remind"), 2);            // left out when there is none
     const TodoFileContents back = readTodoFile(bytes);
     QVERIFY(back.ok());
     QCOMPARE(back.items, items);
