@@ -17,9 +17,10 @@ namespace {
 icu::Locale icuLocale()
 {
     const QString name = QLocale().name();
-    // The "C" locale has no ICU counterpart; its POSIX form reads the same way.
+    // Qt's C locale writes "16 Dec 2026" and a 24-hour clock, as ICU's
+    // British English does; the date field of the time card then agrees.
     if (name == QLatin1String("C"))
-        return icu::Locale("en_US_POSIX");
+        return icu::Locale("en_GB");
     return icu::Locale(name.toLatin1().constData());
 }
 

@@ -46,6 +46,9 @@ void TestReminderText::chip_data()
     QTest::newRow("summer time is an hour more") << QStringLiteral("en_GB")
                                                  << QDateTime(QDate(2025, 7, 1), QTime(13, 15), Qt::UTC)
                                                  << QStringLiteral("1 Jul 2025, 15:15") << QStringLiteral("1 Jul 2025, 15:15");
+    QTest::newRow("C locale: a 24-hour clock, like Qt's own C formats")
+        << QStringLiteral("C") << berlin1415.addDays(1) << QStringLiteral("10 Mar 2025, 14:15")
+        << QStringLiteral("10 Mar 2025, 14:15");
     QTest::newRow("German words") << QStringLiteral("de_DE") << berlin1415.addDays(1)
                                   << QStringLiteral("10.03.2025, 14:15") << QStringLiteral("10.03.2025, 14:15");
 }

@@ -52,6 +52,7 @@ TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now,
     outer->setContentsMargins(6, 6, 6, 6);
     outer->addWidget(popupCard(content, this));
 
+    m_initial = m_picker->dateTime();
     connect(m_cancel, &QPushButton::clicked, this, &TimeCard::closed);
     connect(m_set, &QPushButton::clicked, this, &TimeCard::set);
 }
@@ -66,7 +67,10 @@ QString TimeCard::displayFormat(const QLocale& locale)
 
 QDateTime TimeCard::when() const
 {
-    return m_picker->dateTime();
+    QDateTime moment = m_picker->dateTime();
+    if (moment != m_initial)
+        moment.setTime(QTime(moment.time().hour(), moment.time().minute()));
+    return moment;
 }
 
 void TimeCard::set()

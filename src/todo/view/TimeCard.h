@@ -24,7 +24,8 @@ public:
     QDateTimeEdit* picker() const { return m_picker; }
     QPushButton* setButton() const { return m_set; }
     QPushButton* cancelButton() const { return m_cancel; }
-    // The moment the field shows.
+    // The moment the field shows. Once the user has changed it, whole
+    // minutes: the field shows no seconds, so none are kept.
     QDateTime when() const;
 
     // The field's pattern: the locale's short date and its hours and minutes.
@@ -45,4 +46,5 @@ private:
     QDateTimeEdit* m_picker;
     QPushButton* m_set;
     QPushButton* m_cancel;
+    QDateTime m_initial;
 };

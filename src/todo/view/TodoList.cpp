@@ -50,6 +50,7 @@ TodoList::TodoList(TodoStore& store, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    viewport()->installEventFilter(this);
     verticalScrollBar()->setSingleStep(20);
     m_dropLine = new DropLine(viewport());
     connect(&m_store, &TodoStore::itemsChanged, this, &TodoList::reload);
@@ -138,6 +139,13 @@ void TodoList::reload()
     }
     measure();
     place();
+    syncHover();
+}
+
+void TodoList::syncHover()
+{
+    for (TodoRow* row : std::as_const(m_rows))
+        row->syncHover();
 }
 
 void TodoList::measure()
@@ -162,6 +170,7 @@ TodoRow* TodoList::makeRow(const TodoItem& item)
 {
     auto* row = new TodoRow(m_store, item, viewport());
     connect(row, &TodoRow::pickTime, this, &TodoList::pickTime);
+    connect(row, &TodoRow::pointerMoved, this, &TodoList::syncHover);
     connect(row, &TodoRow::heightChanged, this, [this] {
         measure();
         place();
@@ -206,6 +215,13 @@ void TodoList::place()
         row->deleteLater();
     }
     m_dropLine->raise();
+}
+
+bool TodoList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == viewport() && (event->type() == QEvent::Leave || event->type() == QEvent::Enter))
+        syncHover();
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void TodoList::resizeEvent(QResizeEvent* event)

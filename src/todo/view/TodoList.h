@@ -44,11 +44,13 @@ Q_SIGNALS:
     void pickTime(const TodoItem& item);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     void reload();
+    void syncHover();
     void measure();
     void place();
     TodoRow* makeRow(const TodoItem& item);

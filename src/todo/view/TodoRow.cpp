@@ -9,6 +9,7 @@
 #include "todo/view/SymbolButton.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -297,14 +298,9 @@ void TodoRow::setHovering(bool hovering)
     update();
 }
 
-void TodoRow::enterEvent(QEnterEvent*)
+void TodoRow::syncHover()
 {
-    setHovering(true);
-}
-
-void TodoRow::leaveEvent(QEvent*)
-{
-    setHovering(false);
+    setHovering(isVisible() && rect().contains(mapFromGlobal(QCursor::pos())));
 }
 
 void TodoRow::startEditing()
@@ -374,6 +370,20 @@ void TodoRow::openReminderMenu(QWidget* anchor)
 
 bool TodoRow::event(QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+        // After a drop the application sends enter and leave by where the
+        // rows were when the button went up, not where they are now: the list
+        // looks at the pointer itself for every row.
+        Q_EMIT pointerMoved();
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (!m_editing && textRect().contains(help->pos()))

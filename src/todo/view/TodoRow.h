@@ -79,6 +79,9 @@ public:
     void setItem(const TodoItem& item);
 
     bool isHovering() const { return m_hovering; }
+    // Rows that moved under a still pointer get no enter or leave event:
+    // the list asks them to look where the pointer is.
+    void syncHover();
     bool isEditing() const { return m_editing; }
     bool isDragged() const { return m_dragged; }
     void setDragged(bool dragged);
@@ -110,6 +113,8 @@ Q_SIGNALS:
     // "Remind Me At…" was chosen.
     void pickTime(const TodoItem& item);
     void heightChanged();
+    // The pointer entered, left or moved over the row.
+    void pointerMoved();
     // A press on the row that moved far enough is a drag; the list follows it.
     void dragStarted(TodoRow* row, QPoint globalPos);
     void dragMoved(QPoint globalPos);
@@ -119,8 +124,6 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
