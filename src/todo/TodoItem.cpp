@@ -62,11 +62,10 @@ TodoFileError readItem(const QJsonValue& value, TodoItem& item)
     return TodoFileError::none;
 }
 
-void appendJsonString(QByteArray& out, const QString& text)
+void appendJsonUtf8(QByteArray& out, const QByteArray& utf8)
 {
     static const char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text.toUtf8()) {
+    for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         switch (u) {
         case '"': out += "\\\""; break;
@@ -84,6 +83,32 @@ void appendJsonString(QByteArray& out, const QString& text)
             }
         }
     }
+}
+
+bool isLoneSurrogate(const QString& text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    return false;
+}
+
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    // A lone surrogate has no UTF-8 form; written as an escape it reads back
+    // as itself instead of turning into a replacement character.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text.at(i).isSurrogate() || !isLoneSurrogate(text, i))
+            continue;
+        appendJsonUtf8(out, QStringView(text).mid(start, i - start).toUtf8());
+        out += "\\u" + QByteArray::number(text.at(i).unicode(), 16);
+        start = i + 1;
+    }
+    appendJsonUtf8(out, QStringView(text).mid(start).toUtf8());
     out += '"';
 }
 

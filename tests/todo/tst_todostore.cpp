@@ -197,6 +197,9 @@ void TestTodoStore::writerRoundTrips()
         {QUuid::fromString(kB), QStringLiteral("Done"), true, std::nullopt},
         {QUuid::createUuid(), QString::fromUtf8("back\\slash\ttab\x01 \xf0\x9f\x98\x80 \xc3\xa9 </script>"), false,
          kNow.addSecs(-86'400 * 365 * 30)},
+        // A lone surrogate from a hand-edited file survives the next write.
+        {QUuid::createUuid(), QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00), false,
+         std::nullopt},
     };
     const QByteArray bytes = writeTodoFile(items);
     QVERIFY(!bytes.contains('\n'));
