@@ -1,5 +1,7 @@
 #include "todo/TodoBell.h"
 
+#include "core/DocumentId.h"
+
 #include "todo/ReminderText.h"
 
 namespace {
@@ -13,7 +15,7 @@ TodoBell::TodoBell(NotificationCentre& centre)
 
 NotificationRequest TodoBell::request(const TodoItem& item)
 {
-    return {todoIdText(item.id), kTitle, item.text, item.remind.value_or(QDateTime())};
+    return {DocumentId::text(item.id), kTitle, item.text, item.remind.value_or(QDateTime())};
 }
 
 QString TodoBell::missedBody(const TodoItem& item)
@@ -32,12 +34,12 @@ void TodoBell::schedule(const TodoItem& item)
 
 void TodoBell::withdraw(const QUuid& id)
 {
-    m_centre.removePending({todoIdText(id)});
+    m_centre.removePending({DocumentId::text(id)});
 }
 
 void TodoBell::presentMissed(const TodoItem& item)
 {
-    if (!item.remind || m_centre.wasDelivered(todoIdText(item.id), *item.remind))
+    if (!item.remind || m_centre.wasDelivered(DocumentId::text(item.id), *item.remind))
         return;
     m_centre.present(kTitle, missedBody(item));
 }

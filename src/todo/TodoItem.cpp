@@ -1,5 +1,7 @@
 #include "todo/TodoItem.h"
 
+#include "core/DocumentId.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,24 +18,6 @@ constexpr double kReferenceEpoch = 978'307'200;
 constexpr double kEarliestUnixSeconds = -62'135'596'800.0; // 0001-01-01
 constexpr double kLatestUnixSeconds = 253'402'300'799.0;   // 9999-12-31 23:59:59
 
-bool isHex(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-// Exactly the 36-character 8-4-4-4-12 form, either case; no braces, no "urn:".
-std::optional<QUuid> bareUuid(const QString& text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    for (int i = 0; i < 36; ++i) {
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? text.at(i) != u'-' : !isHex(text.at(i)))
-            return std::nullopt;
-    }
-    return QUuid::fromString(text);
-}
-
 TodoFileError readItem(const QJsonValue& value, TodoItem& item)
 {
     if (!value.isObject())
@@ -46,7 +30,7 @@ TodoFileError readItem(const QJsonValue& value, TodoItem& item)
         return TodoFileError::missingKey;
     if (!id.isString() || !text.isString() || !done.isBool())
         return TodoFileError::wrongType;
-    const auto uuid = bareUuid(id.toString());
+    const auto uuid = DocumentId::read(id.toString());
     if (!uuid)
         return TodoFileError::badIdentifier;
     item.id = *uuid;
@@ -114,11 +98,6 @@ void appendJsonString(QByteArray& out, const QString& text)
 
 } // namespace
 
-QString todoIdText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 std::optional<QDateTime> momentFromReferenceSeconds(double seconds)
 {
     if (!std::isfinite(seconds))
@@ -172,7 +151,7 @@ QByteArray writeTodoFile(const QList<TodoItem>& items)
         if (out.size() > 1)
             out += ',';
         out += "{\"id\":\"";
-        out += todoIdText(item.id).toLatin1();
+        out += DocumentId::text(item.id).toLatin1();
         out += "\",\"text\":";
         appendJsonString(out, item.text);
         out += item.done ? ",\"done\":true" : ",\"done\":false";

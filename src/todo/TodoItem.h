@@ -19,9 +19,6 @@ struct TodoItem {
     friend bool operator==(const TodoItem&, const TodoItem&) = default;
 };
 
-// The identifier as the file and the notification requests write it: upper case.
-QString todoIdText(const QUuid& id);
-
 // Why "To Do.json" could not be used. Any of these makes the whole file
 // unreadable: none of its items is taken.
 enum class TodoFileError {

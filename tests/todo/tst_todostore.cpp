@@ -1,3 +1,4 @@
+#include "core/DocumentId.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCentre.h"
 #include "todo/TodoBell.h"
@@ -360,7 +361,7 @@ void TestTodoStore::addAndRename()
     // The pending request now shows the new text at the same moment.
     const auto pending = f.centre->pendingRequests();
     QCOMPARE(pending.size(), 1);
-    QCOMPARE(pending.constFirst().identifier, todoIdText(id));
+    QCOMPARE(pending.constFirst().identifier, DocumentId::text(id));
     QCOMPARE(pending.constFirst().body, QStringLiteral("Word, renamed"));
     QCOMPARE(pending.constFirst().when, kNow.addSecs(600));
 }
@@ -401,7 +402,7 @@ void TestTodoStore::deleteAlwaysWithdrawsAndWrites()
     store->setReminder(id, kNow.addSecs(600));
     // A request the list has no item for (left over by a rename race) is withdrawn too.
     const QUuid stranger = QUuid::createUuid();
-    f.centre->add({todoIdText(stranger), QStringLiteral("To Do"), QStringLiteral("x"), kNow.addSecs(60)});
+    f.centre->add({DocumentId::text(stranger), QStringLiteral("To Do"), QStringLiteral("x"), kNow.addSecs(60)});
 
     QFile::remove(f.file());
     store->deleteItem(stranger);

@@ -1,6 +1,6 @@
 #include "todo/view/TodoView.h"
 
-#include "app/AppModel.h"
+#include "root/AppModel.h"
 #include "panel/CardStyle.h"
 #include "panel/ClearButton.h"
 #include "panel/PageStyle.h"
