@@ -1,5 +1,7 @@
 #include "app/ToolViews.h"
 
+#include "root/AppModel.h"
+#include "browser/view/BrowserView.h"
 #include "panel/ToolPlaceholder.h"
 #include "settings/SettingsView.h"
 #include "sheet/view/SheetView.h"
@@ -8,6 +10,8 @@
 QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
 {
     switch (tool) {
+    case Tool::browser:
+        return new BrowserView(*model.browser, parent);
     case Tool::sheet:
         return new SheetView(model, parent);
     case Tool::todo:

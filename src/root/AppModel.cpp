@@ -41,7 +41,7 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
     todo = new TodoStore(dataDirectory(), trash, testing ? nullptr : reminderBell(defaults), {}, this);
     notes = new NotesStore(dataDirectory(), defaults, this);
     sheets = new SheetStore(dataDirectory(), defaults, trash, this);
-    browser = new BrowserModel(defaults, this);
+    browser = new BrowserModel(defaults, testing, this);
     canvas = new CanvasStore(dataDirectory(), defaults, this);
     clock = new WorkClock(defaults, true, this);
     updater = new Updater(defaults, testing, this);
