@@ -6,6 +6,7 @@
 #include "root/AppModel.h"
 #include "settings/SettingsView.h"
 #include "sheet/view/SheetView.h"
+#include "todo/view/TodoView.h"
 
 QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
 {
@@ -16,6 +17,8 @@ QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
         return new CalendarView(*model.calendar, parent);
     case Tool::sheet:
         return new SheetView(model, parent);
+    case Tool::todo:
+        return new TodoView(model, parent);
     case Tool::settings:
         return new SettingsView(model, parent);
     default:

@@ -9,10 +9,24 @@
 #include "core/Storage.h"
 #include "notes/NotesStore.h"
 #include "platform/CalendarBackend.h"
+#include "platform/NotificationCentre.h"
 #include "platform/Trash.h"
 #include "root/Updater.h"
 #include "sheet/engine/SheetStore.h"
+#include "todo/TodoBell.h"
 #include "todo/TodoStore.h"
+
+namespace {
+
+// Reminders go to the desktop's notification service; its record of shown
+// reminders lives in the preferences store.
+TodoBell* reminderBell(Defaults& defaults)
+{
+    static TodoBell bell(NotificationCentre::instance(&defaults));
+    return &bell;
+}
+
+} // namespace
 
 AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirectory, bool testing,
                    TrashFunction trash, QObject* parent)
@@ -25,7 +39,7 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
     }
     prefs = new Prefs(defaults, this);
     calendar = new CalendarStore(CalendarBackend::createDesktop(), this);
-    todo = new TodoStore(dataDirectory(), this);
+    todo = new TodoStore(dataDirectory(), trash, testing ? nullptr : reminderBell(defaults), {}, this);
     notes = new NotesStore(dataDirectory(), defaults, this);
     sheets = new SheetStore(dataDirectory(), defaults, trash, this);
     browser = new BrowserModel(defaults, testing, this);
