@@ -9,6 +9,7 @@
 #include "canvas/CanvasStore.h"
 #include "clock/WorkClock.h"
 #include "notes/NotesStore.h"
+#include "platform/Chime.h"
 #include "sheet/engine/SheetStore.h"
 #include "todo/TodoStore.h"
 
@@ -23,7 +24,12 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
     sheets = new SheetStore(dataDirectory(), defaults, this);
     browser = new BrowserModel(defaults, this);
     canvas = new CanvasStore(dataDirectory(), defaults, this);
-    clock = new WorkClock(defaults, true, this);
+    WorkClock::Services clockServices;
+    auto* chime = new Chime(this);
+    clockServices.chime = [chime] { chime->play(); };
+    clockServices.folder = dataDirectory();
+    clockServices.testing = testing;
+    clock = new WorkClock(defaults, std::move(clockServices), true, this);
     updater = new Updater(testing, this);
 }
 
