@@ -1,5 +1,6 @@
 #include "app/ToolViews.h"
 
+#include "clock/view/ClockView.h"
 #include "panel/ToolPlaceholder.h"
 #include "settings/SettingsView.h"
 #include "sheet/view/SheetView.h"
@@ -9,6 +10,8 @@ QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
     switch (tool) {
     case Tool::sheet:
         return new SheetView(model, parent);
+    case Tool::clock:
+        return new ClockView(model, parent);
     case Tool::settings:
         return new SettingsView(model, parent);
     default:
