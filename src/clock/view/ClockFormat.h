@@ -24,6 +24,10 @@ inline constexpr double kSmallestChartScale = 3600;
 inline constexpr double kSmallestBarHeight = 2;
 inline constexpr int kDailyRoundGoal = 8;
 
+// The locale's short time without seconds ("2:05 PM", "14:05"): some
+// locales' short style carries them, and the header shows minutes.
+QString shortTimeFormat(const QLocale& locale);
+
 // A short date in the locale's own order and words: abbreviated weekday,
 // abbreviated month and day, no year ("Tue, Jun 4"; "Di., 4. Juni").
 QString abbreviatedDateFormat(const QLocale& locale);

@@ -2,6 +2,7 @@
 
 #include "clock/view/ClockViewModel.h"
 #include "clock/view/TabularText.h"
+#include "panel/CardStyle.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
 #include "platform/Fonts.h"
@@ -10,6 +11,25 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+namespace {
+
+constexpr double kTrackOpacity = 0.18;
+
+} // namespace
+
+QColor ClockRing::trackColor(const QPalette& palette)
+{
+    // The faint accent laid over the card's own colour, worked out here: Qt
+    // strokes a translucent circle some fifteen times slower than an opaque
+    // one, and the ring redraws every second.
+    const QColor accent = PanelPalette::accent(palette);
+    const QColor card = CardStyle::fill(palette);
+    const double a = kTrackOpacity * accent.alphaF();
+    const auto mix = [a](double over, double under) { return over * a + under * (1 - a); };
+    return QColor::fromRgbF(float(mix(accent.redF(), card.redF())), float(mix(accent.greenF(), card.greenF())),
+                            float(mix(accent.blueF(), card.blueF())), card.alphaF());
+}
 
 ClockRing::ClockRing(const ClockViewModel& view, QWidget* parent)
     : QWidget(parent)
@@ -51,7 +71,7 @@ void ClockRing::paintEvent(QPaintEvent*)
     const QColor accent = PanelPalette::accent(palette());
     const QRectF circle = circleRect();
 
-    QPen track(PanelPalette::withOpacity(accent, 0.18), kLineWidth, Qt::SolidLine, Qt::FlatCap);
+    QPen track(trackColor(palette()), kLineWidth, Qt::SolidLine, Qt::FlatCap);
     p.setPen(track);
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(circle);

@@ -26,6 +26,9 @@ public:
     // The square the circle is stroked along.
     QRectF circleRect() const;
 
+    // The track's colour as it shows on the card.
+    static QColor trackColor(const QPalette& palette);
+
     QSize sizeHint() const override { return {110, 110}; }
     QSize minimumSizeHint() const override { return {60, 60}; }
 

@@ -11,7 +11,7 @@ ClockViewModel::ClockViewModel(WorkClock& clock, QLocale locale)
 
 QString ClockViewModel::timeText() const
 {
-    return m_locale.toString(m_clock.now().toLocalTime().time(), QLocale::ShortFormat);
+    return m_locale.toString(m_clock.now().toLocalTime().time(), shortTimeFormat(m_locale));
 }
 
 QString ClockViewModel::dateText() const
