@@ -1,13 +1,20 @@
 #include "app/ToolViews.h"
 
+#include "browser/view/BrowserView.h"
+#include "calendar/view/CalendarView.h"
 #include "clock/view/ClockView.h"
 #include "panel/ToolPlaceholder.h"
+#include "root/AppModel.h"
 #include "settings/SettingsView.h"
 #include "sheet/view/SheetView.h"
 
 QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
 {
     switch (tool) {
+    case Tool::browser:
+        return new BrowserView(*model.browser, parent);
+    case Tool::calendar:
+        return new CalendarView(*model.calendar, parent);
     case Tool::sheet:
         return new SheetView(model, parent);
     case Tool::clock:

@@ -8,6 +8,7 @@
 #include "core/Prefs.h"
 #include "core/Storage.h"
 #include "notes/NotesStore.h"
+#include "platform/CalendarBackend.h"
 #include "platform/Chime.h"
 #include "platform/Trash.h"
 #include "root/Updater.h"
@@ -24,11 +25,11 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
         };
     }
     prefs = new Prefs(defaults, this);
-    calendar = new CalendarStore(this);
+    calendar = new CalendarStore(CalendarBackend::createDesktop(), this);
     todo = new TodoStore(dataDirectory(), this);
     notes = new NotesStore(dataDirectory(), defaults, this);
     sheets = new SheetStore(dataDirectory(), defaults, trash, this);
-    browser = new BrowserModel(defaults, this);
+    browser = new BrowserModel(defaults, testing, this);
     canvas = new CanvasStore(dataDirectory(), defaults, this);
     WorkClock::Services clockServices;
     auto* chime = new Chime(this);
