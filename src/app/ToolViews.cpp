@@ -2,6 +2,7 @@
 
 #include "browser/view/BrowserView.h"
 #include "calendar/view/CalendarView.h"
+#include "clock/view/ClockView.h"
 #include "panel/ToolPlaceholder.h"
 #include "root/AppModel.h"
 #include "settings/SettingsView.h"
@@ -17,6 +18,8 @@ QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
         return new CalendarView(*model.calendar, parent);
     case Tool::sheet:
         return new SheetView(model, parent);
+    case Tool::clock:
+        return new ClockView(model, parent);
     case Tool::todo:
         return new TodoView(model, parent);
     case Tool::settings:

@@ -9,6 +9,7 @@
 #include "core/Storage.h"
 #include "notes/NotesStore.h"
 #include "platform/CalendarBackend.h"
+#include "platform/Chime.h"
 #include "platform/NotificationCentre.h"
 #include "platform/Trash.h"
 #include "root/Updater.h"
@@ -44,7 +45,12 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
     sheets = new SheetStore(dataDirectory(), defaults, trash, this);
     browser = new BrowserModel(defaults, testing, this);
     canvas = new CanvasStore(dataDirectory(), defaults, this);
-    clock = new WorkClock(defaults, true, this);
+    WorkClock::Services clockServices;
+    auto* chime = new Chime(this);
+    clockServices.chime = [chime] { chime->play(); };
+    clockServices.folder = dataDirectory();
+    clockServices.testing = testing;
+    clock = new WorkClock(defaults, std::move(clockServices), true, this);
     updater = new Updater(defaults, testing, this);
 }
 
