@@ -9,6 +9,7 @@ packages=(
   libical-dev libbenchmark-dev
   xvfb xauth dbus dbus-daemon libgl1-mesa-dri
   fonts-dejavu-core fonts-noto-color-emoji fonts-quicksand adwaita-icon-theme
+  fonts-crosextra-caladea fonts-jetbrains-mono fonts-comic-neue qt6-image-formats-plugins
 )
 
 missing=()

@@ -8,7 +8,7 @@ CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, QObje
     , m_defaults(defaults)
 {
     CanvasDoc first;
-    first.id = Storage::newIdentifier();
+    first.id = QUuid::createUuid();
     first.name = QStringLiteral("Canvas");
     m_docs.append(first);
     m_currentID = first.id;

@@ -16,7 +16,7 @@ public:
     CanvasStore(const QString& dataDirectory, Defaults& defaults, QObject* parent = nullptr);
 
     const QList<CanvasDoc>& docs() const { return m_docs; }
-    QString currentID() const { return m_currentID; }
+    QUuid currentID() const { return m_currentID; }
 
     // Applies a change to the current canvas; writes it only when save is true.
     void update(bool save, const std::function<void(CanvasDoc&)>& change);
@@ -28,5 +28,5 @@ private:
     QString m_folder;
     Defaults& m_defaults;
     QList<CanvasDoc> m_docs;
-    QString m_currentID;
+    QUuid m_currentID;
 };

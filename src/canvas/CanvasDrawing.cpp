@@ -1,0 +1,370 @@
+#include "canvas/CanvasDrawing.h"
+
+#include "canvas/CanvasEditing.h"
+#include "canvas/CanvasStyle.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace CanvasDrawing {
+
+namespace {
+
+// Text bigger than any sane canvas is not laid out: FreeType's fixed-point
+// sizes and Qt's glyph caches are not made for it.
+constexpr double kMaxTextSize = 2 * kMaxCanvasSide;
+// Colour emoji are bitmaps that Qt scales into a cached glyph image of the
+// size on the device; beyond this size they are drawn at this size and the
+// picture is scaled instead, so a huge sticker at a high zoom can't ask for
+// gigabytes.
+constexpr double kMaxEmojiDevicePixels = 512;
+
+struct Context {
+    QPainter& painter;
+    const CanvasDoc& doc;
+    const Pictures& pictures;
+    double unit; // the base unit of strokes
+    int dpi;
+};
+
+QPen strokePen(const CanvasItem& item, const Context& c)
+{
+    QPen pen(paletteColor(item.color), strokeWidth(item, c.doc));
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    if (isDashed(item)) {
+        // Qt measures dashes in pen widths: 2.5 widths on, 2 off.
+        pen.setDashPattern({2.5, 2});
+        pen.setCapStyle(Qt::FlatCap);
+    } else {
+        pen.setCapStyle(Qt::RoundCap);
+    }
+    return pen;
+}
+
+// Outlines and picture borders use plain line ends and mitred corners.
+QPen outlinePen(const CanvasItem& item, const Context& c)
+{
+    QPen pen(paletteColor(*item.outline), outlineWidth(item, c.doc));
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+// A rounded rectangle in the continuous-corner style: each corner curve starts
+// a little further along the edges than a circular arc would and bends more
+// gently into them.
+QPainterPath continuousRoundedRect(const QRectF& r, double radius)
+{
+    const double k = std::min(radius * 1.28, std::min(r.width(), r.height()) / 2);
+    const double h = k * (1 - 0.78); // handle reach from the corner
+    QPainterPath path;
+    path.moveTo(r.left() + k, r.top());
+    path.lineTo(r.right() - k, r.top());
+    path.cubicTo(r.right() - h, r.top(), r.right(), r.top() + h, r.right(), r.top() + k);
+    path.lineTo(r.right(), r.bottom() - k);
+    path.cubicTo(r.right(), r.bottom() - h, r.right() - h, r.bottom(), r.right() - k, r.bottom());
+    path.lineTo(r.left() + k, r.bottom());
+    path.cubicTo(r.left() + h, r.bottom(), r.left(), r.bottom() - h, r.left(), r.bottom() - k);
+    path.lineTo(r.left(), r.top() + k);
+    path.cubicTo(r.left(), r.top() + h, r.left() + h, r.top(), r.left() + k, r.top());
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath shapePath(const CanvasItem& item)
+{
+    const QRectF frame = frameOf(item);
+    QPainterPath path;
+    if (item.kind == CanvasKind::rect) {
+        if (isRounded(item))
+            return continuousRoundedRect(frame, 0.15 * std::min(frame.width(), frame.height()));
+        path.addRect(frame);
+    } else if (item.kind == CanvasKind::ellipse) {
+        path.addEllipse(frame);
+    } else {
+        path.moveTo(frame.center().x(), frame.top());
+        path.lineTo(frame.right(), frame.bottom());
+        path.lineTo(frame.left(), frame.bottom());
+        path.closeSubpath();
+    }
+    return path;
+}
+
+void drawShape(const CanvasItem& item, Context& c)
+{
+    const QPainterPath path = shapePath(item);
+    c.painter.fillPath(path, paletteColor(item.color));
+    if (item.outline)
+        c.painter.strokePath(path, outlinePen(item, c));
+}
+
+// Strokes a polyline in pieces that share their end points, carrying the dash
+// phase over so that the pattern runs on as if it were one path.
+void strokePolyline(QPainter& painter, const QList<QPointF>& points, QPen pen)
+{
+    const bool dashed = pen.style() == Qt::CustomDashLine;
+    const double width = pen.widthF();
+    double travelled = 0; // in pen widths, for the dash phase
+    for (qsizetype start = 0; start + 1 < points.size(); start += kStrokeChunk) {
+        const qsizetype end = std::min(points.size() - 1, start + kStrokeChunk);
+        QPainterPath path(points[start]);
+        for (qsizetype i = start + 1; i <= end; ++i)
+            path.lineTo(points[i]);
+        if (dashed)
+            pen.setDashOffset(travelled);
+        painter.strokePath(path, pen);
+        if (dashed && width > 0)
+            travelled += path.length() / width;
+    }
+}
+
+void drawLine(const CanvasItem& item, Context& c)
+{
+    const QPen pen = strokePen(item, c);
+    const QPointF start(item.x, item.y);
+    const QPointF end(item.x + item.w, item.y + item.h);
+    // Qt paints a path of zero length as nothing, even with round caps; a
+    // tenth of a point shows the dot a round cap makes.
+    strokePolyline(c.painter, {start, start == end ? end + QPointF(0.1, 0) : end}, pen);
+    if (item.kind != CanvasKind::arrow)
+        return;
+    const double a = std::atan2(item.h, item.w);
+    const double length = 4.5 * std::max(pen.widthF(), c.unit);
+    QPen head = pen;
+    head.setStyle(Qt::SolidLine);
+    head.setCapStyle(Qt::RoundCap);
+    head.setJoinStyle(Qt::RoundJoin);
+    QPainterPath path(end - length * QPointF(std::cos(a - 0.45), std::sin(a - 0.45)));
+    path.lineTo(end);
+    path.lineTo(end - length * QPointF(std::cos(a + 0.45), std::sin(a + 0.45)));
+    c.painter.strokePath(path, head);
+}
+
+void drawStroke(const CanvasItem& item, Context& c)
+{
+    if (!item.points || item.points->isEmpty())
+        return;
+    QList<QPointF> points;
+    points.reserve(item.points->size() + 1);
+    bool allEqual = true;
+    for (const CanvasPoint& p : *item.points) {
+        points.append(p.toPointF());
+        allEqual = allEqual && points.last() == points.first();
+    }
+    // One point, or a click that stored the same point twice: a dot.
+    if (allEqual)
+        points = {points.first(), points.first() + QPointF(0.1, 0)};
+    strokePolyline(c.painter, points, strokePen(item, c));
+}
+
+// Lays the text out once at the given width, breaking inside a word that is
+// wider than the frame (drawText with word wrap would clip it).
+struct Laid {
+    double width = 0;
+    double height = 0;
+};
+
+Laid layOut(QTextLayout& layout, double wrapWidth)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    Laid laid;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(0.0, wrapWidth));
+        line.setPosition({0, laid.height});
+        laid.height += line.height();
+        laid.width = std::max(laid.width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return laid;
+}
+
+void drawText(const CanvasItem& item, Context& c)
+{
+    const QString text = item.text.value_or(QString());
+    const QRectF frame = frameOf(item);
+    const double size = frame.height() * 0.78;
+    if (text.isEmpty() || !(size > 0) || size > kMaxTextSize)
+        return;
+    QTextLayout layout(text, canvasFont(item, size, c.dpi));
+    const Laid laid = layOut(layout, frame.width());
+    const CanvasAlign align = alignOf(item);
+    double left = frame.left();
+    if (align == CanvasAlign::center)
+        left = frame.center().x() - laid.width / 2;
+    else if (align == CanvasAlign::right)
+        left = frame.right() - laid.width;
+    const double blockWidth = std::min(frame.width(), laid.width);
+    // Each line sits in the text's own block as the alignment says.
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        double shift = 0;
+        if (align == CanvasAlign::center)
+            shift = (blockWidth - line.naturalTextWidth()) / 2;
+        else if (align == CanvasAlign::right)
+            shift = blockWidth - line.naturalTextWidth();
+        line.setPosition({shift, line.position().y()});
+    }
+    c.painter.setPen(paletteColor(item.color));
+    layout.draw(&c.painter, {left, frame.center().y() - laid.height / 2});
+}
+
+void drawSticker(const CanvasItem& item, Context& c)
+{
+    const QString text = item.text.value_or(QString());
+    const QRectF frame = frameOf(item);
+    const double size = std::min(frame.width(), frame.height()) * 0.82;
+    if (text.isEmpty() || !(size > 0) || size > kMaxTextSize)
+        return;
+    const QTransform t = c.painter.deviceTransform();
+    const double deviceScale = std::sqrt(std::abs(t.determinant()));
+    const double drawnSize = std::min(size, kMaxEmojiDevicePixels / std::max(deviceScale, 1e-9));
+    const double shrink = drawnSize / size;
+    QTextLayout layout(text, canvasStickerFont(drawnSize, c.dpi));
+    layOut(layout, frame.width() * shrink);
+    c.painter.save();
+    c.painter.translate(frame.topLeft());
+    c.painter.scale(1 / shrink, 1 / shrink);
+    layout.draw(&c.painter, {0, 0});
+    c.painter.restore();
+}
+
+void drawImage(const CanvasItem& item, Context& c)
+{
+    const QRectF frame = frameOf(item);
+    if (item.image && c.pictures) {
+        const QImage picture = c.pictures(*item.image);
+        if (!picture.isNull())
+            c.painter.drawImage(frame, picture);
+    }
+    if (item.outline) {
+        c.painter.setBrush(Qt::NoBrush);
+        c.painter.setPen(outlinePen(item, c));
+        c.painter.drawRect(frame);
+    }
+}
+
+void drawItem(const CanvasItem& item, Context& c)
+{
+    if (item.kind == CanvasKind::rect || item.kind == CanvasKind::ellipse || item.kind == CanvasKind::triangle)
+        drawShape(item, c);
+    else if (isLineLike(item))
+        drawLine(item, c);
+    else if (item.kind == CanvasKind::draw)
+        drawStroke(item, c);
+    else if (item.kind == CanvasKind::text)
+        drawText(item, c);
+    else if (item.kind == CanvasKind::sticker)
+        drawSticker(item, c);
+    else if (item.kind == CanvasKind::image)
+        drawImage(item, c);
+}
+
+// Turns the painter about the item's centre when the item is turned.
+void turnFor(QPainter& painter, const CanvasItem& item)
+{
+    const double theta = rotationOf(item);
+    if (theta == 0)
+        return;
+    const QPointF centre = centreOf(item);
+    painter.translate(centre);
+    painter.rotate(theta);
+    painter.translate(-centre);
+}
+
+void drawHandle(QPainter& painter, const QPainterPath& shape, const QColor& accent, double width)
+{
+    QPen pen(accent, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.fillPath(shape, Qt::white);
+    painter.strokePath(shape, pen);
+}
+
+void drawSelection(QPainter& painter, const CanvasItem& item, double s, const QColor& accent)
+{
+    const double lw = 1.5 / s;
+    const double r = 5 / s;
+    painter.save();
+    turnFor(painter, item);
+    if (isLineLike(item)) {
+        const double length = std::max(0.001, std::hypot(item.w, item.h));
+        const QPointF d = QPointF(item.w / length, item.h / length) * (11 / s);
+        for (const QPointF centre : {QPointF(item.x, item.y) - d, QPointF(item.x + item.w, item.y + item.h) + d}) {
+            QPainterPath circle;
+            circle.addEllipse(centre, r, r);
+            drawHandle(painter, circle, accent, 1.4 * lw);
+        }
+    } else {
+        QPen frame(accent, lw);
+        // 4 ÷ s on and 3 ÷ s off, in pen widths.
+        frame.setDashPattern({4 / 1.5, 3 / 1.5});
+        frame.setCapStyle(Qt::FlatCap);
+        frame.setJoinStyle(Qt::MiterJoin);
+        frame.setMiterLimit(10);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(frame);
+        painter.drawRect(frameOf(item));
+
+        QPainterPath circle;
+        circle.addEllipse(CanvasEditing::resizeHandle(item), r, r);
+        drawHandle(painter, circle, accent, 1.4 * lw);
+
+        const QPointF q = CanvasEditing::rotateHandle(item, 14 / s);
+        const double k = 1.3 * r;
+        QPainterPath diamond(QPointF(q.x(), q.y() - k));
+        diamond.lineTo(q.x() + k, q.y());
+        diamond.lineTo(q.x(), q.y() + k);
+        diamond.lineTo(q.x() - k, q.y());
+        diamond.closeSubpath();
+        drawHandle(painter, diamond, accent, 1.4 * lw);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+void render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,
+            const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures)
+{
+    if (!hasSaneSize(doc) || !(scale > 0) || !std::isfinite(scale))
+        return;
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    if (doc.background)
+        painter.fillRect(QRectF(0, 0, doc.width, doc.height), paletteColor(*doc.background));
+    if (doc.items.isEmpty()) {
+        painter.restore();
+        return;
+    }
+    const QPaintDevice* device = painter.device();
+    Context c {painter, doc, pictures, canvasBaseUnit(doc), device ? device->logicalDpiY() : 96};
+    for (const CanvasItem& item : doc.items) {
+        if (hidden && item.id == *hidden)
+            continue;
+        painter.save();
+        turnFor(painter, item);
+        drawItem(item, c);
+        painter.restore();
+    }
+    if (selected) {
+        const auto it = std::find_if(doc.items.cbegin(), doc.items.cend(),
+                                     [&](const CanvasItem& item) { return item.id == *selected; });
+        if (it != doc.items.cend())
+            drawSelection(painter, *it, scale, accent);
+    }
+    painter.restore();
+}
+
+} // namespace CanvasDrawing
