@@ -164,7 +164,8 @@ void drawStroke(const CanvasItem& item, Context& c)
     strokePolyline(c.painter, points, strokePen(item, c));
 }
 
-// Lays the text out once at the given width, breaking inside a word that is
+// Lays the text out once at the given width (the layout must know the paint
+// device, or it sizes the font for the screen's resolution), breaking inside a word that is
 // wider than the frame (drawText with word wrap would clip it).
 struct Laid {
     double width = 0;
@@ -196,7 +197,7 @@ void drawText(const CanvasItem& item, Context& c)
     const double size = frame.height() * 0.78;
     if (text.isEmpty() || !(size > 0) || size > kMaxTextSize)
         return;
-    QTextLayout layout(text, canvasFont(item, size, c.dpi));
+    QTextLayout layout(text, canvasFont(item, size, c.dpi), c.painter.device());
     const Laid laid = layOut(layout, frame.width());
     const CanvasAlign align = alignOf(item);
     double left = frame.left();
@@ -230,7 +231,7 @@ void drawSticker(const CanvasItem& item, Context& c)
     const double deviceScale = std::sqrt(std::abs(t.determinant()));
     const double drawnSize = std::min(size, kMaxEmojiDevicePixels / std::max(deviceScale, 1e-9));
     const double shrink = drawnSize / size;
-    QTextLayout layout(text, canvasStickerFont(drawnSize, c.dpi));
+    QTextLayout layout(text, canvasStickerFont(drawnSize, c.dpi), c.painter.device());
     layOut(layout, frame.width() * shrink);
     c.painter.save();
     c.painter.translate(frame.topLeft());
