@@ -5,6 +5,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QCache>
 #include <QPainterPath>
 #include <QTextLayout>
 
@@ -18,10 +19,8 @@ namespace {
 // Text bigger than any sane canvas is not laid out: FreeType's fixed-point
 // sizes and Qt's glyph caches are not made for it.
 constexpr double kMaxTextSize = 2 * kMaxCanvasSide;
-// Colour emoji are bitmaps that Qt scales into a cached glyph image of the
-// size on the device; beyond this size they are drawn at this size and the
-// picture is scaled instead, so a huge sticker at a high zoom can't ask for
-// gigabytes.
+// Colour emoji are drawn at most this large on the device and scaled beyond,
+// so a huge sticker at a high zoom can't ask for gigabytes.
 constexpr double kMaxEmojiDevicePixels = 512;
 
 struct Context {
@@ -30,6 +29,10 @@ struct Context {
     const Pictures& pictures;
     double unit; // the base unit of strokes
     int dpi;
+    QRectF visible; // the view, in the painter's coordinates before the canvas transform
+
+    // Whether a rectangle in the current (item) coordinates reaches into the view.
+    bool inView(const QRectF& rect) const { return painter.worldTransform().mapRect(rect).intersects(visible); }
 };
 
 QPen strokePen(const CanvasItem& item, const Context& c)
@@ -216,8 +219,41 @@ void drawText(const CanvasItem& item, Context& c)
             shift = blockWidth - line.naturalTextWidth();
         line.setPosition({shift, line.position().y()});
     }
+    const QPointF origin(left, frame.center().y() - laid.height / 2);
+    if (!c.inView(QRectF(origin, QSizeF(std::max(blockWidth, laid.width), laid.height))))
+        return;
     c.painter.setPen(paletteColor(item.color));
-    layout.draw(&c.painter, {left, frame.center().y() - laid.height / 2});
+    layout.draw(&c.painter, origin);
+}
+
+// Emoji are bitmaps inside the font that FreeType inflates from PNG at every
+// new size, which costs more than all other items together. Each sticker text
+// is therefore drawn once per size step (steps of √2 on the device, so a step
+// is never scaled down by more than that) and kept as a picture; beyond the
+// largest step the bitmap is scaled up, as it would be anyway.
+constexpr double kStickerSteps[] = {16, 23, 32, 45, 64, 91, 128, 181, 256, 362, kMaxEmojiDevicePixels};
+
+const QImage& stickerPicture(const QString& text, double step, double wrapRatio)
+{
+    static QCache<QString, QImage> cache(32 * 1024 * 1024); // bytes
+    // The wrap width matters only for texts of several emoji; 1/16 of the
+    // size is finer than any visible difference.
+    const int ratio = int(std::clamp(std::round(wrapRatio * 16), 0.0, 1e6));
+    const QString key = text + QChar(0x1f) + QString::number(step) + QChar(0x1f) + QString::number(ratio);
+    if (const QImage* hit = cache.object(key))
+        return *hit;
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QTextLayout layout(text, canvasStickerFont(step), &probe);
+    const Laid laid = layOut(layout, ratio / 16.0 * step);
+    const QSize size(std::clamp(int(std::ceil(laid.width)), 1, 4096), std::clamp(int(std::ceil(laid.height)), 1, 4096));
+    auto* picture = new QImage(size, QImage::Format_ARGB32_Premultiplied);
+    picture->fill(Qt::transparent);
+    QPainter painter(picture);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    layout.draw(&painter, {0, 0});
+    painter.end();
+    cache.insert(key, picture, qsizetype(picture->sizeInBytes()));
+    return *cache.object(key);
 }
 
 void drawSticker(const CanvasItem& item, Context& c)
@@ -227,16 +263,17 @@ void drawSticker(const CanvasItem& item, Context& c)
     const double size = std::min(frame.width(), frame.height()) * 0.82;
     if (text.isEmpty() || !(size > 0) || size > kMaxTextSize)
         return;
-    const QTransform t = c.painter.deviceTransform();
-    const double deviceScale = std::sqrt(std::abs(t.determinant()));
-    const double drawnSize = std::min(size, kMaxEmojiDevicePixels / std::max(deviceScale, 1e-9));
-    const double shrink = drawnSize / size;
-    QTextLayout layout(text, canvasStickerFont(drawnSize, c.dpi), c.painter.device());
-    layOut(layout, frame.width() * shrink);
+    const double deviceSize = size * std::sqrt(std::abs(c.painter.deviceTransform().determinant()));
+    const double* step = std::find_if(std::begin(kStickerSteps), std::end(kStickerSteps),
+                                      [&](double s) { return s >= deviceSize; });
+    const double drawn = step == std::end(kStickerSteps) ? kMaxEmojiDevicePixels : *step;
+    const QImage& picture = stickerPicture(text, drawn, frame.width() / size);
+    if (!c.inView(QRectF(frame.topLeft(), QSizeF(picture.size()) * (size / drawn))))
+        return;
     c.painter.save();
     c.painter.translate(frame.topLeft());
-    c.painter.scale(1 / shrink, 1 / shrink);
-    layout.draw(&c.painter, {0, 0});
+    c.painter.scale(size / drawn, size / drawn);
+    c.painter.drawImage(QPointF(0, 0), picture);
     c.painter.restore();
 }
 
@@ -253,6 +290,39 @@ void drawImage(const CanvasItem& item, Context& c)
         c.painter.setPen(outlinePen(item, c));
         c.painter.drawRect(frame);
     }
+}
+
+// A rectangle, in the item's own (unturned) coordinates, that holds every
+// pixel the item paints; items wholly outside the view are skipped.
+QRectF paintBounds(const CanvasItem& item, const Context& c)
+{
+    const QRectF frame = frameOf(item);
+    if (item.kind == CanvasKind::draw) {
+        if (!item.points || item.points->isEmpty())
+            return {};
+        double left = item.points->first().x, right = left;
+        double top = item.points->first().y, bottom = top;
+        for (const CanvasPoint& p : *item.points) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        const double margin = strokeWidth(item, c.doc);
+        return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin);
+    }
+    if (isLineLike(item)) {
+        // Caps and the arrow head reach at most 4.5 units and a half past the end.
+        const double margin = 5 * std::max(strokeWidth(item, c.doc), c.unit);
+        return frame.adjusted(-margin, -margin, margin, margin);
+    }
+    if (item.kind == CanvasKind::text || item.kind == CanvasKind::sticker) {
+        // Text may run past its frame in any direction; it is laid out first
+        // and tested against the view where it is drawn.
+        return QRectF(-1e300, -1e300, 2e300, 2e300);
+    }
+    const double margin = item.outline ? outlineWidth(item, c.doc) : 0;
+    return frame.adjusted(-margin, -margin, margin, margin);
 }
 
 void drawItem(const CanvasItem& item, Context& c)
@@ -350,13 +420,19 @@ void render(QPainter& painter, const CanvasDoc& doc, double scale, const std::op
         return;
     }
     const QPaintDevice* device = painter.device();
-    Context c {painter, doc, pictures, canvasBaseUnit(doc), device ? device->logicalDpiY() : 96};
+    // The part of the canvas in view, in the painter's coordinates before the
+    // canvas's scale: items wholly outside it are not drawn.
+    QRectF visible = painter.window();
+    if (painter.hasClipping())
+        visible &= painter.worldTransform().mapRect(painter.clipBoundingRect());
+    Context c {painter, doc, pictures, canvasBaseUnit(doc), device ? device->logicalDpiY() : 96, visible};
     for (const CanvasItem& item : doc.items) {
         if (hidden && item.id == *hidden)
             continue;
         painter.save();
         turnFor(painter, item);
-        drawItem(item, c);
+        if (c.inView(paintBounds(item, c)))
+            drawItem(item, c);
         painter.restore();
     }
     if (selected) {
