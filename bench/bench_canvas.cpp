@@ -3,14 +3,21 @@
 //    and 1,000 items of every kind: under 8 ms at fit with 1,000;
 //  - freehand strokes of 1,000, 10,000 and 50,000 points, solid and dashed
 //    (long strokes are stroked in pieces);
-//  - exporting a 1080 × 1920 canvas to PNG and to JPEG.
+//  - exporting a 1080 × 1920 canvas to PNG and to JPEG;
+//  - importing a 12-megapixel JPEG, and repainting a canvas that shows it
+//    (the picture is decoded and scaled once, not on every repaint).
 
 #include "canvas/CanvasDrawing.h"
 #include "canvas/CanvasExport.h"
+#include "canvas/CanvasPictures.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -126,6 +133,75 @@ void BM_Export(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Export)->ArgName("jpeg")->Arg(CanvasExport::png)->Arg(CanvasExport::jpeg)->Unit(benchmark::kMillisecond);
+
+// A 4000 × 3000 photo-like JPEG (gradients and noise, so it does not
+// compress to nothing), written once.
+const QString& photoPath()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient gradient(0, 0, 4000, 3000);
+        gradient.setColorAt(0, QColor(30, 90, 160));
+        gradient.setColorAt(1, QColor(240, 200, 120));
+        painter.fillRect(photo.rect(), gradient);
+        QRandomGenerator random(3);
+        for (int i = 0; i < 4000; ++i)
+            painter.fillRect(QRectF(random.bounded(4000), random.bounded(3000), 30, 30), QColor::fromRgb(random.generate()));
+        painter.end();
+        const QString file = dir.filePath(QStringLiteral("photo.jpg"));
+        QImageWriter writer(file, "jpeg");
+        writer.setQuality(90);
+        writer.write(photo);
+        return file;
+    }();
+    return path;
+}
+
+void BM_ImportPhoto(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const CanvasPictures::ImportResult result = CanvasPictures::readImport(photoPath());
+        if (!result)
+            state.SkipWithError("import refused");
+        benchmark::DoNotOptimize(result.picture->png.size());
+    }
+}
+BENCHMARK(BM_ImportPhoto)->Unit(benchmark::kMillisecond);
+
+// Repainting a canvas whose picture came from that photo: the first paint
+// reads it, every later one draws the kept copy.
+void BM_RepaintWithPhoto(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const CanvasPictures::ImportResult imported = CanvasPictures::readImport(photoPath());
+    QFile file(folder.filePath(QStringLiteral("photo.png")));
+    if (!imported || !file.open(QIODevice::WriteOnly) || file.write(imported.picture->png) < 0) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    file.close();
+    CanvasPictureCache cache(folder.path());
+    CanvasDoc doc = makeCanvasDoc(QStringLiteral("Photo"));
+    const QSizeF size = CanvasPictures::fittedSize(imported.picture->pixels, doc.width, doc.height);
+    CanvasItem picture = item(QStringLiteral("image"), (1080 - size.width()) / 2, (1080 - size.height()) / 2,
+                              size.width(), size.height(), 0);
+    picture.image = QStringLiteral("photo.png");
+    doc.items = {picture};
+    QImage view(kView, kView, QImage::Format_ARGB32_Premultiplied);
+    const CanvasDrawing::Pictures pictures = [&](const QString& name) { return cache.image(name); };
+    {
+        QPainter first(&view);
+        CanvasDrawing::render(first, doc, kView / 1080.0, {}, {}, Qt::blue, pictures);
+    }
+    for (auto _ : state) {
+        QPainter painter(&view);
+        CanvasDrawing::render(painter, doc, kView / 1080.0, {}, {}, Qt::blue, pictures);
+    }
+    state.counters["reads"] = cache.readCount();
+}
+BENCHMARK(BM_RepaintWithPhoto)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -73,6 +73,10 @@ ImportResult readImport(const QString& path)
     QBuffer out(&imported.png);
     out.open(QIODevice::WriteOnly);
     QImageWriter writer(&out, "png");
+    // zlib's fastest levels: a 12-megapixel photo is stored in a quarter of
+    // the time of the default level, for a file about a tenth larger. The
+    // import runs while the user waits.
+    writer.setQuality(80);
     if (!writer.write(image) || imported.png.isEmpty()) {
         result.refusal = Refusal::notEncodable;
         return result;

@@ -33,6 +33,8 @@ enum class Refusal {
     notAPicture, // no decoder took it, or it decoded to nothing
     tooManyPixels, // more than kMaxPixels
     notEncodable, // PNG encoding gave no data
+    notStored, // the picture file could not be written into the canvas folder
+    canvasSize, // the current canvas's size is not sane (see hasSaneSize)
 };
 
 struct Imported {
