@@ -1,6 +1,6 @@
 #include "notes/NotesStore.h"
 
-#include "app/Storage.h"
+#include "core/DocumentId.h"
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
 
@@ -21,7 +21,7 @@ NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, QObject
 
 void NotesStore::newNote(const QString& text)
 {
-    Note note {Storage::newIdentifier(), text, {}};
+    Note note {DocumentId::make(), text, {}};
     m_notes.prepend(note);
     m_currentID = note.id;
     m_defaults.setValue(QStringLiteral("currentNote"), m_currentID);
