@@ -230,6 +230,11 @@ QImage CanvasStore::image(const QString& name)
     return m_pictures.image(name);
 }
 
+CanvasDrawing::Pictures CanvasStore::pictures()
+{
+    return [this](const QString& name) { return image(name); };
+}
+
 CanvasStore::ImportOutcome CanvasStore::importImage(const QString& path)
 {
     using CanvasPictures::Refusal;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/CanvasDoc.h"
+#include "canvas/CanvasDrawing.h"
 #include "canvas/CanvasPictures.h"
 #include "core/DocumentFolder.h"
 
@@ -67,6 +68,8 @@ public:
 
     // The picture an image item names, or a null image; see CanvasPictureCache.
     QImage image(const QString& name);
+    // image() as the renderer and the export take it; valid while the store lives.
+    CanvasDrawing::Pictures pictures();
 
     // A picture file the user chose or dropped, added on top of the current
     // canvas centred and fitted (CanvasPictures::fittedSize) and saved. The

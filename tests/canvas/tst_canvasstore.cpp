@@ -346,6 +346,7 @@ void TestCanvasStore::importFitsAndCentres()
     QVERIFY(CanvasFile::readUuid(item.image->chopped(4)).has_value());
     QVERIFY(item.image->endsWith(QLatin1String(".png")));
     QCOMPARE(store->image(*item.image).size(), pixels);
+    QCOMPARE(store->pictures()(*item.image).size(), pixels);
     // Saved with the new item.
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(store->currentID())))->items.size(), 1);
 }
