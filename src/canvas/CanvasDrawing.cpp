@@ -226,6 +226,15 @@ void drawText(const CanvasItem& item, Context& c)
     layout.draw(&c.painter, origin);
 }
 
+// A scaled picture drawn with antialiasing goes through Qt's path filler with
+// a texture, some twenty times slower than a plain scaled draw. Its edges only
+// need smoothing when the item is turned.
+void sharpPictureEdges(const CanvasItem& item, QPainter& painter)
+{
+    if (rotationOf(item) == 0)
+        painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
 // Emoji are bitmaps inside the font that FreeType inflates from PNG at every
 // new size, which costs more than all other items together. Each sticker text
 // is therefore drawn once per size step (steps of √2 on the device, so a step
@@ -271,6 +280,7 @@ void drawSticker(const CanvasItem& item, Context& c)
     if (!c.inView(QRectF(frame.topLeft(), QSizeF(picture.size()) * (size / drawn))))
         return;
     c.painter.save();
+    sharpPictureEdges(item, c.painter);
     c.painter.translate(frame.topLeft());
     c.painter.scale(size / drawn, size / drawn);
     c.painter.drawImage(QPointF(0, 0), picture);
@@ -282,8 +292,12 @@ void drawImage(const CanvasItem& item, Context& c)
     const QRectF frame = frameOf(item);
     if (item.image && c.pictures) {
         const QImage picture = c.pictures(*item.image);
-        if (!picture.isNull())
+        if (!picture.isNull()) {
+            c.painter.save();
+            sharpPictureEdges(item, c.painter);
             c.painter.drawImage(frame, picture);
+            c.painter.restore();
+        }
     }
     if (item.outline) {
         c.painter.setBrush(Qt::NoBrush);
