@@ -2,6 +2,8 @@
 
 #include "app/ToolViews.h"
 #include "app/TrayPanelController.h"
+#include "browser/BrowserModel.h"
+#include "browser/view/DropWebView.h"
 #include "canvas/CanvasDemo.h"
 #include "canvas/CanvasStore.h"
 #include "core/LaunchOptions.h"
@@ -66,6 +68,10 @@ int AppDelegate::run(int argc, char** argv)
 AppDelegate::AppDelegate()
     : m_model(AppModel::createForRun())
 {
+    // Only a recipe: the web engine starts when the browser is first shown.
+    // Test runs keep no cookies or cache.
+    const bool persistent = !Storage::isTesting();
+    m_model->browser->setViewFactory([persistent] { return DropWebView::make(persistent); });
 }
 
 AppDelegate::~AppDelegate()
