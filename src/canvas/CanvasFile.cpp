@@ -1,5 +1,7 @@
 #include "canvas/CanvasFile.h"
 
+#include "core/DocumentId.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,7 +134,7 @@ void writeItem(Writer& w, const CanvasItem& item)
 {
     w.beginObject();
     w.key("id");
-    w.string(uuidText(item.id));
+    w.string(DocumentId::text(item.id));
     w.key("kind");
     w.string(item.kind);
     w.key("x");
@@ -186,7 +188,7 @@ void writeDoc(Writer& w, const CanvasDoc& doc)
 {
     w.beginObject();
     w.key("id");
-    w.string(uuidText(doc.id));
+    w.string(DocumentId::text(doc.id));
     w.key("name");
     w.string(doc.name);
     w.key("width");
@@ -255,7 +257,7 @@ bool readId(const QJsonValue& value, QUuid& into)
 {
     if (!value.isString())
         return false;
-    const std::optional<QUuid> id = readUuid(value.toString());
+    const std::optional<QUuid> id = DocumentId::read(value.toString());
     if (!id)
         return false;
     into = *id;
@@ -364,36 +366,11 @@ std::optional<QJsonDocument> parseJson(const QByteArray& bytes)
     return document;
 }
 
-bool isHex(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-}
-
 } // namespace
-
-QString uuidText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-std::optional<QUuid> readUuid(const QString& text)
-{
-    // QUuid::fromString also takes braces and trailing junk; only the plain
-    // 8-4-4-4-12 form is an identifier here.
-    if (text.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? text[i] != u'-' : !isHex(text[i]))
-            return std::nullopt;
-    }
-    return QUuid::fromString(text);
-}
 
 QString fileName(const QUuid& id)
 {
-    return uuidText(id) + QStringLiteral(".json");
+    return DocumentId::text(id) + QStringLiteral(".json");
 }
 
 std::optional<QByteArray> encode(const CanvasDoc& doc)

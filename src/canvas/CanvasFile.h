@@ -23,11 +23,9 @@ namespace CanvasFile {
 // is not a canvas this program wrote (50,000 stroke points take about 1 MB).
 inline constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 
-// Upper-case UUID text with hyphens, as stored inside files and in file names.
-QString uuidText(const QUuid& id);
-// Only the 36-character 8-4-4-4-12 form reads as a UUID (any letter case).
-std::optional<QUuid> readUuid(const QString& text);
-QString fileName(const QUuid& id); // "<ID>.json"
+// "<ID>.json", the id as DocumentId text. Identifiers inside the file are
+// DocumentId text too, and read with DocumentId::read.
+QString fileName(const QUuid& id);
 
 // Nothing when the canvas holds a number JSON can't carry (not finite), so a
 // written file always reads back.

@@ -1,4 +1,5 @@
 #include "canvas/CanvasFile.h"
+#include "core/DocumentId.h"
 
 #include <QTest>
 
@@ -233,7 +234,7 @@ void TestCanvasFile::legacyListDecodesEntryByEntry()
     QVERIFY(list);
     QCOMPARE(list->docs.size(), 2);
     QCOMPARE(list->unreadable, 2);
-    QCOMPARE(CanvasFile::uuidText(list->docs[1].id), QStringLiteral("11111111-2222-3333-4444-555555555555"));
+    QCOMPARE(DocumentId::text(list->docs[1].id), QStringLiteral("11111111-2222-3333-4444-555555555555"));
     QCOMPARE(CanvasFile::decodeList("[]")->docs.size(), 0);
     QVERIFY(!CanvasFile::decodeList(good));
     QVERIFY(!CanvasFile::decodeList("[{"));

@@ -1,4 +1,5 @@
 #include "canvas/CanvasFile.h"
+#include "core/DocumentId.h"
 #include "canvas/CanvasStore.h"
 #include "support/DataFolder.h"
 
@@ -101,7 +102,7 @@ void TestCanvasStore::emptyFolderShowsAnUnsavedCanvas()
     QCOMPARE(first.background, std::optional<qint64>(1));
     QVERIFY(first.items.isEmpty());
     QCOMPARE(m_data->files(QStringLiteral("Canvas")), QStringList());
-    QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), CanvasFile::uuidText(first.id));
+    QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), DocumentId::text(first.id));
     // Its file appears with the first saved change, not with an unsaved one.
     store->update(false, [](CanvasDoc& d) { d.background.reset(); });
     QCOMPARE(m_data->files(QStringLiteral("Canvas")), QStringList());
@@ -137,7 +138,7 @@ void TestCanvasStore::currentCanvasPreference()
     writeDoc(CanvasFile::fileName(a.id), a);
     QThread::msleep(20);
     writeDoc(CanvasFile::fileName(b.id), b);
-    m_data->defaults->setValue(QStringLiteral("currentCanvas"), CanvasFile::uuidText(b.id).toLower());
+    m_data->defaults->setValue(QStringLiteral("currentCanvas"), DocumentId::text(b.id).toLower());
     {
         auto store = makeStore();
         QCOMPARE(store->currentID(), b.id);
@@ -146,16 +147,16 @@ void TestCanvasStore::currentCanvasPreference()
         m_data->defaults->setValue(QStringLiteral("currentCanvas"), QStringLiteral("x"));
         store->setCurrentID(b.id);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), CanvasFile::uuidText(b.id));
+        QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), DocumentId::text(b.id));
         store->setCurrentID(a.id);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(store->current().name, QStringLiteral("A"));
     }
     // A preference naming a canvas that is gone: the first one, written back.
-    m_data->defaults->setValue(QStringLiteral("currentCanvas"), CanvasFile::uuidText(QUuid::createUuid()));
+    m_data->defaults->setValue(QStringLiteral("currentCanvas"), DocumentId::text(QUuid::createUuid()));
     auto store = makeStore();
     QCOMPARE(store->currentID(), a.id);
-    QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), CanvasFile::uuidText(a.id));
+    QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), DocumentId::text(a.id));
 }
 
 void TestCanvasStore::updateWritesOnlyWhenAsked()
@@ -343,7 +344,7 @@ void TestCanvasStore::importFitsAndCentres()
     QCOMPARE(QRectF(item.x, item.y, item.w, item.h), frame);
     QCOMPARE(item.color, 0);
     QVERIFY(!item.keepRatio && !item.outline && !item.rotation);
-    QVERIFY(CanvasFile::readUuid(item.image->chopped(4)).has_value());
+    QVERIFY(DocumentId::read(item.image->chopped(4)).has_value());
     QVERIFY(item.image->endsWith(QLatin1String(".png")));
     QCOMPARE(store->image(*item.image).size(), pixels);
     QCOMPARE(store->pictures()(*item.image).size(), pixels);
@@ -380,7 +381,7 @@ void TestCanvasStore::demoCanvasIsNotWritten()
     QCOMPARE(namesOf(store->docs()), (QStringList {"Mine", "Canvas 2"}));
     QCOMPARE(store->current().items.size(), 1);
     QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), 1);
-    QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), CanvasFile::uuidText(store->currentID()));
+    QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), DocumentId::text(store->currentID()));
 }
 
 QTEST_GUILESS_MAIN(TestCanvasStore)
