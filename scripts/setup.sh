@@ -9,6 +9,7 @@ packages=(
   libical-dev libbenchmark-dev libx11-dev libecal2.0-dev evolution-data-server
   xvfb xauth dbus dbus-daemon libgl1-mesa-dri python3-dbusmock
   fonts-dejavu-core fonts-noto-color-emoji fonts-quicksand adwaita-icon-theme
+  fonts-crosextra-caladea fonts-jetbrains-mono fonts-comic-neue qt6-image-formats-plugins
 )
 
 missing=()

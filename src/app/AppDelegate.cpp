@@ -136,7 +136,13 @@ void AppDelegate::applyImmediateOptions()
 {
     const QStringList& args = Storage::arguments();
     if (LaunchOptions::has(args, QStringLiteral("--canvas-demo"))) {
-        m_model->canvas->update(false, [](CanvasDoc& doc) { doc.items = canvasDemoItems(); });
+        // Test runs fill the current canvas in memory, as the snapshots expect.
+        // For anyone else the demo gets a canvas of its own, still unsaved:
+        // filling theirs would replace their drawing at its next saved change.
+        if (Storage::isTesting())
+            m_model->canvas->update(false, [](CanvasDoc& doc) { doc.items = canvasDemoItems(); });
+        else
+            m_model->canvas->newUnsavedCanvas(canvasDemoItems());
     }
     if (LaunchOptions::has(args, kFormulaTest)) {
         QTextStream out(stdout);

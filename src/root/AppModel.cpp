@@ -44,7 +44,7 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
     notes = new NotesStore(dataDirectory(), defaults, this);
     sheets = new SheetStore(dataDirectory(), defaults, trash, this);
     browser = new BrowserModel(defaults, testing, this);
-    canvas = new CanvasStore(dataDirectory(), defaults, this);
+    canvas = new CanvasStore(dataDirectory(), defaults, trash, this);
     WorkClock::Services clockServices;
     auto* chime = new Chime(this);
     clockServices.chime = [chime] { chime->play(); };
