@@ -9,11 +9,11 @@
 #include "root/AppModel.h"
 
 #include <QEvent>
-#include <QKeyEvent>
-#include <QTimer>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>

@@ -4,12 +4,11 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
-#include <QHash>
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QVariant>
 
@@ -209,21 +208,19 @@ void trackKeyboardFocus(QWidget* widget)
 
 void chainTabOrder(const QList<QWidget*>& parts)
 {
+    const auto first = std::find_if(parts.cbegin(), parts.cend(), [](QWidget* part) { return part != nullptr; });
+    if (first == parts.cend())
+        return;
     // Within a part, the order it already has (a tool strip puts its arrows
-    // around its items) is kept.
+    // around its items) is kept: read it from the window's chain first.
     QHash<QWidget*, int> chainPosition;
-    for (QWidget* part : parts) {
-        if (!part)
-            continue;
-        QWidget* const first = part->window();
-        QWidget* w = first;
-        int index = 0;
-        do {
-            chainPosition.insert(w, index++);
-            w = w->nextInFocusChain();
-        } while (w && w != first);
-        break;
-    }
+    QWidget* const window = (*first)->window();
+    QWidget* w = window;
+    int index = 0;
+    do {
+        chainPosition.insert(w, index++);
+        w = w->nextInFocusChain();
+    } while (w && w != window);
     QWidget* previous = nullptr;
     for (QWidget* part : parts) {
         if (!part)

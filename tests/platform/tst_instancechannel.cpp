@@ -3,10 +3,10 @@
 // block a real second process.
 #include "platform/InstanceChannel.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <future>
-#include <thread>
 
 Q_DECLARE_METATYPE(InstanceChannel::Refusal)
 
