@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 using NoteText::trimmedHorizontal;
 
@@ -138,7 +139,7 @@ bool startsWithCheckMarker(QStringView t, bool done)
     return done ? (t[3] == u'x' || t[3] == u'X') : t[3] == u' ';
 }
 
-bool isAlignmentCell(const QString& cell)
+bool isAlignmentCell(QStringView cell)
 {
     if (cell.isEmpty())
         return false;
@@ -149,25 +150,29 @@ bool isAlignmentCell(const QString& cell)
     return true;
 }
 
-// The cells of a table line, or nothing when it is an alignment row.
-std::optional<QStringList> tableCells(QStringView t)
+// The cells of a table line, or nothing when it is an alignment row. The
+// pieces are found as views first (into storage the caller reuses), so a long
+// table costs one list and one text per cell, and an alignment row nothing.
+std::optional<QStringList> tableCells(QStringView t, std::vector<QStringView>& pieces)
 {
-    QStringList cells;
+    pieces.clear();
     qsizetype start = 0;
     for (;;) {
         const qsizetype bar = t.indexOf(u'|', start);
         const qsizetype end = bar < 0 ? t.size() : bar;
-        cells.append(trimmedHorizontal(t.sliced(start, end - start)).toString());
+        pieces.push_back(trimmedHorizontal(t.sliced(start, end - start)));
         if (bar < 0)
             break;
         start = bar + 1;
     }
-    const bool dropLast = t.endsWith(u'|') && cells.size() >= 3;
-    cells.removeFirst();
-    if (dropLast)
-        cells.removeLast();
-    if (!cells.isEmpty() && std::all_of(cells.cbegin(), cells.cend(), isAlignmentCell))
+    const auto first = pieces.cbegin() + 1;
+    const auto last = (t.endsWith(u'|') && pieces.size() >= 3) ? pieces.cend() - 1 : pieces.cend();
+    if (first != last && std::all_of(first, last, isAlignmentCell))
         return std::nullopt;
+    QStringList cells;
+    cells.reserve(last - first);
+    for (auto piece = first; piece != last; ++piece)
+        cells.append(piece->toString());
     return cells;
 }
 
@@ -232,7 +237,7 @@ public:
             return;
         }
         if (t.startsWith(u'|')) {
-            if (std::optional<QStringList> cells = tableCells(t))
+            if (std::optional<QStringList> cells = tableCells(t, m_pieces))
                 m_tableRows.append(std::move(*cells));
             return;
         }
@@ -260,6 +265,7 @@ private:
     QList<MarkdownBlock> m_blocks;
     QList<QStringList> m_tableRows;
     QStringList m_codeLines;
+    std::vector<QStringView> m_pieces;
     bool m_inCode = false;
 };
 
