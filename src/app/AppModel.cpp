@@ -19,7 +19,7 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
     prefs = new Prefs(defaults, this);
     calendar = new CalendarStore(this);
     todo = new TodoStore(dataDirectory(), this);
-    notes = new NotesStore(dataDirectory(), defaults, this);
+    notes = new NotesStore(dataDirectory(), defaults, &Storage::moveToTrash, this);
     sheets = new SheetStore(dataDirectory(), defaults, this);
     browser = new BrowserModel(defaults, this);
     canvas = new CanvasStore(dataDirectory(), defaults, this);
