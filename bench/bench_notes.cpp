@@ -4,10 +4,14 @@
 
 #include "notes/FormattingButton.h"
 #include "notes/MarkdownBlock.h"
+#include "notes/NotesStore.h"
+#include "platform/Defaults.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -101,6 +105,20 @@ void BM_BoldAtEnd(benchmark::State& state)
         benchmark::DoNotOptimize(applyFormattingButton(bold, text, TextRange{text.size() - 10, 5}));
 }
 BENCHMARK(BM_BoldAtEnd)->Unit(benchmark::kMillisecond);
+
+// One text assignment: the whole note written atomically (and synced).
+void BM_WriteNote(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("prefs.json")));
+    NotesStore store(dir.path(), defaults, [](const QString& path) { return QFile::remove(path); });
+    QString text = realisticNote(state.range(0));
+    for (auto _ : state) {
+        text[0] = text[0] == u'#' ? u'!' : u'#';
+        store.setText(text);
+    }
+}
+BENCHMARK(BM_WriteNote)->Arg(1'000)->Arg(200'000)->Arg(2'000'000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
