@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (const NoteImport imported = importNoteBytes(bytes, QStringLiteral("fuzz.md")))
+    if (const NoteImportResult imported = importNoteBytes(bytes, QStringLiteral("fuzz.md")))
         check(!imported.note->text.contains(QChar(0)));
     return 0;
 }

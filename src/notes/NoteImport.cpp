@@ -34,7 +34,7 @@ QString nameWithoutExtension(const QString& fileName)
 
 } // namespace
 
-NoteImport importNoteBytes(const QByteArray& bytes, const QString& fileName)
+NoteImportResult importNoteBytes(const QByteArray& bytes, const QString& fileName)
 {
     if (bytes.size() > kMaxNoteImportBytes)
         return {std::nullopt, NoteImportRefusal::tooLarge};
@@ -44,10 +44,10 @@ NoteImport importNoteBytes(const QByteArray& bytes, const QString& fileName)
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         text = decodeWindows1252(bytes);
-    return {ImportedNote{text, nameWithoutExtension(fileName)}, {}};
+    return {NoteImport{text, nameWithoutExtension(fileName)}, {}};
 }
 
-NoteImport importNoteFile(const QString& path)
+NoteImportResult importNoteFile(const QString& path)
 {
     const SafeFile::ReadResult read = SafeFile::read(path, kMaxNoteImportBytes);
     if (!read) {

@@ -16,15 +16,16 @@ enum class NoteImportRefusal {
     notText,    // holds a zero byte
 };
 
-struct ImportedNote {
+// A text file about to become a note: its text and the name it will carry.
+struct NoteImport {
     QString text;
     QString name; // the file name without its last extension
 
-    friend bool operator==(const ImportedNote&, const ImportedNote&) = default;
+    friend bool operator==(const NoteImport&, const NoteImport&) = default;
 };
 
-struct NoteImport {
-    std::optional<ImportedNote> note;
+struct NoteImportResult {
+    std::optional<NoteImport> note;
     NoteImportRefusal refusal = NoteImportRefusal::unreadable;
 
     explicit operator bool() const { return note.has_value(); }
@@ -33,8 +34,8 @@ struct NoteImport {
 // The rules on bytes already read: at most 2,000,000 bytes, no zero byte,
 // UTF-8 when valid, else Windows-1252 (a note written on Windows keeps its €,
 // curly quotes and ellipsis instead of turning them into control characters).
-NoteImport importNoteBytes(const QByteArray& bytes, const QString& fileName);
+NoteImportResult importNoteBytes(const QByteArray& bytes, const QString& fileName);
 
 // Reads a regular file of at most 2,000,000 bytes (the size is checked before
 // anything is read) and applies the rules above.
-NoteImport importNoteFile(const QString& path);
+NoteImportResult importNoteFile(const QString& path);

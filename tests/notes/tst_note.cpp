@@ -89,7 +89,7 @@ void TestNote::importBytes()
     QFETCH(QString, name);
     QFETCH(int, refusal);
 
-    const NoteImport result = importNoteBytes(bytes, fileName);
+    const NoteImportResult result = importNoteBytes(bytes, fileName);
     if (refusal >= 0) {
         QVERIFY(!result);
         QCOMPARE(int(result.refusal), refusal);
@@ -119,9 +119,9 @@ void TestNote::importFileChecksBeforeReading()
     QVERIFY(goodFile.open(QIODevice::WriteOnly));
     goodFile.write("- [ ] milk\n");
     goodFile.close();
-    const NoteImport imported = importNoteFile(good);
+    const NoteImportResult imported = importNoteFile(good);
     QVERIFY(imported);
-    QCOMPARE(*imported.note, (ImportedNote{QStringLiteral("- [ ] milk\n"), QStringLiteral("Shopping List")}));
+    QCOMPARE(*imported.note, (NoteImport{QStringLiteral("- [ ] milk\n"), QStringLiteral("Shopping List")}));
 }
 
 QTEST_APPLESS_MAIN(TestNote)
