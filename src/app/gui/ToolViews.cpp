@@ -1,5 +1,6 @@
 #include "app/gui/ToolViews.h"
 
+#include "notes/view/NotesView.h"
 #include "panel/ToolPlaceholder.h"
 #include "settings/SettingsView.h"
 #include "sheet/view/SheetView.h"
@@ -7,6 +8,8 @@
 QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
 {
     switch (tool) {
+    case Tool::notes:
+        return new NotesView(model, parent);
     case Tool::sheet:
         return new SheetView(model, parent);
     case Tool::settings:

@@ -1,0 +1,324 @@
+#include "notes/view/NotesView.h"
+
+#include "app/AppModel.h"
+#include "app/PanelController.h"
+#include "notes/NotesStore.h"
+#include "notes/view/FormattingBar.h"
+#include "notes/view/MarkdownPreview.h"
+#include "notes/view/NoteEditor.h"
+#include "notes/view/NotesViewModel.h"
+#include "panel/KitSupport.h"
+#include "panel/PageStyle.h"
+#include "panel/PanelHeader.h"
+#include "panel/TitleMenu.h"
+#include "panel/ToolButton.h"
+#include "panel/ToolStrip.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWorkSpacing = 5;
+constexpr int kWorkInset = 10;
+// How wide a title may be in the menu and the delete question.
+constexpr int kTitleWidth = 240;
+
+void prepare(QMessageBox& box, const NotesView::Alert& alert)
+{
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(alert.title);
+    box.setText(alert.title);
+    if (!alert.message.isEmpty())
+        box.setInformativeText(alert.message);
+}
+
+void showAlert(QWidget* parent, const NotesView::Alert& alert)
+{
+    QMessageBox box(parent);
+    prepare(box, alert);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}
+
+bool askConfirmation(QWidget* parent, const NotesView::Alert& question, const QString& action)
+{
+    QMessageBox box(parent);
+    prepare(box, question);
+    QPushButton* act = box.addButton(action, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == act;
+}
+
+} // namespace
+
+NotesView::Alert NotesView::openFailedAlert()
+{
+    return {QStringLiteral("That file couldn't be opened"),
+            QStringLiteral("Tindelle opens markdown and plain text files up to 2 MB.")};
+}
+
+NotesView::Alert NotesView::exportFailedAlert()
+{
+    return {QStringLiteral("The note couldn't be saved there"), {}};
+}
+
+NotesView::Alert NotesView::trashFailedAlert()
+{
+    return {QStringLiteral("The note couldn't be moved to the Trash"), {}};
+}
+
+NotesView::NotesView(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_app(model)
+    , m_state(new NotesViewModel(*model.notes, this))
+{
+    setObjectName(QStringLiteral("notes.view"));
+    setAcceptDrops(true);
+    installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new PanelHeader(this);
+    m_titleMenu = new TitleMenu(QStringLiteral("Notes"), header);
+    m_titleMenu->setCanRename(true);
+    header->addLeading(m_titleMenu);
+    m_newButton = new NewButton(QStringLiteral("New note"), header);
+    header->addTrailing(m_newButton);
+    layout->addWidget(header);
+
+    auto* work = new QWidget(this);
+    auto* workLayout = new QVBoxLayout(work);
+    workLayout->setContentsMargins(kWorkInset, 0, kWorkInset, 0);
+    workLayout->setSpacing(kWorkSpacing);
+    buildStrip();
+    workLayout->addWidget(m_strip);
+    m_page = new PageStyle(work);
+    m_page->setObjectName(QStringLiteral("notes.page"));
+    workLayout->addWidget(m_page, 1);
+    layout->addWidget(work, 1);
+
+    connect(m_titleMenu, &TitleMenu::renamed, m_state, &NotesViewModel::rename);
+    connect(m_titleMenu->menu(), &QMenu::aboutToShow, this, [this] {
+        QMenu* menu = m_titleMenu->menu();
+        menu->clear();
+        fillTitleMenu(*menu);
+    });
+    connect(m_newButton, &QAbstractButton::clicked, m_state, &NotesViewModel::newNote);
+    NotesStore& store = *model.notes;
+    connect(&store, &NotesStore::notesChanged, this, [this] {
+        updateTitle();
+        showContent();
+    });
+    connect(&store, &NotesStore::currentIDChanged, this, [this] {
+        updateTitle();
+        showContent();
+    });
+    connect(m_state, &NotesViewModel::previewChanged, this, [this] {
+        updateStrip();
+        showContent();
+    });
+    updateTitle();
+    updateStrip();
+    showContent();
+}
+
+NotesView::~NotesView() = default;
+
+void NotesView::buildStrip()
+{
+    m_strip = new ToolStrip(false, QStringLiteral("tools"));
+    m_strip->setObjectName(QStringLiteral("notes.strip"));
+    m_previewButton = new ToolButton(QStringLiteral("eye"), {}, QStringLiteral("Show the formatted view"));
+    m_previewButton->setObjectName(QStringLiteral("notes.showPreview"));
+    connect(m_previewButton, &QAbstractButton::clicked, m_state, [this] { m_state->setPreview(true); });
+    m_strip->addItem(m_previewButton, QStringLiteral("preview"));
+    m_sourceButton = new ToolButton(QStringLiteral("chevron.left.forwardslash.chevron.right"), {},
+                                    QStringLiteral("Show the Markdown"));
+    m_sourceButton->setObjectName(QStringLiteral("notes.showSource"));
+    connect(m_sourceButton, &QAbstractButton::clicked, m_state, [this] { m_state->setPreview(false); });
+    m_strip->addItem(m_sourceButton, QStringLiteral("source"));
+    m_strip->addItem(new ToolDivider);
+    m_formattingBar = new FormattingBar(*m_state);
+    m_strip->addItem(m_formattingBar, QStringLiteral("formatting"));
+}
+
+void NotesView::updateStrip()
+{
+    const bool preview = m_state->preview();
+    m_previewButton->setOn(preview);
+    m_sourceButton->setOn(!preview);
+}
+
+void NotesView::updateTitle()
+{
+    m_titleMenu->setTitle(shortTitle(m_app.notes->current().title()));
+}
+
+void NotesView::showContent()
+{
+    NotesStore& store = *m_app.notes;
+    if (m_state->preview()) {
+        if (m_editor) {
+            delete m_editor;
+            m_editor = nullptr;
+            m_editorNote.clear();
+        }
+        if (!m_preview) {
+            m_preview = new MarkdownPreview(*m_state);
+            m_page->setContent(m_preview);
+        }
+        return;
+    }
+    if (m_preview) {
+        delete m_preview;
+        m_preview = nullptr;
+    }
+    // The editor belongs to one note: another current note gets a fresh one.
+    if (m_editor && m_editorNote == store.currentID())
+        return;
+    delete m_editor;
+    m_editor = new NoteEditor(*m_state);
+    m_editorNote = store.currentID();
+    m_editor->setDropHandler([this](const QList<QUrl>& urls) { return handleDrop(urls); });
+    m_page->setContent(m_editor);
+}
+
+QString NotesView::shortTitle(const QString& title) const
+{
+    return QFontMetrics(font()).elidedText(title, Qt::ElideRight, kTitleWidth);
+}
+
+void NotesView::fillTitleMenu(QMenu& menu)
+{
+    for (const Note& note : m_app.notes->notes()) {
+        const QString id = note.id;
+        menu.addAction(Kit::escapeMnemonic(shortTitle(note.title())), this, [this, id] { m_state->chooseNote(id); });
+    }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("New Note"), m_state, &NotesViewModel::newNote);
+    menu.addAction(QStringLiteral("Open Markdown File\u2026"), this, &NotesView::openFile);
+    menu.addAction(QStringLiteral("Export Note\u2026"), this, &NotesView::exportNote);
+    QAction* remove = menu.addAction(QStringLiteral("Delete Note\u2026"), this, &NotesView::askDelete);
+    remove->setProperty("destructive", true);
+}
+
+void NotesView::alert(const Alert& shown, bool& flag)
+{
+    flag = true;
+    if (m_alert)
+        m_alert(shown);
+    else
+        showAlert(window(), shown);
+    flag = false;
+}
+
+void NotesView::openFile()
+{
+    PanelController* panel = m_app.panel;
+    if (!panel)
+        return;
+    const std::optional<QString> path =
+        panel->openFile({QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt"), QStringLiteral("text")},
+                        QStringLiteral("Choose a markdown or text file to view in Tindelle"));
+    if (path)
+        importFile(*path);
+}
+
+void NotesView::importFile(const QString& path)
+{
+    if (!m_state->importFile(path))
+        alert(openFailedAlert(), m_state->openFailed);
+}
+
+void NotesView::exportNote()
+{
+    PanelController* panel = m_app.panel;
+    if (!panel)
+        return;
+    const QList<SaveFormat> formats {
+        {QStringLiteral("Markdown (.md)"), QStringLiteral("md")},
+        {QStringLiteral("Plain Text (.txt)"), QStringLiteral("txt")},
+    };
+    const std::optional<std::pair<QString, int>> chosen = panel->saveFile(m_state->exportName(), formats);
+    if (!chosen)
+        return;
+    if (!m_state->writeExport(chosen->first))
+        alert(exportFailedAlert(), m_state->exportFailed);
+}
+
+NotesView::Alert NotesView::deleteQuestion() const
+{
+    return {QStringLiteral("Delete \u201c") + shortTitle(m_app.notes->current().title()) + QStringLiteral("\u201d?"),
+            QStringLiteral("The note goes to the Trash, so you can still get it back.")};
+}
+
+void NotesView::askDelete()
+{
+    m_state->confirmDelete = true;
+    const Alert question = deleteQuestion();
+    const QString action = QStringLiteral("Move to Trash");
+    const bool confirmed = m_confirm ? m_confirm(question, action) : askConfirmation(window(), question, action);
+    m_state->confirmDelete = false;
+    if (!confirmed)
+        return;
+    if (m_state->deleteCurrent() == NotesStore::DeleteOutcome::trashFailed)
+        alert(trashFailedAlert(), m_state->trashFailed);
+}
+
+bool NotesView::handleDrop(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return false;
+    const QUrl first = urls.first();
+    // Reading and any alert wait until the drag has finished.
+    QTimer::singleShot(0, this, [this, first] {
+        if (first.isLocalFile())
+            importFile(first.toLocalFile());
+        else
+            alert(openFailedAlert(), m_state->openFailed);
+    });
+    return true;
+}
+
+bool NotesView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (drag->mimeData()->hasUrls())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasUrls() && handleDrop(drop->mimeData()->urls()))
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    default: return QWidget::eventFilter(watched, event);
+    }
+}
