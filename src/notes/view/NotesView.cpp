@@ -175,29 +175,34 @@ void NotesView::showContent()
 {
     NotesStore& store = *m_app.notes;
     if (m_state->preview()) {
-        if (m_editor) {
-            delete m_editor;
+        if (!m_preview) {
             m_editor = nullptr;
             m_editorNote.clear();
-        }
-        if (!m_preview) {
             m_preview = new MarkdownPreview(*m_state);
-            m_page->setContent(m_preview);
+            replaceContent(m_preview);
         }
         return;
-    }
-    if (m_preview) {
-        delete m_preview;
-        m_preview = nullptr;
     }
     // The editor belongs to one note: another current note gets a fresh one.
     if (m_editor && m_editorNote == store.currentID())
         return;
-    delete m_editor;
+    m_preview = nullptr;
     m_editor = new NoteEditor(*m_state);
     m_editorNote = store.currentID();
     m_editor->setDropHandler([this](const QList<QUrl>& urls) { return handleDrop(urls); });
-    m_page->setContent(m_editor);
+    replaceContent(m_editor);
+}
+
+void NotesView::replaceContent(QWidget* next)
+{
+    // The page deletes the old content later; until then it must neither show
+    // nor hear the tool's state.
+    if (QWidget* old = m_page->content()) {
+        old->hide();
+        disconnect(m_state, nullptr, old, nullptr);
+        disconnect(m_app.notes, nullptr, old, nullptr);
+    }
+    m_page->setContent(next);
 }
 
 QString NotesView::shortTitle(const QString& title) const

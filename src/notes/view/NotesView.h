@@ -77,6 +77,7 @@ protected:
 private:
     void buildStrip();
     void showContent();
+    void replaceContent(QWidget* next);
     void updateTitle();
     void updateStrip();
     void alert(const Alert& shown, bool& flag);
