@@ -1,18 +1,18 @@
 // One full repaint of the largest panel (400 by 480): the layered background,
 // a tool's header with its title menu and buttons, a toolbar strip, cards
 // and a page, and the dock. Target: under 4 ms.
-#include "app/AppModel.h"
-#include "app/Prefs.h"
+#include "app/PanelView.h"
+#include "core/Prefs.h"
 #include "panel/CardStyle.h"
 #include "panel/PageStyle.h"
 #include "panel/PanelHeader.h"
-#include "panel/PanelView.h"
 #include "panel/PillButtonStyle.h"
 #include "panel/TitleMenu.h"
 #include "panel/ToolButton.h"
 #include "panel/ToolStrip.h"
 #include "platform/Defaults.h"
 #include "platform/Fonts.h"
+#include "root/AppModel.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -4,6 +4,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
+#include "platform/TextImport.h"
 #include "sheet/engine/Delimited.h"
 #include "sheet/engine/SheetStore.h"
 
@@ -107,7 +108,7 @@ BENCHMARK(BM_ImportCsvAtTheLimit)->DenseRange(0, 3)->Unit(benchmark::kMillisecon
 
 void BM_ParseCsvAtTheLimit(benchmark::State& state)
 {
-    const QString text = *Delimited::decodeText(csvOfShape(int(state.range(0))));
+    const QString text = *TextImport::decode(csvOfShape(int(state.range(0))));
     for (auto _ : state)
         benchmark::DoNotOptimize(parseDelimited(text, QStringLiteral(",")));
 }

@@ -2,13 +2,13 @@
 // panel window (with the root view inside) and no gap between two ticks may
 // exceed 20 ms. Also the cost of one frame and of the arithmetic of a tick.
 
-#include "app/AppModel.h"
-#include "app/Prefs.h"
-#include "app/gui/PanelSlide.h"
-#include "app/gui/PanelWindow.h"
-#include "app/gui/SlideAnimation.h"
-#include "app/gui/TrayPanelController.h"
+#include "app/PanelWindow.h"
+#include "app/SlideAnimation.h"
+#include "app/TrayPanelController.h"
+#include "core/PanelSlide.h"
+#include "core/Prefs.h"
 #include "platform/Defaults.h"
+#include "root/AppModel.h"
 
 #include <benchmark/benchmark.h>
 

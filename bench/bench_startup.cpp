@@ -1,12 +1,12 @@
 // Start-up cost: from an empty process (libraries loaded) to the panel shown
 // offscreen, and the resident memory once the app has settled, without the
 // browser's web view.
-#include "app/AppModel.h"
-#include "app/Storage.h"
-#include "app/gui/ToolViews.h"
-#include "app/gui/PanelWindow.h"
-#include "app/gui/TrayPanelController.h"
+#include "app/PanelWindow.h"
+#include "app/ToolViews.h"
+#include "app/TrayPanelController.h"
+#include "core/Storage.h"
 #include "platform/Fonts.h"
+#include "root/AppModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

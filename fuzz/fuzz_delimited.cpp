@@ -2,6 +2,7 @@
 // choice, the limited reader, cell making) and the plain reader, and checks
 // that quoting a field and reading it back gives the field again.
 
+#include "platform/TextImport.h"
 #include "sheet/engine/CellKey.h"
 #include "sheet/engine/Delimited.h"
 #include "sheet/engine/StructuralEdit.h"
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > size_t(Delimited::kMaxImportBytes))
         return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const std::optional<QString> text = Delimited::decodeText(bytes);
+    const std::optional<QString> text = TextImport::decode(bytes);
     if (!text)
         return 0;
 

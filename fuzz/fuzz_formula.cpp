@@ -6,7 +6,7 @@
 #include "sheet/engine/Evaluator.h"
 #include "sheet/engine/FormulaParser.h"
 #include "sheet/engine/SheetFunction.h"
-#include "sheet/engine/UncachedEvaluator.h"
+#include "support/UncachedEvaluator.h"
 
 #include <QStringList>
 

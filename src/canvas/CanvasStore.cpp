@@ -1,6 +1,6 @@
 #include "canvas/CanvasStore.h"
 
-#include "app/Storage.h"
+#include "core/DocumentId.h"
 
 CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, QObject* parent)
     : QObject(parent)
@@ -8,7 +8,7 @@ CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, QObje
     , m_defaults(defaults)
 {
     CanvasDoc first;
-    first.id = Storage::newIdentifier();
+    first.id = DocumentId::make();
     first.name = QStringLiteral("Canvas");
     m_docs.append(first);
     m_currentID = first.id;

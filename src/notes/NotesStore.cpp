@@ -1,17 +1,13 @@
 #include "notes/NotesStore.h"
 
+#include "core/DocumentId.h"
 #include "platform/Defaults.h"
-#include "platform/FileDates.h"
 #include "platform/SafeFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
-#include <QUuid>
-
-#include <algorithm>
 
 const QString NotesStore::kWelcomeText = QStringLiteral(
     "# Welcome\nThis is a **markdown** note.\n\n- [x] Open Tindelle\n- [ ] Write something\n\n"
@@ -21,11 +17,6 @@ namespace {
 
 const QString kCurrentNoteKey = QStringLiteral("currentNote");
 const QString kNamesFile = QStringLiteral("names.json");
-
-QString newIdentifier()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes)
 {
@@ -38,51 +29,32 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
 
 } // namespace
 
-QDateTime modificationDate(const QString& path)
-{
-    const QDateTime date = QFileInfo(path).lastModified();
-    return date.isValid() ? date : distantPast();
-}
-
 NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent)
     : QObject(parent)
-    , m_folder(dataDirectory + QStringLiteral("/Notes"))
+    , m_folder(dataDirectory + QStringLiteral("/Notes"), QStringLiteral("md"), std::move(trash))
     , m_defaults(defaults)
-    , m_trash(std::move(trash))
 {
     load();
 }
 
 QString NotesStore::notePath(const QString& id) const
 {
-    return m_folder + u'/' + id + QStringLiteral(".md");
+    return m_folder.filePath(id);
+}
+
+QString NotesStore::namesPath() const
+{
+    return m_folder.path() + u'/' + kNamesFile;
 }
 
 void NotesStore::load()
 {
     m_currentID = m_defaults.stringValue(kCurrentNoteKey);
-    QDir().mkpath(m_folder);
-
-    struct Entry {
-        QString id;
-        QString path;
-        QDateTime modified;
-    };
-    QList<Entry> entries;
-    const QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& file : files) {
-        if (file.suffix() != u"md")
-            continue;
-        const QString path = file.filePath();
-        entries.append({file.fileName().chopped(3), path, modificationDate(path)});
-    }
-    // Newest first; equal dates keep name order, so loads are repeatable.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.modified > b.modified; });
+    m_folder.create();
 
     QStringList skipped;
-    for (const Entry& entry : std::as_const(entries)) {
-        const SafeFile::ReadResult bytes = SafeFile::read(entry.path, kMaxNoteBytes);
+    for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::newestModifiedFirst)) {
+        const SafeFile::ReadResult bytes = DocumentFolder::read(entry, kMaxNoteBytes);
         std::optional<QString> text = bytes ? decodeUtf8(*bytes) : std::nullopt;
         if (!text) {
             skipped.append(entry.id);
@@ -93,7 +65,7 @@ void NotesStore::load()
 
     // Read name by name: one entry of another type must not cost every other
     // note its name.
-    if (const SafeFile::ReadResult bytes = SafeFile::read(m_folder + u'/' + kNamesFile, kMaxNamesBytes)) {
+    if (const SafeFile::ReadResult bytes = SafeFile::read(namesPath(), kMaxNamesBytes)) {
         const QJsonObject names = QJsonDocument::fromJson(*bytes).object();
         for (Note& note : m_notes) {
             const QJsonValue name = names.value(note.id);
@@ -133,7 +105,7 @@ void NotesStore::writeCurrentKey()
 
 void NotesStore::writeNote(const Note& note)
 {
-    SafeFile::write(notePath(note.id), note.text.toUtf8());
+    m_folder.write(note.id, note.text.toUtf8());
 }
 
 void NotesStore::setCurrentID(const QString& id)
@@ -173,7 +145,7 @@ void NotesStore::setText(const QString& id, const QString& text)
 
 void NotesStore::newNote(const QString& text)
 {
-    const Note note{newIdentifier(), text, std::nullopt};
+    const Note note{DocumentId::make(), text, std::nullopt};
     m_notes.prepend(note);
     m_currentID = note.id;
     writeCurrentKey();
@@ -209,15 +181,14 @@ void NotesStore::saveNames()
         if (note.name)
             names.insert(note.id, *note.name);
     }
-    SafeFile::write(m_folder + u'/' + kNamesFile, QJsonDocument(names).toJson(QJsonDocument::Compact));
+    SafeFile::write(namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact));
 }
 
 NotesStore::DeleteOutcome NotesStore::deleteCurrent()
 {
     const QString id = current().id;
-    const QString path = notePath(id);
     // A file that never reached the disk has nothing to move.
-    if (QFileInfo::exists(path) && !m_trash(path))
+    if (QFileInfo::exists(notePath(id)) && !m_folder.moveToTrash(id))
         return DeleteOutcome::trashFailed;
     m_notes.removeIf([&id](const Note& note) { return note.id == id; });
     saveNames();

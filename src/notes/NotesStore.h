@@ -1,14 +1,12 @@
 #pragma once
 
+#include "core/DocumentFolder.h"
 #include "notes/Note.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
-
-#include <functional>
 
 class Defaults;
 
@@ -20,8 +18,6 @@ class NotesStore : public QObject
 {
     Q_OBJECT
 public:
-    using TrashFunction = std::function<bool(const QString& path)>;
-
     // Far above anything typing can produce: a note that outgrew the cap
     // would silently vanish from the list at the next launch.
     static constexpr qint64 kMaxNoteBytes = 64 * 1024 * 1024;
@@ -33,7 +29,7 @@ public:
     NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent = nullptr);
 
     const QList<Note>& notes() const { return m_notes; }
-    const QString& folder() const { return m_folder; }
+    const QString& folder() const { return m_folder.path(); }
     QString notePath(const QString& id) const;
 
     const QString& currentID() const { return m_currentID; }
@@ -71,19 +67,16 @@ Q_SIGNALS:
 
 private:
     void load();
+    QString namesPath() const;
     void writeNote(const Note& note);
     void writeCurrentKey();
     qsizetype indexOf(const QString& id) const;
 
-    QString m_folder;
+    DocumentFolder m_folder;
     Defaults& m_defaults;
-    TrashFunction m_trash;
     QList<Note> m_notes;
     QString m_currentID;
     // Names of notes whose files are there but could not be read (not
     // UTF-8, too large): kept so the next save does not drop them.
     QHash<QString, QString> m_namesOfSkipped;
 };
-
-// A file's content-modification date, or the distant past.
-QDateTime modificationDate(const QString& path);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Tone.h"
+#include "core/Tone.h"
 
 #include <QColor>
 #include <QPalette>

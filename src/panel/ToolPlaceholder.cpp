@@ -1,6 +1,5 @@
 #include "panel/ToolPlaceholder.h"
 
-#include "panel/Dock.h"
 #include "panel/PanelHeader.h"
 
 #include <QVBoxLayout>

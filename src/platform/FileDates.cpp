@@ -18,6 +18,15 @@ QDateTime creationDate(const QString& path)
     return birth.isValid() ? birth : distantPast();
 }
 
+QDateTime modificationDate(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return distantPast();
+    const QDateTime modified = info.lastModified();
+    return modified.isValid() ? modified : distantPast();
+}
+
 QStringList sortedByCreationDate(QStringList paths)
 {
     std::vector<std::pair<QDateTime, QString>> dated;

@@ -1,6 +1,6 @@
 #include "settings/UpdateDialog.h"
 
-#include "app/Updater.h"
+#include "root/Updater.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
-#include "app/AppModel.h"
-#include "app/Storage.h"
-#include "app/gui/FileDialogs.h"
-#include "app/gui/TrayPanelController.h"
+#include "root/AppModel.h"
+#include "app/FileDialogs.h"
+#include "app/TrayPanelController.h"
+#include "core/Storage.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>

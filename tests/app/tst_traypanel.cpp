@@ -1,12 +1,12 @@
-#include "app/AppModel.h"
-#include "app/Prefs.h"
-#include "app/Storage.h"
-#include "app/gui/PanelWindow.h"
-#include "app/gui/Snapshot.h"
-#include "platform/StatusItem.h"
-#include "app/gui/TrayPanelController.h"
+#include "root/AppModel.h"
+#include "app/PanelWindow.h"
+#include "app/Snapshot.h"
+#include "app/TrayPanelController.h"
+#include "core/Prefs.h"
+#include "core/Storage.h"
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
+#include "platform/StatusItem.h"
 
 #include <QApplication>
 #include <QLineEdit>

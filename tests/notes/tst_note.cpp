@@ -1,7 +1,6 @@
 #include "notes/Note.h"
 #include "notes/NoteImport.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -14,7 +13,6 @@ private Q_SLOTS:
     void title();
     void importBytes_data();
     void importBytes();
-    void importFileChecksBeforeReading();
 };
 
 void TestNote::title_data()
@@ -98,30 +96,6 @@ void TestNote::importBytes()
     QVERIFY(result);
     QCOMPARE(result.note->text, text);
     QCOMPARE(result.note->name, name);
-}
-
-void TestNote::importFileChecksBeforeReading()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString big = dir.filePath(QStringLiteral("big.md"));
-    QFile file(big);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    // A sparse file: refused on its size, before a byte is read.
-    QVERIFY(file.resize(3'000'000'000LL));
-    file.close();
-    QCOMPARE(importNoteFile(big).refusal, NoteImportRefusal::tooLarge);
-    QCOMPARE(importNoteFile(dir.path()).refusal, NoteImportRefusal::unreadable);
-    QCOMPARE(importNoteFile(dir.filePath(QStringLiteral("missing.md"))).refusal, NoteImportRefusal::unreadable);
-
-    const QString good = dir.filePath(QStringLiteral("Shopping List.md"));
-    QFile goodFile(good);
-    QVERIFY(goodFile.open(QIODevice::WriteOnly));
-    goodFile.write("- [ ] milk\n");
-    goodFile.close();
-    const NoteImportResult imported = importNoteFile(good);
-    QVERIFY(imported);
-    QCOMPARE(*imported.note, (NoteImport{QStringLiteral("- [ ] milk\n"), QStringLiteral("Shopping List")}));
 }
 
 QTEST_APPLESS_MAIN(TestNote)

@@ -1,4 +1,4 @@
-#include "app/Tone.h"
+#include "core/Tone.h"
 #include "panel/ClearButton.h"
 #include "panel/PanelPalette.h"
 #include "panel/SteadyTextField.h"

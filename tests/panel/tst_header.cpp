@@ -1,4 +1,4 @@
-#include "app/Tone.h"
+#include "core/Tone.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/PanelPalette.h"

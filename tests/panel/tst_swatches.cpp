@@ -1,4 +1,4 @@
-#include "app/Tone.h"
+#include "core/Tone.h"
 #include "panel/PanelPalette.h"
 #include "panel/SwatchPicker.h"
 

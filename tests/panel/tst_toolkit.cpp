@@ -1,4 +1,4 @@
-#include "app/Tone.h"
+#include "core/Tone.h"
 #include "panel/CardStyle.h"
 #include "panel/PageStyle.h"
 #include "panel/PanelPalette.h"

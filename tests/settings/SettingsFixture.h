@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppModel.h"
-#include "app/Prefs.h"
-#include "panel/PanelView.h"
+#include "root/AppModel.h"
+#include "app/PanelView.h"
+#include "core/Prefs.h"
 #include "platform/Defaults.h"
 #include "settings/SettingsView.h"
 

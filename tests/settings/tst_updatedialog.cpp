@@ -1,4 +1,4 @@
-#include "app/Updater.h"
+#include "root/Updater.h"
 #include "settings/UpdateDialog.h"
 
 #include <QPushButton>

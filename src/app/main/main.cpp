@@ -1,4 +1,4 @@
-#include "app/gui/AppDelegate.h"
+#include "app/AppDelegate.h"
 
 int main(int argc, char** argv)
 {

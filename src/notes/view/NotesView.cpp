@@ -1,26 +1,21 @@
 #include "notes/view/NotesView.h"
 
-#include "app/AppModel.h"
-#include "app/PanelController.h"
+#include "core/PanelController.h"
 #include "notes/NotesStore.h"
 #include "notes/view/FormattingBar.h"
 #include "notes/view/MarkdownPreview.h"
 #include "notes/view/NoteEditor.h"
 #include "notes/view/NotesViewModel.h"
-#include "panel/KitSupport.h"
+#include "panel/DocumentMenu.h"
+#include "panel/FileDropTarget.h"
 #include "panel/PageStyle.h"
 #include "panel/PanelHeader.h"
 #include "panel/TitleMenu.h"
 #include "panel/ToolButton.h"
 #include "panel/ToolStrip.h"
+#include "root/AppModel.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMenu>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,54 +25,20 @@ constexpr int kWorkInset = 10;
 // How wide a title may be in the menu and the delete question.
 constexpr int kTitleWidth = 240;
 
-void prepare(QMessageBox& box, const NotesView::Alert& alert)
-{
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowTitle(alert.title);
-    box.setText(alert.title);
-    if (!alert.message.isEmpty())
-        box.setInformativeText(alert.message);
-}
-
-void showAlert(QWidget* parent, const NotesView::Alert& alert)
-{
-    QMessageBox box(parent);
-    prepare(box, alert);
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
-}
-
-bool askConfirmation(QWidget* parent, const NotesView::Alert& question, const QString& action)
-{
-    QMessageBox box(parent);
-    prepare(box, question);
-    QPushButton* act = box.addButton(action, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == act;
-}
-
 } // namespace
 
-NotesView::Alert NotesView::openFailedAlert()
+Alert NotesView::openFailedAlert()
 {
     return {QStringLiteral("That file couldn't be opened"),
             QStringLiteral("Tindelle opens markdown and plain text files up to 2 MB.")};
 }
 
-NotesView::Alert NotesView::exportFailedAlert()
+Alert NotesView::exportFailedAlert()
 {
     return {QStringLiteral("The note couldn't be saved there"), {}};
 }
 
-NotesView::Alert NotesView::trashFailedAlert()
+Alert NotesView::trashFailedAlert()
 {
     return {QStringLiteral("The note couldn't be moved to the Trash"), {}};
 }
@@ -86,10 +47,10 @@ NotesView::NotesView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_app(model)
     , m_state(new NotesViewModel(*model.notes, this))
+    , m_alerts(*this)
 {
     setObjectName(QStringLiteral("notes.view"));
-    setAcceptDrops(true);
-    installEventFilter(this);
+    new FileDropTarget(*this, [this](const QList<QUrl>& urls) { return handleDrop(urls); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -212,26 +173,18 @@ QString NotesView::shortTitle(const QString& title) const
 
 void NotesView::fillTitleMenu(QMenu& menu)
 {
+    QList<DocumentMenu::Item> documents;
     for (const Note& note : m_app.notes->notes()) {
         const QString id = note.id;
-        menu.addAction(Kit::escapeMnemonic(shortTitle(note.title())), this, [this, id] { m_state->chooseNote(id); });
+        documents.append({shortTitle(note.title()), [this, id] { m_state->chooseNote(id); }});
     }
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("New Note"), m_state, &NotesViewModel::newNote);
-    menu.addAction(QStringLiteral("Open Markdown File\u2026"), this, &NotesView::openFile);
-    menu.addAction(QStringLiteral("Export Note\u2026"), this, &NotesView::exportNote);
-    QAction* remove = menu.addAction(QStringLiteral("Delete Note\u2026"), this, &NotesView::askDelete);
-    remove->setProperty("destructive", true);
-}
-
-void NotesView::alert(const Alert& shown, bool& flag)
-{
-    flag = true;
-    if (m_alert)
-        m_alert(shown);
-    else
-        showAlert(window(), shown);
-    flag = false;
+    DocumentMenu::addDocuments(menu, documents);
+    DocumentMenu::addCommands(menu, {
+                                        {QStringLiteral("New Note"), [this] { m_state->newNote(); }},
+                                        {QStringLiteral("Open Markdown File\u2026"), [this] { openFile(); }},
+                                        {QStringLiteral("Export Note\u2026"), [this] { exportNote(); }},
+                                        {QStringLiteral("Delete Note\u2026"), [this] { askDelete(); }, true},
+                                    });
 }
 
 void NotesView::openFile()
@@ -249,7 +202,7 @@ void NotesView::openFile()
 void NotesView::importFile(const QString& path)
 {
     if (!m_state->importFile(path))
-        alert(openFailedAlert(), m_state->openFailed);
+        m_alerts.alert(openFailedAlert(), &m_state->openFailed);
 }
 
 void NotesView::exportNote()
@@ -265,65 +218,26 @@ void NotesView::exportNote()
     if (!chosen)
         return;
     if (!m_state->writeExport(chosen->first))
-        alert(exportFailedAlert(), m_state->exportFailed);
+        m_alerts.alert(exportFailedAlert(), &m_state->exportFailed);
 }
 
-NotesView::Alert NotesView::deleteQuestion() const
+Alert NotesView::deleteQuestion() const
 {
-    return {QStringLiteral("Delete \u201c") + shortTitle(m_app.notes->current().title()) + QStringLiteral("\u201d?"),
-            QStringLiteral("The note goes to the Trash, so you can still get it back.")};
+    return Alert::deleteQuestion(shortTitle(m_app.notes->current().title()),
+                                 QStringLiteral("The note goes to the Trash, so you can still get it back."));
 }
 
 void NotesView::askDelete()
 {
-    m_state->confirmDelete = true;
-    const Alert question = deleteQuestion();
-    const QString action = QStringLiteral("Move to Trash");
-    const bool confirmed = m_confirm ? m_confirm(question, action) : askConfirmation(window(), question, action);
-    m_state->confirmDelete = false;
-    if (!confirmed)
+    if (!m_alerts.confirm(deleteQuestion(), QStringLiteral("Move to Trash"), &m_state->confirmDelete))
         return;
     if (m_state->deleteCurrent() == NotesStore::DeleteOutcome::trashFailed)
-        alert(trashFailedAlert(), m_state->trashFailed);
+        m_alerts.alert(trashFailedAlert(), &m_state->trashFailed);
 }
 
 bool NotesView::handleDrop(const QList<QUrl>& urls)
 {
-    if (urls.isEmpty())
-        return false;
-    const QUrl first = urls.first();
-    // Reading and any alert wait until the drag has finished.
-    QTimer::singleShot(0, this, [this, first] {
-        if (first.isLocalFile())
-            importFile(first.toLocalFile());
-        else
-            alert(openFailedAlert(), m_state->openFailed);
-    });
-    return true;
-}
-
-bool NotesView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != this)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (drag->mimeData()->hasUrls())
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (drop->mimeData()->hasUrls() && handleDrop(drop->mimeData()->urls()))
-            drop->acceptProposedAction();
-        else
-            drop->ignore();
-        return true;
-    }
-    default: return QWidget::eventFilter(watched, event);
-    }
+    return FileDropTarget::openFirstFile(
+        *this, urls, [this](const QString& path) { importFile(path); },
+        [this] { m_alerts.alert(openFailedAlert(), &m_state->openFailed); });
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "panel/AlertHost.h"
+
 #include <QUrl>
 #include <QWidget>
-
-#include <functional>
 
 class AppModel;
 class FormattingBar;
@@ -26,16 +26,6 @@ class NotesView : public QWidget
 {
     Q_OBJECT
 public:
-    // One message with an "OK" button; returns once it is closed.
-    struct Alert {
-        QString title;
-        QString message;
-        bool operator==(const Alert&) const = default;
-    };
-    using AlertSink = std::function<void(const Alert& alert)>;
-    // A question with one destructive action; true when it was chosen.
-    using ConfirmSink = std::function<bool(const Alert& question, const QString& action)>;
-
     static Alert openFailedAlert();
     static Alert exportFailedAlert();
     static Alert trashFailedAlert();
@@ -53,8 +43,9 @@ public:
     NoteEditor* editor() const { return m_editor; }
     MarkdownPreview* preview() const { return m_preview; }
 
-    void setAlertSink(AlertSink sink) { m_alert = std::move(sink); }
-    void setConfirmSink(ConfirmSink sink) { m_confirm = std::move(sink); }
+    // Tests record the alerts and answer the question instead of showing them.
+    void setAlertSink(AlertHost::AlertSink sink) { m_alerts.setAlertSink(std::move(sink)); }
+    void setConfirmSink(AlertHost::ConfirmSink sink) { m_alerts.setConfirmSink(std::move(sink)); }
 
     // The title menu's entries as they are now.
     void fillTitleMenu(QMenu& menu);
@@ -71,16 +62,12 @@ public:
     // with an ellipsis where it would be wider than a menu should be.
     QString shortTitle(const QString& title) const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildStrip();
     void showContent();
     void replaceContent(QWidget* next);
     void updateTitle();
     void updateStrip();
-    void alert(const Alert& shown, bool& flag);
 
     AppModel& m_app;
     NotesViewModel* m_state;
@@ -94,6 +81,5 @@ private:
     NoteEditor* m_editor = nullptr;
     MarkdownPreview* m_preview = nullptr;
     QString m_editorNote;
-    AlertSink m_alert;
-    ConfirmSink m_confirm;
+    AlertHost m_alerts;
 };

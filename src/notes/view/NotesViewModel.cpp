@@ -2,6 +2,7 @@
 
 #include "notes/MarkdownBlock.h"
 #include "notes/NoteImport.h"
+#include "platform/FileNames.h"
 #include "platform/SafeFile.h"
 
 #include <QTextBoundaryFinder>
@@ -84,9 +85,7 @@ void NotesViewModel::toggleCheck(int line)
 
 QString noteExportName(const QString& title, qsizetype maxBytes)
 {
-    QString name = title;
-    name.replace(u'/', u'-');
-    name.replace(u':', u'-');
+    const QString name = FileNames::exportName(title);
     if (name.toUtf8().size() <= maxBytes)
         return name;
     // Cut between user-perceived characters, so no accent or emoji is torn.

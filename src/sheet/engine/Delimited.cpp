@@ -1,9 +1,8 @@
 #include "sheet/engine/Delimited.h"
 
+#include "platform/FileNames.h"
 #include "sheet/engine/CellKey.h"
 
-#include <QFileInfo>
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <limits>
@@ -218,20 +217,9 @@ LimitedTable parseLimited(const QString& text, const QString& separator, int max
     return readTable(text, separator, qMax(1, maxRows), qMax(1, maxFields));
 }
 
-std::optional<QString> decodeText(const QByteArray& bytes)
-{
-    if (bytes.contains('\0'))
-        return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
-}
-
 QString detectSeparator(const QString& source, const QString& path)
 {
-    if (QFileInfo(path).suffix().toLower() == u"tsv")
+    if (FileNames::extension(path).toLower() == u"tsv")
         return QStringLiteral("\t");
     // Only the first line counts; a line break always ends a character, so
     // the line alone decides how its characters join.
@@ -259,14 +247,6 @@ QString detectSeparator(const QString& source, const QString& path)
     if (tabs >= semicolons)
         return QStringLiteral("\t");
     return QStringLiteral(";");
-}
-
-QString sheetNameForFile(const QString& path)
-{
-    const QString fileName = QFileInfo(path).fileName();
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    // A leading dot starts a hidden name, not an extension.
-    return dot > 0 ? fileName.left(dot) : fileName;
 }
 
 ImportedCells cellsFromTable(const LimitedTable& table)

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 // Comma-, semicolon- and tab-separated text: reading it into rows of fields,
 // choosing the separator of an imported file, and writing fields back.
@@ -38,16 +35,9 @@ struct LimitedTable {
 };
 LimitedTable parseLimited(const QString& text, const QString& separator, int maxRows, int maxFields);
 
-// Bytes of a file to import as text: nothing when a byte is zero (not text),
-// else UTF-8 when valid (a leading byte-order mark dropped), else Latin-1.
-std::optional<QString> decodeText(const QByteArray& bytes);
-
-// The tab for a ".tsv" path (any case); otherwise the most frequent of comma,
+// The tab for a path with the extension "tsv" (any case); otherwise the most frequent of comma,
 // tab and semicolon on the first line, ties going to that order.
 QString detectSeparator(const QString& text, const QString& path);
-
-// An imported file's sheet name: its file name without the last extension.
-QString sheetNameForFile(const QString& path);
 
 // A parsed table as cell texts: the first 100 rows and 26 fields, each field
 // trimmed like typed text; empty fields leave no cell.

@@ -1,5 +1,7 @@
 #include "sheet/engine/Sheet.h"
 
+#include "core/DocumentId.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -214,7 +216,7 @@ std::optional<Sheet> readSheet(const QJsonValue& value)
     const QJsonValue id = object.value(QStringLiteral("id"));
     if (!id.isString())
         return std::nullopt;
-    const std::optional<QUuid> uuid = readUuid(id.toString());
+    const std::optional<QUuid> uuid = DocumentId::read(id.toString());
     if (!uuid)
         return std::nullopt;
     sheet.id = *uuid;
@@ -262,34 +264,11 @@ std::optional<QJsonDocument> parseJson(const QByteArray& bytes)
     return document;
 }
 
-bool isHex(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-}
-
 } // namespace
-
-QString uuidText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-std::optional<QUuid> readUuid(const QString& text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? text[i] != u'-' : !isHex(text[i]))
-            return std::nullopt;
-    }
-    return QUuid::fromString(text);
-}
 
 QString fileName(const QUuid& id)
 {
-    return uuidText(id) + QStringLiteral(".json");
+    return DocumentId::text(id) + QStringLiteral(".json");
 }
 
 std::optional<QByteArray> encode(const Sheet& sheet)
@@ -299,7 +278,7 @@ std::optional<QByteArray> encode(const Sheet& sheet)
     bool first = true;
     out.append('{');
     writeKey(out, "id", first);
-    writeString(out, uuidText(sheet.id));
+    writeString(out, DocumentId::text(sheet.id));
     writeKey(out, "name", first);
     writeString(out, sheet.name);
     writeKey(out, "cells", first);

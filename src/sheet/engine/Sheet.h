@@ -52,11 +52,7 @@ namespace SheetFile {
 // not a sheet this program wrote.
 inline constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 
-// Upper-case UUID text with hyphens, as stored inside files and in file names.
-QString uuidText(const QUuid& id);
-// Only the 36-character hyphenated form reads as a UUID (any letter case).
-std::optional<QUuid> readUuid(const QString& text);
-QString fileName(const QUuid& id); // "<ID>.json"
+QString fileName(const QUuid& id); // "<ID>.json", the identifier as DocumentId writes it
 
 // Nothing when the sheet holds a number JSON can't carry (not finite), so a
 // written file always reads back.

@@ -1,14 +1,13 @@
 #include "sheet/engine/SheetStore.h"
 
-#include "app/Storage.h"
+#include "core/DocumentId.h"
 #include "platform/Defaults.h"
-#include "platform/FileDates.h"
+#include "platform/FileNames.h"
 #include "platform/SafeFile.h"
+#include "platform/TextImport.h"
 #include "sheet/engine/Evaluator.h"
 #include "sheet/engine/Sorting.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStringBuilder>
 
 #include <cmath>
@@ -27,15 +26,6 @@ std::optional<double> limitedSize(double value, double lowest, double highest)
     if (value <= lowest)
         return lowest;
     return std::round(std::min(value, highest));
-}
-
-// A sheet file's bytes. The cap handed to the reader is the file's own size
-// (within the limit): the reader sets aside as much memory as its cap, and
-// most sheet files are a few kilobytes.
-SafeFile::ReadResult readSheetBytes(const QString& path)
-{
-    const qint64 size = QFileInfo(path).size();
-    return SafeFile::read(path, qBound<qint64>(0, size, SheetFile::kMaxFileBytes));
 }
 
 Sheet sampleSheet()
@@ -59,45 +49,25 @@ Sheet emptySheet(const QString& name)
     return sheet;
 }
 
-// Foundation-style extension: a leading dot starts a hidden name, not one.
-QString extensionOf(const QString& fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    return dot > 0 ? fileName.mid(dot + 1) : QString();
-}
-
 } // namespace
-
-SheetStore::SheetStore(const QString& dataDirectory, Defaults& defaults, QObject* parent)
-    : SheetStore(dataDirectory, defaults, &Storage::moveToTrash, parent)
-{
-}
 
 SheetStore::SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent)
     : QObject(parent)
-    , m_folder(dataDirectory + QStringLiteral("/Sheets"))
+    , m_folder(dataDirectory + QStringLiteral("/Sheets"), QStringLiteral("json"), std::move(trash))
     , m_defaults(defaults)
-    , m_trash(std::move(trash))
 {
     load(dataDirectory);
 }
 
 void SheetStore::load(const QString& dataDirectory)
 {
-    m_currentID = SheetFile::readUuid(m_defaults.stringValue(kCurrentSheetKey)).value_or(QUuid::createUuid());
-    QDir().mkpath(m_folder);
+    m_currentID = DocumentId::read(m_defaults.stringValue(kCurrentSheetKey)).value_or(QUuid::createUuid());
+    m_folder.create();
 
-    QStringList paths;
-    const QDir folder(m_folder);
-    const QStringList entries =
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& entry : entries) {
-        // Case matters: "x.JSON" is not a sheet file.
-        if (extensionOf(entry) == u"json")
-            paths << folder.filePath(entry);
-    }
-    for (const QString& path : sortedByCreationDate(paths)) {
-        const SafeFile::ReadResult bytes = readSheetBytes(path);
+    // Sheets are listed in the order they were made; the file's name plays no
+    // part (a sheet's identity is the one inside it).
+    for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
+        const SafeFile::ReadResult bytes = DocumentFolder::read(entry, SheetFile::kMaxFileBytes);
         if (!bytes)
             continue;
         // An unreadable file is skipped and left exactly where it is.
@@ -108,7 +78,7 @@ void SheetStore::load(const QString& dataDirectory)
     if (m_sheets.isEmpty()) {
         // The single file of earlier versions, moved into the folder once.
         const QString legacy = dataDirectory + u'/' + kLegacyFile;
-        const SafeFile::ReadResult bytes = readSheetBytes(legacy);
+        const SafeFile::ReadResult bytes = SafeFile::read(legacy, SheetFile::kMaxFileBytes);
         std::optional<QList<Sheet>> migrated = bytes ? SheetFile::decodeList(*bytes) : std::nullopt;
         if (migrated && !migrated->isEmpty()) {
             m_sheets = std::move(*migrated);
@@ -122,7 +92,7 @@ void SheetStore::load(const QString& dataDirectory)
             // Only a complete migration retires the legacy file; otherwise
             // it is migrated again at a later start.
             if (allWritten)
-                m_trash(legacy);
+                m_folder.trashFile(legacy);
         }
     }
 
@@ -137,7 +107,7 @@ void SheetStore::load(const QString& dataDirectory)
 
 void SheetStore::setCurrentID(const QUuid& id)
 {
-    m_defaults.setValue(kCurrentSheetKey, SheetFile::uuidText(id));
+    m_defaults.setValue(kCurrentSheetKey, DocumentId::text(id));
     if (id == m_currentID)
         return;
     m_currentID = id;
@@ -146,7 +116,7 @@ void SheetStore::setCurrentID(const QUuid& id)
 
 QString SheetStore::filePath(const QUuid& id) const
 {
-    return m_folder + u'/' + SheetFile::fileName(id);
+    return m_folder.filePath(DocumentId::text(id));
 }
 
 bool SheetStore::save(const Sheet& sheet)
@@ -154,7 +124,7 @@ bool SheetStore::save(const Sheet& sheet)
     const std::optional<QByteArray> bytes = SheetFile::encode(sheet);
     if (!bytes)
         return false;
-    return SafeFile::write(filePath(sheet.id), *bytes);
+    return m_folder.write(DocumentId::text(sheet.id), *bytes);
 }
 
 const Sheet& SheetStore::current() const
@@ -294,7 +264,7 @@ void SheetStore::rename(const QString& name)
 
 void SheetStore::deleteCurrent()
 {
-    m_trash(filePath(current().id));
+    m_folder.moveToTrash(DocumentId::text(current().id));
     const qsizetype removed = m_sheets.removeIf([this](const Sheet& s) { return s.id == m_currentID; });
     if (m_sheets.isEmpty())
         m_sheets.append(emptySheet(QStringLiteral("Sheet 1")));
@@ -341,10 +311,7 @@ std::optional<bool> SheetStore::importFile(const QString& path)
 {
     // Only a regular file, and only up to the limit: the size is checked
     // before anything is read.
-    const SafeFile::ReadResult bytes = SafeFile::read(path, Delimited::kMaxImportBytes);
-    if (!bytes)
-        return std::nullopt;
-    const std::optional<QString> text = Delimited::decodeText(*bytes);
+    const TextImport::Result text = TextImport::read(path, Delimited::kMaxImportBytes);
     if (!text)
         return std::nullopt;
     const QString separator = Delimited::detectSeparator(*text, path);
@@ -354,7 +321,7 @@ std::optional<bool> SheetStore::importFile(const QString& path)
         return std::nullopt;
     Delimited::ImportedCells imported = Delimited::cellsFromTable(table);
 
-    Sheet sheet = emptySheet(Delimited::sheetNameForFile(path));
+    Sheet sheet = emptySheet(FileNames::baseName(path));
     sheet.cells = std::move(imported.cells);
     m_sheets.append(std::move(sheet));
     Q_EMIT sheetsChanged();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DocumentFolder.h"
 #include "sheet/engine/CellFormatCommands.h"
 #include "sheet/engine/Delimited.h"
 #include "sheet/engine/Sheet.h"
@@ -24,9 +25,6 @@ class SheetStore : public QObject
 {
     Q_OBJECT
 public:
-    // Moves a file out of the way; true when it was moved.
-    using TrashFunction = std::function<bool(const QString& path)>;
-
     static constexpr double kDefaultWidth = 62;
     static constexpr double kDefaultHeight = 20;
     static constexpr double kMinWidth = 28;
@@ -34,15 +32,14 @@ public:
     static constexpr double kMinHeight = 16;
     static constexpr double kMaxHeight = 120;
 
-    // Deleted sheets and the migrated legacy file go to the Trash.
-    SheetStore(const QString& dataDirectory, Defaults& defaults, QObject* parent = nullptr);
+    // Deleted sheets and the migrated legacy file go to `trash`.
     SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent = nullptr);
 
     const QList<Sheet>& sheets() const { return m_sheets; }
     QUuid currentID() const { return m_currentID; }
     // Every assignment writes "currentSheet", also of the same value.
     void setCurrentID(const QUuid& id);
-    const QString& folder() const { return m_folder; }
+    const QString& folder() const { return m_folder.path(); }
     QString filePath(const QUuid& id) const;
 
     // Writes one sheet's file whole and atomically; false when that failed.
@@ -121,9 +118,8 @@ private:
     void change(const std::function<void(Sheet&)>& edit, bool write = true);
     void saveCurrent();
 
-    QString m_folder;
+    DocumentFolder m_folder;
     Defaults& m_defaults;
-    TrashFunction m_trash;
     QList<Sheet> m_sheets;
     QUuid m_currentID;
 };

@@ -1,11 +1,11 @@
 #include "sheet/view/FunctionHelp.h"
 
-#include "app/AppModel.h"
-#include "app/PanelController.h"
+#include "core/PanelController.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
 #include "panel/PopupCard.h"
 #include "platform/Fonts.h"
+#include "root/AppModel.h"
 #include "sheet/view/SheetPalette.h"
 #include "sheet/view/SheetViewModel.h"
 

@@ -6,14 +6,16 @@
 
 #include "platform/SafeFile.h"
 
-SheetAlert SheetAlert::openFailed()
+namespace SheetAlerts {
+
+Alert openFailed()
 {
     return {QStringLiteral("That file couldn't be opened"),
             QStringLiteral("Tindelle opens CSV and tab-separated files up to 2 MB. Save Excel or Numbers files as "
                            "CSV first.")};
 }
 
-SheetAlert SheetAlert::openCutOff()
+Alert openCutOff()
 {
     return {QStringLiteral("Only part of the file fits"),
             QStringLiteral("A sheet holds %1 columns and %2 rows. The rest of the file was left out; the file itself "
@@ -22,10 +24,12 @@ SheetAlert SheetAlert::openCutOff()
                 .arg(CellKey::kRowCount)};
 }
 
-SheetAlert SheetAlert::exportFailed()
+Alert exportFailed()
 {
     return {QStringLiteral("The sheet couldn't be saved there"), {}};
 }
+
+} // namespace SheetAlerts
 
 namespace SheetFileCommands {
 
@@ -37,14 +41,6 @@ OpenOutcome openFile(SheetViewModel& model, const QString& path)
         return OpenOutcome::failed;
     model.select(QStringLiteral("A1"));
     return *cut ? OpenOutcome::cutOff : OpenOutcome::opened;
-}
-
-QString exportName(const QString& sheetName)
-{
-    QString name = sheetName;
-    name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    name.replace(QLatin1Char(':'), QLatin1Char('-'));
-    return name;
 }
 
 QString separatorForFormat(int formatIndex)
@@ -64,19 +60,6 @@ void deleteSheet(SheetViewModel& model)
 {
     model.store().deleteCurrent();
     model.select(QStringLiteral("A1"));
-}
-
-DropChoice chooseDrop(const QList<QUrl>& urls)
-{
-    if (urls.isEmpty())
-        return {};
-    QUrl first = urls.first();
-    // A file address naming another machine would be read over the network.
-    if (first.host() == QStringLiteral("localhost"))
-        first.setHost({});
-    if (!first.isLocalFile() || !first.host().isEmpty())
-        return {DropChoice::notLocal, {}};
-    return {DropChoice::localFile, first.toLocalFile()};
 }
 
 } // namespace SheetFileCommands

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "panel/AlertHost.h"
 #include "sheet/view/SheetFileCommands.h"
 
 #include <QObject>
-
-#include <functional>
+#include <QUrl>
 
 class QMenu;
 class QWidget;
@@ -18,19 +18,12 @@ class SheetFiles : public QObject
 {
     Q_OBJECT
 public:
-    // Shows an alert and returns once it is closed.
-    using AlertSink = std::function<void(const SheetAlert& alert)>;
-    // Asks a question with one action button; true when the action was chosen.
-    using ConfirmSink = std::function<bool(const SheetAlert& question, const QString& action)>;
-
     explicit SheetFiles(SheetView& view);
 
     // The alerts and the confirmation come up as message boxes unless a sink
     // is given.
-    void setAlertSink(AlertSink sink) { m_alert = std::move(sink); }
-    void setConfirmSink(ConfirmSink sink) { m_confirm = std::move(sink); }
-    static void showAlert(QWidget* parent, const SheetAlert& alert);
-    static bool askConfirmation(QWidget* parent, const SheetAlert& question, const QString& action);
+    void setAlertSink(AlertHost::AlertSink sink) { m_alerts.setAlertSink(std::move(sink)); }
+    void setConfirmSink(AlertHost::ConfirmSink sink) { m_alerts.setConfirmSink(std::move(sink)); }
 
     // "Open CSV File…", "Export Sheet…" and "Delete Sheet…" in the title menu.
     void fillMenu(QMenu& menu);
@@ -45,15 +38,9 @@ public:
     bool handleDrop(const QList<QUrl>& urls);
 
     // The delete confirmation's question for the current sheet.
-    SheetAlert deleteQuestion() const;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    Alert deleteQuestion() const;
 
 private:
-    void alert(const SheetAlert& alert, bool& flag);
-
     SheetView& m_view;
-    AlertSink m_alert;
-    ConfirmSink m_confirm;
+    AlertHost m_alerts;
 };

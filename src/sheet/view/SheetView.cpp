@@ -1,11 +1,11 @@
 #include "sheet/view/SheetView.h"
 
-#include "app/AppModel.h"
-#include "app/PanelController.h"
-#include "panel/KitSupport.h"
+#include "core/PanelController.h"
+#include "panel/DocumentMenu.h"
 #include "panel/PageStyle.h"
 #include "panel/PanelHeader.h"
 #include "panel/TitleMenu.h"
+#include "root/AppModel.h"
 #include "sheet/engine/SheetStore.h"
 #include "sheet/view/CellEditor.h"
 #include "sheet/view/SheetGrid.h"
@@ -86,12 +86,13 @@ void SheetView::updateTitle()
 
 void SheetView::fillTitleMenu(QMenu& menu)
 {
+    QList<DocumentMenu::Item> documents;
     for (const Sheet& sheet : m_app.sheets->sheets()) {
         const QUuid id = sheet.id;
-        menu.addAction(Kit::escapeMnemonic(sheet.name), this, [this, id] { m_state->switchSheet(id); });
+        documents.append({sheet.name, [this, id] { m_state->switchSheet(id); }});
     }
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("New Sheet"), m_state, &SheetViewModel::newSheet);
+    DocumentMenu::addDocuments(menu, documents);
+    DocumentMenu::addCommands(menu, {{QStringLiteral("New Sheet"), [this] { m_state->newSheet(); }}});
     if (m_fileCommands)
         m_fileCommands(menu);
 }

@@ -195,7 +195,7 @@ void TestNotesView::openingFailsWithItsAlert()
     QFETCH(QByteArray, bytes);
     NotesViewFixture f;
     f.view->importFile(f.file(QStringLiteral("bad.md"), bytes));
-    QCOMPARE(f.alerts, QList<NotesView::Alert>{NotesView::openFailedAlert()});
+    QCOMPARE(f.alerts, QList<Alert>{NotesView::openFailedAlert()});
     QCOMPARE(f.alerts.first().title, QStringLiteral("That file couldn't be opened"));
     QCOMPARE(f.alerts.first().message, QStringLiteral("Tindelle opens markdown and plain text files up to 2 MB."));
     QCOMPARE(f.store().notes().size(), 1);
@@ -218,8 +218,8 @@ void TestNotesView::droppingImportsTheFirstFile()
     QTRY_COMPARE(f.alerts.size(), 1);
     QCOMPARE(f.alerts.first(), NotesView::openFailedAlert());
 
-    QDir(f.dir.path()).mkdir(QStringLiteral("folder.md"));
-    drop(f.view.get(), {QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("folder.md")))});
+    QDir(f.model.data.path()).mkdir(QStringLiteral("folder.md"));
+    drop(f.view.get(), {QUrl::fromLocalFile(f.model.data.filePath(QStringLiteral("folder.md")))});
     QTRY_COMPARE(f.alerts.size(), 2);
     QCOMPARE(f.store().notes().size(), 2);
 
@@ -241,7 +241,7 @@ void TestNotesView::exportWritesTheChosenFile()
 {
     NotesViewFixture f;
     f.store().setText(QStringLiteral("# a/b:c\nbody"));
-    const QString path = f.dir.filePath(QStringLiteral("out.txt"));
+    const QString path = f.model.data.filePath(QStringLiteral("out.txt"));
     f.panel.saveAnswer = std::pair{path, 1};
     f.view->exportNote();
     QCOMPARE(f.panel.offeredName, QStringLiteral("a-b-c"));
@@ -256,9 +256,9 @@ void TestNotesView::exportWritesTheChosenFile()
 void TestNotesView::exportFailureAlerts()
 {
     NotesViewFixture f;
-    f.panel.saveAnswer = std::pair{f.dir.filePath(QStringLiteral("missing/out.md")), 0};
+    f.panel.saveAnswer = std::pair{f.model.data.filePath(QStringLiteral("missing/out.md")), 0};
     f.view->exportNote();
-    QCOMPARE(f.alerts, QList<NotesView::Alert>{NotesView::exportFailedAlert()});
+    QCOMPARE(f.alerts, QList<Alert>{NotesView::exportFailedAlert()});
     QCOMPARE(f.alerts.first().title, QStringLiteral("The note couldn't be saved there"));
 }
 
@@ -277,25 +277,26 @@ void TestNotesView::deleteAsksAndMovesToTheTrash()
     QCOMPARE(f.store().notes().size(), 1);
     QCOMPARE(f.store().text(), QStringLiteral("# "));
     QVERIFY(!QFile::exists(f.store().notePath(id)));
+    QCOMPARE(f.model.data.trashed, QStringList(f.store().folder() + u'/' + id + QStringLiteral(".md")));
     QCOMPARE(f.view->editor()->toPlainText(), QStringLiteral("# "));
     QVERIFY(f.alerts.isEmpty());
 }
 
 void TestNotesView::failedTrashKeepsTheNoteAndAlerts()
 {
-    NotesViewFixture f;
-    // A file where the test Trash folder would be: nothing can move into it.
-    const QString trash = qEnvironmentVariable("TINDELLE_DATA_DIR") + QStringLiteral("/Trash (test)");
-    QDir(trash).removeRecursively();
-    QFile blocker(trash);
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QString id = f.store().currentID();
-    f.view->askDelete();
-    QCOMPARE(f.alerts, QList<NotesView::Alert>{NotesView::trashFailedAlert()});
-    QCOMPARE(f.store().currentID(), id);
-    QVERIFY(QFile::exists(f.store().notePath(id)));
-    QFile::remove(trash);
+    DataFolder data;
+    AppModel model(*data.defaults, [&data] { return data.path(); }, true, [](const QString&) { return false; });
+    NotesView view(model);
+    QList<Alert> alerts;
+    view.setAlertSink([&alerts](const Alert& a) { alerts << a; });
+    view.setConfirmSink([](const Alert&, const QString&) { return true; });
+    const QString id = model.notes->currentID();
+    view.askDelete();
+    QCOMPARE(alerts, QList<Alert>{NotesView::trashFailedAlert()});
+    QCOMPARE(alerts.first().title, QStringLiteral("The note couldn't be moved to the Trash"));
+    QCOMPARE(model.notes->currentID(), id);
+    QCOMPARE(model.notes->notes().size(), 1);
+    QVERIFY(QFile::exists(model.notes->notePath(id)));
 }
 
 void TestNotesView::longTitlesAreShortened()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DocumentId.h"
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
 #include "sheet/engine/SheetStore.h"

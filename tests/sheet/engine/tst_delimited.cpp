@@ -13,14 +13,10 @@ private Q_SLOTS:
     void parse();
     void separator_data();
     void separator();
-    void decode_data();
-    void decode();
     void quoting_data();
     void quoting();
     void limitedReading_data();
     void limitedReading();
-    void sheetName_data();
-    void sheetName();
     void importedCellsAreTrimmed();
 };
 
@@ -104,31 +100,6 @@ void TestDelimited::separator()
     QCOMPARE(Delimited::detectSeparator(text, path), separator);
 }
 
-void TestDelimited::decode_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("decoded");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << true << QStringLiteral("café");
-    QTest::newRow("invalid UTF-8 reads as Latin-1") << QByteArray("caf\xe9") << true << QStringLiteral("café");
-    QTest::newRow("overlong UTF-8 reads as Latin-1") << QByteArray("\xc0\xaf") << true << QStringLiteral("\u00c0\u00af");
-    QTest::newRow("byte-order mark dropped") << QByteArray("\xef\xbb\xbf" "a,b") << true << QStringLiteral("a,b");
-    QTest::newRow("zero byte is not text") << QByteArray("a,b\0c", 5) << false << QString();
-    QTest::newRow("empty bytes decode to empty text") << QByteArray() << true << QString();
-}
-
-void TestDelimited::decode()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(bool, decoded);
-    QFETCH(QString, text);
-    const std::optional<QString> result = Delimited::decodeText(bytes);
-    QCOMPARE(result.has_value(), decoded);
-    if (decoded)
-        QCOMPARE(*result, text);
-}
-
 void TestDelimited::quoting_data()
 {
     QTest::addColumn<QString>("field");
@@ -201,22 +172,6 @@ void TestDelimited::limitedReading()
     const Rows full = parseDelimited(text, QStringLiteral(","));
     for (qsizetype r = 0; r < table.rows.size(); ++r)
         QCOMPARE(table.rows[r], full[r].mid(0, Delimited::kMaxImportFields));
-}
-
-void TestDelimited::sheetName_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("last extension removed") << QStringLiteral("/d/Budget 2024.csv") << QStringLiteral("Budget 2024");
-    QTest::newRow("only the last extension") << QStringLiteral("/d/a.b.tsv") << QStringLiteral("a.b");
-    QTest::newRow("no extension keeps the whole name") << QStringLiteral("/d/data") << QStringLiteral("data");
-}
-
-void TestDelimited::sheetName()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, name);
-    QCOMPARE(Delimited::sheetNameForFile(path), name);
 }
 
 void TestDelimited::importedCellsAreTrimmed()

@@ -2,7 +2,7 @@
 // nesting, and agreement with evaluating every reference anew.
 
 #include "FormulaTestSupport.h"
-#include "UncachedEvaluator.h"
+#include "support/UncachedEvaluator.h"
 
 #include "sheet/engine/FormulaParser.h"
 

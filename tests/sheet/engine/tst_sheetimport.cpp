@@ -110,7 +110,7 @@ void TestSheetImport::import()
         QCOMPARE(sheet.cells.value(it.key()), it.value());
     QCOMPARE(sheet.cells.size(), cellCount);
     QVERIFY(!sheet.widths && !sheet.heights && !sheet.formats);
-    QCOMPARE(f.defaults->stringValue("currentSheet"), SheetFile::uuidText(sheet.id));
+    QCOMPARE(f.defaults->stringValue("currentSheet"), DocumentId::text(sheet.id));
     QCOMPARE(f.fileOf(sheet.id).value("cells").toObject().size(), cellCount);
 }
 

@@ -63,7 +63,7 @@ void TestSheetStore::firstStartShowsTheUnsavedSample()
     QCOMPARE(sample.cells.value("B4"), QStringLiteral("22.5"));
     QVERIFY(!sample.widths && !sample.heights && !sample.formats);
     QVERIFY(f.sheetFiles().isEmpty());
-    QCOMPARE(f.defaults->stringValue("currentSheet"), SheetFile::uuidText(sample.id));
+    QCOMPARE(f.defaults->stringValue("currentSheet"), DocumentId::text(sample.id));
 
     store->set("C1", "note");
     QCOMPARE(f.sheetFiles(), QStringList{SheetFile::fileName(sample.id)});
@@ -96,7 +96,7 @@ void TestSheetStore::fileNameDoesNotDecideTheIdentifier()
     StoreFixture f;
     f.write("Sheets/other-name.json", sheetJson(kA, "inside"));
     auto store = f.open();
-    QCOMPARE(SheetFile::uuidText(store->current().id), kA);
+    QCOMPARE(DocumentId::text(store->current().id), kA);
     store->set("A1", "x");
     QVERIFY(QFileInfo::exists(f.sheetsFolder() + "/" + kA + ".json"));
     QVERIFY(QFileInfo::exists(f.sheetsFolder() + "/other-name.json"));
@@ -140,7 +140,7 @@ void TestSheetStore::unknownCurrentSheetFallsBackToTheFirst()
     f.write("Sheets/a.json", sheetJson(kA, "a"));
     f.defaults->setValue("currentSheet", "not a uuid");
     auto store = f.open();
-    QCOMPARE(SheetFile::uuidText(store->currentID()), kA);
+    QCOMPARE(DocumentId::text(store->currentID()), kA);
     QCOMPARE(f.defaults->stringValue("currentSheet"), kA);
 }
 
@@ -152,7 +152,7 @@ void TestSheetStore::knownCurrentSheetIsNotRewritten()
     // Lower case on purpose: a matching sheet leaves the stored text alone.
     f.defaults->setValue("currentSheet", kB.toLower());
     auto store = f.open();
-    QCOMPARE(SheetFile::uuidText(store->currentID()), kB);
+    QCOMPARE(DocumentId::text(store->currentID()), kB);
     QCOMPARE(f.defaults->stringValue("currentSheet"), kB.toLower());
 }
 
@@ -193,7 +193,7 @@ void TestSheetStore::migration()
     if (legacyTrashed) {
         QVERIFY(f.exists(QUuid::fromString(kA)));
         QVERIFY(f.exists(QUuid::fromString(kB)));
-        QCOMPARE(SheetFile::uuidText(store->currentID()), kB);
+        QCOMPARE(DocumentId::text(store->currentID()), kB);
     }
 }
 
@@ -325,7 +325,7 @@ void TestSheetStore::addAndDeleteSheets()
     store->addSheet();
     QCOMPARE(store->current().name, QStringLiteral("Sheet 2"));
     QVERIFY(f.exists(store->currentID()));
-    QCOMPARE(f.defaults->stringValue("currentSheet"), SheetFile::uuidText(store->currentID()));
+    QCOMPARE(f.defaults->stringValue("currentSheet"), DocumentId::text(store->currentID()));
 
     // Deleting the first sheet, then adding, repeats the name "Sheet 2".
     store->setCurrentID(QUuid::fromString(kA));
@@ -347,7 +347,7 @@ void TestSheetStore::deletingTheOnlySheetLeavesSheetOne()
     QCOMPARE(store->current().name, QStringLiteral("Sheet 1"));
     QVERIFY(store->current().cells.isEmpty());
     QVERIFY(f.exists(store->currentID()));
-    QCOMPARE(f.defaults->stringValue("currentSheet"), SheetFile::uuidText(store->currentID()));
+    QCOMPARE(f.defaults->stringValue("currentSheet"), DocumentId::text(store->currentID()));
 }
 
 void TestSheetStore::rename_data()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppModel.h"
-#include "app/PanelController.h"
+#include "panel/TitleMenu.h"
 #include "platform/Defaults.h"
+#include "root/AppModel.h"
 #include "sheet/engine/SheetStore.h"
 #include "sheet/view/CellEditor.h"
 #include "sheet/view/FormulaBar.h"
@@ -12,7 +12,7 @@
 #include "sheet/view/SheetToolbar.h"
 #include "sheet/view/SheetView.h"
 #include "sheet/view/SheetViewModel.h"
-#include "panel/TitleMenu.h"
+#include "support/FakePanelController.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -20,45 +20,16 @@
 
 #include <memory>
 
-// Panel services that answer from fields and remember what they were asked.
-class FakePanel : public PanelController
-{
-public:
-    std::optional<QString> openAnswer;
-    std::optional<std::pair<QString, int>> saveAnswer;
-    QString offeredName;
-    QList<SaveFormat> offeredFormats;
-    QStringList openExtensions;
-    QString openMessage;
-    int caretMoves = 0;
-
-    std::optional<QString> openFile(const QStringList& extensions, const QString& message) override
-    {
-        openExtensions = extensions;
-        openMessage = message;
-        return openAnswer;
-    }
-    std::optional<std::pair<QString, int>> saveFile(const QString& name, const QList<SaveFormat>& formats) override
-    {
-        offeredName = name;
-        offeredFormats = formats;
-        return saveAnswer;
-    }
-    void moveCaretToEnd() override { ++caretMoves; }
-    void resize(double, double) override {}
-    void applyAppearance() override {}
-};
-
 // The sheet tool in a root model of its own, over a fresh data folder, shown
 // and active, with every alert and confirmation recorded instead of shown.
 struct SheetToolsFixture {
     QTemporaryDir dir;
     Defaults defaults {dir.filePath(QStringLiteral("prefs.json"))};
     AppModel model {defaults, [this] { return dir.path(); }, true};
-    FakePanel panel;
+    FakePanelController panel;
     std::unique_ptr<SheetView> view;
-    QList<SheetAlert> alerts;
-    QList<SheetAlert> questions;
+    QList<Alert> alerts;
+    QList<Alert> questions;
     bool confirm = true;
 
     explicit SheetToolsFixture(bool withPanel = true)
@@ -66,8 +37,8 @@ struct SheetToolsFixture {
         if (withPanel)
             model.panel = &panel;
         view = std::make_unique<SheetView>(model);
-        files()->setAlertSink([this](const SheetAlert& a) { alerts << a; });
-        files()->setConfirmSink([this](const SheetAlert& q, const QString&) {
+        files()->setAlertSink([this](const Alert& a) { alerts << a; });
+        files()->setConfirmSink([this](const Alert& q, const QString&) {
             questions << q;
             return confirm;
         });

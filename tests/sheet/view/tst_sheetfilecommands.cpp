@@ -34,15 +34,15 @@ class TestSheetFileCommands : public QObject
 private Q_SLOTS:
     void alertTexts()
     {
-        QCOMPARE(SheetAlert::openFailed(),
-                 (SheetAlert {"That file couldn't be opened",
-                              "Tindelle opens CSV and tab-separated files up to 2 MB. Save Excel or Numbers files "
-                              "as CSV first."}));
-        QCOMPARE(SheetAlert::openCutOff(),
-                 (SheetAlert {"Only part of the file fits",
-                              "A sheet holds 26 columns and 100 rows. The rest of the file was left out; the file "
-                              "itself is unchanged."}));
-        QCOMPARE(SheetAlert::exportFailed(), (SheetAlert {"The sheet couldn't be saved there", QString()}));
+        QCOMPARE(SheetAlerts::openFailed(),
+                 (Alert {"That file couldn't be opened",
+                         "Tindelle opens CSV and tab-separated files up to 2 MB. Save Excel or Numbers files "
+                         "as CSV first."}));
+        QCOMPARE(SheetAlerts::openCutOff(),
+                 (Alert {"Only part of the file fits",
+                         "A sheet holds 26 columns and 100 rows. The rest of the file was left out; the file "
+                         "itself is unchanged."}));
+        QCOMPARE(SheetAlerts::exportFailed(), (Alert {"The sheet couldn't be saved there", QString()}));
     }
 
     void openOutcomes_data()
@@ -124,20 +124,6 @@ private Q_SLOTS:
         QCOMPARE(f.store->raw("B2"), QString("kept"));
     }
 
-    void exportName_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("offered");
-        QTest::newRow("slashes and colons become hyphens") << "Q1/Q2: plan" << "Q1-Q2- plan";
-        QTest::newRow("a plain name stays") << "Budget 2024" << "Budget 2024";
-    }
-    void exportName()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, offered);
-        QCOMPARE(SheetFileCommands::exportName(name), offered);
-    }
-
     void exportWritesTheChosenSeparator_data()
     {
         QTest::addColumn<int>("format");
@@ -196,33 +182,6 @@ private Q_SLOTS:
         QCOMPARE(f.store->current().name, QString("Sheet 1"));
         QCOMPARE(model.selected(), QString("A1"));
         QCOMPARE(model.draft(), QString());
-    }
-
-    void chooseDrop_data()
-    {
-        QTest::addColumn<QList<QUrl>>("urls");
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("path");
-        QTest::newRow("nothing is refused") << QList<QUrl>() << int(DropChoice::refused) << "";
-        QTest::newRow("only the first of several files")
-            << QList {QUrl::fromLocalFile("/tmp/one.csv"), QUrl::fromLocalFile("/tmp/two.csv")}
-            << int(DropChoice::localFile) << "/tmp/one.csv";
-        QTest::newRow("a web address is never fetched")
-            << QList {QUrl("https://example.com/data.csv"), QUrl::fromLocalFile("/tmp/two.csv")}
-            << int(DropChoice::notLocal) << "";
-        QTest::newRow("a file on another machine is not local")
-            << QList {QUrl("file://server/share/data.csv")} << int(DropChoice::notLocal) << "";
-        QTest::newRow("localhost is this machine")
-            << QList {QUrl("file://localhost/tmp/a.csv")} << int(DropChoice::localFile) << "/tmp/a.csv";
-    }
-    void chooseDrop()
-    {
-        QFETCH(QList<QUrl>, urls);
-        QFETCH(int, kind);
-        QFETCH(QString, path);
-        const DropChoice choice = SheetFileCommands::chooseDrop(urls);
-        QCOMPARE(int(choice.kind), kind);
-        QCOMPARE(choice.path, path);
     }
 };
 

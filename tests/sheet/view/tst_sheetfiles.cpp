@@ -1,7 +1,7 @@
 #include "SheetToolsFixture.h"
 
-#include "app/Storage.h"
-#include "app/gui/TrayPanelController.h"
+#include "app/TrayPanelController.h"
+#include "core/Storage.h"
 
 #include <QDropEvent>
 #include <QMenu>
@@ -187,7 +187,7 @@ private Q_SLOTS:
         SheetToolsFixture& f = *m_tools;
         Storage::defaults().setValue("testSaveFile", f.dir.filePath("missing/folder/out.csv"));
         f.files()->exportSheet();
-        QCOMPARE(f.alerts, (QList<SheetAlert> {{"The sheet couldn't be saved there", {}}}));
+        QCOMPARE(f.alerts, (QList<Alert> {{"The sheet couldn't be saved there", {}}}));
         QVERIFY(!f.state().exportFailed);
     }
 
@@ -248,7 +248,7 @@ private Q_SLOTS:
         f.confirm = false;
         QMenu menu;
         titleMenuAction(*f.view, menu, "Delete Sheet…")->trigger();
-        QCOMPARE(f.questions, (QList<SheetAlert> {{"Delete \u201cQ1/Q2\u201d?", "This can't be undone."}}));
+        QCOMPARE(f.questions, (QList<Alert> {{"Delete \u201cQ1/Q2\u201d?", "This can't be undone."}}));
         QCOMPARE(f.store().sheets().size(), 2);
         QVERIFY(!f.state().confirmDelete);
         f.confirm = true;
@@ -278,7 +278,7 @@ private Q_SLOTS:
         const qsizetype sheets = f.store().sheets().size();
         QVERIFY(drop(*f.view, {QUrl("https://example.invalid/data.csv")}));
         QTRY_COMPARE(f.alerts.size(), 1);
-        QCOMPARE(f.alerts.first(), SheetAlert::openFailed());
+        QCOMPARE(f.alerts.first(), SheetAlerts::openFailed());
         QCOMPARE(f.store().sheets().size(), sheets);
     }
 
@@ -296,17 +296,17 @@ private Q_SLOTS:
     // The alerts as the user sees them, without the recording sink.
     void messageBoxes_data()
     {
-        QTest::addColumn<SheetAlert>("alert");
-        QTest::newRow("open failed") << SheetAlert::openFailed();
-        QTest::newRow("cut off") << SheetAlert::openCutOff();
-        QTest::newRow("export failed, title only") << SheetAlert::exportFailed();
+        QTest::addColumn<Alert>("alert");
+        QTest::newRow("open failed") << SheetAlerts::openFailed();
+        QTest::newRow("cut off") << SheetAlerts::openCutOff();
+        QTest::newRow("export failed, title only") << SheetAlerts::exportFailed();
     }
     void messageBoxes()
     {
-        QFETCH(SheetAlert, alert);
+        QFETCH(Alert, alert);
         BoxAnswer seen;
         answerNextBox("OK", seen);
-        SheetFiles::showAlert(m_tools->view.get(), alert);
+        AlertHost::showAlert(m_tools->view.get(), alert);
         QCOMPARE(seen.windowTitle, alert.title);
         QCOMPARE(seen.text, alert.title);
         QCOMPARE(seen.informative, alert.message);

@@ -1,4 +1,4 @@
-#include "app/AppModel.h"
+#include "root/AppModel.h"
 #include "panel/PanelHeader.h"
 #include "panel/TitleMenu.h"
 #include "platform/Defaults.h"

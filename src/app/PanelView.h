@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/Tone.h"
+#include "core/Tool.h"
+
+#include <QPainterPath>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AppModel;
+class Dock;
+class Grip;
+
+// Builds the view of one tool; the application supplies it so the kit does not
+// depend on the tools built from it.
+using ToolViewFactory = std::function<QWidget*(Tool, AppModel&, QWidget* parent)>;
+
+// The panel's root view: the current tool's view above the dock, on the
+// frosted background, cut to the panel's outline (square top corners, bottom
+// corners rounded 13), with a hairline border and the resize grip.
+//
+// Its content (tool view and dock) carries the tone: QPalette::Highlight is
+// the tone's accent and HighlightedText the colour drawn on it, and the
+// default font is the 11-point rounded face. The panel-wide background lies
+// outside that scope and keeps the standard pink wash in every tone.
+//
+// Switching tools discards the previous tool's view and builds the new one
+// afresh; the light or dark appearance follows the "darkMode" preference,
+// or the desktop when it is absent.
+class PanelView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr double kCornerRadius = 13;
+
+    PanelView(AppModel& model, ToolViewFactory factory, QWidget* parent = nullptr);
+
+    // The panel's outline for a size: what the window is cut to.
+    static QPainterPath shape(const QSizeF& size);
+
+    QWidget* currentToolView() const { return m_toolView; }
+    QWidget* content() const { return m_content; }
+    Dock* dock() const { return m_dock; }
+    Grip* grip() const { return m_grip; }
+    ColorScheme scheme() const { return m_scheme; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    ColorScheme schemeToDraw() const;
+    void showTool();
+    void applyColors();
+    void darkModeChanged();
+
+    AppModel& m_model;
+    ToolViewFactory m_factory;
+    ColorScheme m_scheme = ColorScheme::light;
+    QWidget* m_content;
+    QWidget* m_toolArea;
+    QPointer<QWidget> m_toolView;
+    Dock* m_dock;
+    QWidget* m_border;
+    Grip* m_grip;
+};

@@ -1,0 +1,250 @@
+#include "app/TrayPanelController.h"
+
+#include "app/FileDialogs.h"
+#include "app/PanelWindow.h"
+#include "app/SlideAnimation.h"
+#include "app/Snapshot.h"
+#include "core/PanelSlide.h"
+#include "core/Prefs.h"
+#include "core/StatusIcon.h"
+#include "core/Storage.h"
+#include "platform/Appearance.h"
+#include "platform/Defaults.h"
+#include "platform/StatusItem.h"
+#include "root/AppModel.h"
+#include "root/Updater.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+QSize fullSize(const Prefs& prefs)
+{
+    const QSizeF size = prefs.panelSize();
+    return {qRound(size.width()), qRound(size.height())};
+}
+
+} // namespace
+
+bool slidesAreOff(bool reduceMotion, bool testing, const Defaults& defaults)
+{
+    return reduceMotion || (testing && defaults.boolValue(QStringLiteral("testNoSlide")).value_or(false));
+}
+
+TrayPanelController::TrayPanelController(AppModel& model, ToolViewFactory factory, QObject* parent)
+    : PanelController(parent)
+    , m_model(model)
+    , m_statusItem(new StatusItem(this))
+    , m_panel(new TindellePanel)
+    , m_slider(new SlideAnimation(this))
+{
+    const QSize size = fullSize(*m_model.prefs);
+    m_panel->setContentSize(size);
+    m_panel->resize(size);
+    m_content = new PanelView(m_model, std::move(factory));
+    m_panel->setContent(m_content);
+    connect(m_slider, &SlideAnimation::heightChanged, this, &TrayPanelController::setPanelHeight);
+    applyAppearance();
+
+    m_statusItem->setIcon(statusTrayIcon(QGuiApplication::palette().color(QPalette::WindowText)));
+    m_statusItem->setToolTip(QStringLiteral("Tindelle"));
+    m_statusItem->setMenuBuilder([this](QMenu& menu) { buildMenu(menu); });
+    connect(m_statusItem, &StatusItem::clicked, this, &TrayPanelController::clicked);
+}
+
+TrayPanelController::~TrayPanelController()
+{
+    delete m_panel;
+}
+
+bool TrayPanelController::slidesOff() const
+{
+    return slidesAreOff(Appearance::instance().reduceMotion(), Storage::isTesting(), Storage::defaults());
+}
+
+TindellePanel* TrayPanelController::panel() const
+{
+    return m_panel;
+}
+
+bool TrayPanelController::isSliding() const
+{
+    return m_slider->isRunning();
+}
+
+void TrayPanelController::buildMenu(QMenu& menu)
+{
+    menu.addAction(QStringLiteral("Settings\u2026"), this, &TrayPanelController::openSettings);
+    menu.addAction(QStringLiteral("Check for Updates\u2026"), this, &TrayPanelController::checkForUpdates);
+    menu.addSeparator();
+    QAction* quit = menu.addAction(QStringLiteral("Quit Tindelle"), this, &QCoreApplication::quit);
+    quit->setShortcut(QKeySequence::Quit);
+}
+
+void TrayPanelController::clicked()
+{
+    if (PanelSlide::leftClickAction(m_panel->isVisible(), m_closing) == PanelSlide::ClickAction::close)
+        hide();
+    else
+        show();
+}
+
+void TrayPanelController::openSettings()
+{
+    m_model.prefs->setTool(Tool::settings);
+    show();
+}
+
+void TrayPanelController::checkForUpdates()
+{
+    m_model.updater->checkForUpdates();
+}
+
+void TrayPanelController::show()
+{
+    const bool wasClosing = std::exchange(m_closing, false);
+    const QSize size = fullSize(*m_model.prefs);
+    if (!wasClosing) {
+        const bool animate = !slidesOff();
+        place(false, animate ? std::optional<int>(PanelSlide::kClosedHeight) : std::nullopt, size.width(),
+              size.height());
+    }
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
+    m_statusItem->setHighlighted(true);
+    slide(size.height(), PanelSlide::kOpenSeconds);
+}
+
+void TrayPanelController::hide()
+{
+    m_statusItem->setHighlighted(false);
+    if (slidesOff()) {
+        m_slider->stop();
+        m_closing = false;
+        m_panel->hide();
+        return;
+    }
+    m_closing = true;
+    QPointer<TrayPanelController> self(this);
+    slide(PanelSlide::kClosedHeight, PanelSlide::kCloseSeconds, [self] {
+        if (!self || !self->m_closing)
+            return;
+        self->m_closing = false;
+        self->m_panel->hide();
+    });
+}
+
+void TrayPanelController::place(bool keepX, std::optional<int> startHeight, int width, int height)
+{
+    const std::optional<QRectF> anchor = m_statusItem->anchor();
+    if (!anchor)
+        return;
+    const QScreen* screen = QGuiApplication::screenAt(anchor->center().toPoint());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRectF screenFrame = screen ? QRectF(screen->geometry()) : *anchor;
+    std::optional<double> currentLeft;
+    if (keepX && m_panel->isVisible() && !m_closing)
+        currentLeft = m_panel->x();
+    const QRectF frame = PanelSlide::panelFrame(*anchor, screenFrame, width, startHeight.value_or(height), currentLeft);
+    m_panel->setContentSize(QSize(width, height));
+    m_panel->setGeometry(qRound(frame.x()), qRound(frame.y()), width, startHeight.value_or(height));
+}
+
+void TrayPanelController::slide(int targetHeight, double seconds, std::function<void()> completion)
+{
+    if (slidesOff()) {
+        m_slider->stop();
+        if (completion)
+            completion();
+        return;
+    }
+    // Starting replaces a running slide, keeping its tick cadence.
+    m_slider->start(m_panel->height(), targetHeight, seconds, std::move(completion));
+}
+
+void TrayPanelController::setPanelHeight(int height)
+{
+    // The top edge stays under the status item; the panel grows downward.
+    const QRect g = m_panel->geometry();
+    m_panel->setGeometry(g.x(), g.y(), g.width(), height);
+}
+
+void TrayPanelController::resize(double width, double height)
+{
+    const QSizeF size = PanelSlide::clampPanelSize(width, height);
+    m_model.prefs->setPanelSize(size);
+    place(true, std::nullopt, qRound(size.width()), qRound(size.height()));
+}
+
+void TrayPanelController::applyAppearance()
+{
+    const std::optional<bool> dark = m_model.prefs->darkMode();
+    if (!dark)
+        m_panel->setAppearance(std::nullopt);
+    else
+        m_panel->setAppearance(*dark ? ColorScheme::dark : ColorScheme::light);
+}
+
+void TrayPanelController::moveCaretToEnd()
+{
+    QTimer::singleShot(40, this, [this] {
+        QWidget* focus = m_panel->focusWidget();
+        if (auto* line = qobject_cast<QLineEdit*>(focus))
+            line->end(false);
+        else if (auto* text = qobject_cast<QTextEdit*>(focus))
+            text->moveCursor(QTextCursor::End);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+            plain->moveCursor(QTextCursor::End);
+    });
+}
+
+std::optional<QString> TrayPanelController::openFile(const QStringList& extensions, const QString& message)
+{
+    if (auto answer = FileDialogs::testOpenAnswer(Storage::isTesting(), Storage::defaults()))
+        return answer;
+    return FileDialogs::runOpenDialog(m_panel, extensions, message);
+}
+
+std::optional<std::pair<QString, int>> TrayPanelController::saveFile(const QString& name,
+                                                                     const QList<SaveFormat>& formats)
+{
+    if (formats.isEmpty())
+        return std::nullopt;
+    if (auto answer = FileDialogs::testSaveAnswer(Storage::isTesting(), Storage::defaults()))
+        return answer;
+    return FileDialogs::runSaveDialog(m_panel, name, formats);
+}
+
+SnapshotRun* TrayPanelController::startSnapshots(const QString& folder, std::function<double(Tool)> waitSeconds)
+{
+    QDir().mkpath(folder);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    writeExportIcon(folder, screen ? screen->devicePixelRatio() : 1);
+    show();
+    SnapshotRun::Hooks hooks;
+    // The appearance is given to the panel alone: the dark-mode preference is
+    // neither read nor written by a snapshot run.
+    hooks.setAppearance = [this](ColorScheme scheme) { m_panel->setAppearance(scheme); };
+    hooks.selectTool = [this](Tool tool) { m_model.prefs->setTool(tool); };
+    hooks.grab = [this] { return m_panel->grab().toImage(); };
+    hooks.waitSeconds = std::move(waitSeconds);
+    auto* run = new SnapshotRun(folder, std::move(hooks), this);
+    QTimer::singleShot(0, run, &SnapshotRun::start);
+    return run;
+}
+
+void TrayPanelController::snapshot(const QString& folder)
+{
+    SnapshotRun* run = startSnapshots(folder, snapshotWaitSeconds);
+    connect(run, &SnapshotRun::finished, this, [] { QCoreApplication::exit(0); });
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/PanelView.h"
+#include "core/PanelController.h"
+#include "core/Tone.h"
+#include "core/Tool.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class AppModel;
+class Defaults;
+class QMenu;
+class SlideAnimation;
+class SnapshotRun;
+class StatusItem;
+class TindellePanel;
+
+// The panel slides only when the system lets things move and, in a test run,
+// "testNoSlide" is not set; in an ordinary run that key means nothing.
+bool slidesAreOff(bool reduceMotion, bool testing, const Defaults& defaults);
+
+// Owns what the user sees: the status item in the tray and the floating panel
+// that slides down beneath it, showing the root view. A left click opens or
+// closes the panel (a click while it closes slides it open again from where it
+// is); a right click shows the status menu. The panel closes only from the
+// status item or when the application quits, never because it lost focus.
+class TrayPanelController : public PanelController
+{
+    Q_OBJECT
+public:
+    TrayPanelController(AppModel& model, ToolViewFactory factory, QObject* parent = nullptr);
+    ~TrayPanelController() override;
+
+    std::optional<QString> openFile(const QStringList& extensions, const QString& message) override;
+    std::optional<std::pair<QString, int>> saveFile(const QString& name, const QList<SaveFormat>& formats) override;
+    void moveCaretToEnd() override;
+    void resize(double width, double height) override;
+    void applyAppearance() override;
+
+    // Places the panel, brings it to the front and slides it open; while it
+    // was closing, it slides open again from its current height.
+    void show();
+    // Slides the panel shut and hides it.
+    void hide();
+    // A left click on the status item.
+    void clicked();
+    // Status menu "Settings…".
+    void openSettings();
+    // Status menu "Check for Updates…".
+    void checkForUpdates();
+
+    // Sets the panel's frame under the status item: `startHeight` tall when
+    // given (an opening slide starts there), else the full `height`. With
+    // `keepX` an open panel keeps its left edge.
+    void place(bool keepX, std::optional<int> startHeight, int width, int height);
+
+    // Writes the status icon and a picture of every tool, light then dark,
+    // into `folder`, then ends the application.
+    void snapshot(const QString& folder);
+    // The same run with its own waits, reporting instead of quitting.
+    SnapshotRun* startSnapshots(const QString& folder, std::function<double(Tool)> waitSeconds);
+
+    TindellePanel* panel() const;
+    StatusItem* statusItem() const { return m_statusItem; }
+    bool isClosing() const { return m_closing; }
+    bool isSliding() const;
+    // The running slide's clock, for whoever needs to watch its ticks.
+    SlideAnimation* slideAnimation() const { return m_slider; }
+
+    // Fills the status menu; the tray calls it each time the menu opens.
+    void buildMenu(QMenu& menu);
+
+private:
+    bool slidesOff() const;
+    void slide(int targetHeight, double seconds, std::function<void()> completion = {});
+    void setPanelHeight(int height);
+
+    AppModel& m_model;
+    StatusItem* m_statusItem;
+    QPointer<TindellePanel> m_panel;
+    PanelView* m_content = nullptr;
+    SlideAnimation* m_slider;
+    bool m_closing = false;
+};

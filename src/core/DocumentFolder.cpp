@@ -1,0 +1,66 @@
+#include "core/DocumentFolder.h"
+
+#include "platform/FileDates.h"
+#include "platform/FileNames.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+DocumentFolder::DocumentFolder(const QString& path, const QString& extension, TrashFunction trash)
+    : m_path(path)
+    , m_extension(extension)
+    , m_trash(std::move(trash))
+{
+}
+
+QString DocumentFolder::filePath(const QString& id) const
+{
+    return m_path + u'/' + id + u'.' + m_extension;
+}
+
+bool DocumentFolder::create() const
+{
+    return QDir().mkpath(m_path);
+}
+
+QList<DocumentFolder::Entry> DocumentFolder::list(Order order) const
+{
+    const QDir folder(m_path);
+    const QStringList names =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QList<Entry> entries;
+    for (const QString& name : names) {
+        if (FileNames::extension(name) != m_extension)
+            continue;
+        const QString path = folder.filePath(name);
+        const QDateTime date =
+            order == Order::oldestCreatedFirst ? creationDate(path) : modificationDate(path);
+        entries.append({FileNames::baseName(name), path, date});
+    }
+    // The listing is in name order, so a stable sort leaves equal dates so.
+    std::stable_sort(entries.begin(), entries.end(), [order](const Entry& a, const Entry& b) {
+        return order == Order::oldestCreatedFirst ? a.date < b.date : a.date > b.date;
+    });
+    return entries;
+}
+
+SafeFile::ReadResult DocumentFolder::read(const Entry& entry, qint64 maxBytes)
+{
+    return SafeFile::read(entry.path, maxBytes);
+}
+
+bool DocumentFolder::write(const QString& id, const QByteArray& bytes) const
+{
+    return SafeFile::write(filePath(id), bytes);
+}
+
+bool DocumentFolder::moveToTrash(const QString& id) const
+{
+    return trashFile(filePath(id));
+}
+
+bool DocumentFolder::trashFile(const QString& path) const
+{
+    return m_trash ? m_trash(path) : false;
+}

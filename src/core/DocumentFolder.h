@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/SafeFile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Moves a file out of the way (to the desktop Trash, or in a test run to a
+// folder of its own); true when it was moved. Stores are handed one, so a
+// test can watch what a store throws away.
+using TrashFunction = std::function<bool(const QString& path)>;
+
+// A folder of documents, one file each, named by the document's identifier
+// and the folder's extension ("<ID>.json", "<ID>.md"). It lists, reads,
+// writes and trashes those files; what is inside them is the store's
+// business. The sheet, notes and canvas stores each keep one.
+class DocumentFolder
+{
+public:
+    // The order documents are listed in.
+    enum class Order {
+        // The order they were made in (sheets, canvases).
+        oldestCreatedFirst,
+        // The most recently edited first (notes).
+        newestModifiedFirst,
+    };
+
+    // One document file found in the folder.
+    struct Entry {
+        // The file name without the folder's extension.
+        QString id;
+        QString path;
+        // The date the listing was ordered by.
+        QDateTime date;
+        bool operator==(const Entry&) const = default;
+    };
+
+    // `extension` without its dot ("json"); `trash` takes the files the
+    // store deletes.
+    DocumentFolder(const QString& path, const QString& extension, TrashFunction trash);
+
+    const QString& path() const { return m_path; }
+    const QString& extension() const { return m_extension; }
+    // "<folder>/<id>.<extension>"
+    QString filePath(const QString& id) const;
+
+    // Creates the folder with any missing parents; false when that failed.
+    bool create() const;
+
+    // The folder's documents: every entry, hidden ones included, whose
+    // extension is exactly the folder's (case matters: "x.JSON" is not a
+    // ".json" document, and ".json" alone is a hidden name, not one). Equal
+    // dates go by file name. A folder that can't be listed has none.
+    QList<Entry> list(Order order) const;
+
+    // One document's bytes: only a regular file of at most maxBytes. A file
+    // that can't be read is the caller's to skip; it stays where it is.
+    static SafeFile::ReadResult read(const Entry& entry, qint64 maxBytes);
+
+    // Writes a document's file whole and atomically, creating the folder when
+    // it is missing; false when that failed (any earlier file stays whole).
+    bool write(const QString& id, const QByteArray& bytes) const;
+
+    // Moves a document's file to the trash; true when it was moved.
+    bool moveToTrash(const QString& id) const;
+    // Any other file the store retires, such as the single file of earlier
+    // versions beside the folder.
+    bool trashFile(const QString& path) const;
+
+private:
+    QString m_path;
+    QString m_extension;
+    TrashFunction m_trash;
+};

@@ -1,0 +1,72 @@
+#include "core/PanelSlide.h"
+
+#include "core/Prefs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PanelSlide {
+
+double progress(double elapsedSeconds, double durationSeconds)
+{
+    if (!(durationSeconds > 0))
+        return 1;
+    return std::clamp(elapsedSeconds / durationSeconds, 0.0, 1.0);
+}
+
+double easeOut(double p)
+{
+    const double rest = 1 - std::clamp(p, 0.0, 1.0);
+    return 1 - rest * rest * rest * rest;
+}
+
+int heightAt(double h0, double target, double p)
+{
+    const double h = std::round(h0 + (target - h0) * easeOut(p));
+    return static_cast<int>(std::max<double>(kClosedHeight, h));
+}
+
+int nextTickDelayMs(double elapsedSeconds)
+{
+    const double tick = 1.0 / kTicksPerSecond;
+    const double elapsed = std::max(0.0, elapsedSeconds);
+    // A tick that lands a hair early would otherwise count as the same slot.
+    const double next = (std::floor(elapsed / tick + 1e-6) + 1) * tick;
+    return std::max(1, static_cast<int>(std::ceil((next - elapsed) * 1000 - 1e-6)));
+}
+
+double panelLeft(const QRectF& anchor, const QRectF& screen, double width, std::optional<double> currentLeft)
+{
+    double x = currentLeft.value_or(anchor.center().x() - width / 2);
+    if (x <= screen.left() + kScreenMargin)
+        x = screen.left() + kScreenMargin;
+    if (screen.right() - width - kScreenMargin < x)
+        x = screen.right() - width - kScreenMargin;
+    return x;
+}
+
+QRectF panelFrame(const QRectF& anchor, const QRectF& screen, double width, double height,
+                  std::optional<double> currentLeft)
+{
+    return {panelLeft(anchor, screen, width, currentLeft), anchor.bottom(), width, height};
+}
+
+QSizeF clampPanelSize(double width, double height)
+{
+    double w = Prefs::kMinWidth;
+    if (width > Prefs::kMaxWidth)
+        w = Prefs::kMaxWidth;
+    else if (width > Prefs::kMinWidth)
+        w = std::round(width);
+    double h = Prefs::kMinHeight;
+    if (height > Prefs::kMinHeight)
+        h = std::round(std::min(height, Prefs::kMaxHeight));
+    return {w, h};
+}
+
+ClickAction leftClickAction(bool panelVisible, bool closing)
+{
+    return panelVisible && !closing ? ClickAction::close : ClickAction::open;
+}
+
+} // namespace PanelSlide

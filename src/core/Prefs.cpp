@@ -1,0 +1,66 @@
+#include "core/Prefs.h"
+
+#include "platform/Defaults.h"
+
+#include <cmath>
+
+Prefs::Prefs(Defaults& defaults, QObject* parent)
+    : QObject(parent)
+    , m_d(defaults)
+{
+    m_tone = toneFromRaw(m_d.stringValue(QStringLiteral("tone"))).value_or(Tone::blush);
+    m_darkMode = m_d.boolValue(QStringLiteral("darkMode"));
+    m_tool = toolFromRaw(m_d.stringValue(QStringLiteral("tool"))).value_or(Tool::calendar);
+    m_panelSize = clampedStoredSize(m_d.doubleValue(QStringLiteral("panelWidth")),
+                                    m_d.doubleValue(QStringLiteral("panelHeight")));
+}
+
+QSizeF Prefs::clampedStoredSize(double width, double height)
+{
+    // NaN compares false everywhere; treat it like a missing value.
+    if (!(width > 0) || !(height > 0))
+        return {kMinWidth, kMinHeight};
+    const double w = width <= kMinWidth ? kMinWidth : width > kMaxWidth ? kMaxWidth : std::round(width);
+    const double h = height <= kMinHeight ? kMinHeight : std::round(std::min(height, kMaxHeight));
+    return {w, h};
+}
+
+void Prefs::setTone(Tone tone)
+{
+    const bool changed = tone != m_tone;
+    m_tone = tone;
+    m_d.setValue(QStringLiteral("tone"), rawValue(tone));
+    if (changed)
+        Q_EMIT toneChanged();
+}
+
+void Prefs::setDarkMode(std::optional<bool> dark)
+{
+    const bool changed = dark != m_darkMode;
+    m_darkMode = dark;
+    if (dark)
+        m_d.setValue(QStringLiteral("darkMode"), *dark);
+    else
+        m_d.remove(QStringLiteral("darkMode"));
+    if (changed)
+        Q_EMIT darkModeChanged();
+}
+
+void Prefs::setTool(Tool tool)
+{
+    const bool changed = tool != m_tool;
+    m_tool = tool;
+    m_d.setValue(QStringLiteral("tool"), rawValue(tool));
+    if (changed)
+        Q_EMIT toolChanged();
+}
+
+void Prefs::setPanelSize(QSizeF size)
+{
+    const bool changed = size != m_panelSize;
+    m_panelSize = size;
+    m_d.setValue(QStringLiteral("panelWidth"), size.width());
+    m_d.setValue(QStringLiteral("panelHeight"), size.height());
+    if (changed)
+        Q_EMIT panelSizeChanged();
+}

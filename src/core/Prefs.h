@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/Tone.h"
+#include "core/Tool.h"
+
+#include <QObject>
+#include <QSizeF>
+
+#include <optional>
+
+class Defaults;
+
+// The user's few choices that shape the panel. Every set writes its key at
+// once, even when the value is unchanged; observers hear only real changes.
+class Prefs : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr double kMinWidth = 230, kMaxWidth = 400;
+    static constexpr double kMinHeight = 280, kMaxHeight = 480;
+
+    explicit Prefs(Defaults& defaults, QObject* parent = nullptr);
+
+    Tone tone() const { return m_tone; }
+    std::optional<bool> darkMode() const { return m_darkMode; }
+    Tool tool() const { return m_tool; }
+    QSizeF panelSize() const { return m_panelSize; }
+
+    void setTone(Tone tone);
+    void setDarkMode(std::optional<bool> dark);
+    void setTool(Tool tool);
+    void setPanelSize(QSizeF size);
+
+    // The stored size brought inside the limits, as read at start.
+    static QSizeF clampedStoredSize(double width, double height);
+
+Q_SIGNALS:
+    void toneChanged();
+    void darkModeChanged();
+    void toolChanged();
+    void panelSizeChanged();
+
+private:
+    Defaults& m_d;
+    Tone m_tone = Tone::blush;
+    std::optional<bool> m_darkMode;
+    Tool m_tool = Tool::calendar;
+    QSizeF m_panelSize {kMinWidth, kMinHeight};
+};

@@ -1,0 +1,86 @@
+#include "panel/AlertHost.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+// Message boxes come up above the panel, which itself stays on top.
+void prepare(QMessageBox& box, const Alert& alert)
+{
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(alert.title);
+    box.setText(alert.title);
+    if (!alert.message.isEmpty())
+        box.setInformativeText(alert.message);
+}
+
+// Sets a flag for as long as it lives, also when the window is left early.
+class Raised
+{
+public:
+    explicit Raised(bool* flag)
+        : m_flag(flag)
+    {
+        if (m_flag)
+            *m_flag = true;
+    }
+    ~Raised()
+    {
+        if (m_flag)
+            *m_flag = false;
+    }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    bool* m_flag;
+};
+
+} // namespace
+
+AlertHost::AlertHost(QWidget& owner)
+    : m_owner(owner)
+{
+}
+
+void AlertHost::alert(const Alert& shown, bool* showing)
+{
+    const Raised raised(showing);
+    if (m_alert)
+        m_alert(shown);
+    else
+        showAlert(m_owner.window(), shown);
+}
+
+bool AlertHost::confirm(const Alert& question, const QString& action, bool* asking)
+{
+    const Raised raised(asking);
+    return m_confirm ? m_confirm(question, action) : askConfirmation(m_owner.window(), question, action);
+}
+
+void AlertHost::showAlert(QWidget* parent, const Alert& alert)
+{
+    QMessageBox box(parent);
+    prepare(box, alert);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}
+
+bool AlertHost::askConfirmation(QWidget* parent, const Alert& question, const QString& action)
+{
+    QMessageBox box(parent);
+    prepare(box, question);
+    QPushButton* act = box.addButton(action, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == act;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/DocumentFolder.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class Defaults;
+class Prefs;
+class CalendarStore;
+class TodoStore;
+class NotesStore;
+class SheetStore;
+class BrowserModel;
+class CanvasStore;
+class WorkClock;
+class Updater;
+class PanelController;
+
+// The root model: owns every store for the whole run. Views reach it from the
+// panel; `panel` is set once the panel controller exists and is weak.
+class AppModel : public QObject
+{
+    Q_OBJECT
+public:
+    // The stores come up in a fixed order; the data directory is asked for by
+    // the first store that keeps a file, so it is created at that moment.
+    // Deleted documents go to `trash`; without one, a test run moves them into
+    // "Trash (test)" of the data directory and any other run to the desktop
+    // Trash.
+    AppModel(Defaults& defaults, const std::function<QString()>& dataDirectory, bool testing,
+             TrashFunction trash = {}, QObject* parent = nullptr);
+    // The real run: everything from Storage.
+    static AppModel* createForRun(QObject* parent = nullptr);
+    ~AppModel() override;
+
+    Prefs* prefs;
+    CalendarStore* calendar;
+    TodoStore* todo;
+    NotesStore* notes;
+    SheetStore* sheets;
+    BrowserModel* browser;
+    CanvasStore* canvas;
+    WorkClock* clock;
+    Updater* updater;
+    QPointer<PanelController> panel;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/UpdateChecker.h"
+
+#include <QObject>
+
+class Defaults;
+
+// Keeps Tindelle up to date through the update checker, which is started with
+// the application. Test runs never start it: there every operation does
+// nothing and the automatic-check setting reads off.
+class Updater : public QObject
+{
+    Q_OBJECT
+public:
+    // Outside test runs the checker reads its feed address and its setting
+    // from the run's preferences store.
+    Updater(Defaults& defaults, bool testing, QObject* parent = nullptr);
+    // Uses the given checker (taking it over), or none.
+    Updater(UpdateChecker* checker, QObject* parent);
+
+    UpdateChecker* checker() const { return m_checker; }
+
+    bool automaticallyChecksForUpdates() const;
+    // Without a checker nothing changes and nobody is told.
+    void setAutomaticallyChecksForUpdates(bool on);
+    // Looks for a new version and reports the answer through
+    // updateCheckFinished, which the update dialog shows.
+    void checkForUpdates();
+
+Q_SIGNALS:
+    void automaticallyChecksForUpdatesChanged();
+    void updateCheckStarted();
+    void updateCheckFinished(const UpdateCheckResult& result);
+
+private:
+    void adopt(UpdateChecker* checker);
+
+    UpdateChecker* m_checker = nullptr;
+};
