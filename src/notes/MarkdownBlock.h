@@ -42,6 +42,8 @@ struct MarkdownBlock {
 
     friend bool operator==(const MarkdownBlock&, const MarkdownBlock&) = default;
 };
+// Every member moves by memory copy, so a long list of blocks grows cheaply.
+Q_DECLARE_TYPEINFO(MarkdownBlock, Q_RELOCATABLE_TYPE);
 
 // The note text with the check box of one line (lines split at line feeds)
 // flipped; unchanged when the index lies outside the text or the line holds no

@@ -59,15 +59,47 @@ QNetworkAccessManager& MarkdownPreview::network()
     return *m_network;
 }
 
+void MarkdownPreview::toggle(int block)
+{
+    m_toggling = block;
+    m_state.toggleCheck(m_blocks[block].line);
+    m_toggling = -1;
+}
+
+bool MarkdownPreview::patchToggle(const QString& text)
+{
+    // Ticking an item changes one character of its line and nothing else, so
+    // parsing the new text gives the same blocks with that item flipped: no
+    // need to parse a long note again for it.
+    if (m_toggling < 0 || m_toggling >= m_blocks.size() || !m_hasParsed)
+        return false;
+    MarkdownBlock& block = m_blocks[m_toggling];
+    if (block.kind != MarkdownBlock::Kind::check || toggleCheck(m_parsed, block.line) != text)
+        return false;
+    block.done = !block.done;
+    m_parsed = text;
+    for (Piece& piece : m_pieces) {
+        if (piece.block == m_toggling && piece.row) {
+            delete piece.row.data();
+            piece.measured = false;
+        }
+    }
+    relayout();
+    return true;
+}
+
 void MarkdownPreview::reparse()
 {
     const QString text = m_state.store().text();
     if (m_hasParsed && text == m_parsed)
         return;
+    if (patchToggle(text))
+        return;
     m_hasParsed = true;
     m_parsed = text;
     const QList<MarkdownBlock> previous = std::exchange(m_blocks, MarkdownBlock::parse(text));
     std::vector<Piece> old = std::exchange(m_pieces, {});
+    m_pieces.reserve(m_blocks.size());
 
     for (int b = 0; b < m_blocks.size(); ++b) {
         const MarkdownBlock& block = m_blocks[b];
@@ -126,7 +158,8 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
 {
     const MarkdownBlock& block = m_blocks[piece.block];
     PreviewRow::Context context;
-    context.toggle = [this](int line) { m_state.toggleCheck(line); };
+    const int index = piece.block;
+    context.toggle = [this, index](int) { toggle(index); };
     context.openLink = [this](const QString& href) { openLink(href); };
     context.network = [this]() -> QNetworkAccessManager& { return network(); };
 

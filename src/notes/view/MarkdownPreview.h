@@ -54,6 +54,8 @@ private:
     };
 
     void reparse();
+    bool patchToggle(const QString& text);
+    void toggle(int block);
     void relayout();
     QWidget* buildRow(const Piece& piece);
     int estimate(const Piece& piece) const;
@@ -68,5 +70,7 @@ private:
     std::vector<int> m_tops;
     int m_width = -1;
     bool m_laying = false;
+    // The check item this view is ticking, while the store takes the text.
+    int m_toggling = -1;
     QNetworkAccessManager* m_network = nullptr;
 };

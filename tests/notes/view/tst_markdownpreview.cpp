@@ -127,6 +127,7 @@ void TestMarkdownPreview::tickingAnItemRewritesThatLine()
     QCOMPARE(f.store.text(), ticked);
     QCOMPARE(QString::fromUtf8(f.currentFile()), ticked);
     QCOMPARE(f.preview->blocks()[block].done, true);
+    QCOMPARE(f.preview->blocks(), MarkdownBlock::parse(ticked));
     // Clicking the item's text ticks it back.
     auto* again = f.row<CheckRow>(block);
     QVERIFY(again);
