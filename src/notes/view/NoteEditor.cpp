@@ -59,6 +59,8 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteEditor::selectionMoved);
     connect(this, &QPlainTextEdit::selectionChanged, this, &NoteEditor::selectionMoved);
     connect(&m_state, &NotesViewModel::revisionChanged, this, &NoteEditor::applyState);
+    // A selection the tool kept (coming back from the formatted view) shows again.
+    applyState();
 }
 
 void NoteEditor::documentChanged(int position, int removed, int added)
