@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -113,7 +114,7 @@ TextRow::TextRow(const MarkdownBlock& block, const Context& context, QWidget* pa
     }
     m_text->setRuns(renderInlineMarkdown(block.text), m_font, previewCodeFont());
     if (block.kind == Kind::quote || (block.kind == Kind::check && block.done))
-        m_text->setTextColor(PanelPalette::secondary(palette()));
+        m_text->setSecondary(true);
     if (block.kind == Kind::check) {
         if (block.done)
             m_text->setStruckThrough(true);
@@ -210,6 +211,15 @@ CheckRow::CheckRow(const MarkdownBlock& block, const Context& context, QWidget* 
     Q_UNUSED(installed);
     setAccessibleName(block.text);
     setFocusPolicy(Qt::TabFocus);
+}
+
+void CheckRow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        activate();
+        return;
+    }
+    TextRow::keyPressEvent(event);
 }
 
 // --- CodeRow ---------------------------------------------------------------
@@ -344,7 +354,7 @@ ImageRow::ImageRow(const MarkdownBlock& block, const Context& context, QWidget* 
     const QString label = block.alt.isEmpty() ? QStringLiteral("Picture") : block.alt;
     setAccessibleName(label);
     m_placeholder->setPlainText(label, previewFont());
-    m_placeholder->setTextColor(PanelPalette::secondary(palette()));
+    m_placeholder->setSecondary(true);
     if (!context.network)
         return;
     m_picture = new RemotePicture(context.network(), block.url, this);

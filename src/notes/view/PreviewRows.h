@@ -69,6 +69,10 @@ class CheckRow : public TextRow
     Q_OBJECT
 public:
     CheckRow(const MarkdownBlock& block, const Context& context, QWidget* parent = nullptr);
+
+protected:
+    // Space or Return ticks it, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Part of a code block: long blocks come in pieces of kLines lines, so only

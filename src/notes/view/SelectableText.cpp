@@ -44,12 +44,12 @@ void SelectableText::setRuns(const QList<InlineRun>& runs, const QFont& font, co
         if (!run.link.isEmpty()) {
             format.setAnchor(true);
             format.setAnchorHref(run.link);
-            format.setForeground(PanelPalette::accent(palette()));
         }
         // Line breaks in a run are inserted as they are; a paragraph of the
         // preview never holds a block break.
         cursor.insertText(run.text, format);
     }
+    colorLinks();
     m_anchor = m_position = -1;
     updateGeometry();
     update();
@@ -65,10 +65,30 @@ void SelectableText::setPlainText(const QString& text, const QFont& font)
     update();
 }
 
-void SelectableText::setTextColor(const QColor& color)
+void SelectableText::setSecondary(bool secondary)
 {
-    m_textColor = color;
+    m_secondary = secondary;
     update();
+}
+
+void SelectableText::colorLinks()
+{
+    // Links show in the accent, which follows the panel's tone.
+    QList<std::pair<int, int>> links;
+    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isAnchor())
+                links.append({it.fragment().position(), it.fragment().length()});
+        }
+    }
+    QTextCharFormat format;
+    format.setForeground(PanelPalette::accent(palette()));
+    for (const auto& [position, length] : std::as_const(links)) {
+        QTextCursor cursor(&m_document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+    }
 }
 
 void SelectableText::setStruckThrough(bool struck)
@@ -155,7 +175,7 @@ void SelectableText::paintEvent(QPaintEvent*)
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     context.palette.setColor(QPalette::Text,
-                             m_textColor.isValid() ? m_textColor : PanelPalette::primary(palette()));
+                             m_secondary ? PanelPalette::secondary(palette()) : PanelPalette::primary(palette()));
     if (m_anchor >= 0 && m_anchor != m_position) {
         QAbstractTextDocumentLayout::Selection selection;
         selection.cursor = QTextCursor(&m_document);
@@ -279,7 +299,9 @@ void SelectableText::focusOutEvent(QFocusEvent* event)
 
 void SelectableText::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
+        colorLinks();
         update();
+    }
     QWidget::changeEvent(event);
 }

@@ -22,8 +22,10 @@ public:
     void setRuns(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont);
     // Text shown exactly as written.
     void setPlainText(const QString& text, const QFont& font);
-    // The colour of text that sets none of its own (primary or secondary).
-    void setTextColor(const QColor& color);
+    // Text that sets no colour of its own is drawn in the appearance's
+    // primary colour, or its secondary one; both are read at paint time, so
+    // a switch to the dark appearance reaches shown rows at once.
+    void setSecondary(bool secondary);
     // Every run struck through (a done check item).
     void setStruckThrough(bool struck);
 
@@ -65,9 +67,10 @@ private:
     int positionAt(const QPointF& point) const;
     void copy() const;
     void layoutFor(int width) const;
+    void colorLinks();
 
     mutable QTextDocument m_document;
-    QColor m_textColor;
+    bool m_secondary = false;
     int m_anchor = -1;
     int m_position = -1;
     QPointF m_pressPoint;

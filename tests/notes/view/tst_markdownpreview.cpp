@@ -59,6 +59,8 @@ private Q_SLOTS:
     void codeIsShownAsWritten();
     void picturesLoadFromTheWeb();
     void onlyWebAndMailLinksOpen();
+    void linksFollowTheAccent();
+    void spaceTicksAFocusedItem();
 };
 
 void TestMarkdownPreview::everyKindHasItsRow()
@@ -202,6 +204,31 @@ void TestMarkdownPreview::onlyWebAndMailLinksOpen()
     Q_EMIT text->linkActivated(QStringLiteral("javascript:alert(1)"));
     QCOMPARE(opened, QList<QUrl>({QUrl("https://example.com"), QUrl("mailto:a@b.c")}));
     MarkdownPreview::setLinkOpener(nullptr);
+}
+
+void TestMarkdownPreview::linksFollowTheAccent()
+{
+    PreviewFixture f(QStringLiteral("see [site](https://example.com)"));
+    SelectableText* text = f.row<TextRow>(0)->text();
+    const auto linkColor = [text] {
+        for (auto it = text->document().begin().begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isAnchor())
+                return it.fragment().charFormat().foreground().color();
+        }
+        return QColor();
+    };
+    QPalette palette = f.preview->palette();
+    palette.setColor(QPalette::Highlight, QColor(10, 120, 40));
+    f.preview->setPalette(palette);
+    QCOMPARE(linkColor(), QColor(10, 120, 40));
+}
+
+void TestMarkdownPreview::spaceTicksAFocusedItem()
+{
+    PreviewFixture f(QStringLiteral("- [ ] a"));
+    auto* row = f.row<CheckRow>(0);
+    QTest::keyClick(row, Qt::Key_Space);
+    QCOMPARE(f.store.text(), QStringLiteral("- [x] a"));
 }
 
 QTEST_MAIN(TestMarkdownPreview)
