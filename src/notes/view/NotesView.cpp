@@ -129,7 +129,9 @@ void NotesView::updateStrip()
 
 void NotesView::updateTitle()
 {
-    m_titleMenu->setTitle(shortTitle(m_app.notes->current().title()));
+    // The header cuts the title to its width itself; the rename field starts
+    // from the whole title.
+    m_titleMenu->setTitle(m_app.notes->current().title());
 }
 
 void NotesView::showContent()

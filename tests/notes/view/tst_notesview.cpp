@@ -310,6 +310,10 @@ void TestNotesView::longTitlesAreShortened()
     QMenu menu;
     f.view->fillTitleMenu(menu);
     QVERIFY(menu.sizeHint().width() < 400);
+    // The header cuts it to fit; renaming starts from the whole title.
+    QVERIFY(f.view->minimumSizeHint().width() < 300);
+    f.view->titleMenu()->beginRename();
+    QCOMPARE(f.view->titleMenu()->renameField()->text(), QString(300, u'w'));
 }
 
 void TestNotesView::withoutAPanelFileCommandsDoNothing()
