@@ -2,8 +2,12 @@
 // break turn up, through the block parser, check toggling and every button of
 // the formatting bar. Checks: ticking a check item flips only that item and
 // ticking it again gives the text back; every returned selection lies inside
-// the returned text and never splits a surrogate pair the input didn't split.
+// the returned text and never splits a surrogate pair the input didn't split;
+// the editor's text map agrees with a fresh map of the stored text after any
+// reported change or pushed text, and the pushed edit turns the old display
+// into the new one.
 
+#include "notes/EditorText.h"
 #include "notes/FormattingButton.h"
 #include "notes/MarkdownBlock.h"
 #include "notes/NoteImport.h"
@@ -76,6 +80,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!inputSplits)
             check(!splitsPair(edit.text, edit.selection.location) && !splitsPair(edit.text, edit.selection.end()));
     }
+
+    EditorText editor(text);
+    check(editor.display().size() == editor.displayLength());
+    for (qsizetype d = 0; d <= editor.displayLength(); d += 1 + d / 8)
+        check(editor.toDisplay(editor.toStored(d)) == d);
+    const qsizetype length = editor.displayLength();
+    const qsizetype position = a % (length + 1);
+    const qsizetype removed = b % (length - position + 1);
+    // What a document reports holds no CR or LF: its breaks are U+2029.
+    QString added = text.mid(b % (text.size() + 1), a % 7);
+    for (QChar& c : added) {
+        if (c == u'\r' || c == u'\n')
+            c = QChar::ParagraphSeparator;
+    }
+    editor.documentChanged(position, removed, added);
+    check(editor.display() == EditorText(editor.stored()).display());
+
+    const QString before = editor.display();
+    const TextEdit pushed = applyFormattingButton(formattingButtons()[a % formattingButtons().size()],
+                                                  editor.stored(), selection);
+    const EditorText::DisplayEdit edit = editor.setStored(pushed.text);
+    check(editor.stored() == pushed.text);
+    check(editor.display() == EditorText(pushed.text).display());
+    check(QString(before).replace(edit.position, edit.removed, edit.inserted) == editor.display());
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     if (const NoteImportResult imported = importNoteBytes(bytes, QStringLiteral("fuzz.md")))

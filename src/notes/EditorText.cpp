@@ -138,10 +138,11 @@ bool EditorText::documentChanged(qsizetype position, qsizetype removed, const QS
     const qsizetype to = toStored(position + removed - tail);
     // A lone CR (its own break in the editor) that the change would put
     // right before a line feed would read back as one CR LF break: the user
-    // sees two breaks there, so the CR becomes a line feed.
+    // sees two breaks there, so the CR becomes a line feed, and so does every
+    // lone CR right before it, which would pair with that one in turn.
     const bool joins = middle.isEmpty() ? (to < m_stored.size() && m_stored[to] == u'\n') : middle.startsWith(u'\n');
-    if (from > 0 && m_stored[from - 1] == u'\r' && joins)
-        m_stored[from - 1] = u'\n';
+    for (qsizetype i = from - 1; joins && i >= 0 && m_stored[i] == u'\r'; --i)
+        m_stored[i] = u'\n';
     replace(from, to, middle);
     return true;
 }

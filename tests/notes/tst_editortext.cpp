@@ -136,6 +136,14 @@ void TestEditorText::loneCarriageReturnNextToALineFeedStaysTwoBreaks()
     cursor.deleteChar();
     QCOMPARE(bridge.text.stored(), QStringLiteral("a\n\nc"));
     QCOMPARE(documentText(bridge.document), bridge.text.display());
+    // A run of them: each would pair with the next once that one turned.
+    Bridge run(QStringLiteral("\r\rx\ny"));
+    QTextCursor inRun(&run.document);
+    inRun.setPosition(2);
+    inRun.deleteChar();
+    QCOMPARE(run.text.stored(), QStringLiteral("\n\n\ny"));
+    QCOMPARE(documentText(run.document), run.text.display());
+    QCOMPARE(run.text.display(), EditorText(run.text.stored()).display());
 }
 
 void TestEditorText::newStoredTextIsAMinimalEdit_data()
@@ -207,10 +215,11 @@ void TestEditorText::randomEditsFollowTheDocument()
             QString expected = was.stored();
             const TextRange range = was.toStored(TextRange{p, n});
             expected.replace(range.location, range.length, typed);
-            // A lone CR brought next to a line feed turns into one.
-            if (range.location > 0 && expected[range.location - 1] == u'\r'
-                && expected.mid(range.location, 1) == QStringLiteral("\n"))
-                expected[range.location - 1] = u'\n';
+            // Lone CRs brought next to a line feed turn into line feeds.
+            if (expected.mid(range.location, 1) == QStringLiteral("\n")) {
+                for (qsizetype i = range.location - 1; i >= 0 && expected[i] == u'\r'; --i)
+                    expected[i] = u'\n';
+            }
             QCOMPARE(bridge.text.stored(), expected);
             QCOMPARE(documentText(bridge.document), bridge.text.display());
         }
