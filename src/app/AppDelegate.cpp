@@ -2,6 +2,8 @@
 
 #include "app/ToolViews.h"
 #include "app/TrayPanelController.h"
+#include "browser/BrowserModel.h"
+#include "browser/view/DropWebView.h"
 #include "canvas/CanvasDemo.h"
 #include "canvas/CanvasStore.h"
 #include "core/LaunchOptions.h"
@@ -66,6 +68,10 @@ int AppDelegate::run(int argc, char** argv)
 AppDelegate::AppDelegate()
     : m_model(AppModel::createForRun())
 {
+    // Only a recipe: the web engine starts when the browser is first shown.
+    // Test runs keep no cookies or cache.
+    const bool persistent = !Storage::isTesting();
+    m_model->browser->setViewFactory([persistent] { return DropWebView::make(persistent); });
 }
 
 AppDelegate::~AppDelegate()
@@ -87,7 +93,13 @@ void AppDelegate::applyImmediateOptions()
 {
     const QStringList& args = Storage::arguments();
     if (LaunchOptions::has(args, QStringLiteral("--canvas-demo"))) {
-        m_model->canvas->update(false, [](CanvasDoc& doc) { doc.items = canvasDemoItems(); });
+        // Test runs fill the current canvas in memory, as the snapshots expect.
+        // For anyone else the demo gets a canvas of its own, still unsaved:
+        // filling theirs would replace their drawing at its next saved change.
+        if (Storage::isTesting())
+            m_model->canvas->update(false, [](CanvasDoc& doc) { doc.items = canvasDemoItems(); });
+        else
+            m_model->canvas->newUnsavedCanvas(canvasDemoItems());
     }
     if (LaunchOptions::has(args, kFormulaTest)) {
         QTextStream out(stdout);

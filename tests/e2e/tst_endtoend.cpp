@@ -63,6 +63,7 @@ private Q_SLOTS:
     void importRoutesFiles_data();
     void importRoutesFiles();
     void secondInstanceOnSameDataRefuses();
+    void todoListLoadsAtLaunch();
 };
 
 void TestEndToEnd::snapshotWritesEveryPicture()
@@ -161,6 +162,31 @@ void TestEndToEnd::secondInstanceOnSameDataRefuses()
     QVERIFY(second.finished);
     QVERIFY(second.exitCode != 0);
     QVERIFY2(second.err.contains("already running"), second.err.constData());
+}
+
+void TestEndToEnd::todoListLoadsAtLaunch()
+{
+    // Without a file the default list is shown and nothing is written.
+    QTemporaryDir fresh, shots;
+    QVERIFY(runApp({"--data-dir", fresh.path(), "--snapshot", shots.path()}, 120'000).finished);
+    QVERIFY(QFile::exists(shots.filePath(QStringLiteral("light-todo.png"))));
+    QVERIFY(!QFile::exists(fresh.filePath(QStringLiteral("To Do.json"))));
+
+    // A reminder that fell due while the app was away is cleared at launch and
+    // the file rewritten once; a test run shows no notification for it.
+    QTemporaryDir data, shots2;
+    QFile file(data.filePath(QStringLiteral("To Do.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"id":"8E2D6C1A-4B7F-4E0A-9C3D-2F1B5A6E7D80","text":"Pay rent","done":false,"remind":1000},)"
+               R"({"id":"8E2D6C1A-4B7F-4E0A-9C3D-2F1B5A6E7D81","text":"Book flights","done":true}])");
+    file.close();
+    const Run run = runApp({"--data-dir", data.path(), "--snapshot", shots2.path()}, 120'000);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY2(!saved.contains("remind") && saved.contains("Pay rent") && saved.contains("Book flights"),
+             saved.constData());
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
