@@ -111,9 +111,10 @@ void AppDelegate::importFile(const QString& path)
     if (LaunchOptions::routeFor(path) == LaunchOptions::ImportRoute::sheet) {
         // Fitted, cut to fit or refused: launching goes on silently either way.
         m_model->sheets->importFile(path);
-    } else if (const auto note = readNoteImport(path)) {
-        m_model->notes->newNote(note->text);
-        m_model->notes->rename(note->name);
+    } else if (const NoteImportResult imported = importNoteFile(path)) {
+        // The same rules as opening a file in the notes tool.
+        m_model->notes->newNote(imported.note->text);
+        m_model->notes->rename(imported.note->name);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "browser/view/BrowserView.h"
 #include "calendar/view/CalendarView.h"
 #include "clock/view/ClockView.h"
+#include "notes/view/NotesView.h"
 #include "panel/ToolPlaceholder.h"
 #include "platform/GlShare.h"
 #include "root/AppModel.h"
@@ -21,6 +22,8 @@ QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
         return new BrowserView(*model.browser, parent);
     case Tool::calendar:
         return new CalendarView(*model.calendar, parent);
+    case Tool::notes:
+        return new NotesView(model, parent);
     case Tool::sheet:
         return new SheetView(model, parent);
     case Tool::clock:

@@ -109,10 +109,14 @@ void TestEndToEnd::importRoutesFiles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("expectedInFile");
+    QTest::addColumn<QString>("noteName");
     QTest::newRow("markdown becomes a note") << "Ideas.md" << QByteArray("# Ideas\n- more tea\n") << "Notes"
-                                             << QByteArray("# Ideas\n- more tea\n");
+                                             << QByteArray("# Ideas\n- more tea\n") << "Ideas";
+    QTest::newRow("Windows text becomes a UTF-8 note")
+        << "Old notes.txt" << QByteArray("caf\xe9 \x85 \x80") << "Notes"
+        << QByteArray("caf\xc3\xa9 \xe2\x80\xa6 \xe2\x82\xac") << "Old notes";
     QTest::newRow("capital CSV becomes a sheet") << "Budget.CSV" << QByteArray("Item,Cost\nRent,1200\n")
-                                                 << "Sheets" << QByteArray("\"Rent\"");
+                                                 << "Sheets" << QByteArray("\"Rent\"") << QString();
 }
 
 void TestEndToEnd::importRoutesFiles()
@@ -121,6 +125,7 @@ void TestEndToEnd::importRoutesFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, folder);
     QFETCH(QByteArray, expectedInFile);
+    QFETCH(QString, noteName);
     QTemporaryDir data, files, shots;
     QFile input(files.filePath(fileName));
     QVERIFY(input.open(QIODevice::WriteOnly));
@@ -142,7 +147,7 @@ void TestEndToEnd::importRoutesFiles()
         QFile names(dir.filePath(QStringLiteral("names.json")));
         QVERIFY(names.open(QIODevice::ReadOnly));
         const QJsonObject map = QJsonDocument::fromJson(names.readAll()).object();
-        QVERIFY(map.toVariantMap().values().contains(QStringLiteral("Ideas")));
+        QVERIFY(map.toVariantMap().values().contains(noteName));
     }
 }
 
