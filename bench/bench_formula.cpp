@@ -1,6 +1,7 @@
 // The grid shows every cell of a sheet after each change: the time to build
 // an evaluator over the cells and ask it for all 2,600 shown values.
 
+#include "sheet/engine/CellKey.h"
 #include "sheet/engine/Evaluator.h"
 
 #include <QStringList>
@@ -9,10 +10,10 @@
 
 namespace {
 
-constexpr int kColumns = 26;
-constexpr int kRows = 100;
+constexpr int kColumns = CellKey::kColumnCount;
+constexpr int kRows = CellKey::kRowCount;
 
-QString key(int column, int row) { return QChar(char16_t(u'A' + column)) + QString::number(row); }
+QString key(int column, int row) { return CellKey::make(column, row); }
 
 // Row by row, as the grid paints.
 const QStringList& allKeys()
@@ -143,4 +144,3 @@ BENCHMARK(BM_ChainToPrevious)->Arg(650)->Arg(1300)->Arg(2600)->Complexity(benchm
 BENCHMARK(BM_ChainToNext)->Arg(650)->Arg(1300)->Arg(2600)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ring)->Arg(650)->Arg(1300)->Arg(2600)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();

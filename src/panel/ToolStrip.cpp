@@ -37,8 +37,7 @@ public:
     {
         Kit::setAccessibleTraits(this, {});
         setFixedSize(16, height);
-        setToolTip(label);
-        setAccessibleName(label);
+        Kit::setLabel(this, label);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::ArrowCursor);
     }

@@ -103,7 +103,7 @@ std::optional<QByteArray> LoginItem::desktopEntry(const QString& executable)
 bool LoginItem::registerItem()
 {
     const auto entry = desktopEntry(m_executable);
-    return entry && SafeFile::write(entryPath(), *entry);
+    return entry && bool(SafeFile::write(entryPath(), *entry));
 }
 
 bool LoginItem::unregisterItem()

@@ -15,8 +15,7 @@ ToneSwatch::ToneSwatch(Tone tone, QWidget* parent)
     setFixedSize(kSide, kSide);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
-    setToolTip(title(tone));
-    setAccessibleName(title(tone));
+    Kit::setLabel(this, title(tone));
     setObjectName(QStringLiteral("settings.tone.") + rawValue(tone));
     Kit::AccessibleTraits traits;
     traits.selectable = true;

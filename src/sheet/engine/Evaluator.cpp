@@ -1,5 +1,6 @@
 #include "sheet/engine/Evaluator.h"
 
+#include "sheet/engine/CellKey.h"
 #include "sheet/engine/FormulaParser.h"
 
 #include <array>
@@ -14,16 +15,16 @@ public:
     State(const Cells& cells, const QSet<QString>& blocked) : m_cells(cells)
     {
         m_index.fill(-1);
-        m_slots.reserve(size_t(std::min<qsizetype>(cells.size(), FormulaParser::kSlots)));
+        m_slots.reserve(size_t(std::min<qsizetype>(cells.size(), CellKey::kSlotCount)));
         for (auto it = cells.constBegin(); it != cells.constEnd(); ++it) {
-            const int cell = FormulaParser::slotOf(it.key());
+            const int cell = CellKey::slotOf(it.key());
             if (cell < 0 || it.value().isEmpty())
                 continue;
             m_index[size_t(cell)] = qint16(m_slots.size());
             m_slots.push_back(Slot{&it.value()});
         }
         for (const QString& key : blocked) {
-            const int cell = FormulaParser::slotOf(key);
+            const int cell = CellKey::slotOf(key);
             if (cell >= 0 && m_index[size_t(cell)] >= 0)
                 m_slots[size_t(m_index[size_t(cell)])].blocked = true;
         }
@@ -31,7 +32,7 @@ public:
 
     FormulaResult value(const QString& key, const QSet<QString>& visiting)
     {
-        const int cell = FormulaParser::slotOf(key);
+        const int cell = CellKey::slotOf(key);
         if (cell < 0)
             return valueOfOddKey(key, visiting);
         Slot* s = slot(cell);
@@ -146,7 +147,7 @@ private:
     }
 
     const Cells& m_cells;
-    std::array<qint16, FormulaParser::kSlots> m_index;
+    std::array<qint16, CellKey::kSlotCount> m_index;
     std::vector<Slot> m_slots;
     FormulaParser::Formula m_formula; // the formula being read, storage reused
 };

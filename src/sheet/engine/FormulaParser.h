@@ -66,21 +66,13 @@ public:
     static bool prepare(const QString& raw, Formula& out);
 
     // The cells a formula reads, reached through its evaluator. A cell is a
-    // slot number (see slotOf); its value may not be known yet.
+    // slot number (see CellKey::slotOf); its value may not be known yet.
     class CellSource {
     public:
         enum class Status : unsigned char { Ready, Failed, Pending };
         virtual ~CellSource() = default;
         virtual Status cell(int slot, V& value, FormulaError& error) = 0;
     };
-
-    // Slots number the 2,600 cells of a sheet: column-major, so A1 is 0, A2
-    // 1 and B1 100. Nothing for a text that is not a canonical cell key.
-    static constexpr int kColumns = 26;
-    static constexpr int kRows = 100;
-    static constexpr int kSlots = kColumns * kRows;
-    static int slotOf(QStringView key);
-    static QString keyOf(int slot);
 
     // The outcome of reading one formula through a source: a value, a failure,
     // or the slot of a referenced formula cell the source must work out

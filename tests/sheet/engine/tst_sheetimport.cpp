@@ -7,8 +7,7 @@
 #include <sys/stat.h>
 
 using Cells = QMap<QString, QString>;
-using Outcome = std::optional<bool>;
-Q_DECLARE_METATYPE(Outcome)
+using Outcome = SheetStore::ImportOutcome;
 
 namespace {
 
@@ -69,23 +68,23 @@ void TestSheetImport::import_data()
     QTest::addColumn<int>("cellCount");
 
     QTest::newRow("semicolons on the first line")
-        << "Budget 2024.csv" << QByteArray("a;b;c\nx,y;z") << Outcome(false)
+        << "Budget 2024.csv" << QByteArray("a;b;c\nx,y;z") << Outcome::imported
         << Cells{{"A1", "a"}, {"C1", "c"}, {"A2", "x,y"}, {"B2", "z"}} << 5;
     QTest::newRow("TSV extension forces the tab")
-        << "data.TSV" << QByteArray("a,b,c,d\ne,f") << Outcome(false) << Cells{{"A1", "a,b,c,d"}, {"A2", "e,f"}} << 2;
-    QTest::newRow("101 rows are cut to 100") << "big.csv" << rows(101, 3) << Outcome(true)
+        << "data.TSV" << QByteArray("a,b,c,d\ne,f") << Outcome::imported << Cells{{"A1", "a,b,c,d"}, {"A2", "e,f"}} << 2;
+    QTest::newRow("101 rows are cut to 100") << "big.csv" << rows(101, 3) << Outcome::cutOff
                                              << Cells{{"C100", "9902"}} << 300;
     QTest::newRow("27 fields are cut to 26")
-        << "wide.csv" << rows(99, 1) + rows(1, 27) << Outcome(true) << Cells{{"Z100", "25"}} << 99 + 26;
-    QTest::newRow("100 rows of 26 fields fit") << "full.csv" << rows(100, 26) << Outcome(false)
+        << "wide.csv" << rows(99, 1) + rows(1, 27) << Outcome::cutOff << Cells{{"Z100", "25"}} << 99 + 26;
+    QTest::newRow("100 rows of 26 fields fit") << "full.csv" << rows(100, 26) << Outcome::imported
                                                << Cells{{"Z100", "9925"}} << 2600;
     QTest::newRow("trimmed fields, empty fields, formulas")
-        << "f.csv" << QByteArray(" x ,,=1+2\r\n") << Outcome(false) << Cells{{"A1", "x"}, {"C1", "=1+2"}} << 2;
-    QTest::newRow("Latin-1 when not UTF-8") << "l.csv" << QByteArray("caf\xe9") << Outcome(false)
+        << "f.csv" << QByteArray(" x ,,=1+2\r\n") << Outcome::imported << Cells{{"A1", "x"}, {"C1", "=1+2"}} << 2;
+    QTest::newRow("Latin-1 when not UTF-8") << "l.csv" << QByteArray("caf\xe9") << Outcome::imported
                                             << Cells{{"A1", "café"}} << 1;
-    QTest::newRow("exactly 2,000,000 bytes") << "max.csv" << ofSize(2'000'000) << Outcome(false)
+    QTest::newRow("exactly 2,000,000 bytes") << "max.csv" << ofSize(2'000'000) << Outcome::imported
                                              << Cells{{"A1", QString(1'999'999, u'x')}} << 1;
-    QTest::newRow("only empty fields still adds a sheet") << "e.csv" << QByteArray(",,\n") << Outcome(false)
+    QTest::newRow("only empty fields still adds a sheet") << "e.csv" << QByteArray(",,\n") << Outcome::imported
                                                          << Cells{} << 0;
 }
 
@@ -129,7 +128,7 @@ void TestSheetImport::refusedFilesAddNothing()
     StoreFixture f;
     f.write("in.csv", bytes);
     auto store = f.open();
-    QCOMPARE(store->importFile(f.dir.filePath("in.csv")), Outcome());
+    QCOMPARE(store->importFile(f.dir.filePath("in.csv")), Outcome::refused);
     QCOMPARE(store->sheets().size(), 1);
     QVERIFY(f.sheetFiles().isEmpty());
 }
@@ -138,17 +137,17 @@ void TestSheetImport::specialFilesAreRefusedAtOnce()
 {
     StoreFixture f;
     auto store = f.open();
-    QCOMPARE(store->importFile(f.dir.filePath("missing.csv")), Outcome());
-    QCOMPARE(store->importFile(f.dir.path()), Outcome());
-    QCOMPARE(store->importFile(QStringLiteral("/dev/zero")), Outcome());
+    QCOMPARE(store->importFile(f.dir.filePath("missing.csv")), Outcome::refused);
+    QCOMPARE(store->importFile(f.dir.path()), Outcome::refused);
+    QCOMPARE(store->importFile(QStringLiteral("/dev/zero")), Outcome::refused);
     const QString fifo = f.dir.filePath("pipe.csv");
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QCOMPARE(store->importFile(fifo), Outcome()); // would block if it were opened
+    QCOMPARE(store->importFile(fifo), Outcome::refused); // would block if it were opened
     QFile sparse(f.dir.filePath("huge.csv"));
     QVERIFY(sparse.open(QIODevice::WriteOnly));
     QVERIFY(sparse.resize(qint64(3) * 1024 * 1024 * 1024));
     sparse.close();
-    QCOMPARE(store->importFile(sparse.fileName()), Outcome());
+    QCOMPARE(store->importFile(sparse.fileName()), Outcome::refused);
     QCOMPARE(store->sheets().size(), 1);
 }
 
@@ -251,7 +250,7 @@ void TestSheetImport::roundTripGivesBackShownValues()
     const QString text = store->exportText(separator);
     const QString fileName = separator == u"," ? QStringLiteral("round.csv") : QStringLiteral("round.tsv");
     f.write(fileName, text.toUtf8());
-    QCOMPARE(store->importFile(f.dir.filePath(fileName)), Outcome(false));
+    QCOMPARE(store->importFile(f.dir.filePath(fileName)), Outcome::imported);
     // Every cell shows what it showed, as the export writes it: numbers to
     // fifteen digits, error codes as their text.
     const QStringList before = shownTexts(original);
