@@ -24,6 +24,9 @@
 
 namespace {
 const QString kFormulaTest = QStringLiteral("--formula-test");
+// Exit statuses: 1 when another instance holds the data folder, 2 when the
+// folder itself can't be used.
+constexpr int kExitUnusableDataFolder = 2;
 }
 
 int AppDelegate::run(int argc, char** argv)
@@ -50,9 +53,21 @@ int AppDelegate::run(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     Fonts::registerRounded();
 
+    // A data folder that can't be used is said so, never taken for one held
+    // by another instance.
+    if (const std::optional<QString> problem = Storage::dataDirectoryProblem(); problem && !formulaTest) {
+        std::fprintf(stderr, "Tindelle can't use the data folder %s: %s.\n",
+                     qPrintable(Storage::dataDirectoryPath()), qPrintable(*problem));
+        return kExitUnusableDataFolder;
+    }
     // Two instances on one data folder would overwrite each other's files.
     QLockFile lock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
     if (!formulaTest && !lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            std::fprintf(stderr, "Tindelle can't use the data folder %s: its lock file can't be written.\n",
+                         qPrintable(Storage::dataDirectory()));
+            return kExitUnusableDataFolder;
+        }
         std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
                      qPrintable(Storage::dataDirectory()));
         return 1;
