@@ -2,6 +2,9 @@
 #  unit:   QtCore/QtGui only; also runs in the sanitizer build
 #  widget: drives widgets on the offscreen platform
 #  e2e:    runs the built application under Xvfb and a session bus
+#  bus:    QtCore/QtGui only, on a private session bus that starts the
+#          desktop's services (the calendar service) in a private home
+#  emptybus: the same on a session bus that starts no service
 # Every test runs through tests/run-isolated.sh, which gives it its own data
 # directory, XDG folders and runtime folder so tests never touch the real home
 # and can run in parallel.
@@ -10,7 +13,7 @@ function(tindelle_add_test name)
   if(NOT T_KIND)
     set(T_KIND unit)
   endif()
-  if(NOT TINDELLE_GUI AND NOT T_KIND STREQUAL "unit")
+  if(NOT TINDELLE_GUI AND T_KIND MATCHES "^(widget|e2e)$")
     return()
   endif()
   add_executable(${name} ${T_SOURCES})

@@ -1,12 +1,12 @@
 #include "canvas/CanvasDemo.h"
 
-#include "core/DocumentId.h"
+#include <QUuid>
 
 QList<CanvasItem> canvasDemoItems()
 {
     auto item = [](const char* kind, double x, double y, double w, double h, int color) {
         CanvasItem it;
-        it.id = DocumentId::make();
+        it.id = QUuid::createUuid();
         it.kind = QString::fromLatin1(kind);
         it.x = x;
         it.y = y;
@@ -16,7 +16,7 @@ QList<CanvasItem> canvasDemoItems()
         return it;
     };
     CanvasItem draw = item("draw", 100, 560, 300, 120, 8);
-    draw.points = QList<QPointF> {{100, 620}, {160, 560}, {220, 680}, {280, 560}, {340, 680}, {400, 600}};
+    draw.points = QList<CanvasPoint> {{100, 620, {}}, {160, 560, {}}, {220, 680, {}}, {280, 560, {}}, {340, 680, {}}, {400, 600, {}}};
     CanvasItem text = item("text", 90, 760, 640, 130, 0);
     text.text = QStringLiteral("Tindelle");
     CanvasItem sticker = item("sticker", 780, 720, 220, 220, 0);

@@ -1,27 +1,264 @@
 #include "canvas/CanvasStore.h"
 
+#include "canvas/CanvasFile.h"
 #include "core/DocumentId.h"
+#include "platform/Defaults.h"
+#include "platform/SafeFile.h"
 
-CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, QObject* parent)
-    : QObject(parent)
-    , m_folder(dataDirectory + QStringLiteral("/Canvas"))
-    , m_defaults(defaults)
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const QString kCurrentCanvasKey = QStringLiteral("currentCanvas");
+const QString kLegacyFile = QStringLiteral("canvases.json");
+
+// Spaces and tabs, and every other space character, but not line breaks.
+bool isTrimmedAway(QChar c)
 {
-    CanvasDoc first;
-    first.id = DocumentId::make();
-    first.name = QStringLiteral("Canvas");
-    m_docs.append(first);
-    m_currentID = first.id;
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedName(const QString& name)
+{
+    qsizetype start = 0;
+    qsizetype end = name.size();
+    while (start < end && isTrimmedAway(name[start]))
+        ++start;
+    while (end > start && isTrimmedAway(name[end - 1]))
+        --end;
+    return name.mid(start, end - start);
+}
+
+} // namespace
+
+CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent)
+    : QObject(parent)
+    , m_folder(dataDirectory + QStringLiteral("/Canvas"), QStringLiteral("json"), std::move(trash))
+    , m_defaults(defaults)
+    , m_pictures(m_folder.path())
+{
+    load(dataDirectory);
+}
+
+void CanvasStore::load(const QString& dataDirectory)
+{
+    // A preference that names no canvas is replaced below; an unreadable one
+    // stands in as an id no canvas has, and is not written back.
+    m_currentID = DocumentId::read(m_defaults.stringValue(kCurrentCanvasKey)).value_or(QUuid::createUuid());
+    m_folder.create();
+
+    // Canvases in the order they were made. Two files can hold one canvas (a
+    // copy made in a file manager): it is loaded once, preferring the file
+    // named by its id, which is the one its saves write; otherwise saving
+    // one of them would overwrite the other's file with different content.
+    QSet<QUuid> seen;
+    for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
+        const SafeFile::ReadResult bytes = DocumentFolder::read(entry, CanvasFile::kMaxFileBytes);
+        if (!bytes)
+            continue;
+        // An unreadable file is skipped and left exactly where it is.
+        std::optional<CanvasDoc> doc = CanvasFile::decode(*bytes);
+        if (!doc)
+            continue;
+        const QUuid id = doc->id;
+        const QString ownFile = m_folder.filePath(DocumentId::text(id));
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            if (entry.path != ownFile)
+                m_otherFiles[id].append(entry.path);
+            m_docs.append(std::move(*doc));
+        } else if (entry.path == ownFile) {
+            // The file named by the id wins, in the place of the first one
+            // (whose file is already among the other files).
+            for (CanvasDoc& loaded : m_docs) {
+                if (loaded.id == id)
+                    loaded = std::move(*doc);
+            }
+        } else {
+            m_otherFiles[id].append(entry.path);
+        }
+    }
+
+    migrate(dataDirectory + u'/' + kLegacyFile);
+
+    if (m_docs.isEmpty()) {
+        // Not written: its file appears with its first saved change.
+        m_docs.append(makeCanvasDoc(QStringLiteral("Canvas 1")));
+    }
+
+    const bool named = std::any_of(m_docs.cbegin(), m_docs.cend(),
+                                   [this](const CanvasDoc& doc) { return doc.id == m_currentID; });
+    if (!named)
+        setCurrentID(m_docs.first().id);
+}
+
+// The single file of earlier versions. Each entry whose canvas has no file yet
+// is written into the folder, at every start until all of them are there, so
+// a migration cut short by a failed write loses nothing at the next launch;
+// the file goes to the trash only once every entry read and is on disk. An
+// entry that can't be read keeps the file where it is, and hides only itself.
+void CanvasStore::migrate(const QString& legacyPath)
+{
+    if (!QFileInfo::exists(legacyPath))
+        return;
+    const SafeFile::ReadResult bytes = SafeFile::read(legacyPath, CanvasFile::kMaxFileBytes);
+    if (!bytes)
+        return;
+    const std::optional<CanvasFile::LegacyList> legacy = CanvasFile::decodeList(*bytes);
+    // An empty list migrates nothing and leaves the file alone.
+    if (!legacy || (legacy->docs.isEmpty() && legacy->unreadable == 0))
+        return;
+    bool allOnDisk = legacy->unreadable == 0;
+    for (const CanvasDoc& doc : legacy->docs) {
+        const bool loaded = std::any_of(m_docs.cbegin(), m_docs.cend(),
+                                        [&](const CanvasDoc& d) { return d.id == doc.id; });
+        if (loaded)
+            continue;
+        // A file of that name that could not be read is the user's to mend,
+        // never overwritten.
+        if (QFileInfo::exists(m_folder.filePath(DocumentId::text(doc.id)))) {
+            allOnDisk = false;
+            continue;
+        }
+        m_docs.append(doc);
+        if (!save(doc))
+            allOnDisk = false;
+    }
+    if (allOnDisk)
+        m_folder.trashFile(legacyPath);
+}
+
+const CanvasDoc& CanvasStore::current() const
+{
+    for (const CanvasDoc& doc : m_docs) {
+        if (doc.id == m_currentID)
+            return doc;
+    }
+    return m_docs.first();
+}
+
+CanvasDoc* CanvasStore::editableCurrent()
+{
+    for (CanvasDoc& doc : m_docs) {
+        if (doc.id == m_currentID)
+            return &doc;
+    }
+    return nullptr;
+}
+
+void CanvasStore::setCurrentID(const QUuid& id)
+{
+    m_defaults.setValue(kCurrentCanvasKey, DocumentId::text(id));
+    if (id == m_currentID)
+        return;
+    m_currentID = id;
+    Q_EMIT currentIDChanged();
 }
 
 void CanvasStore::update(bool save, const std::function<void(CanvasDoc&)>& change)
 {
-    Q_UNUSED(save);
-    for (CanvasDoc& doc : m_docs) {
-        if (doc.id == m_currentID) {
-            change(doc);
-            Q_EMIT changed();
-            return;
-        }
-    }
+    CanvasDoc* doc = editableCurrent();
+    if (!doc)
+        return;
+    // Copying shares the item list until the change writes to it.
+    const CanvasDoc before = *doc;
+    change(*doc);
+    const bool changed = !(*doc == before);
+    if (save)
+        this->save(*doc);
+    if (changed)
+        Q_EMIT docsChanged();
+}
+
+bool CanvasStore::save(const CanvasDoc& doc)
+{
+    const std::optional<QByteArray> bytes = CanvasFile::encode(doc);
+    if (!bytes)
+        return false;
+    return bool(m_folder.write(DocumentId::text(doc.id), *bytes));
+}
+
+QString CanvasStore::nextName() const
+{
+    return QStringLiteral("Canvas %1").arg(m_docs.size() + 1);
+}
+
+void CanvasStore::newCanvas()
+{
+    const CanvasDoc doc = makeCanvasDoc(nextName());
+    m_docs.append(doc);
+    Q_EMIT docsChanged();
+    setCurrentID(doc.id);
+    save(doc);
+}
+
+void CanvasStore::newUnsavedCanvas(const QList<CanvasItem>& items)
+{
+    CanvasDoc doc = makeCanvasDoc(nextName());
+    doc.items = items;
+    m_docs.append(doc);
+    Q_EMIT docsChanged();
+    setCurrentID(doc.id);
+}
+
+void CanvasStore::rename(const QString& name)
+{
+    const QString trimmed = trimmedName(name);
+    if (trimmed.isEmpty())
+        return;
+    update(true, [&](CanvasDoc& doc) { doc.name = trimmed; });
+}
+
+void CanvasStore::deleteCurrent()
+{
+    const QUuid id = m_currentID;
+    // A failed move does not stop the deletion.
+    m_folder.moveToTrash(DocumentId::text(id));
+    for (const QString& path : m_otherFiles.take(id))
+        m_folder.trashFile(path);
+    m_docs.removeIf([&](const CanvasDoc& doc) { return doc.id == id; });
+    if (m_docs.isEmpty())
+        m_docs.append(makeCanvasDoc(QStringLiteral("Canvas 1")));
+    Q_EMIT docsChanged();
+    setCurrentID(m_docs.first().id);
+    save(m_docs.first());
+}
+
+QImage CanvasStore::image(const QString& name)
+{
+    return m_pictures.image(name);
+}
+
+CanvasDrawing::Pictures CanvasStore::pictures()
+{
+    return [this](const QString& name) { return image(name); };
+}
+
+CanvasStore::ImportOutcome CanvasStore::importImage(const QString& path)
+{
+    using CanvasPictures::Refusal;
+    const CanvasPictures::ImportResult picture = CanvasPictures::readImport(path);
+    if (!picture)
+        return {std::nullopt, picture.refusal};
+    const CanvasDoc& doc = current();
+    // A canvas whose size came from a broken file has no place to fit into.
+    if (!hasSaneSize(doc))
+        return {std::nullopt, Refusal::canvasSize};
+    const QString name = DocumentId::text(QUuid::createUuid()) + QStringLiteral(".png");
+    if (!SafeFile::write(m_folder.path() + u'/' + name, picture.picture->png))
+        return {std::nullopt, Refusal::notStored};
+
+    const QSizeF size = CanvasPictures::fittedSize(picture.picture->pixels, doc.width, doc.height);
+    CanvasItem item;
+    item.id = QUuid::createUuid();
+    item.kind = CanvasKind::image;
+    item.w = size.width();
+    item.h = size.height();
+    item.x = (doc.width - item.w) / 2;
+    item.y = (doc.height - item.h) / 2;
+    item.color = 0;
+    item.image = name;
+    update(true, [&](CanvasDoc& d) { d.items.append(item); });
+    return {item.id, Refusal::unreadable};
 }

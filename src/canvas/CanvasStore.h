@@ -1,32 +1,102 @@
 #pragma once
 
 #include "canvas/CanvasDoc.h"
+#include "canvas/CanvasDrawing.h"
+#include "canvas/CanvasPictures.h"
+#include "core/DocumentFolder.h"
 
+#include <QHash>
+#include <QImage>
 #include <QObject>
+#include <QStringList>
+#include <QUuid>
 
 #include <functional>
+#include <optional>
 
 class Defaults;
 
-// The canvases. For now one unsaved canvas that the demo option can fill.
+// Every canvas of the user: one JSON file per canvas in the "Canvas" folder of
+// the data directory (named by the canvas's id), the imported pictures beside
+// them, and which canvas is current ("currentCanvas"). The only writer of
+// those files. Holds at least one canvas at all times; a canvas the store
+// makes for an empty folder ("Canvas 1") gets its file at its first saved
+// change. Main thread only.
 class CanvasStore : public QObject
 {
     Q_OBJECT
 public:
-    CanvasStore(const QString& dataDirectory, Defaults& defaults, QObject* parent = nullptr);
+    // Loads the canvases oldest first, migrates what the single
+    // "canvases.json" of earlier versions still holds, and restores the
+    // current canvas. `trash` takes the files of deleted canvases.
+    CanvasStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent = nullptr);
 
+    // All canvases in load order, new ones at the end; never empty.
     const QList<CanvasDoc>& docs() const { return m_docs; }
-    QString currentID() const { return m_currentID; }
+    // The canvas named by currentID(), else the first.
+    const CanvasDoc& current() const;
+    QUuid currentID() const { return m_currentID; }
+    // Every assignment writes "currentCanvas", also of the same value;
+    // currentIDChanged only on a real change.
+    void setCurrentID(const QUuid& id);
+    const QString& folder() const { return m_folder.path(); }
 
-    // Applies a change to the current canvas; writes it only when save is true.
+    // Applies a change to the current canvas (nothing when currentID names
+    // none) and writes it when `save` is set. Drags call it with save off on
+    // every step and once with save on at the release. docsChanged fires
+    // when the canvas really changed.
     void update(bool save, const std::function<void(CanvasDoc&)>& change);
+    // Writes one canvas's file whole and atomically; false when the canvas
+    // holds a number JSON can't carry or the write failed (the old file then
+    // stays as it was).
+    bool save(const CanvasDoc& doc);
+
+    // Appends "Canvas N" (N = count + 1), 1080 × 1080 on white, makes it
+    // current and saves it.
+    void newCanvas();
+    // Appends a canvas "Canvas N" holding `items` and makes it current without
+    // writing it: it gets its file at its first saved change.
+    void newUnsavedCanvas(const QList<CanvasItem>& items);
+    // Trims spaces and tabs (not line breaks) from both ends; an empty result
+    // changes nothing, anything else renames the current canvas and saves it.
+    void rename(const QString& name);
+    // Moves the current canvas's file (and any other file it was read from)
+    // to the trash and removes it; the first remaining canvas becomes current
+    // and is saved. Deleting the last one leaves a fresh "Canvas 1". Pictures
+    // stay in the folder.
+    void deleteCurrent();
+
+    // The picture an image item names, or a null image; see CanvasPictureCache.
+    QImage image(const QString& name);
+    // image() as the renderer and the export take it; valid while the store lives.
+    CanvasDrawing::Pictures pictures();
+
+    // A picture file the user chose or dropped, added on top of the current
+    // canvas centred and fitted (CanvasPictures::fittedSize) and saved. The
+    // picture is stored as "<UUID>.png" in the canvas folder.
+    struct ImportOutcome {
+        std::optional<QUuid> item; // the new image item
+        CanvasPictures::Refusal refusal = CanvasPictures::Refusal::unreadable;
+        explicit operator bool() const { return item.has_value(); }
+    };
+    ImportOutcome importImage(const QString& path);
 
 Q_SIGNALS:
-    void changed();
+    void docsChanged();
+    void currentIDChanged();
 
 private:
-    QString m_folder;
+    void load(const QString& dataDirectory);
+    void migrate(const QString& legacyPath);
+    CanvasDoc* editableCurrent();
+    QString nextName() const;
+
+    DocumentFolder m_folder;
     Defaults& m_defaults;
     QList<CanvasDoc> m_docs;
-    QString m_currentID;
+    QUuid m_currentID;
+    // Files each canvas was read from besides "<ID>.json" (a copied file that
+    // holds the same id), so deleting the canvas retires them too.
+    QHash<QUuid, QStringList> m_otherFiles;
+    CanvasPictureCache m_pictures;
 };

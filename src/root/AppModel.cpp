@@ -8,10 +8,26 @@
 #include "core/Prefs.h"
 #include "core/Storage.h"
 #include "notes/NotesStore.h"
+#include "platform/CalendarBackend.h"
+#include "platform/Chime.h"
+#include "platform/NotificationCentre.h"
 #include "platform/Trash.h"
 #include "root/Updater.h"
 #include "sheet/engine/SheetStore.h"
+#include "todo/TodoBell.h"
 #include "todo/TodoStore.h"
+
+namespace {
+
+// Reminders go to the desktop's notification service; its record of shown
+// reminders lives in the preferences store.
+TodoBell* reminderBell(Defaults& defaults)
+{
+    static TodoBell bell(NotificationCentre::instance(&defaults));
+    return &bell;
+}
+
+} // namespace
 
 AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirectory, bool testing,
                    TrashFunction trash, QObject* parent)
@@ -23,13 +39,18 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
         };
     }
     prefs = new Prefs(defaults, this);
-    calendar = new CalendarStore(this);
-    todo = new TodoStore(dataDirectory(), this);
-    notes = new NotesStore(dataDirectory(), defaults, this);
+    calendar = new CalendarStore(CalendarBackend::createDesktop(), this);
+    todo = new TodoStore(dataDirectory(), trash, testing ? nullptr : reminderBell(defaults), {}, this);
+    notes = new NotesStore(dataDirectory(), defaults, trash, this);
     sheets = new SheetStore(dataDirectory(), defaults, trash, this);
-    browser = new BrowserModel(defaults, this);
-    canvas = new CanvasStore(dataDirectory(), defaults, this);
-    clock = new WorkClock(defaults, true, this);
+    browser = new BrowserModel(defaults, testing, this);
+    canvas = new CanvasStore(dataDirectory(), defaults, trash, this);
+    WorkClock::Services clockServices;
+    auto* chime = new Chime(this);
+    clockServices.chime = [chime] { chime->play(); };
+    clockServices.folder = dataDirectory();
+    clockServices.testing = testing;
+    clock = new WorkClock(defaults, std::move(clockServices), true, this);
     updater = new Updater(defaults, testing, this);
 }
 

@@ -1,16 +1,68 @@
 #pragma once
 
+#include "todo/TodoItem.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 
-// The to-do list's store; for now it only settles where its file lives.
+#include <functional>
+#include <optional>
+
+class TodoBell;
+
+// The user's one to-do list, kept in "To Do.json" of the data directory.
+// Every change writes the whole file at once; open items always come before
+// done ones. Reminders go to the bell, which a test run does not have.
 class TodoStore : public QObject
 {
     Q_OBJECT
 public:
-    explicit TodoStore(const QString& dataDirectory, QObject* parent = nullptr);
-    QString filePath() const { return m_path; }
+    using TrashFunction = std::function<bool(const QString& path)>;
+    using Clock = std::function<QDateTime()>;
+
+    // Files larger than this are not read (and are kept safe, like any other
+    // unreadable file, before the list is written over them).
+    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+
+    // `bell` is none in a test run: then no reminder is scheduled, withdrawn
+    // or shown. `clock` defaults to the wall clock.
+    TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell* bell, Clock clock = {},
+              QObject* parent = nullptr);
+
+    const QList<TodoItem>& items() const { return m_items; }
+    // Tells observers only when the list really differs.
+    void setItems(const QList<TodoItem>& items);
+    QList<TodoItem> open() const;
+    const QString& file() const { return m_file; }
+
+    void add(const QString& text);
+    void rename(const QUuid& id, const QString& text);
+    void toggle(const QUuid& id);
+    void deleteItem(const QUuid& id);
+    // Positions as a list drag gives them, both counted before the move.
+    void move(const QList<int>& sources, int destination);
+    void setReminder(const QUuid& id, const std::optional<QDateTime>& moment);
+    void save();
+
+    std::optional<int> index(const QUuid& id) const;
+    int firstDoneIndex() const;
+
+    static QList<TodoItem> defaultItems();
+
+Q_SIGNALS:
+    void itemsChanged();
 
 private:
-    QString m_path;
+    void load();
+    bool keepUnreadableFile();
+
+    QString m_file;
+    TrashFunction m_trash;
+    TodoBell* m_bell;
+    Clock m_clock;
+    QList<TodoItem> m_items;
+    // The file on disk could not be read: its bytes are moved aside before the
+    // first write, so a damaged list is never lost to the default one.
+    bool m_unreadableOnDisk = false;
 };

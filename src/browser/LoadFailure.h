@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Why a page didn't open, in the words the failure card shows. The engine's
+// own error texts are its internal names ("net::ERR_NAME_NOT_RESOLVED"), so
+// we say it ourselves, by the kind of failure and its network code.
+struct LoadFailure {
+    enum class Domain { internal, connection, certificate, http, dns, httpStatus, other };
+
+    // A load replaced by another or stopped: never shown.
+    bool cancelled = false;
+    QString description;
+    // The address that failed, for "Try Again".
+    QUrl url;
+
+    static LoadFailure cancel(const QUrl& url = {});
+    static LoadFailure from(Domain domain, int code, const QUrl& url);
+    // The model's own limit on how long a load may wait for the page.
+    static LoadFailure timedOut(const QUrl& url);
+};

@@ -1,0 +1,251 @@
+#include "browser/view/DropWebView.h"
+
+#include "browser/AddressRule.h"
+#include "browser/LoadFailure.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace {
+
+// The engine ignores smaller factors.
+constexpr double kMinimumZoom = 0.25;
+
+// One profile for the run, made with the first view and deleted when the app
+// quits, after the view (which the model releases on the same signal, earlier).
+QWebEngineProfile* sharedProfile(bool persistent)
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (profile)
+        return profile;
+    if (persistent) {
+        profile = new QWebEngineProfile(QStringLiteral("Tindelle"), qApp);
+        const QString folder = QStringLiteral("/tindelle/web");
+        profile->setPersistentStoragePath(
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + folder);
+        profile->setCachePath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + folder);
+        profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    } else {
+        profile = new QWebEngineProfile(qApp);
+    }
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, profile, [] { delete profile; });
+    return profile;
+}
+
+LoadFailure::Domain domainOf(QWebEngineLoadingInfo::ErrorDomain domain)
+{
+    switch (domain) {
+    case QWebEngineLoadingInfo::InternalErrorDomain: return LoadFailure::Domain::internal;
+    case QWebEngineLoadingInfo::ConnectionErrorDomain: return LoadFailure::Domain::connection;
+    case QWebEngineLoadingInfo::CertificateErrorDomain: return LoadFailure::Domain::certificate;
+    case QWebEngineLoadingInfo::HttpErrorDomain: return LoadFailure::Domain::http;
+    case QWebEngineLoadingInfo::DnsErrorDomain: return LoadFailure::Domain::dns;
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return LoadFailure::Domain::httpStatus;
+    case QWebEngineLoadingInfo::NoErrorDomain:
+    case QWebEngineLoadingInfo::FtpErrorDomain: break;
+    }
+    return LoadFailure::Domain::other;
+}
+
+} // namespace
+
+std::unique_ptr<WebView> DropWebView::make(bool persistent)
+{
+    return std::make_unique<DropWebView>(sharedProfile(persistent));
+}
+
+DropWebView::DropWebView(QWebEngineProfile* profile, QWidget* parent)
+    : QWebEngineView(parent)
+{
+    auto* page = new QWebEnginePage(profile, this);
+    QWebEngineSettings* settings = page->settings();
+    // Failures show the tool's own card, not the engine's page.
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A dropped HTML file must not read the user's other files or send them away.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // Only our drop rule opens dropped addresses; the page keeps its own drops.
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    setPage(page);
+    setAcceptDrops(true);
+
+    connect(page, &QWebEnginePage::loadingChanged, this, &DropWebView::loadingChanged);
+    connect(page, &QWebEnginePage::urlChanged, this, &DropWebView::urlChanged);
+    connect(page, &QWebEnginePage::newWindowRequested, this, &DropWebView::newWindowRequested);
+}
+
+DropWebView::~DropWebView()
+{
+    // The page is deleted with the view, after this part of it is gone, and
+    // may still report a stopped load.
+    m_delegate = nullptr;
+    disconnect(page(), nullptr, this, nullptr);
+}
+
+void DropWebView::setUserAgent(const QString& userAgent)
+{
+    page()->profile()->setHttpUserAgent(userAgent);
+}
+
+void DropWebView::load(const QUrl& url)
+{
+    QWebEngineView::load(url);
+}
+
+void DropWebView::goBack()
+{
+    back();
+}
+
+void DropWebView::reload()
+{
+    QWebEngineView::reload();
+}
+
+void DropWebView::stop()
+{
+    QWebEngineView::stop();
+}
+
+bool DropWebView::canGoBack() const
+{
+    return history()->canGoBack();
+}
+
+QUrl DropWebView::url() const
+{
+    return QWebEngineView::url();
+}
+
+double DropWebView::zoom() const
+{
+    return zoomFactor();
+}
+
+void DropWebView::setZoom(double factor)
+{
+    setZoomFactor(std::max(factor, kMinimumZoom));
+}
+
+// Navigation reports
+
+void DropWebView::loadingChanged(const QWebEngineLoadingInfo& info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_loading = true;
+        m_committed = false;
+        if (m_delegate)
+            m_delegate->didStartProvisionalNavigation();
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        m_loading = false;
+        if (m_delegate)
+            m_delegate->didFinishNavigation();
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        break;
+    }
+    m_loading = false;
+    if (!m_delegate)
+        return;
+    // An error status with a body (a 404 page) is a page like any other.
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+        && info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        m_delegate->didFinishNavigation();
+        return;
+    }
+    const LoadFailure failure = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
+                                    ? LoadFailure::cancel(info.url())
+                                    : LoadFailure::from(domainOf(info.errorDomain()), info.errorCode(), info.url());
+    if (m_committed)
+        m_delegate->didFailNavigation(failure);
+    else
+        m_delegate->didFailProvisionalNavigation(failure);
+}
+
+void DropWebView::urlChanged()
+{
+    // The address changes when a load commits, and on moves within the page.
+    m_committed = true;
+    if (m_delegate)
+        m_delegate->didCommitNavigation();
+}
+
+void DropWebView::newWindowRequested(QWebEngineNewWindowRequest& request)
+{
+    // There is one view: a link meant for a new window opens here, when the
+    // user asked for it and it is a web address (never a local file a page
+    // could not open itself).
+    const QUrl url = request.requestedUrl();
+    if (request.isUserInitiated() && AddressRule::isWebAddress(url) && m_onDrop)
+        m_onDrop(url);
+}
+
+// Drops
+
+void DropWebView::dragEnterEvent(QDragEnterEvent* event)
+{
+    m_ownDrag = AddressRule::urlFromPasteboard(*event->mimeData()).has_value();
+    if (!m_ownDrag) {
+        QWebEngineView::dragEnterEvent(event);
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void DropWebView::dragMoveEvent(QDragMoveEvent* event)
+{
+    // Decided afresh on every movement: nothing is cached between events. A
+    // drag that started as ours (a bookmark file changed under it) is not
+    // handed to the page halfway through.
+    if (AddressRule::urlFromPasteboard(*event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else if (m_ownDrag) {
+        event->ignore();
+    } else {
+        QWebEngineView::dragMoveEvent(event);
+    }
+}
+
+void DropWebView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (m_ownDrag) {
+        m_ownDrag = false;
+        event->accept();
+        return;
+    }
+    QWebEngineView::dragLeaveEvent(event);
+}
+
+void DropWebView::dropEvent(QDropEvent* event)
+{
+    const auto url = AddressRule::urlFromPasteboard(*event->mimeData());
+    if (!url) {
+        if (m_ownDrag) {
+            m_ownDrag = false;
+            event->ignore();
+            return;
+        }
+        QWebEngineView::dropEvent(event);
+        return;
+    }
+    m_ownDrag = false;
+    // Accepted also when nothing is set to take it.
+    if (m_onDrop)
+        m_onDrop(*url);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}

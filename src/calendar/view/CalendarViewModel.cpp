@@ -1,0 +1,144 @@
+#include "calendar/view/CalendarViewModel.h"
+
+#include "calendar/CalendarDays.h"
+#include "calendar/CalendarStore.h"
+#include "calendar/CalendarTexts.h"
+
+CalendarViewModel::CalendarViewModel(CalendarStore& store, Clock now, QObject* parent)
+    : QObject(parent), m_store(store), m_now(std::move(now))
+{
+    m_month = today();
+    m_selected = m_month;
+    m_newTime = this->now().toLocalTime().time();
+}
+
+QDateTime CalendarViewModel::now() const
+{
+    return m_now ? m_now() : QDateTime::currentDateTime();
+}
+
+QDate CalendarViewModel::today() const
+{
+    return now().toLocalTime().date();
+}
+
+bool CalendarViewModel::canAdd() const
+{
+    return !m_saving && !CalendarTexts::trimmedTitle(m_newTitle).isEmpty();
+}
+
+QList<MonthGrid::DayCell> CalendarViewModel::cells() const
+{
+    // Asked once per drawing of the grid.
+    const QSet<int> eventDays = m_store.eventDays(m_month);
+    const QDate today = this->today();
+    QList<MonthGrid::DayCell> cells;
+    for (const QDate date : MonthGrid::monthCells(m_month, locale().firstDayOfWeek()))
+        cells.append(MonthGrid::dayCell(date, m_month, today, m_selected, eventDays));
+    return cells;
+}
+
+CalendarViewModel::Agenda CalendarViewModel::agenda() const
+{
+    if (!m_store.authorized())
+        return m_store.connecting() ? Agenda::loading : Agenda::prompt;
+    return m_store.isLoaded(m_selected) ? Agenda::events : Agenda::loading;
+}
+
+QList<AgendaEvent> CalendarViewModel::events() const
+{
+    return m_store.events(m_selected);
+}
+
+void CalendarViewModel::shiftMonth(int months)
+{
+    const QDate shifted = m_month.addMonths(months);
+    if (!shifted.isValid())
+        return;
+    m_month = shifted;
+    Q_EMIT changed();
+}
+
+void CalendarViewModel::goToToday()
+{
+    m_month = today();
+    m_selected = m_month;
+    Q_EMIT changed();
+}
+
+void CalendarViewModel::beginAdding()
+{
+    ++m_formGeneration;
+    m_saving = false;
+    m_newTitle.clear();
+    m_newTime = CalendarDays::defaultEventTime(now()).toLocalTime().time();
+    m_addFailed = false;
+    m_adding = true;
+    Q_EMIT changed();
+    Q_EMIT titleFocusRequested();
+}
+
+void CalendarViewModel::cancelAdding()
+{
+    if (!m_adding)
+        return;
+    ++m_formGeneration;
+    m_saving = false;
+    m_adding = false;
+    Q_EMIT changed();
+}
+
+void CalendarViewModel::pick(QDate day, bool inMonth)
+{
+    m_selected = day;
+    if (!inMonth)
+        m_month = day;
+    Q_EMIT changed();
+}
+
+void CalendarViewModel::requestAccess()
+{
+    m_store.requestAccess();
+}
+
+void CalendarViewModel::setNewTitle(const QString& title)
+{
+    if (m_newTitle == title)
+        return;
+    m_newTitle = title;
+    Q_EMIT changed();
+}
+
+void CalendarViewModel::setNewTime(QTime time)
+{
+    if (m_newTime == time || !time.isValid())
+        return;
+    m_newTime = time;
+    Q_EMIT changed();
+}
+
+void CalendarViewModel::add()
+{
+    const QString title = CalendarTexts::trimmedTitle(m_newTitle);
+    if (title.isEmpty() || m_saving)
+        return;
+    const QTime time = m_newTime.isValid() ? QTime(m_newTime.hour(), m_newTime.minute()) : QTime(9, 0);
+    QDateTime start = CalendarDays::localTime(m_selected, time);
+    if (!start.isValid())
+        start = CalendarDays::dayStart(m_selected);
+    // Saving may be a trip to an online calendar: the form waits for the
+    // answer instead of the interface, and can't send the event twice.
+    m_saving = true;
+    Q_EMIT changed();
+    const int generation = m_formGeneration;
+    m_store.addEvent(title, start, this, [this, generation](bool saved) {
+        if (generation != m_formGeneration)
+            return; // the form was closed or opened afresh meanwhile
+        m_saving = false;
+        if (saved)
+            m_adding = false;
+        else
+            m_addFailed = true;
+        Q_EMIT changed();
+    });
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "calendar/AgendaEvent.h"
+#include "calendar/MonthGrid.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QObject>
+#include <QTime>
+
+#include <functional>
+
+class CalendarStore;
+
+// The calendar tool's state and operations, without widgets: the shown month,
+// the selected day and the new-event form. It lives as long as the tool is
+// shown; switching tools starts a fresh one on today.
+class CalendarViewModel : public QObject
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // What the agenda's place shows.
+    enum class Agenda {
+        prompt,  // no access: the access prompt
+        loading, // access, but the selected day's month is still being read
+        events,  // the selected day's events, or the text that it has none
+    };
+
+    // `now` stands in for the wall clock in tests.
+    explicit CalendarViewModel(CalendarStore& store, Clock now = {}, QObject* parent = nullptr);
+
+    CalendarStore& store() const { return m_store; }
+    QDate today() const;
+    QLocale locale() const { return QLocale(); }
+
+    QDate month() const { return m_month; }
+    QDate selected() const { return m_selected; }
+    bool adding() const { return m_adding; }
+    QString newTitle() const { return m_newTitle; }
+    QTime newTime() const { return m_newTime; }
+    bool addFailed() const { return m_addFailed; }
+    // A save is with the calendar service: "Add Event" and Return wait for it.
+    bool saving() const { return m_saving; }
+    bool canAdd() const;
+
+    // The grid's cells for the shown month, with their marks.
+    QList<MonthGrid::DayCell> cells() const;
+    Agenda agenda() const;
+    QList<AgendaEvent> events() const;
+
+    void shiftMonth(int months);
+    void goToToday();
+    void beginAdding();
+    void cancelAdding();
+    void pick(QDate day, bool inMonth);
+    void requestAccess();
+    void setNewTitle(const QString& title);
+    void setNewTime(QTime time);
+    // Saves the form's event on the selected day; the form closes when the
+    // service has saved it, and shows the failure otherwise.
+    void add();
+
+Q_SIGNALS:
+    // Any of the state above changed.
+    void changed();
+    // The form opened (or opened afresh): its title field takes the focus.
+    void titleFocusRequested();
+
+private:
+    QDateTime now() const;
+
+    CalendarStore& m_store;
+    Clock m_now;
+    QDate m_month;
+    QDate m_selected;
+    bool m_adding = false;
+    QString m_newTitle;
+    QTime m_newTime;
+    bool m_addFailed = false;
+    bool m_saving = false;
+    // Which opening of the form a pending save belongs to.
+    int m_formGeneration = 0;
+};

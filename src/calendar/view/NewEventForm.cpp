@@ -1,0 +1,127 @@
+#include "calendar/view/NewEventForm.h"
+
+#include "panel/PanelHeader.h"
+#include "panel/PanelPalette.h"
+#include "panel/PillButtonStyle.h"
+#include "panel/SteadyTextField.h"
+#include "platform/Fonts.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// The failure in the platform's red, a little lighter on dark.
+class RedText : public ElidedLabel
+{
+public:
+    using ElidedLabel::ElidedLabel;
+
+protected:
+    QColor textColor() const override
+    {
+        return PanelPalette::isDark(palette()) ? QColor(0xff, 0x45, 0x3a) : QColor(0xff, 0x3b, 0x30);
+    }
+};
+
+// The small time control: the time on a faint rounded field of its own, the
+// way a mini control sits on a card.
+class TimeField : public QWidget
+{
+public:
+    explicit TimeField(QTimeEdit* edit, QWidget* parent) : QWidget(parent)
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(4, 1, 2, 1);
+        layout->addWidget(edit);
+        // The field draws its own background.
+        QPalette clear = edit->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        edit->setPalette(clear);
+        edit->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(PanelPalette::withOpacity(PanelPalette::primary(palette()), 0.07));
+        p.drawRoundedRect(QRectF(rect()), 5, 5);
+    }
+};
+
+} // namespace
+
+const QString NewEventForm::kFailedText = QStringLiteral("Couldn't save the event.");
+
+NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("calendar.form"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(6, 6, 6, 6);
+    stack->setSpacing(4);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(5);
+    m_title = new SteadyTextField(QString(), 11, QStringLiteral("Title"), true, this);
+    m_title->setObjectName(QStringLiteral("calendar.newTitle"));
+    connect(m_title, &QLineEdit::textEdited, this, &NewEventForm::titleEdited);
+    connect(m_title, &SteadyTextField::submitted, this, &NewEventForm::addRequested);
+    first->addWidget(m_title, 1);
+
+    m_time = new QTimeEdit(this);
+    m_time->setObjectName(QStringLiteral("calendar.newTime"));
+    m_time->setAccessibleName(QStringLiteral("Time"));
+    m_time->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    m_time->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_time->setFrame(false);
+    m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_time->setFont(Fonts::system(10));
+    m_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_time, &QTimeEdit::timeChanged, this, &NewEventForm::timeEdited);
+    first->addWidget(new TimeField(m_time, this));
+    stack->addLayout(first);
+
+    auto* second = new QHBoxLayout;
+    second->setSpacing(5);
+    m_failed = new RedText(kFailedText, this);
+    m_failed->setObjectName(QStringLiteral("calendar.addFailed"));
+    m_failed->hide();
+    second->addWidget(m_failed, 1);
+    second->addStretch(0);
+    m_cancel = PillButtonStyle::button(QStringLiteral("Cancel"), false, this);
+    m_cancel->setObjectName(QStringLiteral("calendar.cancel"));
+    connect(m_cancel, &QPushButton::clicked, this, &NewEventForm::cancelRequested);
+    second->addWidget(m_cancel);
+    m_add = PillButtonStyle::button(QStringLiteral("Add Event"), true, this);
+    m_add->setObjectName(QStringLiteral("calendar.addEvent"));
+    connect(m_add, &QPushButton::clicked, this, &NewEventForm::addRequested);
+    second->addWidget(m_add);
+    stack->addLayout(second);
+}
+
+void NewEventForm::setState(const State& state)
+{
+    if (m_title->placeholderText() != state.placeholder)
+        m_title->setPlaceholderText(state.placeholder);
+    m_title->setBoundText(state.title);
+    if (m_time->time() != state.time) {
+        const QSignalBlocker quiet(m_time);
+        m_time->setTime(state.time);
+    }
+    if (m_failed->isHidden() == state.failed)
+        m_failed->setVisible(state.failed);
+    m_add->setEnabled(state.canAdd);
+}
+
+bool NewEventForm::failedShown() const
+{
+    return !m_failed->isHidden();
+}

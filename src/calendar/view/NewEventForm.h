@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QTime>
+#include <QWidget>
+
+class ElidedLabel;
+class QPushButton;
+class QTimeEdit;
+class SteadyTextField;
+
+// The new-event form's content: the title field and the time on the first
+// row; the failure, "Cancel" and "Add Event" on the second.
+class NewEventForm : public QWidget
+{
+    Q_OBJECT
+public:
+    static const QString kFailedText;
+
+    explicit NewEventForm(QWidget* parent = nullptr);
+
+    struct State
+    {
+        QString placeholder;
+        QString title;
+        QTime time;
+        bool failed = false;
+        bool canAdd = false;
+    };
+    void setState(const State& state);
+
+    SteadyTextField* titleField() const { return m_title; }
+    QTimeEdit* timeEdit() const { return m_time; }
+    QPushButton* addButton() const { return m_add; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    bool failedShown() const;
+
+Q_SIGNALS:
+    void titleEdited(const QString& title);
+    void timeEdited(QTime time);
+    void addRequested();
+    void cancelRequested();
+
+private:
+    SteadyTextField* m_title;
+    QTimeEdit* m_time;
+    ElidedLabel* m_failed;
+    QPushButton* m_cancel;
+    QPushButton* m_add;
+};

@@ -1,0 +1,461 @@
+#include "canvas/CanvasDrawing.h"
+
+#include "canvas/CanvasEditing.h"
+#include "canvas/CanvasStyle.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QCache>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace CanvasDrawing {
+
+namespace {
+
+// Text bigger than any sane canvas is not laid out: FreeType's fixed-point
+// sizes and Qt's glyph caches are not made for it.
+constexpr double kMaxTextSize = 2 * kMaxCanvasSide;
+// Colour emoji are drawn at most this large on the device and scaled beyond,
+// so a huge sticker at a high zoom can't ask for gigabytes.
+constexpr double kMaxEmojiDevicePixels = 512;
+
+struct Context {
+    QPainter& painter;
+    const CanvasDoc& doc;
+    const Pictures& pictures;
+    double unit; // the base unit of strokes
+    int dpi;
+    QRectF visible; // the view, in the painter's coordinates before the canvas transform
+
+    // Whether a rectangle in the current (item) coordinates reaches into the view.
+    bool inView(const QRectF& rect) const { return painter.worldTransform().mapRect(rect).intersects(visible); }
+};
+
+QPen strokePen(const CanvasItem& item, const Context& c)
+{
+    QPen pen(paletteColor(item.color), strokeWidth(item, c.doc));
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    if (isDashed(item)) {
+        // Qt measures dashes in pen widths: 2.5 widths on, 2 off.
+        pen.setDashPattern({2.5, 2});
+        pen.setCapStyle(Qt::FlatCap);
+    } else {
+        pen.setCapStyle(Qt::RoundCap);
+    }
+    return pen;
+}
+
+// Outlines and picture borders use plain line ends and mitred corners.
+QPen outlinePen(const CanvasItem& item, const Context& c)
+{
+    QPen pen(paletteColor(*item.outline), outlineWidth(item, c.doc));
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+// A rounded rectangle in the continuous-corner style: each corner curve starts
+// a little further along the edges than a circular arc would and bends more
+// gently into them.
+QPainterPath continuousRoundedRect(const QRectF& r, double radius)
+{
+    const double k = std::min(radius * 1.28, std::min(r.width(), r.height()) / 2);
+    const double h = k * (1 - 0.78); // handle reach from the corner
+    QPainterPath path;
+    path.moveTo(r.left() + k, r.top());
+    path.lineTo(r.right() - k, r.top());
+    path.cubicTo(r.right() - h, r.top(), r.right(), r.top() + h, r.right(), r.top() + k);
+    path.lineTo(r.right(), r.bottom() - k);
+    path.cubicTo(r.right(), r.bottom() - h, r.right() - h, r.bottom(), r.right() - k, r.bottom());
+    path.lineTo(r.left() + k, r.bottom());
+    path.cubicTo(r.left() + h, r.bottom(), r.left(), r.bottom() - h, r.left(), r.bottom() - k);
+    path.lineTo(r.left(), r.top() + k);
+    path.cubicTo(r.left(), r.top() + h, r.left() + h, r.top(), r.left() + k, r.top());
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath shapePath(const CanvasItem& item)
+{
+    const QRectF frame = frameOf(item);
+    QPainterPath path;
+    if (item.kind == CanvasKind::rect) {
+        if (isRounded(item))
+            return continuousRoundedRect(frame, 0.15 * std::min(frame.width(), frame.height()));
+        path.addRect(frame);
+    } else if (item.kind == CanvasKind::ellipse) {
+        path.addEllipse(frame);
+    } else {
+        path.moveTo(frame.center().x(), frame.top());
+        path.lineTo(frame.right(), frame.bottom());
+        path.lineTo(frame.left(), frame.bottom());
+        path.closeSubpath();
+    }
+    return path;
+}
+
+void drawShape(const CanvasItem& item, Context& c)
+{
+    const QPainterPath path = shapePath(item);
+    c.painter.fillPath(path, paletteColor(item.color));
+    if (item.outline)
+        c.painter.strokePath(path, outlinePen(item, c));
+}
+
+// Strokes a polyline in pieces that share their end points, carrying the dash
+// phase over so that the pattern runs on as if it were one path.
+void strokePolyline(QPainter& painter, const QList<QPointF>& points, QPen pen)
+{
+    const bool dashed = pen.style() == Qt::CustomDashLine;
+    const double width = pen.widthF();
+    double travelled = 0; // in pen widths, for the dash phase
+    for (qsizetype start = 0; start + 1 < points.size(); start += kStrokeChunk) {
+        const qsizetype end = std::min(points.size() - 1, start + kStrokeChunk);
+        QPainterPath path(points[start]);
+        for (qsizetype i = start + 1; i <= end; ++i)
+            path.lineTo(points[i]);
+        if (dashed)
+            pen.setDashOffset(travelled);
+        painter.strokePath(path, pen);
+        if (dashed && width > 0)
+            travelled += path.length() / width;
+    }
+}
+
+void drawLine(const CanvasItem& item, Context& c)
+{
+    const QPen pen = strokePen(item, c);
+    const QPointF start(item.x, item.y);
+    const QPointF end(item.x + item.w, item.y + item.h);
+    // Qt paints a path of zero length as nothing, even with round caps; a
+    // tenth of a point shows the dot a round cap makes.
+    strokePolyline(c.painter, {start, start == end ? end + QPointF(0.1, 0) : end}, pen);
+    if (item.kind != CanvasKind::arrow)
+        return;
+    const double a = std::atan2(item.h, item.w);
+    const double length = 4.5 * std::max(pen.widthF(), c.unit);
+    QPen head = pen;
+    head.setStyle(Qt::SolidLine);
+    head.setCapStyle(Qt::RoundCap);
+    head.setJoinStyle(Qt::RoundJoin);
+    QPainterPath path(end - length * QPointF(std::cos(a - 0.45), std::sin(a - 0.45)));
+    path.lineTo(end);
+    path.lineTo(end - length * QPointF(std::cos(a + 0.45), std::sin(a + 0.45)));
+    c.painter.strokePath(path, head);
+}
+
+void drawStroke(const CanvasItem& item, Context& c)
+{
+    if (!item.points || item.points->isEmpty())
+        return;
+    QList<QPointF> points;
+    points.reserve(item.points->size() + 1);
+    bool allEqual = true;
+    for (const CanvasPoint& p : *item.points) {
+        points.append(p.toPointF());
+        allEqual = allEqual && points.last() == points.first();
+    }
+    // One point, or a click that stored the same point twice: a dot.
+    if (allEqual)
+        points = {points.first(), points.first() + QPointF(0.1, 0)};
+    strokePolyline(c.painter, points, strokePen(item, c));
+}
+
+// Lays the text out once at the given width (the layout must know the paint
+// device, or it sizes the font for the screen's resolution), breaking inside a word that is
+// wider than the frame (drawText with word wrap would clip it).
+struct Laid {
+    double width = 0;
+    double height = 0;
+};
+
+Laid layOut(QTextLayout& layout, double wrapWidth)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    Laid laid;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(0.0, wrapWidth));
+        line.setPosition({0, laid.height});
+        laid.height += line.height();
+        laid.width = std::max(laid.width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return laid;
+}
+
+void drawText(const CanvasItem& item, Context& c)
+{
+    const QString text = item.text.value_or(QString());
+    const QRectF frame = frameOf(item);
+    const double size = frame.height() * 0.78;
+    if (text.isEmpty() || !(size > 0) || size > kMaxTextSize)
+        return;
+    QTextLayout layout(text, canvasFont(item, size, c.dpi), c.painter.device());
+    const Laid laid = layOut(layout, frame.width());
+    const CanvasAlign align = alignOf(item);
+    double left = frame.left();
+    if (align == CanvasAlign::center)
+        left = frame.center().x() - laid.width / 2;
+    else if (align == CanvasAlign::right)
+        left = frame.right() - laid.width;
+    const double blockWidth = std::min(frame.width(), laid.width);
+    // Each line sits in the text's own block as the alignment says.
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        double shift = 0;
+        if (align == CanvasAlign::center)
+            shift = (blockWidth - line.naturalTextWidth()) / 2;
+        else if (align == CanvasAlign::right)
+            shift = blockWidth - line.naturalTextWidth();
+        line.setPosition({shift, line.position().y()});
+    }
+    const QPointF origin(left, frame.center().y() - laid.height / 2);
+    if (!c.inView(QRectF(origin, QSizeF(std::max(blockWidth, laid.width), laid.height))))
+        return;
+    c.painter.setPen(paletteColor(item.color));
+    layout.draw(&c.painter, origin);
+}
+
+// A scaled picture drawn with antialiasing goes through Qt's path filler with
+// a texture, some twenty times slower than a plain scaled draw. Its edges only
+// need smoothing when the item is turned.
+void sharpPictureEdges(const CanvasItem& item, QPainter& painter)
+{
+    if (rotationOf(item) == 0)
+        painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+// Emoji are bitmaps inside the font that FreeType inflates from PNG at every
+// new size, which costs more than all other items together. Each sticker text
+// is therefore drawn once per size step (steps of √2 on the device, so a step
+// is never scaled down by more than that) and kept as a picture; beyond the
+// largest step the bitmap is scaled up, as it would be anyway.
+constexpr double kStickerSteps[] = {16, 23, 32, 45, 64, 91, 128, 181, 256, 362, kMaxEmojiDevicePixels};
+
+const QImage& stickerPicture(const QString& text, double step, double wrapRatio)
+{
+    static QCache<QString, QImage> cache(32 * 1024 * 1024); // bytes
+    // The wrap width matters only for texts of several emoji; 1/16 of the
+    // size is finer than any visible difference.
+    const int ratio = int(std::clamp(std::round(wrapRatio * 16), 0.0, 1e6));
+    const QString key = text + QChar(0x1f) + QString::number(step) + QChar(0x1f) + QString::number(ratio);
+    if (const QImage* hit = cache.object(key))
+        return *hit;
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QTextLayout layout(text, canvasStickerFont(step), &probe);
+    const Laid laid = layOut(layout, ratio / 16.0 * step);
+    const QSize size(std::clamp(int(std::ceil(laid.width)), 1, 4096), std::clamp(int(std::ceil(laid.height)), 1, 4096));
+    auto* picture = new QImage(size, QImage::Format_ARGB32_Premultiplied);
+    picture->fill(Qt::transparent);
+    QPainter painter(picture);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    layout.draw(&painter, {0, 0});
+    painter.end();
+    cache.insert(key, picture, qsizetype(picture->sizeInBytes()));
+    return *cache.object(key);
+}
+
+void drawSticker(const CanvasItem& item, Context& c)
+{
+    const QString text = item.text.value_or(QString());
+    const QRectF frame = frameOf(item);
+    const double size = std::min(frame.width(), frame.height()) * 0.82;
+    if (text.isEmpty() || !(size > 0) || size > kMaxTextSize)
+        return;
+    const double deviceSize = size * std::sqrt(std::abs(c.painter.deviceTransform().determinant()));
+    const double* step = std::find_if(std::begin(kStickerSteps), std::end(kStickerSteps),
+                                      [&](double s) { return s >= deviceSize; });
+    const double drawn = step == std::end(kStickerSteps) ? kMaxEmojiDevicePixels : *step;
+    const QImage& picture = stickerPicture(text, drawn, frame.width() / size);
+    if (!c.inView(QRectF(frame.topLeft(), QSizeF(picture.size()) * (size / drawn))))
+        return;
+    c.painter.save();
+    sharpPictureEdges(item, c.painter);
+    c.painter.translate(frame.topLeft());
+    c.painter.scale(size / drawn, size / drawn);
+    c.painter.drawImage(QPointF(0, 0), picture);
+    c.painter.restore();
+}
+
+void drawImage(const CanvasItem& item, Context& c)
+{
+    const QRectF frame = frameOf(item);
+    if (item.image && c.pictures) {
+        const QImage picture = c.pictures(*item.image);
+        if (!picture.isNull()) {
+            c.painter.save();
+            sharpPictureEdges(item, c.painter);
+            c.painter.drawImage(frame, picture);
+            c.painter.restore();
+        }
+    }
+    if (item.outline) {
+        c.painter.setBrush(Qt::NoBrush);
+        c.painter.setPen(outlinePen(item, c));
+        c.painter.drawRect(frame);
+    }
+}
+
+// A rectangle, in the item's own (unturned) coordinates, that holds every
+// pixel the item paints; items wholly outside the view are skipped.
+QRectF paintBounds(const CanvasItem& item, const Context& c)
+{
+    const QRectF frame = frameOf(item);
+    if (item.kind == CanvasKind::draw) {
+        if (!item.points || item.points->isEmpty())
+            return {};
+        double left = item.points->first().x, right = left;
+        double top = item.points->first().y, bottom = top;
+        for (const CanvasPoint& p : *item.points) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        const double margin = strokeWidth(item, c.doc);
+        return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin);
+    }
+    if (isLineLike(item)) {
+        // Caps and the arrow head reach at most 4.5 units and a half past the end.
+        const double margin = 5 * std::max(strokeWidth(item, c.doc), c.unit);
+        return frame.adjusted(-margin, -margin, margin, margin);
+    }
+    if (item.kind == CanvasKind::text || item.kind == CanvasKind::sticker) {
+        // Text may run past its frame in any direction; it is laid out first
+        // and tested against the view where it is drawn.
+        return QRectF(-1e300, -1e300, 2e300, 2e300);
+    }
+    const double margin = item.outline ? outlineWidth(item, c.doc) : 0;
+    return frame.adjusted(-margin, -margin, margin, margin);
+}
+
+void drawItem(const CanvasItem& item, Context& c)
+{
+    if (item.kind == CanvasKind::rect || item.kind == CanvasKind::ellipse || item.kind == CanvasKind::triangle)
+        drawShape(item, c);
+    else if (isLineLike(item))
+        drawLine(item, c);
+    else if (item.kind == CanvasKind::draw)
+        drawStroke(item, c);
+    else if (item.kind == CanvasKind::text)
+        drawText(item, c);
+    else if (item.kind == CanvasKind::sticker)
+        drawSticker(item, c);
+    else if (item.kind == CanvasKind::image)
+        drawImage(item, c);
+}
+
+// Turns the painter about the item's centre when the item is turned.
+void turnFor(QPainter& painter, const CanvasItem& item)
+{
+    const double theta = rotationOf(item);
+    if (theta == 0)
+        return;
+    const QPointF centre = centreOf(item);
+    painter.translate(centre);
+    painter.rotate(theta);
+    painter.translate(-centre);
+}
+
+void drawHandle(QPainter& painter, const QPainterPath& shape, const QColor& accent, double width)
+{
+    QPen pen(accent, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.fillPath(shape, Qt::white);
+    painter.strokePath(shape, pen);
+}
+
+void drawSelection(QPainter& painter, const CanvasItem& item, double s, const QColor& accent)
+{
+    const double lw = 1.5 / s;
+    const double r = 5 / s;
+    painter.save();
+    turnFor(painter, item);
+    if (isLineLike(item)) {
+        const double length = std::max(0.001, std::hypot(item.w, item.h));
+        const QPointF d = QPointF(item.w / length, item.h / length) * (11 / s);
+        for (const QPointF centre : {QPointF(item.x, item.y) - d, QPointF(item.x + item.w, item.y + item.h) + d}) {
+            QPainterPath circle;
+            circle.addEllipse(centre, r, r);
+            drawHandle(painter, circle, accent, 1.4 * lw);
+        }
+    } else {
+        QPen frame(accent, lw);
+        // 4 ÷ s on and 3 ÷ s off, in pen widths.
+        frame.setDashPattern({4 / 1.5, 3 / 1.5});
+        frame.setCapStyle(Qt::FlatCap);
+        frame.setJoinStyle(Qt::MiterJoin);
+        frame.setMiterLimit(10);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(frame);
+        painter.drawRect(frameOf(item));
+
+        QPainterPath circle;
+        circle.addEllipse(CanvasEditing::resizeHandle(item), r, r);
+        drawHandle(painter, circle, accent, 1.4 * lw);
+
+        const QPointF q = CanvasEditing::rotateHandle(item, 14 / s);
+        const double k = 1.3 * r;
+        QPainterPath diamond(QPointF(q.x(), q.y() - k));
+        diamond.lineTo(q.x() + k, q.y());
+        diamond.lineTo(q.x(), q.y() + k);
+        diamond.lineTo(q.x() - k, q.y());
+        diamond.closeSubpath();
+        drawHandle(painter, diamond, accent, 1.4 * lw);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+void render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,
+            const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures)
+{
+    if (!hasSaneSize(doc) || !(scale > 0) || !std::isfinite(scale))
+        return;
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    if (doc.background)
+        painter.fillRect(QRectF(0, 0, doc.width, doc.height), paletteColor(*doc.background));
+    if (doc.items.isEmpty()) {
+        painter.restore();
+        return;
+    }
+    const QPaintDevice* device = painter.device();
+    // The part of the canvas in view, in the painter's coordinates before the
+    // canvas's scale: items wholly outside it are not drawn.
+    QRectF visible = painter.window();
+    if (painter.hasClipping())
+        visible &= painter.worldTransform().mapRect(painter.clipBoundingRect());
+    Context c {painter, doc, pictures, canvasBaseUnit(doc), device ? device->logicalDpiY() : 96, visible};
+    for (const CanvasItem& item : doc.items) {
+        if (hidden && item.id == *hidden)
+            continue;
+        painter.save();
+        turnFor(painter, item);
+        if (c.inView(paintBounds(item, c)))
+            drawItem(item, c);
+        painter.restore();
+    }
+    if (selected) {
+        const auto it = std::find_if(doc.items.cbegin(), doc.items.cend(),
+                                     [&](const CanvasItem& item) { return item.id == *selected; });
+        if (it != doc.items.cend())
+            drawSelection(painter, *it, scale, accent);
+    }
+    painter.restore();
+}
+
+} // namespace CanvasDrawing

@@ -1,0 +1,96 @@
+#include "todo/view/TimeCard.h"
+
+#include "panel/PanelHeader.h"
+#include "panel/PillButtonStyle.h"
+#include "panel/PopupCard.h"
+#include "platform/Fonts.h"
+#include "todo/TodoStore.h"
+
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_item(item)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(6);
+
+    auto* title = new ElidedLabel(QStringLiteral("Remind me about “") + item.text + QStringLiteral("”"), content);
+    title->setFont(Fonts::rounded(10.5, QFont::DemiBold));
+    column->addWidget(title);
+
+    m_picker = new QDateTimeEdit(content);
+    m_picker->setCalendarPopup(false);
+    m_picker->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    m_picker->setDisplayFormat(displayFormat(QLocale()));
+    m_picker->setTimeSpec(Qt::LocalTime);
+    m_picker->setMinimumDateTime(now.toLocalTime());
+    m_picker->setDateTime((item.remind ? *item.remind : now.addSecs(3600)).toLocalTime());
+    m_picker->setAccessibleName(QString());
+    column->addWidget(m_picker);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    m_cancel = PillButtonStyle::button(QStringLiteral("Cancel"), false, content);
+    m_set = PillButtonStyle::button(QStringLiteral("Set"), true, content);
+    m_set->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_set);
+    column->addLayout(buttons);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+    outer->addWidget(popupCard(content, this));
+
+    m_initial = m_picker->dateTime();
+    connect(m_cancel, &QPushButton::clicked, this, &TimeCard::closed);
+    connect(m_set, &QPushButton::clicked, this, &TimeCard::set);
+}
+
+QString TimeCard::displayFormat(const QLocale& locale)
+{
+    // Hours and minutes only: drop the seconds the short time may carry.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time.trimmed();
+}
+
+QDateTime TimeCard::when() const
+{
+    QDateTime moment = m_picker->dateTime();
+    if (moment != m_initial)
+        moment.setTime(QTime(moment.time().hour(), moment.time().minute()));
+    return moment;
+}
+
+void TimeCard::set()
+{
+    m_store.setReminder(m_item.id, when());
+    Q_EMIT closed();
+}
+
+void TimeCard::keyPressEvent(QKeyEvent* event)
+{
+    // Outside a dialog a default button does not take Return: the card does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        set();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        Q_EMIT closed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

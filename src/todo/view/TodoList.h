@@ -1,0 +1,71 @@
+#pragma once
+
+#include "todo/TodoItem.h"
+#include "todo/view/TodoRow.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+class TodoStore;
+
+// The scrolling list of the to-do tool: one TodoRow per item of the store, in
+// list order. Only the rows on screen exist (plus one being edited or
+// dragged), so a list of a thousand items opens as fast as one of ten. Each
+// row belongs to its item's identifier: when items move, a row's hover and
+// editing state moves with it. Rows are reordered by dragging; the drop hands
+// the positions to the store's move.
+class TodoList : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    static constexpr int kInset = 4; // scroll room above the first row and below the last
+
+    explicit TodoList(TodoStore& store, QWidget* parent = nullptr);
+    ~TodoList() override;
+
+    // The row of an item while it is on screen, else none.
+    TodoRow* rowFor(const QUuid& id) const;
+    // The rows that exist now, top to bottom.
+    QList<TodoRow*> rows() const;
+    // Scrolls so the item's row is on screen and returns it.
+    TodoRow* ensureVisible(const QUuid& id);
+    // An open editor hands its text to the store (the view is going away).
+    void finishEditing();
+
+    // Where a drop at `y` (in list coordinates, scroll included) lands: before
+    // the first row whose middle lies below it, else after the last row.
+    static int dropDestination(const QList<int>& tops, const QList<int>& heights, int y);
+    // The drop position a drag would use now, or -1 while nothing is dragged.
+    int pendingDrop() const { return m_dragRow ? m_dropAt : -1; }
+
+Q_SIGNALS:
+    void pickTime(const TodoItem& item);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void reload();
+    void syncHover();
+    void measure();
+    void place();
+    TodoRow* makeRow(const TodoItem& item);
+    void dragStarted(TodoRow* row, QPoint globalPos);
+    void dragMoved(QPoint globalPos);
+    void dragEnded(QPoint globalPos);
+
+    TodoStore& m_store;
+    QList<TodoItem> m_items;
+    QList<int> m_tops;
+    QList<int> m_heights;
+    int m_total = 0;
+    QHash<QUuid, TodoRow*> m_rows;
+    QPointer<TodoRow> m_dragRow;
+    int m_dragSource = -1;
+    int m_dropAt = -1;
+    QWidget* m_dropLine;
+};

@@ -1,0 +1,186 @@
+#include "todo/view/TodoView.h"
+
+#include "root/AppModel.h"
+#include "panel/CardStyle.h"
+#include "panel/ClearButton.h"
+#include "panel/PageStyle.h"
+#include "panel/PanelHeader.h"
+#include "panel/SteadyTextField.h"
+#include "todo/TodoStore.h"
+#include "todo/view/SymbolButton.h"
+#include "todo/view/TimeCard.h"
+#include "todo/view/TodoList.h"
+
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+// Puts the subtitle's baseline on the title's: both sit in the 22-point
+// header row, the title centred in it.
+void alignBaselines(HeaderTitle* title, HeaderSubtitle* subtitle)
+{
+    const QFontMetrics big(title->font());
+    const QFontMetrics small(subtitle->font());
+    const int row = 22;
+    const int baseline = (row - big.height()) / 2 + big.ascent();
+    title->setFixedHeight(row);
+    subtitle->setFixedHeight(row);
+    subtitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    subtitle->setContentsMargins(0, std::max(0, baseline - small.ascent()), 0, 0);
+}
+
+} // namespace
+
+TodoView::TodoView(AppModel& model, QWidget* parent)
+    : TodoView(*model.todo, parent)
+{
+}
+
+TodoView::TodoView(TodoStore& store, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new PanelHeader(this);
+    auto* title = new HeaderTitle(QStringLiteral("To Do"), header);
+    m_subtitle = new HeaderSubtitle(QString(), header);
+    alignBaselines(title, m_subtitle);
+    header->addLeading(title);
+    header->addLeading(m_subtitle);
+    layout->addWidget(header);
+
+    auto* column = new QWidget(this);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(10, 0, 10, 0);
+    columnLayout->setSpacing(5);
+    layout->addWidget(column, 1);
+
+    // The add row: the plus, the field and its clear button, on a card.
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(3, 0, 4, 0);
+    rowLayout->setSpacing(5);
+    m_addButton = new SymbolButton(QStringLiteral("plus"), 9, SymbolButton::Tint::accent, {16, 16}, row);
+    m_addButton->setLabels(QStringLiteral("Add"), QStringLiteral("Add"));
+    m_field = new SteadyTextField(QStringLiteral("Add a to do"), 11, std::nullopt, true, row);
+    m_clear = new ClearButton(row);
+    rowLayout->addWidget(m_addButton, 0, Qt::AlignVCenter);
+    rowLayout->addWidget(m_field, 1, Qt::AlignVCenter);
+    rowLayout->addWidget(m_clear, 0, Qt::AlignVCenter);
+    m_addRow = CardStyle::wrap(row, 8, column);
+    m_addRow->setFixedHeight(24);
+    m_addRow->setAttribute(Qt::WA_Hover);
+    m_addRow->installEventFilter(this);
+    columnLayout->addWidget(m_addRow);
+
+    connect(m_addButton, &QAbstractButton::clicked, this, &TodoView::addDraft);
+    connect(m_field, &SteadyTextField::submitted, this, &TodoView::addDraft);
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_draft = text;
+        m_clear->setBoundText(text);
+    });
+    connect(m_field, &SteadyTextField::editingChanged, this, [this](bool editing) {
+        m_typing = editing;
+        updateClear();
+    });
+    connect(m_clear, &ClearButton::cleared, this, [this] {
+        m_draft.clear();
+        m_field->setBoundText(m_draft);
+        m_clear->setBoundText(m_draft);
+    });
+
+    // The list on the page, with the time card laid over its bottom edge.
+    m_list = new TodoList(m_store);
+    m_page = PageStyle::wrap(m_list, column);
+    m_page->installEventFilter(this);
+    columnLayout->addWidget(m_page, 1);
+    connect(m_list, &TodoList::pickTime, this, &TodoView::pickTime);
+
+    connect(&m_store, &TodoStore::itemsChanged, this, &TodoView::updateSubtitle);
+    updateSubtitle();
+}
+
+TodoView::~TodoView()
+{
+    // An open editor keeps what was typed when the tool goes away.
+    m_list->finishEditing();
+}
+
+QString TodoView::subtitleText(qsizetype openCount)
+{
+    return openCount == 0 ? QStringLiteral("All done") : QString::number(openCount) + QStringLiteral(" left");
+}
+
+void TodoView::updateSubtitle()
+{
+    m_subtitle->setText(subtitleText(m_store.open().size()));
+}
+
+void TodoView::updateClear()
+{
+    m_clear->setActive(m_typing || m_overField);
+}
+
+void TodoView::addDraft()
+{
+    m_store.add(m_draft);
+    m_draft.clear();
+    m_field->setBoundText(m_draft);
+    m_clear->setBoundText(m_draft);
+}
+
+void TodoView::pickTime(const TodoItem& item)
+{
+    closeTimeCard();
+    m_card = new TimeCard(m_store, item, QDateTime::currentDateTimeUtc(), m_page);
+    connect(m_card, &TimeCard::closed, this, &TodoView::closeTimeCard);
+    placeCard();
+    m_card->show();
+    m_card->raise();
+    m_card->picker()->setFocus(Qt::OtherFocusReason);
+}
+
+void TodoView::closeTimeCard()
+{
+    if (!m_card)
+        return;
+    m_card->hide();
+    m_card->deleteLater();
+    m_card = nullptr;
+}
+
+void TodoView::placeCard()
+{
+    if (!m_card)
+        return;
+    const int height = std::min(m_card->sizeHint().height(), m_page->height());
+    m_card->setGeometry(0, m_page->height() - height, m_page->width(), height);
+}
+
+void TodoView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCard();
+}
+
+bool TodoView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_addRow) {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::Enter) {
+            m_overField = true;
+            updateClear();
+        } else if (event->type() == QEvent::HoverLeave || event->type() == QEvent::Leave) {
+            m_overField = false;
+            updateClear();
+        }
+    }
+    if (watched == m_page && event->type() == QEvent::Resize)
+        placeCard();
+    return QWidget::eventFilter(watched, event);
+}

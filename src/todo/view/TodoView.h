@@ -1,0 +1,68 @@
+#pragma once
+
+#include "todo/TodoItem.h"
+#include "todo/view/TimeCard.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class AppModel;
+class ClearButton;
+class HeaderSubtitle;
+class SteadyTextField;
+class SymbolButton;
+class TodoList;
+class TodoStore;
+
+// The to-do tool: the header with the number of open items, the add row on
+// its card, and the list on the page; "Remind Me At…" lays a time card over
+// the bottom of the list. Every action is one operation of the store.
+class TodoView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TodoView(AppModel& model, QWidget* parent = nullptr);
+    TodoView(TodoStore& store, QWidget* parent = nullptr);
+    ~TodoView() override;
+
+    TodoStore& store() const { return m_store; }
+    TodoList* list() const { return m_list; }
+    SteadyTextField* addField() const { return m_field; }
+    SymbolButton* addButton() const { return m_addButton; }
+    ClearButton* clearButton() const { return m_clear; }
+    HeaderSubtitle* subtitle() const { return m_subtitle; }
+    // The time card while one is open.
+    TimeCard* timeCard() const { return m_card; }
+
+    // "All done" with nothing open, else "N left".
+    static QString subtitleText(qsizetype openCount);
+
+    // Opens the time card for `item`, replacing an open one.
+    void pickTime(const TodoItem& item);
+    void closeTimeCard();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void addDraft();
+    void updateSubtitle();
+    void updateClear();
+    void placeCard();
+
+    TodoStore& m_store;
+    QString m_draft;
+    bool m_typing = false;
+    bool m_overField = false;
+    HeaderSubtitle* m_subtitle;
+    QWidget* m_addRow;
+    SymbolButton* m_addButton;
+    SteadyTextField* m_field;
+    ClearButton* m_clear;
+    QWidget* m_page;
+    TodoList* m_list;
+    QPointer<TimeCard> m_card;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// A tiny web site on the loopback interface for navigation tests:
+//   /a, /b, anything else   a small page titled by its path
+//   /404                    "Not Found" with a page body
+//   /redirect               302 to /a
+//   /slow                   never answers (the socket is kept open)
+//   /new-window             one link to /b for a new window, filling the page,
+//                           and a script opening /c in a new window unasked
+class LoopbackSite : public QObject
+{
+public:
+    LoopbackSite()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+    }
+
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    int requests(const QString& path) const { return m_requests.value(path); }
+
+    // An address on which nothing listens: the connection is refused.
+    static QString refusedUrl()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    }
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        const QByteArray request = socket->readAll();
+        const QString path = QString::fromLatin1(request.split(' ').value(1));
+        if (path.isEmpty())
+            return;
+        m_requests[path] += 1;
+        if (path == QLatin1String("/slow")) {
+            m_held.append(socket);
+            return;
+        }
+        if (path == QLatin1String("/redirect")) {
+            reply(socket, "302 Found", "Location: /a\r\n", {});
+            return;
+        }
+        if (path == QLatin1String("/new-window")) {
+            reply(socket, "200 OK", "Content-Type: text/html\r\n",
+                  "<!doctype html><title>new window</title><body style=\"margin:0\">"
+                  "<a target=\"_blank\" href=\"/b\" style=\"display:block;height:100vh\">open</a>"
+                  "<script>setTimeout(() => window.open('/c'), 50)</script></body>");
+            return;
+        }
+        const QByteArray body = "<!doctype html><html><head><title>" + path.toUtf8() + "</title></head><body><p>"
+                                + path.toUtf8() + "</p></body></html>";
+        reply(socket, path == QLatin1String("/404") ? "404 Not Found" : "200 OK",
+              "Content-Type: text/html\r\n", body);
+    }
+
+    static void reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& headers, const QByteArray& body)
+    {
+        socket->write("HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QString, int> m_requests;
+    QList<QPointer<QTcpSocket>> m_held;
+};

@@ -1,0 +1,335 @@
+#include "calendar/CalendarStore.h"
+#include "calendar/FakeCalendarBackend.h"
+#include "calendar/view/AccessPrompt.h"
+#include "calendar/view/AgendaView.h"
+#include "calendar/view/CalendarView.h"
+#include "calendar/view/MonthGridView.h"
+#include "calendar/view/NewEventForm.h"
+#include "panel/PanelHeader.h"
+#include "panel/SteadyTextField.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimeEdit>
+#include <QtTest>
+
+// The calendar tool driven through its widgets, over a calendar service in
+// memory and a fixed clock.
+class TestCalendarView : public QObject
+{
+    Q_OBJECT
+
+    struct Tool
+    {
+        FakeCalendarBackend* fake = nullptr;
+        std::unique_ptr<CalendarStore> store;
+        std::unique_ptr<CalendarView> view;
+
+        template<typename T = QWidget>
+        T* find(const QString& name) const
+        {
+            return view->findChild<T*>(name);
+        }
+        DayCellButton* cell(QDate day) const
+        {
+            return find<DayCellButton>(QStringLiteral("calendar.day.") + day.toString(Qt::ISODate));
+        }
+        QString monthTitle() const { return find<HeaderTitle>(QStringLiteral("calendar.month"))->text(); }
+    };
+
+    // 14:20 on Friday 15 March 2024.
+    static QDateTime now() { return QDateTime(QDate(2024, 3, 15), QTime(14, 20)); }
+
+    static std::unique_ptr<Tool> makeTool(bool granted, QList<CalendarInstance> instances = {},
+                                          QDateTime at = now(), QSize size = QSize(230, 280))
+    {
+        auto tool = std::make_unique<Tool>();
+        auto backend = std::make_unique<FakeCalendarBackend>();
+        tool->fake = backend.get();
+        tool->fake->instances = std::move(instances);
+        tool->store = std::make_unique<CalendarStore>(std::move(backend));
+        if (granted) {
+            tool->store->requestAccess();
+            tool->fake->finishConnecting();
+            if (!QTest::qWaitFor([&] { return tool->store->authorized(); }))
+                return nullptr;
+        }
+        tool->view = std::make_unique<CalendarView>(*tool->store, [at] { return at; });
+        tool->view->resize(size);
+        tool->view->show();
+        if (!QTest::qWaitForWindowExposed(tool->view.get()))
+            return nullptr;
+        return tool;
+    }
+
+    static void click(QWidget* widget)
+    {
+        QVERIFY(widget);
+        QVERIFY(widget->isVisible());
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+
+    static CalendarInstance event(const QString& id, const QString& title, const QDateTime& start, bool allDay = false)
+    {
+        return {id, title, start, allDay ? start.date().addDays(1).startOfDay() : start.addSecs(1800), allDay,
+                QColor(0x26, 0xa2, 0x69)};
+    }
+
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); }
+    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void gridCellsForEveryFirstWeekday_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<QDate>("firstCell");
+        QTest::addColumn<QString>("firstSymbol");
+        // 2024: January starts on a Monday, October a Tuesday, May a Wednesday,
+        // February a Thursday, March a Friday, June a Saturday, September a Sunday.
+        QTest::newRow("US, Monday start") << "en_US" << QDate(2024, 1, 10) << 35 << QDate(2023, 12, 31) << "S";
+        QTest::newRow("US, Tuesday start") << "en_US" << QDate(2024, 10, 10) << 35 << QDate(2024, 9, 29) << "S";
+        QTest::newRow("US, Wednesday start") << "en_US" << QDate(2024, 5, 10) << 35 << QDate(2024, 4, 28) << "S";
+        QTest::newRow("US, Thursday start") << "en_US" << QDate(2024, 2, 10) << 35 << QDate(2024, 1, 28) << "S";
+        QTest::newRow("US, Friday start") << "en_US" << QDate(2024, 3, 10) << 42 << QDate(2024, 2, 25) << "S";
+        QTest::newRow("US, Saturday start") << "en_US" << QDate(2024, 6, 10) << 42 << QDate(2024, 5, 26) << "S";
+        QTest::newRow("US, Sunday start") << "en_US" << QDate(2024, 9, 10) << 35 << QDate(2024, 9, 1) << "S";
+        QTest::newRow("UK, Monday start") << "en_GB" << QDate(2024, 1, 10) << 35 << QDate(2024, 1, 1) << "M";
+        QTest::newRow("UK, Tuesday start") << "en_GB" << QDate(2024, 10, 10) << 35 << QDate(2024, 9, 30) << "M";
+        QTest::newRow("UK, Wednesday start") << "en_GB" << QDate(2024, 5, 10) << 35 << QDate(2024, 4, 29) << "M";
+        QTest::newRow("UK, Thursday start") << "en_GB" << QDate(2024, 2, 10) << 35 << QDate(2024, 1, 29) << "M";
+        QTest::newRow("UK, Friday start") << "en_GB" << QDate(2024, 3, 10) << 35 << QDate(2024, 2, 26) << "M";
+        QTest::newRow("UK, Saturday start") << "en_GB" << QDate(2024, 6, 10) << 35 << QDate(2024, 5, 27) << "M";
+        QTest::newRow("UK, Sunday start") << "en_GB" << QDate(2024, 9, 10) << 42 << QDate(2024, 8, 26) << "M";
+    }
+
+    void gridCellsForEveryFirstWeekday()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDate, month);
+        QFETCH(int, cells);
+        QFETCH(QDate, firstCell);
+        QFETCH(QString, firstSymbol);
+        QLocale::setDefault(QLocale(locale));
+        auto tool = makeTool(false, {}, QDateTime(month, QTime(10, 0)), QSize(230, 320));
+        QVERIFY(tool);
+        const QList<DayCellButton*> shown = tool->view->grid()->visibleCells();
+        QCOMPARE(shown.size(), cells);
+        QCOMPARE(shown.first()->cell().date, firstCell);
+        QCOMPARE(shown.first()->cell().inMonth, firstCell.month() == month.month());
+        // A sixth row takes room only when there is one.
+        const int rows = cells / 7;
+        QCOMPARE(shown.last()->geometry().bottom() > shown.at(28)->geometry().bottom(), rows == 6);
+        QCOMPARE(tool->find<QWidget>(QStringLiteral("calendar.grid"))->findChildren<QWidget*>().first()->accessibleName(),
+                 firstSymbol);
+        QCOMPARE(tool->monthTitle(), QLocale(locale).standaloneMonthName(month.month()));
+    }
+
+    void navigationMovesTheMonthNotTheSelection()
+    {
+        auto tool = makeTool(false);
+        QVERIFY(tool);
+        QCOMPARE(tool->monthTitle(), QStringLiteral("March"));
+        QCOMPARE(tool->find<HeaderSubtitle>(QStringLiteral("calendar.year"))->text(), QStringLiteral("2024"));
+        click(tool->find(QStringLiteral("calendar.next")));
+        click(tool->find(QStringLiteral("calendar.next")));
+        QCOMPARE(tool->monthTitle(), QStringLiteral("May"));
+        QCOMPARE(tool->view->model().selected(), QDate(2024, 3, 15));
+        for (int i = 0; i < 3; ++i)
+            click(tool->find(QStringLiteral("calendar.previous")));
+        QCOMPARE(tool->monthTitle(), QStringLiteral("February"));
+        click(tool->find(QStringLiteral("calendar.previous")));
+        click(tool->find(QStringLiteral("calendar.previous")));
+        QCOMPARE(tool->monthTitle(), QStringLiteral("December"));
+        QCOMPARE(tool->find<HeaderSubtitle>(QStringLiteral("calendar.year"))->text(), QStringLiteral("2023"));
+        click(tool->find(QStringLiteral("calendar.today")));
+        QCOMPARE(tool->monthTitle(), QStringLiteral("March"));
+        QCOMPARE(tool->view->model().selected(), QDate(2024, 3, 15));
+    }
+
+    void selectingDays()
+    {
+        auto tool = makeTool(true, {event("a", "Lunch", QDateTime(QDate(2024, 3, 20), QTime(12, 0)))});
+        QVERIFY(tool);
+        QTRY_VERIFY(tool->cell(QDate(2024, 3, 20))->cell().hasEvent);
+        DayCellButton* today = tool->cell(QDate(2024, 3, 15));
+        QVERIFY(today->cell().isToday && today->cell().isSelected);
+        QCOMPARE(today->accessibleName(), QStringLiteral("Friday, March 15, 2024"));
+        QCOMPARE(tool->cell(QDate(2024, 3, 20))->accessibleName(), QStringLiteral("Wednesday, March 20, 2024, has events"));
+
+        click(tool->cell(QDate(2024, 3, 20)));
+        QCOMPARE(tool->view->model().selected(), QDate(2024, 3, 20));
+        QVERIFY(tool->cell(QDate(2024, 3, 20))->cell().isSelected);
+        QVERIFY(!tool->cell(QDate(2024, 3, 15))->cell().isSelected);
+        QTRY_COMPARE(tool->view->agenda()->rows().size(), 1);
+
+        // A faded day of the next month selects it and moves the grid there.
+        DayCellButton* april = tool->cell(QDate(2024, 4, 2));
+        QVERIFY(april && !april->cell().inMonth);
+        click(april);
+        QCOMPARE(tool->monthTitle(), QStringLiteral("April"));
+        QCOMPARE(tool->view->model().selected(), QDate(2024, 4, 2));
+        // Back in March's grid among April's faded days, the selection still shows.
+        click(tool->find(QStringLiteral("calendar.previous")));
+        QVERIFY(tool->cell(QDate(2024, 4, 2))->cell().isSelected);
+        QVERIFY(!tool->cell(QDate(2024, 4, 2))->cell().inMonth);
+        QVERIFY(!tool->cell(QDate(2024, 4, 2))->cell().hasEvent);
+    }
+
+    void thePromptUntilAccessIsAllowed()
+    {
+        auto tool = makeTool(false, {event("a", "Lunch", QDateTime(QDate(2024, 3, 15), QTime(12, 0)))});
+        QVERIFY(tool);
+        QVERIFY(tool->view->prompt()->isVisible());
+        QVERIFY(!tool->view->agenda()->isVisible());
+        QVERIFY(!tool->find(QStringLiteral("calendar.new"))->isVisible());
+        QVERIFY(!tool->find(QStringLiteral("calendar.prompt.unavailable"))->isVisible());
+        QCOMPARE(tool->fake->fetchCount, 0);
+
+        click(tool->find(QStringLiteral("calendar.allow")));
+        // Waiting for the service: no prompt, and no claim about the day.
+        QVERIFY(tool->view->agenda()->isVisible());
+        QCOMPARE(tool->view->agenda()->message(), QStringLiteral("Loading\u2026"));
+        tool->fake->finishConnecting();
+        QTRY_COMPARE(tool->view->agenda()->rows().size(), 1);
+        QVERIFY(!tool->view->prompt()->isVisible());
+        QVERIFY(tool->find(QStringLiteral("calendar.new"))->isVisible());
+        QTRY_VERIFY(tool->cell(QDate(2024, 3, 15))->cell().hasEvent);
+    }
+
+    void anUnreachableServiceSaysSo()
+    {
+        auto tool = makeTool(false);
+        QVERIFY(tool);
+        tool->fake->reachable = false;
+        click(tool->find(QStringLiteral("calendar.allow")));
+        tool->fake->finishConnecting();
+        QTRY_VERIFY(tool->view->prompt()->isVisible());
+        QTRY_VERIFY(tool->find(QStringLiteral("calendar.prompt.unavailable"))->isVisible());
+        QVERIFY(!tool->find(QStringLiteral("calendar.new"))->isVisible());
+    }
+
+    void promptVariantsByHeight()
+    {
+        auto tall = makeTool(false, {}, now(), QSize(400, 480));
+        QVERIFY(tall);
+        QVERIFY(tall->view->prompt()->detailed());
+        QVERIFY(tall->find(QStringLiteral("calendar.prompt.detail"))->isVisible());
+        // The panel's smallest size leaves the tool about this much above the dock.
+        auto small = makeTool(false, {}, now(), QSize(230, 240));
+        QVERIFY(small);
+        QTRY_VERIFY(!small->view->prompt()->detailed());
+        QVERIFY(small->find(QStringLiteral("calendar.allow"))->isVisible());
+        // The button stays whole inside the prompt.
+        QWidget* allow = small->find(QStringLiteral("calendar.allow"));
+        QVERIFY(small->view->prompt()->rect().contains(allow->geometry()));
+    }
+
+    void theAgendaWaitsForItsMonth()
+    {
+        const QDate day(2024, 3, 15);
+        const CalendarInstance conference{"a", "Conference", day.addDays(-1).startOfDay(), day.addDays(1).startOfDay(),
+                                          true, QColor(Qt::blue)};
+        auto tool = makeTool(true, {event("b", "Nine", QDateTime(day, QTime(9, 0))), conference,
+                                    event("c", "Eight", QDateTime(day, QTime(8, 0)))});
+        QVERIFY(tool);
+        QTRY_COMPARE(tool->view->agenda()->rows().size(), 3);
+        const QList<AgendaRow*> rows = tool->view->agenda()->rows();
+        QCOMPARE(rows.at(0)->startText(), QStringLiteral("all day"));
+        QCOMPARE(rows.at(1)->event().title, QStringLiteral("Eight"));
+        QVERIFY(rows.at(1)->startText().startsWith(QLatin1String("8:00")));
+        QCOMPARE(rows.at(2)->event().id, QStringLiteral("b-2"));
+        QCOMPARE(rows.at(1)->accessibleName(), rows.at(1)->startText() + QStringLiteral(", Eight"));
+
+        // A day in a month not read yet: quiet until it is.
+        tool->fake->holdFetches = true;
+        click(tool->find(QStringLiteral("calendar.next")));
+        click(tool->find(QStringLiteral("calendar.next")));
+        click(tool->cell(QDate(2024, 5, 7)));
+        QCOMPARE(tool->view->agenda()->message(), QStringLiteral("Loading\u2026"));
+        QVERIFY(tool->view->agenda()->rows().isEmpty());
+        tool->fake->releaseFetches();
+        QTRY_COMPARE(tool->view->agenda()->message(), QStringLiteral("Nothing on Tuesday 7"));
+        click(tool->find(QStringLiteral("calendar.today")));
+        QTRY_COMPARE(tool->view->agenda()->rows().size(), 3);
+        click(tool->cell(QDate(2024, 3, 16)));
+        QCOMPARE(tool->view->agenda()->message(), QStringLiteral("Nothing on Saturday 16"));
+    }
+
+    void nothingToday()
+    {
+        auto tool = makeTool(true);
+        QVERIFY(tool);
+        QTRY_COMPARE(tool->view->agenda()->message(), QStringLiteral("Nothing today"));
+    }
+
+    void addingAnEvent()
+    {
+        auto tool = makeTool(true, {}, now(), QSize(230, 400));
+        QVERIFY(tool);
+        click(tool->cell(QDate(2024, 3, 12)));
+        click(tool->find(QStringLiteral("calendar.new")));
+        NewEventForm* form = tool->view->form();
+        QVERIFY(form->isVisible());
+        QTRY_VERIFY(form->titleField()->hasFocus());
+        QCOMPARE(form->titleField()->placeholderText(), QStringLiteral("New event on Mar 12"));
+        QCOMPARE(form->timeEdit()->time(), QTime(15, 0)); // the next full hour after 14:20
+        QVERIFY(!form->addButton()->isEnabled());
+        QTest::keyClicks(form->titleField(), QStringLiteral("   "));
+        QVERIFY(!form->addButton()->isEnabled());
+        QTest::keyClick(form->titleField(), Qt::Key_Return);
+        QVERIFY(tool->fake->pendingSaves.isEmpty() && tool->fake->saved.isEmpty());
+
+        form->titleField()->clear();
+        QTest::keyClicks(form->titleField(), QStringLiteral("  Dentist "));
+        QVERIFY(form->addButton()->isEnabled());
+        form->timeEdit()->setTime(QTime(9, 30));
+        tool->fake->holdSaves = true;
+        QTest::keyClick(form->titleField(), Qt::Key_Return);
+        // With the service: no second event from a second press.
+        QCOMPARE(tool->fake->pendingSaves.size(), 1);
+        QVERIFY(!form->addButton()->isEnabled());
+        QTest::keyClick(form->titleField(), Qt::Key_Return);
+        QCOMPARE(tool->fake->pendingSaves.size(), 1);
+        const auto& save = tool->fake->pendingSaves.first();
+        QCOMPARE(save.title, QStringLiteral("Dentist"));
+        QCOMPARE(save.start, QDateTime(QDate(2024, 3, 12), QTime(9, 30)));
+        QCOMPARE(save.end, QDateTime(QDate(2024, 3, 12), QTime(10, 30)));
+        tool->fake->releaseSaves();
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(!tool->view->model().adding());
+        // The service tells of the new event; the selected day lists it.
+        tool->fake->announceChange();
+        QTRY_COMPARE(tool->view->agenda()->rows().size(), 1);
+        QCOMPARE(tool->view->agenda()->rows().first()->event().title, QStringLiteral("Dentist"));
+        QTRY_VERIFY(tool->cell(QDate(2024, 3, 12))->cell().hasEvent);
+    }
+
+    void aFailedAddKeepsTheForm()
+    {
+        auto tool = makeTool(true, {}, QDateTime(QDate(2024, 3, 15), QTime(23, 40)), QSize(230, 400));
+        QVERIFY(tool);
+        tool->fake->saveSucceeds = false;
+        click(tool->find(QStringLiteral("calendar.new")));
+        NewEventForm* form = tool->view->form();
+        QCOMPARE(form->timeEdit()->time(), QTime(23, 0)); // never past 23:00 of the day
+        QTest::keyClicks(form->titleField(), QStringLiteral("Late call"));
+        click(form->addButton());
+        QTRY_VERIFY(form->failedShown());
+        QVERIFY(tool->find(QStringLiteral("calendar.addFailed"))->isVisible());
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->titleField()->text(), QStringLiteral("Late call"));
+        QVERIFY(form->addButton()->isEnabled()); // free to try again
+
+        click(form->cancelButton());
+        QVERIFY(!form->isVisible());
+        click(tool->find(QStringLiteral("calendar.new")));
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->failedShown());
+        QVERIFY(form->titleField()->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestCalendarView)
+#include "tst_calendarview.moc"

@@ -1,0 +1,560 @@
+#include "canvas/CanvasDrawing.h"
+#include "canvas/CanvasExport.h"
+#include "canvas/CanvasStyle.h"
+
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+// The renderer checked pixel by pixel at known coordinates: shapes, stroke
+// widths, caps and dashes, arrow heads, text placement, stickers, pictures,
+// turns and selection marks; and the export's size, alpha and JPEG backdrop.
+class TestCanvasDrawing : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void palette();
+    void shapes();
+    void strokeWidthsAndCaps_data();
+    void strokeWidthsAndCaps();
+    void dashesRunOnAcrossChunks();
+    void arrowHeads();
+    void dots();
+    void textPlacement_data();
+    void textPlacement();
+    void textSizeFollowsTheDevice();
+    void longWordsWrap();
+    void stickerDrawsInColour();
+    void pictures();
+    void turnedItems();
+    void selectionMarks_data();
+    void selectionMarks();
+    void hostileNumbersPaint();
+    void exportSizeAndAlpha();
+    void exportRefusesSizesThatAreNotSane_data();
+    void exportRefusesSizesThatAreNotSane();
+};
+
+namespace {
+
+const QUuid kA = QUuid::fromString(QLatin1String("00000000-0000-0000-0000-00000000000A"));
+const QColor kAccent(0x00, 0x7a, 0xff);
+
+CanvasItem item(const char* kind, double x, double y, double w, double h, qint64 color = 7)
+{
+    CanvasItem it;
+    it.id = QUuid::createUuid();
+    it.kind = QString::fromLatin1(kind);
+    it.x = x;
+    it.y = y;
+    it.w = w;
+    it.h = h;
+    it.color = color;
+    return it;
+}
+
+CanvasDoc canvas(double width, double height, QList<CanvasItem> items, std::optional<qint64> background = {})
+{
+    CanvasDoc doc;
+    doc.id = QUuid::createUuid();
+    doc.width = width;
+    doc.height = height;
+    doc.background = background;
+    doc.items = std::move(items);
+    return doc;
+}
+
+QImage paint(const CanvasDoc& doc, double scale = 1, std::optional<QUuid> selected = {},
+             std::optional<QUuid> hidden = {}, const CanvasDrawing::Pictures& pictures = {})
+{
+    QImage image(int(std::ceil(doc.width * scale)), int(std::ceil(doc.height * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    CanvasDrawing::render(painter, doc, scale, selected, hidden, kAccent, pictures);
+    return image;
+}
+
+bool painted(const QImage& image, double x, double y)
+{
+    return image.valid(int(x), int(y)) && qAlpha(image.pixel(int(x), int(y))) > 128;
+}
+
+bool isColour(const QImage& image, double x, double y, const QColor& colour, int tolerance = 8)
+{
+    if (!image.valid(int(x), int(y)))
+        return false;
+    const QColor c = image.pixelColor(int(x), int(y));
+    return c.alpha() > 245 && std::abs(c.red() - colour.red()) <= tolerance
+           && std::abs(c.green() - colour.green()) <= tolerance && std::abs(c.blue() - colour.blue()) <= tolerance;
+}
+
+// The bounding box of every pixel more than half opaque.
+QRect paintedBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) > 128)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+bool fullyTransparent(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void TestCanvasDrawing::initTestCase()
+{
+    // The faces the canvas offers come from Debian packages (scripts/setup.sh).
+    const QStringList families = QFontDatabase::families();
+    for (const char* family : {"Quicksand", "Caladea", "JetBrains Mono", "Comic Neue", "Noto Color Emoji"})
+        QVERIFY2(families.contains(QLatin1String(family)), family);
+}
+
+void TestCanvasDrawing::palette()
+{
+    QCOMPARE(canvasPalette().size(), 20);
+    QCOMPARE(canvasPalette().first().name, QStringLiteral("Black"));
+    QCOMPARE(canvasPalette().last().name, QStringLiteral("Navy"));
+    QCOMPARE(paletteColor(7), QColor(0x00, 0x7a, 0xff));
+    QCOMPARE(paletteColor(-3), QColor(0x1d, 0x1d, 0x1f));
+    QCOMPARE(paletteColor(42), QColor(0x1c, 0x2e, 0x5c));
+    QCOMPARE(paletteColor(std::numeric_limits<qint64>::min()), paletteColor(0));
+    // An item in colour 42 is painted Navy.
+    const QImage image = paint(canvas(100, 100, {item("rect", 10, 10, 50, 50, 42)}));
+    QVERIFY(isColour(image, 30, 30, paletteColor(19)));
+}
+
+void TestCanvasDrawing::shapes()
+{
+    CanvasItem rounded = item("rect", 10, 10, 100, 100);
+    rounded.rounded = true;
+    CanvasItem outlined = item("rect", 150, 10, 100, 100);
+    outlined.outline = 3; // Red
+    const QImage image = paint(canvas(1080, 1080,
+                                      {item("rect", 10, 150, 100, 100), rounded, outlined, item("ellipse", 300, 10, 100, 100),
+                                       item("triangle", 450, 10, 100, 100)}));
+    QVERIFY(isColour(image, 11, 151, paletteColor(7))); // sharp corner
+    QVERIFY(!painted(image, 12, 12)); // rounded corner
+    QVERIFY(isColour(image, 60, 60, paletteColor(7)));
+    // The outline is centred on the edge, 1080 ÷ 260 ≈ 4.15 wide.
+    QVERIFY(isColour(image, 150, 60, paletteColor(3)));
+    QVERIFY(isColour(image, 148.5, 60, paletteColor(3)));
+    QVERIFY(!painted(image, 146.5, 60));
+    QVERIFY(isColour(image, 154, 60, paletteColor(7)));
+    // Ellipse: centre filled, corners of its frame empty.
+    QVERIFY(isColour(image, 350, 60, paletteColor(7)));
+    QVERIFY(!painted(image, 305, 15));
+    // Triangle: apex at the top middle, base along the bottom.
+    QVERIFY(isColour(image, 500, 15, paletteColor(7)));
+    QVERIFY(!painted(image, 460, 15));
+    QVERIFY(isColour(image, 452, 108, paletteColor(7)));
+    // Nothing outside the items; an unknown kind paints nothing.
+    QVERIFY(!painted(image, 700, 700));
+    QVERIFY(fullyTransparent(paint(canvas(200, 200, {item("hexagon", 0, 0, 200, 200)}))));
+}
+
+void TestCanvasDrawing::strokeWidthsAndCaps_data()
+{
+    QTest::addColumn<QString>("thickness");
+    QTest::addColumn<bool>("dashed");
+    QTest::addColumn<double>("halfWidth"); // on a 1080 canvas: 8.31 × factor ÷ 2
+
+    QTest::newRow("medium") << QString() << false << 1080 / 130.0 / 2;
+    QTest::newRow("thin") << QStringLiteral("thin") << false << 1080 / 130.0 / 4;
+    QTest::newRow("thick") << QStringLiteral("thick") << false << 1080 / 130.0;
+    QTest::newRow("unknown is medium") << QStringLiteral("huge") << false << 1080 / 130.0 / 2;
+    QTest::newRow("dashed medium") << QString() << true << 1080 / 130.0 / 2;
+}
+
+void TestCanvasDrawing::strokeWidthsAndCaps()
+{
+    QFETCH(QString, thickness);
+    QFETCH(bool, dashed);
+    QFETCH(double, halfWidth);
+    CanvasItem line = item("line", 100, 500, 800, 0, 0);
+    if (!thickness.isEmpty())
+        line.thickness = thickness;
+    line.dashed = dashed;
+    const QImage image = paint(canvas(1080, 1080, {line}));
+    const double x = 110; // inside the first dash
+    QVERIFY(isColour(image, x, 500 + halfWidth - 1, paletteColor(0), 40));
+    QVERIFY(isColour(image, x, 500 - halfWidth + 0.5, paletteColor(0), 40));
+    QVERIFY(!painted(image, x, 500 + halfWidth + 1));
+    QVERIFY(!painted(image, x, 500 - halfWidth - 1.5));
+    // Round caps stick out by half the width; dashed strokes end flat.
+    QCOMPARE(painted(image, 100 - halfWidth + 1, 500), !dashed);
+}
+
+void TestCanvasDrawing::dashesRunOnAcrossChunks()
+{
+    // A dashed stroke far longer than one chunk: every dash stays where one
+    // unbroken pattern would put it.
+    CanvasItem stroke = item("draw", 10, 100, 1060, 0, 0);
+    stroke.dashed = true;
+    QList<CanvasPoint> points;
+    for (int i = 0; i <= 2120; ++i)
+        points.append({10 + i * 0.5, 100, {}});
+    stroke.points = points;
+    const QImage image = paint(canvas(1080, 200, {stroke}));
+    const double u = 1080 / 130.0;
+    const double on = 2.5 * u;
+    const double period = 4.5 * u;
+    int checked = 0;
+    for (double d = 0; d < 1050; d += 1.3) {
+        const double phase = std::fmod(d, period);
+        if (phase > 1.5 && phase < on - 1.5)
+            QVERIFY2(painted(image, 10 + d, 100), qPrintable(QString::number(d)));
+        else if (phase > on + 1.5 && phase < period - 1.5)
+            QVERIFY2(!painted(image, 10 + d, 100), qPrintable(QString::number(d)));
+        else
+            continue;
+        ++checked;
+    }
+    QVERIFY(checked > 500);
+}
+
+void TestCanvasDrawing::arrowHeads()
+{
+    const double u0 = 1080 / 130.0;
+    for (const char* thickness : {"thin", "medium", "thick"}) {
+        CanvasItem arrow = item("arrow", 100, 500, 400, 0, 3);
+        arrow.thickness = QString::fromLatin1(thickness);
+        arrow.dashed = true;
+        const QImage image = paint(canvas(1080, 1080, {arrow}));
+        const double u = thicknessFactor(arrow) * u0;
+        const double length = 4.5 * std::max(u, u0);
+        // Both strokes of the head, solid although the shaft is dashed.
+        for (const double a : {-0.45, 0.45}) {
+            for (double t = 0.2; t < 0.95; t += 0.1) {
+                const QPointF p = QPointF(500, 500) - t * length * QPointF(std::cos(a), std::sin(a));
+                QVERIFY2(isColour(image, p.x(), p.y(), paletteColor(3), 60), thickness);
+            }
+            // Round ends: the cap reaches past the end of each stroke.
+            const QPointF tip = QPointF(500, 500) - (length + u / 2 - 1) * QPointF(std::cos(a), std::sin(a));
+            QVERIFY2(painted(image, tip.x(), tip.y()), thickness);
+            const QPointF beyond = QPointF(500, 500) - (length + u / 2 + 2) * QPointF(std::cos(a), std::sin(a));
+            QVERIFY2(!painted(image, beyond.x(), beyond.y()), thickness);
+        }
+        // The dashed shaft: a gap where the pattern is off, flat at the start.
+        QVERIFY(!painted(image, 100 + 2.5 * u + u, 500));
+        QVERIFY(!painted(image, 98, 500));
+    }
+}
+
+void TestCanvasDrawing::dots()
+{
+    const double half = 1080 / 130.0 / 2;
+    CanvasItem single = item("draw", 100, 100, 1, 1, 0);
+    single.points = QList<CanvasPoint> {{100, 100, {}}};
+    // A click in draw mode stores the same point twice.
+    CanvasItem click = item("draw", 300, 100, 1, 1, 0);
+    click.points = QList<CanvasPoint> {{300, 100, {}}, {300, 100, {}}};
+    CanvasItem dashed = single;
+    dashed.points = QList<CanvasPoint> {{500, 100, {}}};
+    dashed.dashed = true;
+    const QImage image = paint(canvas(1080, 200, {single, click, dashed}));
+    for (const double x : {100.0, 300.0}) {
+        QVERIFY(painted(image, x, 100));
+        QVERIFY(painted(image, x, 100 + half - 1.5));
+        QVERIFY(painted(image, x - half + 1.5, 100));
+        QVERIFY(!painted(image, x, 100 + half + 1.5));
+    }
+    // Dashed: flat ends leave a sliver 0.1 long, never a round dot.
+    QVERIFY(!painted(image, 500, 100 + half - 1.5));
+    QVERIFY(fullyTransparent(paint(canvas(100, 100, {item("draw", 10, 10, 50, 50)}))));
+}
+
+void TestCanvasDrawing::textPlacement_data()
+{
+    QTest::addColumn<QString>("align");
+    QTest::addColumn<int>("expectedLeft"); // -1: centred on the frame
+    QTest::newRow("absent is left") << QString() << 100;
+    QTest::newRow("left") << QStringLiteral("left") << 100;
+    QTest::newRow("center") << QStringLiteral("center") << -1;
+    QTest::newRow("right") << QStringLiteral("right") << -2;
+}
+
+void TestCanvasDrawing::textPlacement()
+{
+    QFETCH(QString, align);
+    QFETCH(int, expectedLeft);
+    CanvasItem text = item("text", 100, 100, 800, 100, 0);
+    text.text = QStringLiteral("Hello");
+    if (!align.isEmpty())
+        text.align = align;
+    const QRect bounds = paintedBounds(paint(canvas(1000, 300, {text})));
+    QVERIFY(!bounds.isEmpty());
+    // Side bearings leave a few points between the frame and the ink.
+    if (expectedLeft == 100)
+        QVERIFY2(bounds.left() >= 100 && bounds.left() <= 110, qPrintable(QString::number(bounds.left())));
+    else if (expectedLeft == -1)
+        QVERIFY2(std::abs(bounds.center().x() - 500) <= 6, qPrintable(QString::number(bounds.center().x())));
+    else
+        QVERIFY2(bounds.right() <= 900 && bounds.right() >= 888, qPrintable(QString::number(bounds.right())));
+    // Centred vertically on the frame, at about 0.78 of its height.
+    QVERIFY2(std::abs(bounds.center().y() - 150) <= 12, qPrintable(QString::number(bounds.center().y())));
+    QVERIFY2(bounds.height() > 40 && bounds.height() < 100, qPrintable(QString::number(bounds.height())));
+}
+
+void TestCanvasDrawing::textSizeFollowsTheDevice()
+{
+    // Qt sizes fonts in points: the canvas converts per device, so text comes
+    // out the same on a 96 and a 192 dpi picture.
+    CanvasItem text = item("text", 10, 10, 500, 100, 0);
+    text.text = QStringLiteral("Hello");
+    const CanvasDoc doc = canvas(600, 150, {text});
+    QImage ordinary(600, 150, QImage::Format_ARGB32_Premultiplied);
+    QImage dense = ordinary;
+    dense.setDotsPerMeterX(7559);
+    dense.setDotsPerMeterY(7559);
+    QCOMPARE(dense.logicalDpiY(), 192);
+    QList<QRect> bounds;
+    for (QImage* image : {&ordinary, &dense}) {
+        image->fill(Qt::transparent);
+        QPainter painter(image);
+        CanvasDrawing::render(painter, doc, 1, {}, {}, kAccent);
+        painter.end();
+        bounds << paintedBounds(*image);
+    }
+    QCOMPARE(bounds[0], bounds[1]);
+    // A size of 0 paints nothing and does not fail.
+    text.h = 0;
+    QVERIFY(fullyTransparent(paint(canvas(600, 150, {text}))));
+}
+
+void TestCanvasDrawing::longWordsWrap()
+{
+    CanvasItem text = item("text", 100, 200, 150, 60, 0);
+    text.text = QStringLiteral("Unbreakablewordthatisfartoolong");
+    const QRect bounds = paintedBounds(paint(canvas(600, 600, {text})));
+    QVERIFY2(bounds.left() >= 100 && bounds.right() <= 252, qPrintable(QString::number(bounds.right())));
+    // Several lines, centred on the frame and overflowing it above and below.
+    QVERIFY(bounds.top() < 190 && bounds.bottom() > 270);
+    QVERIFY(std::abs(bounds.center().y() - 230) <= 12);
+}
+
+void TestCanvasDrawing::stickerDrawsInColour()
+{
+    CanvasItem sticker = item("sticker", 20, 20, 200, 200, 0);
+    sticker.text = QString::fromUtf8("\xE2\x9D\xA4\xEF\xB8\x8F"); // ❤️: a red heart, not a black one
+    const QImage image = paint(canvas(240, 240, {sticker}));
+    const QRect bounds = paintedBounds(image);
+    QVERIFY(!bounds.isEmpty());
+    QVERIFY(bounds.left() >= 18 && bounds.top() >= 18);
+    int red = 0;
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+        for (int x = bounds.left(); x <= bounds.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.alpha() > 200 && c.red() > 150 && c.green() < 100 && c.blue() < 100;
+        }
+    }
+    QVERIFY2(red > 2000, qPrintable(QString::number(red)));
+    // At a high zoom the emoji is drawn at a bounded size and scaled up.
+    QImage zoomed(240 * 8, 240 * 8, QImage::Format_ARGB32_Premultiplied);
+    zoomed.fill(Qt::transparent);
+    QPainter painter(&zoomed);
+    CanvasDrawing::render(painter, canvas(240, 240, {sticker}), 8, {}, {}, kAccent);
+    painter.end();
+    const QRect big = paintedBounds(zoomed);
+    QVERIFY2(big.width() > bounds.width() * 7 && big.width() < bounds.width() * 9, qPrintable(QString::number(big.width())));
+}
+
+void TestCanvasDrawing::pictures()
+{
+    QImage red(2, 2, QImage::Format_ARGB32);
+    red.fill(paletteColor(3));
+    CanvasItem picture = item("image", 100, 100, 800, 400, 0);
+    picture.image = QStringLiteral("A.png");
+    CanvasItem missing = item("image", 100, 600, 800, 300, 0);
+    missing.image = QStringLiteral("missing.png");
+    missing.outline = 6; // a border 1000 ÷ 260 ≈ 3.85 wide
+    QStringList asked;
+    const CanvasDrawing::Pictures pictures = [&](const QString& name) {
+        asked << name;
+        return name == QLatin1String("A.png") ? red : QImage();
+    };
+    const QImage image = paint(canvas(1000, 1000, {picture, missing}), 1, {}, {}, pictures);
+    QCOMPARE(asked, (QStringList {"A.png", "missing.png"}));
+    // Stretched to the frame.
+    QVERIFY(isColour(image, 102, 102, paletteColor(3)));
+    QVERIFY(isColour(image, 897, 497, paletteColor(3)));
+    QVERIFY(!painted(image, 920, 300));
+    // A missing picture leaves only its border.
+    QVERIFY(isColour(image, 100, 750, paletteColor(6)));
+    QVERIFY(!painted(image, 500, 750));
+}
+
+void TestCanvasDrawing::turnedItems()
+{
+    CanvasItem bar = item("rect", 0, 90, 200, 20);
+    bar.rotation = 90; // stands upright about its centre (100, 100)
+    const QImage image = paint(canvas(200, 200, {bar}));
+    QVERIFY(isColour(image, 100, 20, paletteColor(7)));
+    QVERIFY(isColour(image, 100, 180, paletteColor(7)));
+    QVERIFY(!painted(image, 20, 100));
+    QVERIFY(!painted(image, 180, 100));
+}
+
+void TestCanvasDrawing::selectionMarks_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("fit") << 1.0;
+    QTest::newRow("zoom 2") << 2.0;
+    QTest::newRow("zoom 0.5") << 0.5;
+}
+
+void TestCanvasDrawing::selectionMarks()
+{
+    QFETCH(double, scale);
+    CanvasItem rect = item("rect", 100, 100, 200, 100);
+    rect.id = kA;
+    // Selected and hidden (being edited in place): no fill, but its marks.
+    const QImage image = paint(canvas(400, 300, {rect}), scale, kA, kA);
+    auto at = [&](QPointF canvasPoint, QPointF screenOffset) { return canvasPoint * scale + screenOffset; };
+    QVERIFY(!painted(image, 200 * scale, 150 * scale));
+    // The resize handle: a white circle of radius 5 on screen, ringed in the
+    // accent colour, at the bottom-right corner, whatever the zoom.
+    const QPointF corner = at({300, 200}, {0.5, 0.5});
+    QVERIFY(isColour(image, corner.x(), corner.y(), Qt::white, 30));
+    const QPointF ring = corner + QPointF(0, 4.5);
+    QVERIFY(isColour(image, ring.x(), ring.y(), kAccent, 90));
+    QVERIFY(!painted(image, corner.x() + 8, corner.y()));
+    // The rotate diamond at the top-left corner reaches 6.5 on screen.
+    const QPointF diamond = at({100, 100}, {0.5, 0.5});
+    QVERIFY(isColour(image, diamond.x(), diamond.y(), Qt::white, 30));
+    QVERIFY(!painted(image, diamond.x() - 9, diamond.y()));
+    // The dashed frame: a 1.5 wide accent line along the top edge.
+    int dashes = 0;
+    const double from = 100 * scale + 12;
+    const double to = 300 * scale - 12;
+    for (double x = from; x < to; x += 1)
+        dashes += painted(image, x, 100 * scale) ? 1 : 0;
+    // 4 on and 3 off: about 4/7 of the edge.
+    QVERIFY2(dashes > (to - from) * 0.45 && dashes < (to - from) * 0.7, qPrintable(QString::number(dashes)));
+
+    // Lines: two circles 11 on screen beyond the ends.
+    CanvasItem line = item("line", 100, 150, 200, 0);
+    line.id = kA;
+    const QImage lineImage = paint(canvas(400, 300, {line}), scale, kA, kA);
+    for (const double screenX : {100 * scale - 11, 300 * scale + 11})
+        QVERIFY2(isColour(lineImage, screenX + 0.5, 150 * scale + 0.5, Qt::white, 30), qPrintable(QString::number(screenX)));
+    QVERIFY(!painted(lineImage, 200 * scale, 150 * scale));
+}
+
+void TestCanvasDrawing::hostileNumbersPaint()
+{
+    // Numbers a file may hold: nothing crashes, hangs or asks for gigabytes.
+    const double huge = 1e300;
+    CanvasItem text = item("text", 0, 0, 500, 1e12, 0);
+    text.text = QStringLiteral("big");
+    CanvasItem sticker = item("sticker", -5e5, -5e5, 1e6, 1e6, 0);
+    sticker.text = QString::fromUtf8("\xF0\x9F\x8E\x89");
+    CanvasItem dashed = item("line", -1e9, 50, 2e9, 0, 0);
+    dashed.dashed = true;
+    CanvasItem turned = item("rect", 0, 0, 10, 10);
+    turned.rotation = 1e300;
+    const CanvasDoc doc = canvas(100, 100,
+                                 {item("rect", huge, huge, huge, huge), item("ellipse", -huge, -huge, huge, huge), text,
+                                  sticker, dashed, turned, item("triangle", 0, 0, -huge, -huge)});
+    QElapsedTimer timer;
+    timer.start();
+    paint(doc);
+    paint(doc, 8);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    // A canvas whose own size is not sane paints nothing at any scale.
+    for (const double side : {0.0, -10.0, std::numeric_limits<double>::quiet_NaN(), 1e9}) {
+        QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        CanvasDrawing::render(painter, canvas(side, 100, {item("rect", 0, 0, 50, 50)}, 1), 1, {}, {}, kAccent);
+        painter.end();
+        QVERIFY(fullyTransparent(image));
+    }
+}
+
+void TestCanvasDrawing::exportSizeAndAlpha()
+{
+    CanvasItem rect = item("rect", 100, 100, 200, 200);
+    rect.id = kA;
+    const CanvasDoc doc = canvas(1920, 1080, {rect});
+    const std::optional<QImage> image = CanvasExport::renderCanvasImage(doc, {});
+    QVERIFY(image);
+    QCOMPARE(image->size(), QSize(1920, 1080));
+    QCOMPARE(qAlpha(image->pixel(1000, 1000)), 0);
+    QVERIFY(isColour(*image, 200, 200, paletteColor(7)));
+    // No selection marks in a picture: it equals the plain render at scale 1.
+    QCOMPARE(*image, paint(doc));
+
+    const std::optional<QByteArray> png = CanvasExport::encodeCanvasImage(*image, CanvasExport::png);
+    const std::optional<QByteArray> jpeg = CanvasExport::encodeCanvasImage(*image, CanvasExport::jpeg);
+    QVERIFY(png && jpeg);
+    QVERIFY(png->startsWith("\x89PNG"));
+    QVERIFY(jpeg->startsWith("\xFF\xD8"));
+    QImage fromPng = QImage::fromData(*png);
+    QCOMPARE(fromPng.size(), QSize(1920, 1080));
+    QVERIFY(fromPng.hasAlphaChannel());
+    QCOMPARE(qAlpha(fromPng.pixel(1000, 1000)), 0);
+    const QImage fromJpeg = QImage::fromData(*jpeg);
+    QCOMPARE(fromJpeg.size(), QSize(1920, 1080));
+    QVERIFY(isColour(fromJpeg, 1000, 1000, Qt::white, 3));
+    QVERIFY(isColour(fromJpeg, 200, 200, paletteColor(7), 12));
+
+    // An empty canvas without a background: a fully transparent PNG, a white JPEG.
+    const std::optional<QImage> empty = CanvasExport::renderCanvasImage(canvas(300, 200, {}), {});
+    QVERIFY(empty && fullyTransparent(*empty));
+    QVERIFY(fullyTransparent(QImage::fromData(*CanvasExport::encodeCanvasImage(*empty, 0))));
+    const QImage whiteJpeg = QImage::fromData(*CanvasExport::encodeCanvasImage(*empty, 1));
+    QVERIFY(isColour(whiteJpeg, 0, 0, Qt::white, 2) && isColour(whiteJpeg, 299, 199, Qt::white, 2));
+
+    // A fractional side is rounded up to whole pixels.
+    QCOMPARE(CanvasExport::renderCanvasImage(canvas(1080.5, 10, {}), {})->size(), QSize(1081, 10));
+    QVERIFY(!CanvasExport::encodeCanvasImage(QImage(), 0));
+}
+
+void TestCanvasDrawing::exportRefusesSizesThatAreNotSane_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("zero") << 0.0 << 100.0 << false;
+    QTest::newRow("negative") << 100.0 << -1.0 << false;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 100.0 << false;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 100.0 << false;
+    QTest::newRow("past the side cap") << 16385.0 << 10.0 << false;
+    QTest::newRow("the side cap") << 16384.0 << 10.0 << true;
+    QTest::newRow("too many pixels") << 16384.0 << 16384.0 << false;
+    QTest::newRow("under one pixel") << 0.25 << 0.25 << true;
+}
+
+void TestCanvasDrawing::exportRefusesSizesThatAreNotSane()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(bool, made);
+    QCOMPARE(CanvasExport::renderCanvasImage(canvas(width, height, {item("rect", 0, 0, 5, 5)}), {}).has_value(), made);
+}
+
+QTEST_MAIN(TestCanvasDrawing)
+#include "tst_canvasdrawing.moc"

@@ -1,0 +1,220 @@
+#include "canvas/CanvasPictures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+// Pictures from outside (import) and from the canvas folder (drawing): size
+// and pixel caps, hostile names, and a cache that neither grows without bound
+// nor decodes a broken file on every repaint.
+class TestCanvasPictures : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void importRefusals();
+    void importTurnsPhotosUpright();
+    void fitting_data();
+    void fitting();
+    void pictureNames_data();
+    void pictureNames();
+    void cacheRemembersFailures();
+    void cacheIsCappedByBytes();
+    void largePicturesAreDrawnFromASmallerCopy();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes);
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format = "png")
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+QImage filled(int w, int h, QColor colour = Qt::red)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+void TestCanvasPictures::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestCanvasPictures::write(const QString& name, const QByteArray& bytes)
+{
+    QFile file(m_dir->filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return file.fileName();
+}
+
+void TestCanvasPictures::importRefusals()
+{
+    using CanvasPictures::Refusal;
+    const QByteArray png = encoded(filled(40, 20));
+
+    const CanvasPictures::ImportResult ok = CanvasPictures::readImport(write("a.png", png));
+    QVERIFY(ok);
+    QCOMPARE(ok.picture->pixels, QSize(40, 20));
+    QCOMPARE(QImage::fromData(ok.picture->png, "png").size(), QSize(40, 20));
+
+    // Exactly 30,000,000 bytes is accepted, one more is refused before decoding.
+    QByteArray padded = png;
+    padded.append(QByteArray(30'000'000 - png.size(), '\0'));
+    QVERIFY(CanvasPictures::readImport(write("exact.png", padded)));
+    padded.append('\0');
+    QCOMPARE(CanvasPictures::readImport(write("over.png", padded)).refusal, Refusal::tooLarge);
+
+    QCOMPARE(CanvasPictures::readImport(write("text.png", "just words")).refusal, Refusal::notAPicture);
+    QCOMPARE(CanvasPictures::readImport(write("empty.png", {})).refusal, Refusal::notAPicture);
+    QCOMPARE(CanvasPictures::readImport(m_dir->filePath("missing.png")).refusal, Refusal::unreadable);
+    QCOMPARE(CanvasPictures::readImport(m_dir->path()).refusal, Refusal::unreadable);
+    const QByteArray fifo = QFile::encodeName(m_dir->filePath("pipe.png"));
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    QCOMPARE(CanvasPictures::readImport(QString::fromLocal8Bit(fifo)).refusal, Refusal::unreadable);
+
+    // A small file that would decode to 100 million pixels.
+    QImage bomb(10000, 10000, QImage::Format_Mono);
+    bomb.fill(0);
+    const QByteArray small = encoded(bomb);
+    QVERIFY(small.size() < 1'000'000);
+    QCOMPARE(CanvasPictures::readImport(write("bomb.png", small)).refusal, Refusal::tooManyPixels);
+
+    // A 45-megapixel picture is well within the limits (Qt's own default
+    // allocation limit would refuse it).
+    QImage photo(9000, 5000, QImage::Format_Grayscale8);
+    photo.fill(128);
+    const CanvasPictures::ImportResult big = CanvasPictures::readImport(write("big.png", encoded(photo)));
+    QVERIFY(big);
+    QCOMPARE(big.picture->pixels, QSize(9000, 5000));
+}
+
+void TestCanvasPictures::importTurnsPhotosUpright()
+{
+    // A phone photo stored sideways with an orientation tag.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    QVERIFY(writer.write(filled(60, 20)));
+    const CanvasPictures::ImportResult result = CanvasPictures::readImport(write("photo.jpg", jpeg));
+    QVERIFY(result);
+    QCOMPARE(result.picture->pixels, QSize(20, 60));
+}
+
+void TestCanvasPictures::fitting_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QSizeF>("canvas");
+    QTest::addColumn<QSizeF>("frame");
+    QTest::newRow("wide photo on a square") << QSize(4000, 2000) << QSizeF(1080, 1080) << QSizeF(864, 432);
+    QTest::newRow("small picture is not enlarged") << QSize(100, 50) << QSizeF(1080, 1080) << QSizeF(100, 50);
+    QTest::newRow("tall photo on a story") << QSize(2000, 4000) << QSizeF(1080, 1920) << QSizeF(768, 1536);
+    QTest::newRow("exactly 80 %") << QSize(864, 100) << QSizeF(1080, 1080) << QSizeF(864, 100);
+}
+
+void TestCanvasPictures::fitting()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(QSizeF, canvas);
+    QFETCH(QSizeF, frame);
+    const QSizeF fitted = CanvasPictures::fittedSize(pixels, canvas.width(), canvas.height());
+    QVERIFY2(qAbs(fitted.width() - frame.width()) < 1e-9 && qAbs(fitted.height() - frame.height()) < 1e-9,
+             qPrintable(QStringLiteral("%1 × %2").arg(fitted.width()).arg(fitted.height())));
+}
+
+void TestCanvasPictures::pictureNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("a picture in the folder") << QStringLiteral("A.png") << true;
+    QTest::newRow("a link to a picture in the folder") << QStringLiteral("inner-link.png") << true;
+    QTest::newRow("parent folder") << QStringLiteral("../outside.png") << false;
+    QTest::newRow("absolute path") << QStringLiteral("/etc/hostname") << false;
+    QTest::newRow("sub folder") << QStringLiteral("sub/B.png") << false;
+    QTest::newRow("dot dot") << QStringLiteral("..") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("a link out of the folder") << QStringLiteral("outer-link.png") << false;
+    QTest::newRow("a FIFO") << QStringLiteral("pipe.png") << false;
+    QTest::newRow("a folder") << QStringLiteral("sub") << false;
+    QTest::newRow("missing") << QStringLiteral("missing.png") << false;
+}
+
+void TestCanvasPictures::pictureNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, found);
+    // <tmp>/outside.png beside <tmp>/Canvas/ with its pictures.
+    const QString folder = m_dir->filePath(QStringLiteral("Canvas"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    const QByteArray png = encoded(filled(4, 4));
+    QVERIFY(!write(QStringLiteral("outside.png"), png).isEmpty());
+    QVERIFY(!write(QStringLiteral("Canvas/A.png"), png).isEmpty());
+    QVERIFY(!write(QStringLiteral("Canvas/sub/B.png"), png).isEmpty());
+    QVERIFY(QFile::link(folder + QStringLiteral("/A.png"), folder + QStringLiteral("/inner-link.png")));
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("outside.png")), folder + QStringLiteral("/outer-link.png")));
+    QCOMPARE(mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.png")).constData(), 0600), 0);
+
+    QCOMPARE(CanvasPictures::pictureFile(folder, name).has_value(), found);
+    // What isn't found is never read: the cache gives nothing and reads nothing.
+    CanvasPictureCache cache(folder);
+    QCOMPARE(cache.image(name).isNull(), !found);
+    QCOMPARE(cache.readCount(), found ? 1 : 0);
+}
+
+void TestCanvasPictures::cacheRemembersFailures()
+{
+    CanvasPictureCache cache(m_dir->path());
+    write(QStringLiteral("B.png"), "not a picture");
+    for (int repaint = 0; repaint < 5; ++repaint)
+        QVERIFY(cache.image(QStringLiteral("B.png")).isNull());
+    QCOMPARE(cache.readCount(), 1);
+    // Once the file changes it is read again, and then kept.
+    write(QStringLiteral("B.png"), encoded(filled(10, 10)));
+    QCOMPARE(cache.image(QStringLiteral("B.png")).size(), QSize(10, 10));
+    QCOMPARE(cache.image(QStringLiteral("B.png")).size(), QSize(10, 10));
+    QCOMPARE(cache.readCount(), 2);
+}
+
+void TestCanvasPictures::cacheIsCappedByBytes()
+{
+    // Room for one 100 × 100 picture (40,000 bytes) at a time.
+    CanvasPictureCache cache(m_dir->path(), 50'000);
+    write(QStringLiteral("A.png"), encoded(filled(100, 100)));
+    write(QStringLiteral("B.png"), encoded(filled(100, 100, Qt::blue)));
+    QVERIFY(!cache.image(QStringLiteral("A.png")).isNull());
+    QVERIFY(!cache.image(QStringLiteral("A.png")).isNull());
+    QCOMPARE(cache.readCount(), 1);
+    QCOMPARE(cache.image(QStringLiteral("B.png")).pixelColor(0, 0), QColor(Qt::blue));
+    QVERIFY(!cache.image(QStringLiteral("A.png")).isNull());
+    QCOMPARE(cache.readCount(), 3);
+}
+
+void TestCanvasPictures::largePicturesAreDrawnFromASmallerCopy()
+{
+    CanvasPictureCache cache(m_dir->path());
+    write(QStringLiteral("wide.png"), encoded(filled(8192, 100)));
+    QCOMPARE(cache.image(QStringLiteral("wide.png")).size(), QSize(4096, 50));
+}
+
+QTEST_GUILESS_MAIN(TestCanvasPictures)
+#include "tst_canvaspictures.moc"

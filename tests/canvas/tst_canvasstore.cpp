@@ -1,0 +1,388 @@
+#include "canvas/CanvasFile.h"
+#include "core/DocumentId.h"
+#include "canvas/CanvasStore.h"
+#include "support/DataFolder.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+// The canvas store over a temporary data folder: what it loads and in which
+// order, the migration of the single legacy file, the current canvas, the
+// unsaved first canvas, deletion, renaming, and picture import.
+class TestCanvasStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void emptyFolderShowsAnUnsavedCanvas();
+    void loadsOldestFirstAndSkipsWhatItCantRead();
+    void currentCanvasPreference();
+    void updateWritesOnlyWhenAsked();
+    void refusedSaveKeepsTheOldFile();
+    void migratesTheLegacyFile();
+    void legacyMigrationResumesAfterAPartialRun();
+    void oneCanvasInTwoFiles();
+    void newRenameAndDelete();
+    void deletingTheOnlyCanvas();
+    void rename_data();
+    void rename();
+    void importFitsAndCentres_data();
+    void importFitsAndCentres();
+    void importRefusals();
+    void demoCanvasIsNotWritten();
+
+private:
+    std::unique_ptr<CanvasStore> makeStore();
+    QString canvasFile(const QUuid& id) const;
+    void writeDoc(const QString& fileName, const CanvasDoc& doc);
+
+    std::unique_ptr<DataFolder> m_data;
+};
+
+namespace {
+
+CanvasDoc doc(const QString& name, QUuid id = QUuid::createUuid())
+{
+    CanvasDoc d = makeCanvasDoc(name);
+    d.id = id;
+    return d;
+}
+
+QByteArray pngOf(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
+QStringList namesOf(const QList<CanvasDoc>& docs)
+{
+    QStringList names;
+    for (const CanvasDoc& d : docs)
+        names << d.name;
+    return names;
+}
+
+} // namespace
+
+void TestCanvasStore::init()
+{
+    m_data = std::make_unique<DataFolder>();
+}
+
+std::unique_ptr<CanvasStore> TestCanvasStore::makeStore()
+{
+    return std::make_unique<CanvasStore>(m_data->path(), *m_data->defaults, m_data->trash());
+}
+
+QString TestCanvasStore::canvasFile(const QUuid& id) const
+{
+    return QStringLiteral("Canvas/") + CanvasFile::fileName(id);
+}
+
+void TestCanvasStore::writeDoc(const QString& fileName, const CanvasDoc& d)
+{
+    m_data->write(QStringLiteral("Canvas/") + fileName, *CanvasFile::encode(d));
+}
+
+void TestCanvasStore::emptyFolderShowsAnUnsavedCanvas()
+{
+    auto store = makeStore();
+    QCOMPARE(store->docs().size(), 1);
+    const CanvasDoc& first = store->current();
+    QCOMPARE(first.name, QStringLiteral("Canvas 1"));
+    QCOMPARE(QSizeF(first.width, first.height), QSizeF(1080, 1080));
+    QCOMPARE(first.background, std::optional<qint64>(1));
+    QVERIFY(first.items.isEmpty());
+    QCOMPARE(m_data->files(QStringLiteral("Canvas")), QStringList());
+    QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), DocumentId::text(first.id));
+    // Its file appears with the first saved change, not with an unsaved one.
+    store->update(false, [](CanvasDoc& d) { d.background.reset(); });
+    QCOMPARE(m_data->files(QStringLiteral("Canvas")), QStringList());
+    store->update(true, [](CanvasDoc& d) { d.background = 3; });
+    QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(first.id))), std::optional(store->current()));
+}
+
+void TestCanvasStore::loadsOldestFirstAndSkipsWhatItCantRead()
+{
+    // Made in this order; their names sort the other way.
+    const QStringList names {"Oldest", "Middle", "Newest"};
+    QStringList fileNames {"C.json", "B.json", "A.json"};
+    for (int i = 0; i < 3; ++i) {
+        writeDoc(fileNames[i], doc(names[i]));
+        QThread::msleep(20);
+    }
+    QVERIFY2(QFileInfo(m_data->filePath(QStringLiteral("Canvas/C.json"))).birthTime().isValid(),
+             "this file system keeps no creation dates");
+    m_data->write(QStringLiteral("Canvas/broken.json"), "{\"id\":");
+    writeDoc(QStringLiteral("upper.JSON"), doc(QStringLiteral("Upper case")));
+    writeDoc(QStringLiteral("notes.txt"), doc(QStringLiteral("Text")));
+    auto store = makeStore();
+    QCOMPARE(namesOf(store->docs()), names);
+    QVERIFY(m_data->files(QStringLiteral("Canvas")).contains(QStringLiteral("broken.json")));
+    // The first canvas is current when the preference names none.
+    QCOMPARE(store->current().name, QStringLiteral("Oldest"));
+}
+
+void TestCanvasStore::currentCanvasPreference()
+{
+    const CanvasDoc a = doc(QStringLiteral("A"));
+    const CanvasDoc b = doc(QStringLiteral("B"));
+    writeDoc(CanvasFile::fileName(a.id), a);
+    QThread::msleep(20);
+    writeDoc(CanvasFile::fileName(b.id), b);
+    m_data->defaults->setValue(QStringLiteral("currentCanvas"), DocumentId::text(b.id).toLower());
+    {
+        auto store = makeStore();
+        QCOMPARE(store->currentID(), b.id);
+        QSignalSpy changed(store.get(), &CanvasStore::currentIDChanged);
+        // Choosing the canvas already current rewrites the preference and tells nobody.
+        m_data->defaults->setValue(QStringLiteral("currentCanvas"), QStringLiteral("x"));
+        store->setCurrentID(b.id);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), DocumentId::text(b.id));
+        store->setCurrentID(a.id);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(store->current().name, QStringLiteral("A"));
+    }
+    // A preference naming a canvas that is gone: the first one, written back.
+    m_data->defaults->setValue(QStringLiteral("currentCanvas"), DocumentId::text(QUuid::createUuid()));
+    auto store = makeStore();
+    QCOMPARE(store->currentID(), a.id);
+    QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), DocumentId::text(a.id));
+}
+
+void TestCanvasStore::updateWritesOnlyWhenAsked()
+{
+    const CanvasDoc a = doc(QStringLiteral("A"));
+    writeDoc(CanvasFile::fileName(a.id), a);
+    auto store = makeStore();
+    QSignalSpy changed(store.get(), &CanvasStore::docsChanged);
+    CanvasItem item;
+    item.id = QUuid::createUuid();
+    item.kind = QStringLiteral("rect");
+    // A drag: every step in memory, the release on disk.
+    for (int step = 1; step <= 3; ++step)
+        store->update(false, [&](CanvasDoc& d) { item.x = step; d.items = {item}; });
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(a.id)))->items.size(), 0);
+    store->update(true, [](CanvasDoc&) {});
+    QCOMPARE(changed.count(), 3); // no change, but written
+    QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(a.id)))->items.first().x, 3.0);
+    // Nothing happens when the current id names no canvas.
+    store->setCurrentID(QUuid::createUuid());
+    store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("lost"); });
+    QVERIFY(!namesOf(store->docs()).contains(QStringLiteral("lost")));
+}
+
+void TestCanvasStore::refusedSaveKeepsTheOldFile()
+{
+    auto store = makeStore();
+    store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Kept"); });
+    const QByteArray before = m_data->read(canvasFile(store->currentID()));
+    QVERIFY(!before.isEmpty());
+    store->update(true, [](CanvasDoc& d) { d.width = std::numeric_limits<double>::quiet_NaN(); });
+    QCOMPARE(m_data->read(canvasFile(store->currentID())), before);
+    QVERIFY(!store->save(store->current()));
+}
+
+void TestCanvasStore::migratesTheLegacyFile()
+{
+    const CanvasDoc a = doc(QStringLiteral("Legacy A"));
+    const CanvasDoc b = doc(QStringLiteral("Legacy B"));
+    m_data->write(QStringLiteral("canvases.json"),
+                  "[" + *CanvasFile::encode(a) + "," + *CanvasFile::encode(b) + "]");
+    {
+        auto store = makeStore();
+        QCOMPARE(namesOf(store->docs()), (QStringList {"Legacy A", "Legacy B"}));
+        QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), 2);
+        QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(b.id))), std::optional(b));
+        QCOMPARE(m_data->trashed, QStringList {m_data->filePath(QStringLiteral("canvases.json"))});
+    }
+    // An empty legacy list migrates nothing and stays.
+    init();
+    m_data->write(QStringLiteral("canvases.json"), "[]");
+    auto store = makeStore();
+    QCOMPARE(namesOf(store->docs()), QStringList {"Canvas 1"});
+    QVERIFY(m_data->trashed.isEmpty());
+    QVERIFY(QFileInfo::exists(m_data->filePath(QStringLiteral("canvases.json"))));
+}
+
+void TestCanvasStore::legacyMigrationResumesAfterAPartialRun()
+{
+    // One entry can't be read, one can't be written (a folder stands where
+    // its file belongs), one goes through.
+    const CanvasDoc good = doc(QStringLiteral("Good"));
+    const CanvasDoc blocked = doc(QStringLiteral("Blocked"));
+    m_data->write(QStringLiteral("canvases.json"),
+                  "[" + *CanvasFile::encode(good) + ",{\"id\":\"broken\"}," + *CanvasFile::encode(blocked) + "]");
+    QVERIFY(QDir().mkpath(m_data->filePath(canvasFile(blocked.id))));
+    {
+        auto store = makeStore();
+        QCOMPARE(namesOf(store->docs()), QStringList {"Good"});
+        QVERIFY(m_data->trashed.isEmpty());
+    }
+    // At the next start the written canvas loads from its file once, and what
+    // is still missing is migrated as soon as it can be.
+    QVERIFY(QDir(m_data->filePath(canvasFile(blocked.id))).removeRecursively());
+    {
+        auto store = makeStore();
+        QCOMPARE(namesOf(store->docs()), (QStringList {"Good", "Blocked"}));
+        QVERIFY(m_data->trashed.isEmpty()); // the unreadable entry keeps the file
+    }
+    auto store = makeStore();
+    QCOMPARE(namesOf(store->docs()), (QStringList {"Good", "Blocked"}));
+    QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), 2);
+}
+
+void TestCanvasStore::oneCanvasInTwoFiles()
+{
+    // A copy made in a file manager, older than the canvas's own file.
+    const CanvasDoc original = doc(QStringLiteral("Original"));
+    CanvasDoc copy = original;
+    copy.name = QStringLiteral("Copy");
+    writeDoc(QStringLiteral("Original copy.json"), copy);
+    QThread::msleep(20);
+    writeDoc(CanvasFile::fileName(original.id), original);
+    auto store = makeStore();
+    QCOMPARE(namesOf(store->docs()), QStringList {"Original"});
+    store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Edited"); });
+    QCOMPARE(CanvasFile::decode(m_data->read(QStringLiteral("Canvas/Original copy.json")))->name, QStringLiteral("Copy"));
+    // Deleting the canvas retires both files, so it does not come back.
+    store->deleteCurrent();
+    QCOMPARE(m_data->trashed.size(), 2);
+    auto again = makeStore();
+    QCOMPARE(again->docs().size(), 1);
+    QVERIFY(again->current().id != original.id);
+}
+
+void TestCanvasStore::newRenameAndDelete()
+{
+    auto store = makeStore();
+    QSignalSpy changed(store.get(), &CanvasStore::docsChanged);
+    store->newCanvas();
+    store->newCanvas();
+    QCOMPARE(namesOf(store->docs()), (QStringList {"Canvas 1", "Canvas 2", "Canvas 3"}));
+    QCOMPARE(store->current().name, QStringLiteral("Canvas 3"));
+    QVERIFY(QFileInfo::exists(m_data->filePath(canvasFile(store->currentID()))));
+    QCOMPARE(changed.count(), 2);
+    const QUuid second = store->docs()[1].id;
+    store->setCurrentID(second);
+    store->deleteCurrent();
+    QCOMPARE(m_data->trashed, QStringList {m_data->filePath(canvasFile(second))});
+    QCOMPARE(store->currentID(), store->docs().first().id);
+    store->newCanvas();
+    // Names may repeat.
+    QCOMPARE(namesOf(store->docs()), (QStringList {"Canvas 1", "Canvas 3", "Canvas 3"}));
+}
+
+void TestCanvasStore::deletingTheOnlyCanvas()
+{
+    auto store = makeStore();
+    const std::optional<QUuid> picture = [&] {
+        m_data->write(QStringLiteral("photo.png"), pngOf(10, 10));
+        return store->importImage(m_data->filePath(QStringLiteral("photo.png"))).item;
+    }();
+    QVERIFY(picture);
+    const QUuid old = store->currentID();
+    store->deleteCurrent();
+    QCOMPARE(store->docs().size(), 1);
+    QVERIFY(store->currentID() != old);
+    QCOMPARE(store->current().name, QStringLiteral("Canvas 1"));
+    // Saved at once; the picture stays in the folder; the old file is in the trash.
+    QVERIFY(QFileInfo::exists(m_data->filePath(canvasFile(store->currentID()))));
+    QCOMPARE(m_data->files(QStringLiteral("Canvas")).filter(QStringLiteral(".png")).size(), 1);
+    QCOMPARE(m_data->trashed, QStringList {m_data->filePath(canvasFile(old))});
+}
+
+void TestCanvasStore::rename_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("three spaces change nothing") << QStringLiteral("   ") << QStringLiteral("Canvas 1");
+    QTest::newRow("spaces around") << QStringLiteral("  Poster  ") << QStringLiteral("Poster");
+    QTest::newRow("tab and no-break space") << QStringLiteral("\t\u00a0Poster\u2003") << QStringLiteral("Poster");
+    QTest::newRow("line breaks stay") << QStringLiteral(" Poster\n") << QStringLiteral("Poster\n");
+}
+
+void TestCanvasStore::rename()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    auto store = makeStore();
+    store->rename(typed);
+    QCOMPARE(store->current().name, stored);
+    QCOMPARE(QFileInfo::exists(m_data->filePath(canvasFile(store->currentID()))), stored != QLatin1String("Canvas 1"));
+}
+
+void TestCanvasStore::importFitsAndCentres_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QRectF>("frame");
+    QTest::newRow("4000 × 2000") << QSize(4000, 2000) << QRectF(108, 324, 864, 432);
+    QTest::newRow("100 × 50") << QSize(100, 50) << QRectF(490, 515, 100, 50);
+}
+
+void TestCanvasStore::importFitsAndCentres()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(QRectF, frame);
+    auto store = makeStore();
+    m_data->write(QStringLiteral("picked.png"), pngOf(pixels.width(), pixels.height()));
+    const CanvasStore::ImportOutcome outcome = store->importImage(m_data->filePath(QStringLiteral("picked.png")));
+    QVERIFY(outcome);
+    const CanvasItem& item = store->current().items.last();
+    QCOMPARE(item.id, *outcome.item);
+    QCOMPARE(item.kind, QStringLiteral("image"));
+    QCOMPARE(QRectF(item.x, item.y, item.w, item.h), frame);
+    QCOMPARE(item.color, 0);
+    QVERIFY(!item.keepRatio && !item.outline && !item.rotation);
+    QVERIFY(DocumentId::read(item.image->chopped(4)).has_value());
+    QVERIFY(item.image->endsWith(QLatin1String(".png")));
+    QCOMPARE(store->image(*item.image).size(), pixels);
+    QCOMPARE(store->pictures()(*item.image).size(), pixels);
+    // Saved with the new item.
+    QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(store->currentID())))->items.size(), 1);
+}
+
+void TestCanvasStore::importRefusals()
+{
+    auto store = makeStore();
+    using CanvasPictures::Refusal;
+    QByteArray big = pngOf(10, 10);
+    big.append(QByteArray(30'000'001 - big.size(), '\0'));
+    m_data->write(QStringLiteral("big.png"), big);
+    QCOMPARE(store->importImage(m_data->filePath(QStringLiteral("big.png"))).refusal, Refusal::tooLarge);
+    m_data->write(QStringLiteral("words.png"), "just words");
+    QCOMPARE(store->importImage(m_data->filePath(QStringLiteral("words.png"))).refusal, Refusal::notAPicture);
+    QVERIFY(store->current().items.isEmpty());
+    QCOMPARE(m_data->files(QStringLiteral("Canvas")), QStringList());
+    // Hostile picture names from a file are never read.
+    QVERIFY(store->image(QStringLiteral("../big.png")).isNull());
+    QVERIFY(store->image(m_data->filePath(QStringLiteral("big.png"))).isNull());
+}
+
+void TestCanvasStore::demoCanvasIsNotWritten()
+{
+    const CanvasDoc mine = doc(QStringLiteral("Mine"));
+    writeDoc(CanvasFile::fileName(mine.id), mine);
+    auto store = makeStore();
+    CanvasItem item;
+    item.id = QUuid::createUuid();
+    item.kind = QStringLiteral("rect");
+    store->newUnsavedCanvas({item});
+    QCOMPARE(namesOf(store->docs()), (QStringList {"Mine", "Canvas 2"}));
+    QCOMPARE(store->current().items.size(), 1);
+    QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), 1);
+    QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), DocumentId::text(store->currentID()));
+}
+
+QTEST_GUILESS_MAIN(TestCanvasStore)
+#include "tst_canvasstore.moc"

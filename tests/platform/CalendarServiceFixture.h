@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The test's own hands on the private calendar service that the test's session
+// bus starts: it adds calendars and events through the same library the
+// backend uses, so a test sees what another calendar program would have made.
+// Only runs under the `bus` test kind (a private HOME and XDG folders exported
+// before the bus starts, so the service writes nowhere real).
+class CalendarServiceFixture
+{
+public:
+    CalendarServiceFixture();
+    ~CalendarServiceFixture();
+
+    // Empty when the service answered; else what went wrong.
+    QString error() const { return m_error; }
+
+    QString defaultCalendar() const;
+    // A new local calendar; `color` is stored as given ("" for none).
+    QString addCalendar(const QString& name, const QString& color);
+    bool setColor(const QString& calendarUid, const QString& color);
+    bool setEnabled(const QString& calendarUid, bool enabled);
+    bool setDefaultCalendar(const QString& calendarUid);
+    // The calendar the service fills from the address book: read-only.
+    QString birthdaysCalendar() const;
+
+    // Adds one VEVENT given as iCalendar text (without the VCALENDAR wrapper).
+    bool addEvent(const QString& calendarUid, const QString& vevent);
+    // Removes every event of a calendar.
+    bool clear(const QString& calendarUid);
+    // The iCalendar text of every event in a calendar.
+    QStringList events(const QString& calendarUid);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    QString m_error;
+};

@@ -1,0 +1,325 @@
+#include "platform/CalendarBackend.h"
+#include "platform/CalendarServiceFixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ctime>
+#include <optional>
+
+// The backend against a real calendar service on the test's private bus.
+class TestCalendarBackend : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A fresh service can take seconds to come up under load.
+    static constexpr int kServiceWaitMs = 90'000;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CalendarServiceFixture> m_service;
+    std::unique_ptr<CalendarBackend> m_backend;
+    QString m_personal;
+
+    static void setZone(const QByteArray& zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+    std::optional<QList<CalendarInstance>> fetch(const QDateTime& from, const QDateTime& to)
+    {
+        std::optional<QList<CalendarInstance>> answer;
+        m_backend->fetchInstances(from, to, this, [&](QList<CalendarInstance> instances) { answer = instances; });
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20'000))
+            return std::nullopt;
+        return answer;
+    }
+
+    std::optional<bool> add(const QString& title, const QDateTime& start)
+    {
+        std::optional<bool> answer;
+        m_backend->addEvent(title, start, start.addSecs(3600), this, [&](bool saved) { answer = saved; });
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20'000))
+            return std::nullopt;
+        return answer;
+    }
+
+    static QString vevent(const QString& uid, const QString& lines)
+    {
+        return QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20240101T000000Z\r\n%2END:VEVENT\r\n")
+            .arg(uid, lines);
+    }
+
+    static const CalendarInstance* byId(const QList<CalendarInstance>& list, const QString& id)
+    {
+        for (const auto& i : list)
+            if (i.eventId == id)
+                return &i;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        setZone("Europe/Berlin");
+        m_service = std::make_unique<CalendarServiceFixture>();
+        QVERIFY2(m_service->error().isEmpty(), qPrintable(m_service->error()));
+        m_personal = m_service->defaultCalendar();
+        QVERIFY(m_service->setColor(m_personal, QStringLiteral("#3a7d44")));
+    }
+
+    void nothingIsReadBeforeConsent()
+    {
+        m_backend = CalendarBackend::createDesktop(m_dir.filePath(QStringLiteral("consent")));
+        QVERIFY(!m_backend->consentGiven());
+        QCOMPARE(m_backend->status(), CalendarBackend::Status::idle);
+        auto answer = fetch(QDateTime(QDate(2024, 3, 1), {}), QDateTime(QDate(2024, 4, 1), {}));
+        QVERIFY(answer.has_value());
+        QVERIFY(answer->isEmpty());
+        QCOMPARE(add(QStringLiteral("Too early"), QDateTime(QDate(2024, 3, 1), QTime(9, 0))), false);
+        QCOMPARE(m_backend->status(), CalendarBackend::Status::idle);
+    }
+
+    void consentIsKeptAndConnects()
+    {
+        QSignalSpy status(m_backend.get(), &CalendarBackend::statusChanged);
+        m_backend->giveConsent();
+        QCOMPARE(m_backend->status(), CalendarBackend::Status::connecting);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->status(), CalendarBackend::Status::ready, kServiceWaitMs);
+        QVERIFY(m_backend->consentGiven());
+        auto again = CalendarBackend::createDesktop(m_dir.filePath(QStringLiteral("consent")));
+        QVERIFY(again->consentGiven());
+        QCOMPARE(again->status(), CalendarBackend::Status::idle);
+        // A stranger's file is no consent.
+        QFile odd(m_dir.filePath(QStringLiteral("odd")));
+        QVERIFY(odd.open(QIODevice::WriteOnly));
+        odd.write("yes\n");
+        odd.close();
+        QVERIFY(!CalendarBackend::createDesktop(odd.fileName())->consentGiven());
+    }
+
+    void instancesAreReadAsLocalDays_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+        // 2022-09-11 has no midnight there: the clocks went from 24:00 to 01:00.
+        QTest::newRow("Santiago") << QByteArray("America/Santiago");
+        QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo");
+    }
+
+    void instancesAreReadAsLocalDays()
+    {
+        QFETCH(QByteArray, zone);
+        setZone(zone);
+        QVERIFY(m_service->clear(m_personal));
+        QSignalSpy changed(m_backend.get(), &CalendarBackend::calendarsChanged);
+        const QString all = QStringLiteral("allday");
+        QVERIFY(m_service->addEvent(m_personal, vevent(all, QStringLiteral("SUMMARY:Holiday\r\n"
+                                                                            "DTSTART;VALUE=DATE:20220911\r\n"
+                                                                            "DTEND;VALUE=DATE:20220912\r\n"))));
+        QVERIFY(m_service->addEvent(m_personal, vevent(QStringLiteral("floating"),
+                                                       QStringLiteral("SUMMARY:Breakfast\r\n"
+                                                                      "DTSTART:20220911T080000\r\n"
+                                                                      "DTEND:20220911T090000\r\n"))));
+        QVERIFY(m_service->addEvent(m_personal, vevent(QStringLiteral("utc"),
+                                                       QStringLiteral("SUMMARY:Call\r\n"
+                                                                      "DTSTART:20220911T120000Z\r\n"
+                                                                      "DTEND:20220911T130000Z\r\n"))));
+        QVERIFY(m_service->addEvent(m_personal, vevent(QStringLiteral("zoned"),
+                                                       QStringLiteral("SUMMARY:New York\r\n"
+                                                                      "DTSTART;TZID=America/New_York:20220911T100000\r\n"
+                                                                      "DURATION:PT30M\r\n"))));
+        // No title and no end: the title stays empty, the event has no length.
+        QVERIFY(m_service->addEvent(m_personal, vevent(QStringLiteral("bare"),
+                                                       QStringLiteral("DTSTART:20220911T150000\r\n"))));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20'000);
+
+        const QDate day(2022, 9, 11);
+        auto got = fetch(day.startOfDay(), day.addDays(1).startOfDay());
+        QVERIFY(got.has_value());
+        QCOMPARE(got->size(), 5);
+
+        const CalendarInstance* holiday = byId(*got, all);
+        QVERIFY(holiday);
+        QVERIFY(holiday->allDay);
+        QCOMPARE(holiday->title, QStringLiteral("Holiday"));
+        QCOMPARE(holiday->start, day.startOfDay());
+        QCOMPARE(holiday->end, day.addDays(1).startOfDay());
+        QCOMPARE(holiday->color, QColor(0x3a, 0x7d, 0x44));
+
+        const CalendarInstance* breakfast = byId(*got, QStringLiteral("floating"));
+        QVERIFY(breakfast);
+        QVERIFY(!breakfast->allDay);
+        QCOMPARE(breakfast->start.toLocalTime(), QDateTime(day, QTime(8, 0)));
+        QCOMPARE(breakfast->end.toLocalTime(), QDateTime(day, QTime(9, 0)));
+
+        const CalendarInstance* call = byId(*got, QStringLiteral("utc"));
+        QVERIFY(call);
+        QCOMPARE(call->start, QDateTime(day, QTime(12, 0), Qt::UTC));
+
+        const CalendarInstance* zoned = byId(*got, QStringLiteral("zoned"));
+        QVERIFY(zoned);
+        QCOMPARE(zoned->start, QDateTime(day, QTime(14, 0), Qt::UTC));
+        QCOMPARE(zoned->start.secsTo(zoned->end), 1800);
+
+        const CalendarInstance* bare = byId(*got, QStringLiteral("bare"));
+        QVERIFY(bare);
+        QVERIFY(bare->title.isEmpty());
+        QCOMPARE(bare->end, bare->start);
+        QCOMPARE(bare->start.toLocalTime().time(), QTime(15, 0));
+
+        // Nothing of that day reaches into the next one.
+        auto next = fetch(day.addDays(1).startOfDay(), day.addDays(2).startOfDay());
+        QVERIFY(next.has_value());
+        QVERIFY2(next->size() <= 1, "only the New York call may reach past midnight in the east");
+        for (const auto& i : *next)
+            QCOMPARE(i.eventId, QStringLiteral("zoned"));
+    }
+
+    void spanEdgesAndRecurrence()
+    {
+        setZone("Europe/Berlin");
+        QVERIFY(m_service->clear(m_personal));
+        QSignalSpy changed(m_backend.get(), &CalendarBackend::calendarsChanged);
+        QVERIFY(m_service->addEvent(m_personal, vevent(QStringLiteral("weekly"),
+                                                       QStringLiteral("SUMMARY:Standup\r\n"
+                                                                      "DTSTART:20240301T100000\r\n"
+                                                                      "DTEND:20240301T101500\r\n"
+                                                                      "RRULE:FREQ=WEEKLY;COUNT=10\r\n"))));
+        QVERIFY(m_service->addEvent(m_personal, vevent(QStringLiteral("midnight"),
+                                                       QStringLiteral("SUMMARY:Tick\r\n"
+                                                                      "DTSTART:20240316T000000\r\n"))));
+        QVERIFY(m_service->addEvent(m_personal, vevent(QStringLiteral("ends-at-midnight"),
+                                                       QStringLiteral("SUMMARY:Late\r\n"
+                                                                      "DTSTART:20240315T230000\r\n"
+                                                                      "DTEND:20240316T000000\r\n"))));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20'000);
+
+        auto march = fetch(QDate(2024, 3, 1).startOfDay(), QDate(2024, 4, 1).startOfDay());
+        QVERIFY(march.has_value());
+        QList<QDateTime> standups;
+        for (const auto& i : *march)
+            if (i.eventId == QLatin1String("weekly"))
+                standups.append(i.start);
+        // 1, 8, 15, 22 and 29 March, then five more in summer time at the same hour.
+        QCOMPARE(standups.size(), 5);
+        for (const QDateTime& start : standups)
+            QCOMPARE(start.toLocalTime().time(), QTime(10, 0));
+        auto april = fetch(QDate(2024, 4, 1).startOfDay(), QDate(2024, 5, 1).startOfDay());
+        QVERIFY(april.has_value());
+        int inApril = 0;
+        for (const auto& i : *april) {
+            if (i.eventId == QLatin1String("weekly")) {
+                ++inApril;
+                QCOMPARE(i.start.toLocalTime().time(), QTime(10, 0)); // summer time, same wall clock
+            }
+        }
+        QCOMPARE(inApril, 4); // the tenth falls in May
+
+        auto day15 = fetch(QDate(2024, 3, 15).startOfDay(), QDate(2024, 3, 16).startOfDay());
+        auto day16 = fetch(QDate(2024, 3, 16).startOfDay(), QDate(2024, 3, 17).startOfDay());
+        QVERIFY(day15 && day16);
+        QVERIFY(!byId(*day15, QStringLiteral("midnight")));
+        QVERIFY(byId(*day16, QStringLiteral("midnight")));
+        QVERIFY(byId(*day15, QStringLiteral("ends-at-midnight")));
+        QVERIFY(!byId(*day16, QStringLiteral("ends-at-midnight")));
+    }
+
+    void calendarsComeAndGoWithTheirColours()
+    {
+        setZone("Europe/Berlin");
+        QSignalSpy changed(m_backend.get(), &CalendarBackend::calendarsChanged);
+        const QString work = m_service->addCalendar(QStringLiteral("Work"), QStringLiteral("#aa3300"));
+        QVERIFY(!work.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 30'000);
+        QVERIFY(m_service->addEvent(work, vevent(QStringLiteral("review"), QStringLiteral("SUMMARY:Review\r\n"
+                                                                                          "DTSTART:20240320T140000\r\n"
+                                                                                          "DTEND:20240320T150000\r\n"))));
+        // The review, and a standup of the other calendar on the 15th.
+        const QDateTime from = QDate(2024, 3, 15).startOfDay(), to = QDate(2024, 3, 21).startOfDay();
+        std::optional<QList<CalendarInstance>> got;
+        QTRY_VERIFY_WITH_TIMEOUT((got = fetch(from, to)) && byId(*got, QStringLiteral("review")), 30'000);
+        QCOMPARE(byId(*got, QStringLiteral("review"))->color, QColor(0xaa, 0x33, 0x00));
+        QVERIFY(byId(*got, QStringLiteral("weekly"))); // the other calendar's events stay
+
+        // A colour the service holds but nobody can read gives the fallback.
+        QVERIFY(m_service->setColor(work, QStringLiteral("not a colour")));
+        QTRY_VERIFY_WITH_TIMEOUT((got = fetch(from, to)) && byId(*got, QStringLiteral("review"))
+                                     && byId(*got, QStringLiteral("review"))->color != QColor(0xaa, 0x33, 0x00),
+                                 30'000);
+        QVERIFY(byId(*got, QStringLiteral("review"))->color.isValid());
+
+        // A disabled calendar is not read.
+        QVERIFY(m_service->setEnabled(work, false));
+        QTRY_VERIFY_WITH_TIMEOUT((got = fetch(from, to)) && !byId(*got, QStringLiteral("review")), 30'000);
+        QVERIFY(byId(*got, QStringLiteral("weekly")));
+    }
+
+    void addingGoesToTheDefaultCalendar()
+    {
+        setZone("Europe/Berlin");
+        QSignalSpy changed(m_backend.get(), &CalendarBackend::calendarsChanged);
+        const QDateTime start(QDate(2024, 3, 30), QTime(23, 30));
+        QCOMPARE(add(QStringLiteral("Night \"train\"; a,b\nsecond line"), start), true);
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20'000); // the live view saw it
+        auto got = fetch(start, start.addSecs(1));
+        QVERIFY(got.has_value());
+        const CalendarInstance* added = nullptr;
+        for (const auto& i : *got)
+            if (i.title.startsWith(QLatin1String("Night")))
+                added = &i;
+        QVERIFY(added);
+        QCOMPARE(added->title, QStringLiteral("Night \"train\"; a,b\nsecond line"));
+        QCOMPARE(added->start, start);
+        QCOMPARE(added->end, start.addSecs(3600));
+        QVERIFY(!added->eventId.isEmpty());
+        bool stored = false;
+        for (const QString& text : m_service->events(m_personal))
+            stored = stored || text.contains(added->eventId);
+        QVERIFY(stored);
+    }
+
+    void addingIsRefusedWhereTheAgendaWouldNotShowIt()
+    {
+        // The read-only birthdays calendar as the default.
+        const QString birthdays = m_service->birthdaysCalendar();
+        QVERIFY(!birthdays.isEmpty());
+        QVERIFY(m_service->setDefaultCalendar(birthdays));
+        QCOMPARE(add(QStringLiteral("Nope"), QDateTime(QDate(2024, 3, 2), QTime(9, 0))), false);
+
+        // A disabled default calendar.
+        const QString hidden = m_service->addCalendar(QStringLiteral("Hidden"), QString());
+        QVERIFY(!hidden.isEmpty());
+        QVERIFY(m_service->setEnabled(hidden, false));
+        QVERIFY(m_service->setDefaultCalendar(hidden));
+        QCOMPARE(add(QStringLiteral("Nope"), QDateTime(QDate(2024, 3, 2), QTime(9, 0))), false);
+        QVERIFY(m_service->events(hidden).isEmpty());
+
+        QVERIFY(m_service->setDefaultCalendar(m_personal));
+        QCOMPARE(add(QStringLiteral("Yes"), QDateTime(QDate(2024, 3, 2), QTime(9, 0))), true);
+    }
+
+    void aReplyForSomethingGoneIsDropped()
+    {
+        auto* context = new QObject;
+        bool called = false;
+        m_backend->fetchInstances(QDate(2024, 3, 1).startOfDay(), QDate(2024, 4, 1).startOfDay(), context,
+                                  [&](QList<CalendarInstance>) { called = true; });
+        delete context;
+        QTest::qWait(1000);
+        QVERIFY(!called);
+        // The backend itself may go with calls in flight.
+        m_backend->fetchInstances(QDate(2024, 3, 1).startOfDay(), QDate(2024, 4, 1).startOfDay(), this,
+                                  [&](QList<CalendarInstance>) { called = true; });
+        m_backend.reset();
+        QTest::qWait(1000);
+        QVERIFY(!called);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCalendarBackend)
+#include "tst_calendarbackend.moc"

@@ -1,0 +1,545 @@
+#include "core/DocumentId.h"
+#include "platform/Defaults.h"
+#include "platform/NotificationCentre.h"
+#include "todo/TodoBell.h"
+#include "todo/TodoStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kA = QStringLiteral("0F2C1D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
+const QString kB = QStringLiteral("1F2C1D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
+
+// 14:05:00 UTC on 9 March 2025, in seconds since 1 January 2001.
+const QDateTime kNow(QDate(2025, 3, 9), QTime(14, 5, 0), Qt::UTC);
+double ref(const QDateTime& moment)
+{
+    return referenceSecondsOf(moment);
+}
+
+QByteArray item(const QString& id, const QString& text, bool done, const QString& extra = {})
+{
+    return QStringLiteral(R"({"id":"%1","text":"%2","done":%3%4})")
+        .arg(id, text, done ? QStringLiteral("true") : QStringLiteral("false"), extra)
+        .toUtf8();
+}
+
+// A JSON array of the given elements.
+QByteArray arr(std::initializer_list<QByteArray> elements)
+{
+    return "[" + QByteArrayList(elements).join(',') + "]";
+}
+
+QString texts(const QList<TodoItem>& items)
+{
+    QStringList list;
+    for (const TodoItem& i : items)
+        list << i.text;
+    return list.join(QLatin1Char(' '));
+}
+
+// A data folder, a Trash beside it, a clock and, when asked, a notification
+// centre on no bus that records what the store schedules.
+struct Fixture {
+    QTemporaryDir dir;
+    QDateTime now = kNow;
+    QStringList trashed;
+    bool trashWorks = true;
+    std::unique_ptr<Defaults> record;
+    std::unique_ptr<NotificationCentre> centre;
+    std::unique_ptr<TodoBell> bell;
+
+    Fixture()
+    {
+        record = std::make_unique<Defaults>(dir.filePath(QStringLiteral("suite.json")));
+    }
+    QString file() const { return dir.filePath(QStringLiteral("To Do.json")); }
+    TodoStore::Clock clock()
+    {
+        return [this] { return now; };
+    }
+    void withBell()
+    {
+        centre = std::make_unique<NotificationCentre>(QDBusConnection(QStringLiteral("no bus")), record.get(),
+                                                      [this] { return now; });
+        bell = std::make_unique<TodoBell>(*centre);
+    }
+    std::unique_ptr<TodoStore> store()
+    {
+        auto trash = [this](const QString& path) {
+            if (!trashWorks)
+                return false;
+            QDir().mkpath(dir.filePath(QStringLiteral("Trash")));
+            const QString to = dir.filePath(QStringLiteral("Trash/%1").arg(trashed.size()));
+            if (!QFile::rename(path, to))
+                return false;
+            trashed << to;
+            return true;
+        };
+        return std::make_unique<TodoStore>(dir.path(), trash, bell.get(), clock());
+    }
+    void write(const QByteArray& bytes)
+    {
+        QFile f(file());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray bytes() const
+    {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QJsonArray json() const { return QJsonDocument::fromJson(bytes()).array(); }
+};
+
+} // namespace
+
+class TestTodoStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void reader_data();
+    void reader();
+    void writerRoundTrips();
+
+    void withoutAFileTheDefaultsShowUnsaved();
+    void unreadableFileIsKeptBeforeTheFirstWrite_data();
+    void unreadableFileIsKeptBeforeTheFirstWrite();
+    void unreadableFileWithoutTrashGetsADatedCopy();
+    void openItemsComeFirstWithoutARewrite();
+    void dueRemindersAreClearedAtLoad();
+    void repeatedIdentifiersAreMadeUnique();
+
+    void addAndRename();
+    void toggleMovesAndClearsTheReminder();
+    void deleteAlwaysWithdrawsAndWrites();
+    void move_data();
+    void move();
+    void setReminder_data();
+    void setReminder();
+    void launchSchedulesAndShowsMissedOnce();
+    void testRunTouchesNoNotification();
+    void observersHearOnlyRealChanges();
+};
+
+void TestTodoStore::reader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("hasReminder");
+    const auto E = [](TodoFileError e) { return int(e); };
+    QTest::newRow("empty array") << QByteArray("[]") << E(TodoFileError::none) << 0 << false;
+    QTest::newRow("one item, no remind") << arr({item(kA, "a", false)}) << E(TodoFileError::none) << 1 << false;
+    QTest::newRow("lower-case id is read") << arr({item(kA.toLower(), "a", true)}) << E(TodoFileError::none) << 1
+                                           << false;
+    QTest::newRow("remind null") << arr({item(kA, "a", false, QStringLiteral(",\"remind\":null"))})
+                                 << E(TodoFileError::none) << 1 << false;
+    QTest::newRow("remind with fractions") << arr({item(kA, "a", false, QStringLiteral(",\"remind\":763221920.7"))})
+                                           << E(TodoFileError::none) << 1 << true;
+    QTest::newRow("remind too large for a date is no reminder")
+        << arr({item(kA, "a", false, QStringLiteral(",\"remind\":1e300"))}) << E(TodoFileError::none) << 1 << false;
+    QTest::newRow("remind too small for a date is no reminder")
+        << arr({item(kA, "a", false, QStringLiteral(",\"remind\":-1e300"))}) << E(TodoFileError::none) << 1 << false;
+    QTest::newRow("other keys are ignored") << arr({item(kA, "a", false, QStringLiteral(",\"colour\":[1]"))})
+                                            << E(TodoFileError::none) << 1 << false;
+    QTest::newRow("not JSON") << QByteArray("\x89PNG\r\n") << E(TodoFileError::notJson) << 0 << false;
+    QTest::newRow("cut short") << QByteArray("[" + item(kA, "a", false).left(20)) << E(TodoFileError::notJson) << 0 << false;
+    QTest::newRow("empty file") << QByteArray() << E(TodoFileError::notJson) << 0 << false;
+    QTest::newRow("an object, not an array") << item(kA, "a", false) << E(TodoFileError::notArray) << 0 << false;
+    QTest::newRow("an element that is no object") << arr({item(kA, "a", false), "3"}) << E(TodoFileError::notObject)
+                                                   << 0 << false;
+    QTest::newRow("second object lacks done")
+        << arr({item(kA, "a", false), QByteArray(R"({"id":")" + kB.toUtf8() + R"(","text":"b"})")})
+        << E(TodoFileError::missingKey) << 0 << false;
+    QTest::newRow("done as a number") << QByteArray(R"([{"id":")" + kA.toUtf8() + R"(","text":"a","done":1}])")
+                                      << E(TodoFileError::wrongType) << 0 << false;
+    QTest::newRow("text as a number") << QByteArray(R"([{"id":")" + kA.toUtf8() + R"(","text":5,"done":true}])")
+                                      << E(TodoFileError::wrongType) << 0 << false;
+    QTest::newRow("remind as text") << arr({item(kA, "a", false, QStringLiteral(",\"remind\":\"soon\""))})
+                                    << E(TodoFileError::wrongType) << 0 << false;
+    QTest::newRow("id in braces") << arr({item(QLatin1Char('{') + kA + QLatin1Char('}'), "a", false)})
+                                  << E(TodoFileError::badIdentifier) << 0 << false;
+    QTest::newRow("id without hyphens") << arr({item(QString(kA).remove(QLatin1Char('-')), "a", false)})
+                                        << E(TodoFileError::badIdentifier) << 0 << false;
+    QTest::newRow("id with a stray letter") << arr({item(QString(kA).replace(0, 1, QLatin1Char('G')), "a", false)})
+                                            << E(TodoFileError::badIdentifier) << 0 << false;
+}
+
+void TestTodoStore::reader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    QFETCH(int, count);
+    QFETCH(bool, hasReminder);
+    const TodoFileContents contents = readTodoFile(bytes);
+    QCOMPARE(int(contents.error), error);
+    QCOMPARE(contents.items.size(), count);
+    if (count > 0) {
+        QCOMPARE(contents.items.constFirst().id, QUuid::fromString(kA));
+        QCOMPARE(contents.items.constFirst().remind.has_value(), hasReminder);
+    }
+}
+
+void TestTodoStore::writerRoundTrips()
+{
+    const QList<TodoItem> items{
+        {QUuid::fromString(kA.toLower()), QStringLiteral("Milk \"&\" bread\n"), false, kNow.addMSecs(700)},
+        {QUuid::fromString(kB), QStringLiteral("Done"), true, std::nullopt},
+        {QUuid::createUuid(), QString::fromUtf8("back\\slash\ttab\x01 \xf0\x9f\x98\x80 \xc3\xa9 </script>"), false,
+         kNow.addSecs(-86'400 * 365 * 30)},
+        // A lone surrogate from a hand-edited file survives the next write.
+        {QUuid::createUuid(), QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00), false,
+         std::nullopt},
+    };
+    const QByteArray bytes = writeTodoFile(items);
+    QVERIFY(!bytes.contains('\n'));
+    QVERIFY(bytes.contains(kA.toUtf8()));          // upper case on disk
+    QCOMPARE(bytes.count("remind"), 2);            // left out when there is none
+    const TodoFileContents back = readTodoFile(bytes);
+    QVERIFY(back.ok());
+    QCOMPARE(back.items, items);
+    QCOMPARE(QJsonDocument::fromJson(bytes).array().at(0).toObject().value(QLatin1String("remind")).toDouble(),
+             ref(kNow) + 0.7);
+}
+
+void TestTodoStore::withoutAFileTheDefaultsShowUnsaved()
+{
+    Fixture f;
+    auto store = f.store();
+    QCOMPARE(texts(store->items()), QStringLiteral("Add your first to do Open Tindelle"));
+    QCOMPARE(store->items().at(1).done, true);
+    QVERIFY(!QFile::exists(f.file()));
+
+    store->add(QStringLiteral("Water plants"));
+    const QJsonArray saved = f.json();
+    QCOMPARE(saved.size(), 3);
+    QCOMPARE(saved.at(0).toObject().value(QLatin1String("text")).toString(), QStringLiteral("Add your first to do"));
+    QCOMPARE(saved.at(1).toObject().value(QLatin1String("text")).toString(), QStringLiteral("Water plants"));
+    QCOMPARE(saved.at(2).toObject().value(QLatin1String("done")).toBool(), true);
+    QVERIFY(f.trashed.isEmpty());
+}
+
+void TestTodoStore::unreadableFileIsKeptBeforeTheFirstWrite_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("corrupt") << QByteArray("{{{ not json");
+    QTest::newRow("wrong types") << QByteArray(R"([{"id":")" + kA.toUtf8() + R"(","text":"Tax return","done":"no"}])");
+    QTest::newRow("cut short") << QByteArray(R"([{"id":")" + kA.toUtf8() + R"(","text":"Tax ret)");
+    QTest::newRow("second object lacks done")
+        << arr({item(kA, "Tax return", false), QByteArray(R"({"id":")" + kB.toUtf8() + R"(","text":"b"})")});
+}
+
+void TestTodoStore::unreadableFileIsKeptBeforeTheFirstWrite()
+{
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    f.write(bytes);
+    auto store = f.store();
+    QCOMPARE(store->items().size(), 2); // the defaults
+    QCOMPARE(f.bytes(), bytes);         // untouched until a change
+
+    store->add(QStringLiteral("New"));
+    QCOMPARE(f.trashed.size(), 1);
+    QFile kept(f.trashed.constFirst());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
+    QCOMPARE(f.json().size(), 3);
+
+    store->add(QStringLiteral("Newer")); // our own file now: nothing more goes to the Trash
+    QCOMPARE(f.trashed.size(), 1);
+}
+
+void TestTodoStore::unreadableFileWithoutTrashGetsADatedCopy()
+{
+    Fixture f;
+    f.trashWorks = false;
+    f.write("not a list");
+    auto store = f.store();
+    store->toggle(store->items().constFirst().id);
+    const QStringList aside =
+        QDir(f.dir.path()).entryList({QStringLiteral("To Do (unreadable *).json")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QFile kept(f.dir.filePath(aside.constFirst()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("not a list"));
+    QCOMPARE(f.json().size(), 2);
+}
+
+void TestTodoStore::openItemsComeFirstWithoutARewrite()
+{
+    Fixture f;
+    const QByteArray bytes = arr({item(kA, "done one", true), item(kB, "open one", false)});
+    f.write(bytes);
+    auto store = f.store();
+    QCOMPARE(texts(store->items()), QStringLiteral("open one done one"));
+    QCOMPARE(store->open().size(), 1);
+    QCOMPARE(f.bytes(), bytes);
+}
+
+void TestTodoStore::dueRemindersAreClearedAtLoad()
+{
+    Fixture f;
+    const QString past = QStringLiteral(",\"remind\":%1").arg(ref(kNow.addSecs(-60)), 0, 'f', 3);
+    const QString exactlyNow = QStringLiteral(",\"remind\":%1").arg(ref(kNow), 0, 'f', 3);
+    const QString future = QStringLiteral(",\"remind\":%1").arg(ref(kNow.addSecs(3600)), 0, 'f', 3);
+    f.write(arr({item(kA, "past", false, past), item(kB, "future", false, future)}));
+    auto store = f.store();
+    QVERIFY(!store->items().at(0).remind);
+    QCOMPARE(store->items().at(1).remind, std::optional<QDateTime>(kNow.addSecs(3600)));
+    QCOMPARE(f.bytes().count("remind"), 1); // rewritten once without the due one
+
+    Fixture g;
+    g.write(arr({item(kA, "now", false, exactlyNow)}));
+    QVERIFY(!g.store()->items().constFirst().remind);
+
+    // null reads as no reminder and is no reason to write.
+    Fixture h;
+    const QByteArray nulled = arr({item(kA, "a", false, QStringLiteral(",\"remind\":null"))});
+    h.write(nulled);
+    h.store();
+    QCOMPARE(h.bytes(), nulled);
+}
+
+void TestTodoStore::repeatedIdentifiersAreMadeUnique()
+{
+    Fixture f;
+    f.write(arr({item(kA.toLower(), "first", false), item(kA, "second", false), item(kA, "third", true)}));
+    auto store = f.store();
+    const QList<TodoItem> items = store->items();
+    QCOMPARE(items.at(0).id, QUuid::fromString(kA));
+    QVERIFY(items.at(1).id != items.at(0).id && items.at(2).id != items.at(0).id && items.at(1).id != items.at(2).id);
+
+    const QJsonArray saved = f.json();
+    QCOMPARE(saved.size(), 3);
+    for (const QJsonValue& v : saved) {
+        const QString id = v.toObject().value(QLatin1String("id")).toString();
+        QCOMPARE(id, id.toUpper());
+    }
+    // Ticking the second row ticks the second item, not the first.
+    store->toggle(items.at(1).id);
+    QCOMPARE(texts(store->items()), QStringLiteral("first third second"));
+    QCOMPARE(store->items().at(0).done, false);
+    QCOMPARE(store->items().at(2).done, true);
+}
+
+void TestTodoStore::addAndRename()
+{
+    Fixture f;
+    f.withBell();
+    auto store = f.store();
+    store->add(QStringLiteral("  word \n"));
+    QCOMPARE(texts(store->items()), QStringLiteral("Add your first to do word Open Tindelle"));
+
+    QFile::remove(f.file());
+    store->add(QStringLiteral("   \n\t"));
+    QCOMPARE(store->items().size(), 3);
+    QVERIFY(!QFile::exists(f.file())); // nothing written
+
+    const QUuid id = store->items().at(1).id;
+    store->setReminder(id, kNow.addSecs(600));
+    QFile::remove(f.file());
+    store->rename(id, QStringLiteral(" word "));
+    store->rename(id, QStringLiteral(""));
+    store->rename(QUuid::createUuid(), QStringLiteral("stranger"));
+    QVERIFY(!QFile::exists(f.file()));
+    QCOMPARE(store->items().at(1).text, QStringLiteral("word"));
+
+    store->rename(id, QStringLiteral(" Word, renamed "));
+    QCOMPARE(store->items().at(1).text, QStringLiteral("Word, renamed"));
+    QCOMPARE(f.json().at(1).toObject().value(QLatin1String("text")).toString(), QStringLiteral("Word, renamed"));
+    // The pending request now shows the new text at the same moment.
+    const auto pending = f.centre->pendingRequests();
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending.constFirst().identifier, DocumentId::text(id));
+    QCOMPARE(pending.constFirst().body, QStringLiteral("Word, renamed"));
+    QCOMPARE(pending.constFirst().when, kNow.addSecs(600));
+}
+
+void TestTodoStore::toggleMovesAndClearsTheReminder()
+{
+    Fixture f;
+    f.withBell();
+    auto store = f.store();
+    store->add(QStringLiteral("b"));
+    store->add(QStringLiteral("c"));
+    const QUuid first = store->items().at(0).id;
+    store->setReminder(first, kNow.addSecs(3600));
+    QCOMPARE(f.centre->pendingRequests().size(), 1);
+
+    store->toggle(first);
+    QCOMPARE(texts(store->items()), QStringLiteral("b c Open Tindelle Add your first to do"));
+    QVERIFY(!store->items().constLast().remind);
+    QVERIFY(f.centre->pendingRequests().isEmpty());
+
+    store->toggle(first);
+    QCOMPARE(texts(store->items()), QStringLiteral("b c Add your first to do Open Tindelle"));
+    QVERIFY(!store->items().at(2).remind);
+    QCOMPARE(f.json().size(), 4);
+    QCOMPARE(f.json().at(2).toObject().value(QLatin1String("done")).toBool(), false);
+
+    QFile::remove(f.file());
+    store->toggle(QUuid::createUuid());
+    QVERIFY(!QFile::exists(f.file()));
+}
+
+void TestTodoStore::deleteAlwaysWithdrawsAndWrites()
+{
+    Fixture f;
+    f.withBell();
+    auto store = f.store();
+    const QUuid id = store->items().at(0).id;
+    store->setReminder(id, kNow.addSecs(600));
+    // A request the list has no item for (left over by a rename race) is withdrawn too.
+    const QUuid stranger = QUuid::createUuid();
+    f.centre->add({DocumentId::text(stranger), QStringLiteral("To Do"), QStringLiteral("x"), kNow.addSecs(60)});
+
+    QFile::remove(f.file());
+    store->deleteItem(stranger);
+    QVERIFY(QFile::exists(f.file()));
+    QCOMPARE(f.centre->pendingRequests().size(), 1);
+
+    store->deleteItem(id);
+    QCOMPARE(texts(store->items()), QStringLiteral("Open Tindelle"));
+    QVERIFY(f.centre->pendingRequests().isEmpty());
+    QCOMPARE(f.json().size(), 1);
+}
+
+void TestTodoStore::move_data()
+{
+    // The list: a b c open, D E done.
+    QTest::addColumn<QList<int>>("sources");
+    QTest::addColumn<int>("destination");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one down among the open") << QList<int>{0} << 2 << QStringLiteral("b a c D E");
+    QTest::newRow("one up among the open") << QList<int>{2} << 0 << QStringLiteral("c a b D E");
+    QTest::newRow("several keep their order") << QList<int>{2, 0} << 2 << QStringLiteral("b a c D E");
+    QTest::newRow("several to the end of the open") << QList<int>{0, 1} << 3 << QStringLiteral("c a b D E");
+    QTest::newRow("done item to the top stays below the open") << QList<int>{4} << 0 << QStringLiteral("a b c E D");
+    QTest::newRow("open item among the done goes back above") << QList<int>{0} << 5 << QStringLiteral("b c a D E");
+    QTest::newRow("within the done") << QList<int>{3} << 5 << QStringLiteral("a b c E D");
+    QTest::newRow("open and done together") << QList<int>{0, 3} << 5 << QStringLiteral("b c a E D");
+    QTest::newRow("out-of-range positions are ignored") << QList<int>{-1, 9} << 99 << QStringLiteral("a b c D E");
+}
+
+void TestTodoStore::move()
+{
+    QFETCH(QList<int>, sources);
+    QFETCH(int, destination);
+    QFETCH(QString, expected);
+    Fixture f;
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("D"),
+                            QStringLiteral("E")};
+    QByteArrayList elements;
+    for (int i = 0; i < names.size(); ++i)
+        elements << item(QUuid::createUuid().toString(QUuid::WithoutBraces), names.at(i), i >= 3);
+    f.write("[" + elements.join(',') + "]");
+    auto store = f.store();
+    store->move(sources, destination);
+    QCOMPARE(texts(store->items()), expected);
+    QCOMPARE(texts(readTodoFile(f.bytes()).items), expected);
+}
+
+void TestTodoStore::setReminder_data()
+{
+    QTest::addColumn<qint64>("aheadMs");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("an hour ahead") << qint64(3'600'000) << true;
+    QTest::newRow("a millisecond ahead") << qint64(1) << true;
+    QTest::newRow("the current moment") << qint64(0) << false;
+    QTest::newRow("an earlier moment") << qint64(-60'000) << false;
+}
+
+void TestTodoStore::setReminder()
+{
+    QFETCH(qint64, aheadMs);
+    QFETCH(bool, kept);
+    Fixture f;
+    f.withBell();
+    auto store = f.store();
+    const QUuid id = store->items().at(0).id;
+    store->setReminder(id, kNow.addSecs(7200)); // pending before
+    store->setReminder(id, kNow.addMSecs(aheadMs));
+    QCOMPARE(store->items().at(0).remind.has_value(), kept);
+    QCOMPARE(f.centre->pendingRequests().size(), kept ? 1 : 0);
+    if (kept) {
+        QCOMPARE(f.centre->pendingRequests().constFirst().when.toSecsSinceEpoch(),
+                 kNow.addMSecs(aheadMs).toSecsSinceEpoch());
+        QVERIFY(f.json().at(0).toObject().contains(QLatin1String("remind")));
+    } else {
+        QVERIFY(!f.json().at(0).toObject().contains(QLatin1String("remind")));
+    }
+}
+
+void TestTodoStore::launchSchedulesAndShowsMissedOnce()
+{
+    Fixture f;
+    const QDateTime shownWhileRunning = kNow.addSecs(-300);
+    const QDateTime missed = kNow.addSecs(-120);
+    // The last run showed A's reminder when it fell due; B fell due after it quit.
+    f.record->setValue(QStringLiteral("deliveredNotifications"),
+                       QJsonObject{{kA, double(shownWhileRunning.toSecsSinceEpoch())}});
+    const auto remind = [](const QDateTime& m) { return QStringLiteral(",\"remind\":%1").arg(ref(m), 0, 'f', 3); };
+    f.write(arr({item(kA, "shown", false, remind(shownWhileRunning)), item(kB, "missed", false, remind(missed)),
+                 item(QUuid::createUuid().toString(QUuid::WithoutBraces), "ahead", false, remind(kNow.addSecs(900)))}));
+    f.withBell();
+    QSignalSpy presented(f.centre.get(), &NotificationCentre::postFailed); // no bus: every post fails at once
+    auto store = f.store();
+    QCOMPARE(presented.count(), 1);
+    QCOMPARE(presented.constFirst().constFirst().toString(), QString()); // shown now, outside the table
+    QVERIFY(!store->items().at(0).remind);
+    QVERIFY(!store->items().at(1).remind);
+    const auto pending = f.centre->pendingRequests();
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending.constFirst().body, QStringLiteral("ahead"));
+    QVERIFY(!f.record->contains(QStringLiteral("deliveredNotifications")));
+    QVERIFY(TodoBell::missedBody(TodoItem{QUuid(), QStringLiteral("missed"), false, missed})
+                .startsWith(QStringLiteral("missed\nWas due ")));
+}
+
+void TestTodoStore::testRunTouchesNoNotification()
+{
+    Fixture f;
+    f.withBell();
+    f.write(arr({item(kA, "a", false, QStringLiteral(",\"remind\":%1").arg(ref(kNow.addSecs(600)), 0, 'f', 0))}));
+    QSignalSpy presented(f.centre.get(), &NotificationCentre::postFailed);
+    // The store of a test run gets no bell.
+    TodoStore store(f.dir.path(), {}, nullptr, f.clock());
+    store.setReminder(QUuid::fromString(kA), kNow.addSecs(60));
+    store.add(QStringLiteral("b"));
+    store.rename(QUuid::fromString(kA), QStringLiteral("renamed"));
+    store.toggle(QUuid::fromString(kA));
+    QVERIFY(f.centre->pendingRequests().isEmpty());
+    QCOMPARE(presented.count(), 0);
+    QCOMPARE(f.json().size(), 2);
+}
+
+void TestTodoStore::observersHearOnlyRealChanges()
+{
+    Fixture f;
+    auto store = f.store();
+    QSignalSpy changed(store.get(), &TodoStore::itemsChanged);
+    const QUuid id = store->items().at(0).id;
+    store->rename(id, store->items().at(0).text);
+    store->setItems(store->items());
+    store->move({0}, 1); // dropped onto its own place
+    store->deleteItem(QUuid::createUuid());
+    QCOMPARE(changed.count(), 0);
+    store->toggle(id);
+    QCOMPARE(changed.count(), 1);
+    store->setReminder(store->items().at(0).id, kNow.addSecs(60));
+    QCOMPARE(changed.count(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestTodoStore)
+#include "tst_todostore.moc"

@@ -1,0 +1,440 @@
+#include "panel/ClearButton.h"
+#include "panel/PanelHeader.h"
+#include "panel/PanelPalette.h"
+#include "panel/SteadyTextField.h"
+#include "todo/ReminderText.h"
+#include "todo/TodoStore.h"
+#include "todo/view/SymbolButton.h"
+#include "todo/view/TimeCard.h"
+#include "todo/view/TodoList.h"
+#include "todo/view/TodoRow.h"
+#include "todo/view/TodoView.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A store over a fresh folder and the tool on screen, with the panel's colours.
+struct ViewFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<TodoStore> store;
+    std::unique_ptr<TodoView> view;
+
+    explicit ViewFixture(const QList<QString>& texts = {}, int height = 420)
+    {
+        store = std::make_unique<TodoStore>(dir.path(), TodoStore::TrashFunction(), nullptr);
+        for (const QString& t : texts)
+            store->add(t);
+        view = std::make_unique<TodoView>(*store);
+        view->setPalette(PanelPalette::forScheme(ColorScheme::light, PanelPalette::standardPink(ColorScheme::light),
+                                                 Qt::white));
+        view->resize(300, height);
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    TodoRow* row(int index) const
+    {
+        return view->list()->ensureVisible(store->items().at(index).id);
+    }
+    QStringList fileTexts() const
+    {
+        QFile f(dir.filePath(QStringLiteral("To Do.json")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList texts;
+        for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).array())
+            texts << v.toObject().value(QLatin1String("text")).toString();
+        return texts;
+    }
+    QString texts() const
+    {
+        QStringList list;
+        for (const TodoItem& i : store->items())
+            list << i.text;
+        return list.join(QLatin1String(" | "));
+    }
+    // Hovers a row the way the pointer does.
+    void hover(TodoRow* row) const
+    {
+        QTest::mouseMove(view.get(), row->mapTo(view.get(), QPoint(row->width() / 2, row->height() / 2)));
+        QTRY_VERIFY(row->isHovering());
+    }
+    static QMenu* openMenu()
+    {
+        QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 2000);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+    static QStringList actionTexts(QMenu* menu)
+    {
+        QStringList list;
+        for (QAction* a : menu->actions())
+            list << (a->isSeparator() ? QStringLiteral("—") : a->text());
+        return list;
+    }
+    static void trigger(QMenu* menu, const QString& text)
+    {
+        QVERIFY2(menu, "no menu open");
+        for (QAction* a : menu->actions()) {
+            if (a->text() == text) {
+                a->trigger();
+                menu->close();
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no menu item ") + text));
+    }
+};
+
+} // namespace
+
+class TestTodoView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void subtitleCountsOpenItems_data();
+    void subtitleCountsOpenItems();
+    void addRowAddsAndKeepsTheFocus();
+    void editingInPlace();
+    void editorSurvivesItsContextMenu();
+    void tickingMovesTheRowAndDropsTheChip();
+    void hoverShowsTheRowTools();
+    void draggingARow_data();
+    void draggingARow();
+    void reminderMenuAndTimeCard();
+    void timeCardTakesReturn();
+    void longListMakesOnlyVisibleRows();
+};
+
+void TestTodoView::subtitleCountsOpenItems_data()
+{
+    QTest::addColumn<int>("open");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<QString>("subtitle");
+    QTest::newRow("nothing open") << 0 << 2 << QStringLiteral("All done");
+    QTest::newRow("three open, two done") << 3 << 2 << QStringLiteral("3 left");
+    QTest::newRow("one open") << 1 << 0 << QStringLiteral("1 left");
+}
+
+void TestTodoView::subtitleCountsOpenItems()
+{
+    QFETCH(int, open);
+    QFETCH(int, done);
+    QFETCH(QString, subtitle);
+    ViewFixture f;
+    // Start from the defaults (one open, one done) and shape the list.
+    for (int i = 0; i < open + done; ++i)
+        f.store->add(QStringLiteral("item %1").arg(i));
+    const QList<TodoItem> before = f.store->items();
+    for (const TodoItem& item : before) {
+        if (item.text == QLatin1String("Add your first to do") || item.text == QLatin1String("Open Tindelle"))
+            f.store->deleteItem(item.id);
+    }
+    for (int i = 0; i < done; ++i)
+        f.store->toggle(f.store->items().constFirst().id);
+    QCOMPARE(f.view->subtitle()->text(), subtitle);
+}
+
+void TestTodoView::addRowAddsAndKeepsTheFocus()
+{
+    ViewFixture f;
+    SteadyTextField* field = f.view->addField();
+    QCOMPARE(field->placeholderText(), QStringLiteral("Add a to do"));
+    QCOMPARE(f.view->addButton()->toolTip(), QStringLiteral("Add"));
+    QCOMPARE(f.view->addButton()->accessibleName(), QStringLiteral("Add"));
+
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("  Water the plants "));
+    QVERIFY(f.view->clearButton()->isShown());
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(f.texts(), QStringLiteral("Add your first to do | Water the plants | Open Tindelle"));
+    QCOMPARE(f.fileTexts().at(1), QStringLiteral("Water the plants"));
+    QVERIFY(field->text().isEmpty());
+    QVERIFY(field->hasFocus());
+
+    // Only spaces: nothing is added, the field is emptied.
+    QTest::keyClicks(field, QStringLiteral("   "));
+    QTest::mouseClick(f.view->addButton(), Qt::LeftButton);
+    QCOMPARE(f.store->items().size(), 3);
+    QVERIFY(field->text().isEmpty());
+
+    // The clear button empties the draft.
+    QTest::keyClicks(field, QStringLiteral("draft"));
+    Q_EMIT f.view->clearButton()->clicked();
+    QVERIFY(field->text().isEmpty());
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(f.store->items().size(), 3);
+}
+
+void TestTodoView::editingInPlace()
+{
+    ViewFixture f({QStringLiteral("Buy milk")});
+    TodoRow* row = f.row(1);
+    QCOMPARE(row->item().text, QStringLiteral("Buy milk"));
+
+    // A click on a done item's text opens nothing.
+    TodoRow* doneRow = f.row(2);
+    QTest::mouseClick(doneRow, Qt::LeftButton, {}, doneRow->textRect().center());
+    QVERIFY(!doneRow->isEditing());
+
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->textRect().center());
+    QVERIFY(row->isEditing());
+    QVERIFY(row->editor());
+    QCOMPARE(row->editor()->toPlainText(), QStringLiteral("Buy milk"));
+    QCOMPARE(row->editor()->placeholderText(), QStringLiteral("To do"));
+    QVERIFY(!row->editor()->hasFocus()); // focused a moment later
+    QTRY_VERIFY(row->editor()->hasFocus());
+    QVERIFY(!row->deleteButton()->isVisible());
+
+    QTest::keyClicks(row->editor(), QStringLiteral(" and bread  "));
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    QVERIFY(!row->isEditing());
+    QCOMPARE(f.store->items().at(1).text, QStringLiteral("Buy milk and bread"));
+    QCOMPARE(f.fileTexts().at(1), QStringLiteral("Buy milk and bread"));
+
+    // Emptying the editor keeps the old text.
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->textRect().center());
+    QTRY_VERIFY(row->editor() && row->editor()->hasFocus());
+    row->editor()->selectAll();
+    QTest::keyClick(row->editor(), Qt::Key_Delete);
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    QVERIFY(!row->isEditing());
+    QCOMPARE(f.store->items().at(1).text, QStringLiteral("Buy milk and bread"));
+
+    // A click elsewhere ends the editing with the text as typed.
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->textRect().center());
+    QTRY_VERIFY(row->editor() && row->editor()->hasFocus());
+    QTest::keyClicks(row->editor(), QStringLiteral("!"));
+    f.view->addField()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(!row->isEditing());
+    QCOMPARE(f.store->items().at(1).text, QStringLiteral("Buy milk and bread!"));
+}
+
+void TestTodoView::editorSurvivesItsContextMenu()
+{
+    ViewFixture f;
+    TodoRow* row = f.row(0);
+    row->startEditing();
+    QTRY_VERIFY(row->editor() && row->editor()->hasFocus());
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(row->editor(), &popup);
+    QVERIFY(row->isEditing());
+    QFocusEvent other(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(row->editor(), &other);
+    QVERIFY(!row->isEditing());
+}
+
+void TestTodoView::tickingMovesTheRowAndDropsTheChip()
+{
+    ViewFixture f({QStringLiteral("Second")});
+    TodoRow* row = f.row(0);
+    const QUuid id = row->item().id;
+    QCOMPARE(row->checkBox()->accessibleName(), QStringLiteral("Not done"));
+    QVERIFY(row->checkBox()->toolTip().isEmpty());
+    f.store->setReminder(id, QDateTime::currentDateTimeUtc().addSecs(600));
+    QVERIFY(row->chip()->isVisible());
+
+    QTest::mouseClick(row->checkBox(), Qt::LeftButton);
+    QCOMPARE(f.texts(), QStringLiteral("Second | Open Tindelle | Add your first to do"));
+    QCOMPARE(f.fileTexts().constLast(), QStringLiteral("Add your first to do"));
+    TodoRow* moved = f.view->list()->ensureVisible(id);
+    QCOMPARE(moved->checkBox()->accessibleName(), QStringLiteral("Done"));
+    QVERIFY(!moved->chip()->isVisible());
+    QCOMPARE(f.view->subtitle()->text(), QStringLiteral("1 left"));
+}
+
+void TestTodoView::hoverShowsTheRowTools()
+{
+    ViewFixture f({QStringLiteral("With a reminder")});
+    TodoRow* plain = f.row(0);
+    TodoRow* reminded = f.row(1);
+    f.store->setReminder(reminded->item().id, QDateTime::currentDateTimeUtc().addSecs(3600));
+    QVERIFY(reminded->chip()->isVisible()); // without hovering
+    QVERIFY(!plain->bellButton()->isVisible() && !plain->deleteButton()->isVisible());
+
+    f.hover(plain);
+    QVERIFY(plain->bellButton()->isVisible());
+    QVERIFY(plain->deleteButton()->isVisible());
+    QCOMPARE(plain->bellButton()->toolTip(), QStringLiteral("Remind me"));
+    QCOMPARE(plain->deleteButton()->toolTip(), QStringLiteral("Delete"));
+    QCOMPARE(plain->deleteButton()->accessibleName(), QStringLiteral("Delete Add your first to do"));
+
+    f.hover(reminded);
+    QTRY_VERIFY(!plain->isHovering());
+    QVERIFY(!reminded->bellButton()->isVisible());
+    QVERIFY(reminded->deleteButton()->isVisible());
+    const QDateTime moment = *f.store->items().at(1).remind;
+    QCOMPARE(reminded->chip()->text(), ReminderText::chip(moment, QDateTime::currentDateTimeUtc()));
+    QCOMPARE(reminded->chip()->accessibleName(), QStringLiteral("Reminder at ") + ReminderText::full(moment));
+
+    QTest::mouseClick(reminded->deleteButton(), Qt::LeftButton);
+    QCOMPARE(f.texts(), QStringLiteral("Add your first to do | Open Tindelle"));
+    QCOMPARE(f.fileTexts().size(), 2);
+}
+
+void TestTodoView::draggingARow_data()
+{
+    // The list: a, b, c open; Add your first to do is deleted; Open Tindelle done.
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");       // the row whose top half the drop lands on; -1 is below the last
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first open below the second") << 0 << 2 << QStringLiteral("b | a | c | Open Tindelle");
+    QTest::newRow("last open to the top") << 2 << 0 << QStringLiteral("c | a | b | Open Tindelle");
+    QTest::newRow("done item to the top stays below the open") << 3 << 0
+                                                               << QStringLiteral("a | b | c | Open Tindelle");
+    QTest::newRow("open item below the done goes back above") << 0 << -1
+                                                              << QStringLiteral("b | c | a | Open Tindelle");
+}
+
+void TestTodoView::draggingARow()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, expected);
+    ViewFixture f({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    f.store->deleteItem(f.store->items().constFirst().id);
+    QCOMPARE(f.texts(), QStringLiteral("a | b | c | Open Tindelle"));
+
+    TodoRow* source = f.row(from);
+    QWidget* viewport = f.view->list()->viewport();
+    const QPoint start = source->mapTo(viewport, source->textRect().center());
+    QPoint end;
+    if (to >= 0) {
+        TodoRow* target = f.row(to);
+        end = target->mapTo(viewport, QPoint(target->textRect().center().x(), 3));
+    } else {
+        TodoRow* last = f.row(int(f.store->items().size()) - 1);
+        end = last->mapTo(viewport, QPoint(last->textRect().center().x(), last->height() + 3));
+    }
+    // The row keeps the mouse from the press on, as a real drag does.
+    QTest::mousePress(source, Qt::LeftButton, {}, source->mapFrom(viewport, start));
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = start + (end - start) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, QPointF(source->mapFrom(viewport, at)), QPointF(viewport->mapToGlobal(at)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(source, &move);
+    }
+    QVERIFY(source->isDragged());
+    QVERIFY(f.view->list()->pendingDrop() >= 0);
+    QTest::mouseRelease(source, Qt::LeftButton, {}, source->mapFrom(viewport, end));
+    QVERIFY(!source->isEditing()); // a drag is not a click
+    QCOMPARE(f.texts(), expected);
+    QCOMPARE(f.fileTexts().join(QLatin1String(" | ")), expected);
+}
+
+void TestTodoView::reminderMenuAndTimeCard()
+{
+    ViewFixture f({QStringLiteral("Call the bank")});
+    TodoRow* row = f.row(1);
+    const QUuid id = row->item().id;
+    f.hover(row);
+    QTest::mouseClick(row->bellButton(), Qt::LeftButton);
+    QMenu* menu = ViewFixture::openMenu();
+    QVERIFY(menu);
+    QCOMPARE(ViewFixture::actionTexts(menu), QStringList({QStringLiteral("Remind Me in 10 Minutes"),
+                                                          QStringLiteral("Remind Me in 1 Hour"),
+                                                          QStringLiteral("Remind Me At…")}));
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    ViewFixture::trigger(menu, QStringLiteral("Remind Me in 10 Minutes"));
+    const auto remind = f.store->items().at(1).remind;
+    QVERIFY(remind);
+    QVERIFY(*remind >= before.addSecs(600) && *remind <= QDateTime::currentDateTimeUtc().addSecs(600));
+    row = f.view->list()->ensureVisible(id);
+    QTRY_VERIFY(row->chip()->isVisible());
+
+    // The chip's menu offers "No Reminder" after a divider, and "Remind Me At…" opens the card.
+    QTest::mouseClick(row->chip(), Qt::LeftButton);
+    menu = ViewFixture::openMenu();
+    QVERIFY(menu);
+    QCOMPARE(ViewFixture::actionTexts(menu).mid(3),
+             QStringList({QStringLiteral("—"), QStringLiteral("No Reminder")}));
+    ViewFixture::trigger(menu, QStringLiteral("Remind Me At…"));
+    TimeCard* card = f.view->timeCard();
+    QVERIFY(card && card->isVisible());
+    QCOMPARE(card->when().toSecsSinceEpoch(), remind->toSecsSinceEpoch()); // the item's own reminder
+    QVERIFY(card->findChild<ElidedLabel*>()->text() == QStringLiteral("Remind me about “Call the bank”"));
+    QVERIFY(!card->picker()->calendarPopup());
+
+    // Cancel leaves the reminder alone.
+    QTest::mouseClick(card->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.view->timeCard());
+    QCOMPARE(f.store->items().at(1).remind, remind);
+
+    // A card for an item without a reminder starts an hour ahead; Set stores the picked moment.
+    TodoRow* first = f.row(0);
+    const QDateTime opened = QDateTime::currentDateTimeUtc();
+    f.view->pickTime(first->item());
+    card = f.view->timeCard();
+    QVERIFY(qAbs(card->when().toSecsSinceEpoch() - opened.addSecs(3600).toSecsSinceEpoch()) <= 2);
+    const QDateTime chosen = QDateTime(QDate::currentDate().addDays(2), QTime(9, 30));
+    card->picker()->setDateTime(chosen);
+    QTest::mouseClick(card->setButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.view->timeCard());
+    QCOMPARE(f.store->items().at(0).remind.value_or(QDateTime()), chosen);
+
+    // "No Reminder" clears it.
+    first = f.view->list()->ensureVisible(f.store->items().at(0).id);
+    QTRY_VERIFY(first->chip()->isVisible());
+    QTest::mouseClick(first->chip(), Qt::LeftButton);
+    ViewFixture::trigger(ViewFixture::openMenu(), QStringLiteral("No Reminder"));
+    QVERIFY(!f.store->items().at(0).remind);
+    QVERIFY(!first->chip()->isVisible());
+}
+
+void TestTodoView::timeCardTakesReturn()
+{
+    ViewFixture f;
+    f.view->pickTime(f.store->items().at(0));
+    TimeCard* card = f.view->timeCard();
+    QVERIFY(card);
+    QCOMPARE(card->picker()->minimumDateTime().toSecsSinceEpoch() <= QDateTime::currentSecsSinceEpoch(), true);
+    card->picker()->setFocus();
+    QTRY_VERIFY(card->picker()->hasFocus());
+    const QDateTime shown = card->when();
+    QTest::keyClick(card->picker(), Qt::Key_Return);
+    QTRY_VERIFY(!f.view->timeCard());
+    QCOMPARE(f.store->items().at(0).remind.value_or(QDateTime()).toSecsSinceEpoch(), shown.toSecsSinceEpoch());
+
+    // Escape closes without a change.
+    f.view->pickTime(f.store->items().at(1));
+    card = f.view->timeCard();
+    card->picker()->setFocus();
+    QTRY_VERIFY(card->picker()->hasFocus());
+    QTest::keyClick(card->picker(), Qt::Key_Escape);
+    QTRY_VERIFY(!f.view->timeCard());
+    QVERIFY(!f.store->items().at(1).remind);
+}
+
+void TestTodoView::longListMakesOnlyVisibleRows()
+{
+    QList<QString> many;
+    for (int i = 0; i < 300; ++i)
+        many << QStringLiteral("Item %1").arg(i);
+    ViewFixture f(many, 300);
+    const int shown = int(f.view->list()->rows().size());
+    QVERIFY2(shown > 5 && shown < 30, qPrintable(QString::number(shown)));
+
+    // Scrolling to the end brings the last rows, in order.
+    TodoRow* last = f.view->list()->ensureVisible(f.store->items().constLast().id);
+    QVERIFY(last && last->isVisible());
+    QCOMPARE(last->item().text, QStringLiteral("Open Tindelle"));
+    const QList<TodoRow*> rows = f.view->list()->rows();
+    for (int i = 1; i < rows.size(); ++i)
+        QVERIFY(rows.at(i - 1)->y() < rows.at(i)->y());
+}
+
+QTEST_MAIN(TestTodoView)
+#include "tst_todoview.moc"
