@@ -11,11 +11,13 @@ passed=0; failed=0
 
 # ccache keeps compiled objects between runs (its cache lives in the user's
 # cache folder, so it outlives a fresh clone). Paths are hashed relative to
-# the checkout so clones at other places share it.
+# the checkout so clones at other places share it. Without the sloppiness
+# ccache refuses every source compiled with the precompiled Qt headers, which
+# is nearly all of them; it still hashes the precompiled file itself.
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
 fi
 
 count() { # reads a ctest log, adds its totals
