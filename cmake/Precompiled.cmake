@@ -130,8 +130,11 @@ function(tindelle_use_precompiled_headers)
       endif()
     endif()
     if(type STREQUAL "EXECUTABLE")
+      # The test donors define QT_NETWORK_LIB, which QtTest's headers test: a
+      # test without QtNetwork would only be told the set does not fit.
       _tindelle_links(${target} Qt6::Test test)
-      if(test)
+      _tindelle_links(${target} Qt6::Network network)
+      if(test AND network)
         target_precompile_headers(${target} REUSE_FROM tindelle_pch_${kind}_test)
         target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
       endif()

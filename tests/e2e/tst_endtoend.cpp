@@ -70,6 +70,8 @@ private Q_SLOTS:
     void failedHandOverIsReported();
     void unusableDataFolderSaysWhy_data();
     void unusableDataFolderSaysWhy();
+    void brokenPreferencesSurviveTheStart_data();
+    void brokenPreferencesSurviveTheStart();
     void todoListLoadsAtLaunch();
 };
 
@@ -272,6 +274,63 @@ void TestEndToEnd::unusableDataFolderSaysWhy()
     // Nothing was made in the folder's place.
     if (setup == u"not UTF-8")
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A preferences file broken by hand: the app starts, the file's bytes are
+// kept beside it, and what could still be read is used and written back.
+void TestEndToEnd::brokenPreferencesSurviveTheStart_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("toneReadable");
+    QTest::newRow("trailing comma") << QByteArray("{\"tone\": \"mint\", \"hotKey\": 3,}") << true;
+    QTest::newRow("truncated") << QByteArray("{\"tone\": \"mint\", \"supportHost\": \"exa") << true;
+    QTest::newRow("top-level array") << QByteArray("[{\"tone\": \"mint\"}]") << false;
+    QTest::newRow("3,000 levels of nesting")
+        << "{\"tone\": \"mint\", \"deep\": " + QByteArray(3000, '[') + QByteArray(3000, ']') + "}" << true;
+}
+
+void TestEndToEnd::brokenPreferencesSurviveTheStart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, toneReadable);
+    QTemporaryDir config, data;
+    const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ownConfig); });
+    const QDir folder(config.filePath(QStringLiteral("tindelle")));
+    QVERIFY(QDir().mkpath(folder.path()));
+    const QString path = folder.filePath(QStringLiteral("com.quorvel.Tindelle.tests.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    QProcess app;
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
+    QVERIFY(app.waitForStarted(10'000));
+    auto stop = qScopeGuard([&] {
+        app.terminate();
+        if (!app.waitForFinished(10'000))
+            app.kill();
+    });
+    // The stores' first saves at start rewrite the file.
+    const auto rewritten = [&] {
+        QFile now(path);
+        return folder.entryList(QDir::Files).size() == 2 && now.open(QIODevice::ReadOnly)
+               && QJsonDocument::fromJson(now.readAll()).object().contains(QStringLiteral("currentSheet"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rewritten(), 30'000);
+    QCOMPARE(app.state(), QProcess::Running);
+
+    const QStringList aside = folder.entryList({QStringLiteral("com.quorvel.Tindelle.tests (unreadable *).json")});
+    QCOMPARE(aside.size(), 1);
+    QFile kept(folder.filePath(aside.front()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
+    QFile now(path);
+    QVERIFY(now.open(QIODevice::ReadOnly));
+    const QJsonObject written = QJsonDocument::fromJson(now.readAll()).object();
+    QCOMPARE(written.value(QStringLiteral("tone")).toString(), toneReadable ? QStringLiteral("mint") : QString());
 }
 
 void TestEndToEnd::todoListLoadsAtLaunch()

@@ -549,19 +549,76 @@ private:
     qsizetype m_liveRangeValues = 0;
 };
 
+// The steps laid out flat for the evaluation: a formula's steps sit in one
+// array, each step's children next to one another, so reading a formula
+// again touches a few hundred bytes in a row instead of a tree of separate
+// allocations.
+struct CompiledFormula::Step {
+    Node::Kind kind = Node::Kind::fail;
+    Code code = Code::Err;
+    Op op = Op::Equal;
+    bool unclosed = false;
+    // cell: the cell; range: its two corners; literal: the index of its value;
+    // negate: `second` counts the signs.
+    int first = -1;
+    int second = -1;
+    // The first child's index in the steps, and how many children follow it.
+    int children = 0;
+    int count = 0;
+    // chain: the index of its first operator; negate: of its first sign.
+    int extra = 0;
+    const FormulaParser::Function* function = nullptr;
+};
+
+void CompiledFormula::place(size_t at, const Node& node)
+{
+    Step step;
+    step.kind = node.kind;
+    step.code = node.code;
+    step.op = node.op;
+    step.unclosed = node.unclosed;
+    step.first = node.first;
+    step.second = node.second;
+    step.function = node.function;
+    switch (node.kind) {
+    case Node::Kind::literal:
+        step.first = int(m_values.size());
+        m_values.push_back(node.value);
+        break;
+    case Node::Kind::chain:
+        step.extra = int(m_operators.size());
+        m_operators.insert(m_operators.end(), node.operators.begin(), node.operators.end());
+        break;
+    case Node::Kind::negate:
+        step.extra = int(m_negations.size());
+        step.second = int(node.negations.size());
+        m_negations.insert(m_negations.end(), node.negations.begin(), node.negations.end());
+        break;
+    default:
+        break;
+    }
+    step.children = int(m_steps.size());
+    step.count = int(node.children.size());
+    m_steps.resize(m_steps.size() + node.children.size());
+    m_steps[at] = step;
+    for (size_t k = 0; k < node.children.size(); ++k)
+        place(size_t(step.children) + k, node.children[k]);
+}
+
 // Takes the steps of a compiled formula against a source of cell values.
 class CompiledFormula::Run
 {
 public:
-    explicit Run(FormulaParser::CellSource& source)
-        : m_source(source)
+    Run(const CompiledFormula& formula, FormulaParser::CellSource& source)
+        : m_formula(formula)
+        , m_source(source)
     {
     }
 
-    FormulaParser::Outcome outcome(const Node& root)
+    FormulaParser::Outcome outcome()
     {
         V v;
-        bool ok = evaluate(root, v);
+        bool ok = evaluate(m_formula.m_steps.front(), v);
         // Only the final value must be finite; infinities may flow through
         // the formula into comparisons and texts.
         if (ok && v.isNum() && !std::isfinite(v.numValue()))
@@ -574,6 +631,8 @@ public:
     }
 
 private:
+    const Step& child(const Step& step, int k) const { return m_formula.m_steps[size_t(step.children + k)]; }
+
     bool fail(Code code)
     {
         m_error = FormulaError(code);
@@ -605,7 +664,7 @@ private:
         return false;
     }
 
-    bool readRange(const Node& range, QList<V>& values)
+    bool readRange(const Step& range, QList<V>& values)
     {
         const int c1 = std::min(range.first / CellKey::kRowCount, range.second / CellKey::kRowCount);
         const int c2 = std::max(range.first / CellKey::kRowCount, range.second / CellKey::kRowCount);
@@ -622,29 +681,30 @@ private:
         return true;
     }
 
-    bool evaluate(const Node& node, V& out)
+    bool evaluate(const Step& step, V& out)
     {
-        switch (node.kind) {
-        case Node::Kind::literal: out = node.value; return true;
-        case Node::Kind::cell: return readCell(node.first, out);
-        case Node::Kind::fail: return fail(node.code);
-        case Node::Kind::then: return evaluate(node.children.front(), out) && fail(node.code);
-        case Node::Kind::chain: return chain(node, out);
+        switch (step.kind) {
+        case Node::Kind::literal: out = m_formula.m_values[size_t(step.first)]; return true;
+        case Node::Kind::cell: return readCell(step.first, out);
+        case Node::Kind::fail: return fail(step.code);
+        case Node::Kind::then: return evaluate(child(step, 0), out) && fail(step.code);
+        case Node::Kind::chain: return chain(step, out);
         case Node::Kind::compare: {
             V right;
-            if (!evaluate(node.children[0], out) || !evaluate(node.children[1], right))
+            if (!evaluate(child(step, 0), out) || !evaluate(child(step, 1), right))
                 return false;
             FormulaParser::Criterion test;
             test.hasOperator = true;
-            test.op = node.op;
+            test.op = step.op;
             out = V::boolean(test.holdsFor(FormulaParser::compare(out, right)));
             return true;
         }
         case Node::Kind::negate: {
-            if (!evaluate(node.children.front(), out))
+            if (!evaluate(child(step, 0), out))
                 return false;
-            for (auto it = node.negations.rbegin(); it != node.negations.rend(); ++it) {
-                if (!*it)
+            // The sign nearest the operand is applied first.
+            for (int k = step.second - 1; k >= 0; --k) {
+                if (!m_formula.m_negations[size_t(step.extra + k)])
                     continue;
                 double x = 0;
                 if (!toNumber(out, x))
@@ -653,22 +713,23 @@ private:
             }
             return true;
         }
-        case Node::Kind::call: return call(node, out);
+        case Node::Kind::call: return call(step, out);
         case Node::Kind::range: break;
         }
         return fail(Code::Err);
     }
 
-    bool chain(const Node& node, V& out)
+    bool chain(const Step& step, V& out)
     {
-        if (!evaluate(node.children[0], out))
+        if (!evaluate(child(step, 0), out))
             return false;
-        for (size_t k = 0; k < node.operators.size(); ++k) {
-            const Node& operand = node.children[k + 1];
+        for (int k = 0; k + 1 < step.count; ++k) {
+            const Step& operand = child(step, k + 1);
+            const char16_t op = m_formula.m_operators[size_t(step.extra + k)];
             double a = 0;
             double b = 0;
             V next;
-            switch (node.operators[k]) {
+            switch (op) {
             case u'&': {
                 if (!evaluate(operand, next))
                     return false;
@@ -695,7 +756,7 @@ private:
                 // The left operand is coerced before the right one is read.
                 if (!toNumber(out, a) || !evaluate(operand, next) || !toNumber(next, b))
                     return false;
-                switch (node.operators[k]) {
+                switch (op) {
                 case u'+': out = V::num(a + b); break;
                 case u'-': out = V::num(a - b); break;
                 case u'*': out = V::num(a * b); break;
@@ -706,7 +767,7 @@ private:
         return true;
     }
 
-    bool call(const Node& node, V& out)
+    bool call(const Step& step, V& out)
     {
         // Each level of nested calls keeps one argument list for the thread,
         // so a call allocates nothing for its list (a deque, so the lists of
@@ -724,24 +785,32 @@ private:
         } level(depth);
         if (lists.size() < depth)
             lists.emplace_back();
+        // The list and each argument's range keep their room from one call
+        // to the next: a formula read again fills them in place.
         QList<FormulaParser::Arg>& args = lists[depth - 1];
-        args.clear();
-        for (const Node& child : node.children) {
-            if (child.kind == Node::Kind::range) {
-                QList<V> values;
-                if (!readRange(child, values))
+        if (args.size() != step.count)
+            args.resize(step.count);
+        FormulaParser::Arg* const filled = args.data();
+        for (int k = 0; k < step.count; ++k) {
+            const Step& argument = child(step, k);
+            FormulaParser::Arg& arg = filled[k];
+            if (argument.kind == Node::Kind::range) {
+                arg.kind = FormulaParser::Arg::Kind::Many;
+                if (!arg.one.isBlank())
+                    arg.one = V();
+                if (!readRange(argument, arg.many))
                     return false;
-                args.append(FormulaParser::Arg::range(std::move(values)));
                 continue;
             }
-            V v;
-            if (!evaluate(child, v))
+            arg.kind = FormulaParser::Arg::Kind::One;
+            if (!arg.many.isEmpty())
+                arg.many.clear();
+            if (!evaluate(argument, arg.one))
                 return false;
-            args.append(FormulaParser::Arg::single(std::move(v)));
         }
-        if (node.unclosed)
+        if (step.unclosed)
             return fail(Code::Err);
-        FormulaResult result = FormulaParser::call(node.function, args);
+        FormulaResult result = FormulaParser::call(step.function, args);
         if (result.isError()) {
             m_error = result.error();
             return false;
@@ -750,14 +819,17 @@ private:
         return true;
     }
 
+    const CompiledFormula& m_formula;
     FormulaParser::CellSource& m_source;
     FormulaError m_error;
     int m_pendingSlot = -1;
 };
 
 CompiledFormula::CompiledFormula(const FormulaParser::Formula& formula)
-    : m_root(std::make_unique<Node>(Compiler(formula).compile()))
 {
+    const Node root = Compiler(formula).compile();
+    m_steps.resize(1);
+    place(0, root);
 }
 
 CompiledFormula::~CompiledFormula() = default;
@@ -781,5 +853,5 @@ std::shared_ptr<const CompiledFormula> CompiledFormula::of(const QString& raw)
 
 FormulaParser::Outcome CompiledFormula::evaluate(FormulaParser::CellSource& source) const
 {
-    return Run(source).outcome(*m_root);
+    return Run(*this, source).outcome();
 }

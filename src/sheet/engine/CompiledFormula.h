@@ -34,9 +34,16 @@ public:
     FormulaParser::Outcome evaluate(FormulaParser::CellSource& source) const;
 
     struct Node;
+    struct Step;
     class Compiler;
     class Run;
 
 private:
-    std::unique_ptr<Node> m_root;
+    // Lays the node and its children out in the steps, the node at `at`.
+    void place(size_t at, const Node& node);
+
+    std::vector<Step> m_steps;
+    std::vector<V> m_values;
+    std::vector<char16_t> m_operators;
+    std::vector<bool> m_negations;
 };

@@ -15,14 +15,30 @@ public:
     // `blocked` holds the cells an outside caller declared as being visited.
     State(const Cells& cells, const QSet<QString>& blocked) : m_cells(cells)
     {
-        m_index.fill(-1);
-        m_slots.reserve(size_t(std::min<qsizetype>(cells.size(), CellKey::kSlotCount)));
+        // The slots lie in reading order, row by row, as the grid asks for
+        // them and as a row's formulas read the row above: neighbours on a
+        // row are neighbours in memory.
+        std::array<const QString*, CellKey::kSlotCount> raw{};
+        qsizetype filled = 0;
         for (auto it = cells.constBegin(); it != cells.constEnd(); ++it) {
             const int cell = CellKey::slotOf(it.key());
             if (cell < 0 || it.value().isEmpty())
                 continue;
-            m_index[size_t(cell)] = qint16(m_slots.size());
-            m_slots.push_back(Slot{&it.value()});
+            raw[size_t(cell)] = &it.value();
+            ++filled;
+        }
+        m_index.fill(-1);
+        m_slots.reserve(size_t(filled));
+        m_cellOf.reserve(size_t(filled));
+        for (int row = 0; row < CellKey::kRowCount; ++row) {
+            for (int column = 0; column < CellKey::kColumnCount; ++column) {
+                const int cell = column * CellKey::kRowCount + row;
+                if (!raw[size_t(cell)])
+                    continue;
+                m_index[size_t(cell)] = qint16(m_slots.size());
+                m_slots.push_back(Slot{raw[size_t(cell)]});
+                m_cellOf.push_back(qint16(cell));
+            }
         }
         for (const QString& key : blocked) {
             const int cell = CellKey::slotOf(key);
@@ -84,23 +100,67 @@ private:
         std::shared_ptr<const CompiledFormula> compiled;
     };
 
+    // A cell's text as this thread last classified it (see classify).
+    struct Known {
+        QString text;
+        Kind kind = Kind::Unread;
+        FormulaResult literal = V();
+        std::shared_ptr<const CompiledFormula> compiled;
+    };
+    static constexpr qsizetype kKnownTextLength = 256;
+    static std::vector<Known>& knownCells()
+    {
+        thread_local std::vector<Known> known(size_t(CellKey::kSlotCount));
+        return known;
+    }
+
     // The slot of a cell holding text, classified on first use; nothing for
     // an empty cell.
-    Slot* slot(int cell)
+    inline Slot* slot(int cell)
     {
         const qint16 index = m_index[size_t(cell)];
         if (index < 0)
             return nullptr;
         Slot& s = m_slots[size_t(index)];
-        if (s.kind == Kind::Unread) {
-            if (FormulaParser::isFormula(*s.raw)) {
-                s.kind = Kind::Formula;
-            } else {
-                s.kind = Kind::Literal;
-                s.result = FormulaParser::literal(*s.raw);
-            }
-        }
+        if (s.kind == Kind::Unread) [[unlikely]]
+            classify(s);
         return &s;
+    }
+
+    // What a cell's text is: a formula, compiled, or a literal, read. A text
+    // that is the very string this thread met in the same cell before (shared,
+    // not merely equal: every snapshot of a sheet shares the texts its edits
+    // left alone) is taken as it was found then.
+    void classify(Slot& s)
+    {
+        // Kept in reading order, like the slots.
+        const int cell = m_cellOf[size_t(&s - m_slots.data())];
+        const int reading = (cell % CellKey::kRowCount) * CellKey::kColumnCount + cell / CellKey::kRowCount;
+        Known& known = knownCells()[size_t(reading)];
+        const QString& raw = *s.raw;
+        if (known.text.isSharedWith(raw) && known.text.constData() == raw.constData()
+            && known.text.size() == raw.size()) {
+            s.kind = known.kind;
+            s.result = known.literal;
+            s.compiled = known.compiled;
+            return;
+        }
+        if (FormulaParser::isFormula(raw)) {
+            s.kind = Kind::Formula;
+            s.compiled = CompiledFormula::of(raw);
+        } else {
+            s.kind = Kind::Literal;
+            s.result = FormulaParser::literal(raw);
+        }
+        // Long texts are not kept past their sheet.
+        if (raw.size() <= kKnownTextLength) {
+            known.text = raw;
+            known.kind = s.kind;
+            known.literal = s.result;
+            known.compiled = s.compiled;
+        } else {
+            known = Known();
+        }
     }
 
     // A key that no formula can name (not of the canonical form) is read
@@ -186,6 +246,8 @@ private:
     QSet<const QChar*> m_keptTexts;
     std::array<qint16, CellKey::kSlotCount> m_index;
     std::vector<Slot> m_slots;
+    // The cell of each slot.
+    std::vector<qint16> m_cellOf;
 };
 
 Evaluator::Evaluator() = default;

@@ -17,6 +17,21 @@ public:
     enum class Kind : unsigned char { Num, Str, Bool, Blank };
 
     V() = default;
+    V(const V&) = default;
+    V(V&&) noexcept = default;
+    V& operator=(V&&) noexcept = default;
+    // Formulas copy values for every cell they read, and most values are
+    // numbers: copying one of those leaves the (empty) text alone rather than
+    // calling the text's own assignment.
+    V& operator=(const V& other)
+    {
+        m_kind = other.m_kind;
+        m_bool = other.m_bool;
+        m_num = other.m_num;
+        if (!m_str.isNull() || !other.m_str.isNull())
+            m_str = other.m_str;
+        return *this;
+    }
     static V num(double x) { return V(Kind::Num, x, false, {}); }
     static V str(QString s) { return V(Kind::Str, 0, false, std::move(s)); }
     static V boolean(bool b) { return V(Kind::Bool, 0, b, {}); }

@@ -261,6 +261,50 @@ private Q_SLOTS:
         }
     }
 
+    // Snapshots of one sheet share the texts its edits left alone, and the
+    // evaluator takes a cell's text it met before as it found it then. Edit
+    // by edit (a new text, a change in place, two cells swapped, a text too
+    // long to keep) every snapshot still shows what reading afresh shows.
+    void editsAgreeWithEvaluatingAfresh()
+    {
+        const QStringList keys{"A1", "A2", "A3", "B1", "B2", "B3"};
+        FormulaMaker maker(7);
+        QRandomGenerator random(7);
+        CellTexts cells;
+        for (const QString& k : keys)
+            cells.insert(k, maker.cellText());
+        const QString longSum = u'=' + QStringList(600, QStringLiteral("1")).join(u'+');
+        for (int edit = 0; edit < 2'000; ++edit) {
+            UncachedEvaluator reference(cells);
+            const Evaluator evaluator(cells);
+            for (const QString& k : keys) {
+                const CellValue expected = *reference.shown(k);
+                const CellValue actual = evaluator.cellValue(k);
+                if (!(actual == expected)) {
+                    QString sheet;
+                    for (const QString& c : keys)
+                        sheet += c + u'=' + cells.value(c) + u' ';
+                    QFAIL(qPrintable(QStringLiteral("edit %1, %2: %3 instead of %4 in %5")
+                                         .arg(edit)
+                                         .arg(k, describe(actual), describe(expected), sheet)));
+                }
+            }
+            const QString& k = keys[random.bounded(6)];
+            switch (random.bounded(4)) {
+            case 0: cells.insert(k, maker.cellText()); break;
+            case 1: {
+                // The very string the evaluator met, changed where it lies.
+                QString& text = cells[k];
+                if (!text.isEmpty())
+                    text[random.bounded(text.size())] = QChar(u"0123+*=AB"[random.bounded(9)]);
+                break;
+            }
+            case 2: std::swap(cells[k], cells[keys[random.bounded(6)]]); break;
+            default: cells.insert(k, random.bounded(2) ? longSum : longSum + QStringLiteral("+A1")); break;
+            }
+        }
+    }
+
     void agreesWithEvaluatingAfresh()
     {
         const QStringList keys{"A1", "A2", "A3", "B1", "B2", "B3"};

@@ -3,8 +3,13 @@
 
 #include "FormulaTestSupport.h"
 
+#include "sheet/engine/CellKey.h"
+
 #include <QDate>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -335,6 +340,57 @@ private Q_SLOTS:
     }
 
     void fixture() { check(); }
+
+    // ROUND, ROUNDUP and ROUNDDOWN read the product back from its 15-digit
+    // form before rounding, and skip that where it can't matter: near every
+    // edge (halves, whole numbers, a few units in the last place either side)
+    // and at random, each agrees with doing it every time.
+    void roundingKeepsTheFifteenDigitRule()
+    {
+        QRandomGenerator random(1005);
+        for (int places = -25; places <= 25; ++places) {
+            const double scale = std::pow(10.0, -places);
+            QList<double> xs;
+            for (int k = 0; k < 12; ++k) {
+                const double whole = double(random.bounded(-100'000, 100'000));
+                for (const double edge : {(whole + 0.5) * scale, whole * scale}) {
+                    double below = edge;
+                    double above = edge;
+                    xs << edge;
+                    for (int ulp = 0; ulp < 3; ++ulp) {
+                        below = std::nextafter(below, -HUGE_VAL);
+                        above = std::nextafter(above, HUGE_VAL);
+                        xs << below << above;
+                    }
+                }
+            }
+            while (xs.size() < CellKey::kRowCount)
+                xs << (random.generateDouble() - 0.5) * std::pow(10.0, random.bounded(-20, 21));
+
+            CellTexts cells;
+            const QString arguments = QStringLiteral("(A%1,") + QString::number(places) + u')';
+            for (int row = 1; row <= CellKey::kRowCount; ++row) {
+                cells.insert(QStringLiteral("A%1").arg(row), QString::number(xs[row - 1], 'g', 17));
+                cells.insert(QStringLiteral("B%1").arg(row), QString(u"=ROUND" + arguments).arg(row));
+                cells.insert(QStringLiteral("C%1").arg(row), QString(u"=ROUNDUP" + arguments).arg(row));
+                cells.insert(QStringLiteral("D%1").arg(row), QString(u"=ROUNDDOWN" + arguments).arg(row));
+            }
+            const Evaluator evaluator(cells);
+            for (int row = 1; row <= CellKey::kRowCount; ++row) {
+                const double x = xs[row - 1];
+                QCOMPARE(evaluator.cellValue(QStringLiteral("A%1").arg(row)), N(x));
+                const double f = *readNumber(QStringLiteral("1e%1").arg(places));
+                const double y = readNumber(printfG15(x * f)).value_or(x * f);
+                const double nearest = std::round(y) / f;
+                const double up = (std::signbit(y) ? std::floor(y) : std::ceil(y)) / f;
+                const double down = std::trunc(y) / f;
+                const QByteArray where = QStringLiteral("%1 to %2 places").arg(xs[row - 1], 0, 'g', 17).arg(places).toUtf8();
+                QVERIFY2(evaluator.cellValue(QStringLiteral("B%1").arg(row)) == N(nearest), where.constData());
+                QVERIFY2(evaluator.cellValue(QStringLiteral("C%1").arg(row)) == N(up), where.constData());
+                QVERIFY2(evaluator.cellValue(QStringLiteral("D%1").arg(row)) == N(down), where.constData());
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(FormulaTest)
