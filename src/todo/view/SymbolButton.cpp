@@ -15,7 +15,7 @@ SymbolButton::SymbolButton(const QString& symbol, double pointSize, Tint tint, Q
 {
     Kit::setAccessibleTraits(this, {});
     setFixedSize(box);
-    setFocusPolicy(Qt::NoFocus);
+    Kit::takeTabFocus(this);
     setCursor(Qt::ArrowCursor);
 }
 
@@ -41,4 +41,9 @@ void SymbolButton::paintEvent(QPaintEvent*)
         p.setOpacity(0.7);
     const QColor color = m_tint == Tint::accent ? PanelPalette::accent(palette()) : PanelPalette::secondary(palette());
     Icons::paint(p, QRectF(rect()), m_symbol, m_pointSize, color);
+    if (Kit::showsFocusMark(this)) {
+        p.setOpacity(1);
+        p.setRenderHint(QPainter::Antialiasing);
+        Kit::paintFocusMark(p, QRectF(rect()), 5, palette());
+    }
 }

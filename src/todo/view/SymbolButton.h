@@ -4,7 +4,9 @@
 
 // A chromeless button showing one symbol in a fixed box: the to-do tool's add
 // button, check boxes, bells and crosses. The colour is read from the palette
-// at paint time, so tone and appearance changes reach it at once.
+// at paint time, so tone and appearance changes reach it at once. Tab reaches
+// it (a click leaves the keyboard where it was); it then shows the focus mark,
+// and Space or Return presses it.
 class SymbolButton : public QAbstractButton
 {
     Q_OBJECT
