@@ -352,6 +352,9 @@ void BrowserView::rebuildFavorites()
         row->addWidget(chip, 0, Qt::AlignVCenter);
     }
     m_strip->addItem(chips);
+    // New chips join the window's Tab order at its end: Tab reaches them
+    // after the toolbar, before the page.
+    Kit::chainTabOrder({m_reload, m_strip, m_pageArea});
 }
 
 QList<QPushButton*> BrowserView::favoriteChips() const
