@@ -403,6 +403,9 @@ void TodoRow::startEditing()
     m_editing = true;
     m_editor = new RowEditor(this);
     m_editor->setPlainText(m_item.text);
+    // Tab leaves the editor for the row's check box, not the window's end
+    // where a new widget joins the Tab order.
+    QWidget::setTabOrder(this, m_editor);
     connect(m_editor, &RowEditor::finished, this, &TodoRow::finishEditing);
     connect(m_editor, &RowEditor::heightWanted, this, [this] {
         relayout();
