@@ -60,11 +60,8 @@ protected:
         p.setFont(font());
         p.setPen(PanelPalette::secondary(palette()));
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-        if (Kit::showsFocusMark(this)) {
-            p.setOpacity(1);
-            p.setRenderHint(QPainter::Antialiasing);
+        if (Kit::showsFocusMark(this))
             Kit::paintFocusMark(p, QRectF(rect()), 6, palette());
-        }
     }
 };
 

@@ -106,8 +106,13 @@ void DayCellButton::paintEvent(QPaintEvent*)
         p.setBrush(m_cell.isToday ? onAccent : accent);
         p.drawEllipse(QRectF(box.center().x() - 1.5, box.bottom() - 1.5 - 3, 3, 3));
     }
-    if (Kit::showsFocusMark(this))
-        Kit::paintFocusMark(p, box, 7, pal);
+    if (Kit::showsFocusMark(this)) {
+        // On today's accent fill the mark is drawn in onAccent.
+        QPalette mark = pal;
+        if (m_cell.isToday)
+            mark.setColor(QPalette::Highlight, onAccent);
+        Kit::paintFocusMark(p, box, 7, mark);
+    }
 }
 
 void DayCellButton::keyPressEvent(QKeyEvent* event)

@@ -41,9 +41,6 @@ void SymbolButton::paintEvent(QPaintEvent*)
         p.setOpacity(0.7);
     const QColor color = m_tint == Tint::accent ? PanelPalette::accent(palette()) : PanelPalette::secondary(palette());
     Icons::paint(p, QRectF(rect()), m_symbol, m_pointSize, color);
-    if (Kit::showsFocusMark(this)) {
-        p.setOpacity(1);
-        p.setRenderHint(QPainter::Antialiasing);
+    if (Kit::showsFocusMark(this))
         Kit::paintFocusMark(p, QRectF(rect()), 5, palette());
-    }
 }

@@ -88,11 +88,8 @@ void ReminderChip::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.drawText(QRect(side + 2, 0, width() - side - 2, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                fontMetrics().elidedText(m_text, Qt::ElideRight, width() - side - 2));
-    if (Kit::showsFocusMark(this)) {
-        p.setOpacity(1);
-        p.setRenderHint(QPainter::Antialiasing);
+    if (Kit::showsFocusMark(this))
         Kit::paintFocusMark(p, QRectF(rect()), 4, palette());
-    }
 }
 
 // --- RowEditor
