@@ -5,7 +5,7 @@
 #include "panel/SteadyTextField.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
-#include "todo/view/SymbolButton.h"
+#include "panel/SymbolButton.h"
 #include "todo/view/TimeCard.h"
 #include "todo/view/TodoList.h"
 #include "todo/view/TodoRow.h"

@@ -6,7 +6,7 @@
 #include "platform/Icons.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
-#include "todo/view/SymbolButton.h"
+#include "panel/SymbolButton.h"
 
 #include <QApplication>
 #include <QCursor>

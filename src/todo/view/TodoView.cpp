@@ -8,7 +8,7 @@
 #include "panel/PanelHeader.h"
 #include "panel/SteadyTextField.h"
 #include "todo/TodoStore.h"
-#include "todo/view/SymbolButton.h"
+#include "panel/SymbolButton.h"
 #include "todo/view/TimeCard.h"
 #include "todo/view/TodoList.h"
 
