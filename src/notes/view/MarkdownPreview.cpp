@@ -265,14 +265,21 @@ void MarkdownPreview::relayout()
         piece.row->show();
     }
     // Rows made as they come near join the window's Tab order at its end:
-    // put the ones that take Tab (check items) back in reading order.
+    // put what takes Tab (check items, text with links) back in reading order.
     if (built) {
         QWidget* previous = this;
+        const auto chain = [&previous](QWidget* w) {
+            if (!(w->focusPolicy() & Qt::TabFocus))
+                return;
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        };
         for (const Piece& piece : m_pieces) {
-            if (!piece.row || !(piece.row->focusPolicy() & Qt::TabFocus))
+            if (!piece.row)
                 continue;
-            QWidget::setTabOrder(previous, piece.row);
-            previous = piece.row;
+            chain(piece.row);
+            for (QWidget* child : piece.row->findChildren<QWidget*>())
+                chain(child);
         }
     }
     m_laying = false;

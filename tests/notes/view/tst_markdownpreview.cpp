@@ -64,6 +64,7 @@ private Q_SLOTS:
     void linksFollowTheAccent();
     void spaceTicksAFocusedItem();
     void tabWalksTheCheckItems();
+    void tabWalksTheLinks();
 };
 
 void TestMarkdownPreview::everyKindHasItsRow()
@@ -260,6 +261,38 @@ void TestMarkdownPreview::tabWalksTheCheckItems()
     auto* ticked = qobject_cast<CheckRow*>(QApplication::focusWidget());
     QVERIFY(ticked && ticked->block().done);
     QVERIFY(Kit::showsFocusMark(ticked));
+}
+
+// Text with links takes Tab: Tab steps from link to link, each named to
+// assistive technology and ringed, then leaves; Return follows the link.
+void TestMarkdownPreview::tabWalksTheLinks()
+{
+    QList<QUrl> opened;
+    MarkdownPreview::setLinkOpener([&opened](const QUrl& url) { opened << url; });
+    PreviewFixture f(QStringLiteral("See [one](https://a.example) and **[two](https://b.example)**.\n- [ ] item\n"));
+    SelectableText* text = f.row<TextRow>(0)->text();
+    QCOMPARE(text->linkCount(), 2);
+    f.preview->activateWindow();
+    f.preview->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(f.preview->hasFocus());
+    QTest::keyClick(f.preview.get(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), text);
+    QCOMPARE(text->currentLink(), 0);
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(text);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), QStringLiteral("one"));
+    QVERIFY(Kit::showsFocusMark(text));
+    QTest::keyClick(text, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), text);
+    QCOMPARE(link->text(QAccessible::Name), QStringLiteral("two"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(opened, QList<QUrl>({QUrl("https://b.example")}));
+    QTest::keyClick(text, Qt::Key_Tab);
+    QVERIFY(qobject_cast<CheckRow*>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), text);
+    QCOMPARE(text->currentLink(), 1);
+    MarkdownPreview::setLinkOpener(nullptr);
 }
 
 QTEST_MAIN(TestMarkdownPreview)
