@@ -503,6 +503,17 @@ void TestTodoView::rowsByKeyboard()
     QCOMPARE(f.texts(), QStringLiteral("Add your first to do | Milk | Bread and butter | Open Tindelle"));
     QCOMPARE(focus(), bread->checkBox());
 
+    // Return on the bell opens the reminder menu on its first entry.
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), bread->bellButton());
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QMenu* menu = ViewFixture::openMenu();
+    QVERIFY(menu);
+    QCOMPARE(menu->activeAction(), menu->actions().value(0));
+    menu->close();
+    QTRY_COMPARE(focus(), bread->bellButton());
+    QTest::keyClick(focus(), Qt::Key_Backtab);
+
     // Deleting from the keyboard: the row in its place takes it.
     QTest::keyClick(focus(), Qt::Key_Tab);
     QTest::keyClick(focus(), Qt::Key_Tab);

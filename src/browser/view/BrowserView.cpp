@@ -347,7 +347,10 @@ void BrowserView::rebuildFavorites()
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->addAction(QStringLiteral("Remove from Favorites"), this,
                             [this, favorite] { m_model.remove(favorite); });
+            // From the keyboard (Menu key, Shift+F10) the menu starts on its entry.
             menu->popup(chip->mapToGlobal(at));
+            if (Kit::showsFocusMark(chip))
+                menu->setActiveAction(menu->actions().value(0));
         });
         row->addWidget(chip, 0, Qt::AlignVCenter);
     }

@@ -464,7 +464,10 @@ void TodoRow::openReminderMenu(QWidget* anchor)
     QMenu* menu = Kit::menu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     fillReminderMenu(*menu);
+    // Opened from the keyboard, the menu starts on its first entry.
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    if (Kit::showsFocusMark(anchor))
+        menu->setActiveAction(menu->actions().value(0));
 }
 
 bool TodoRow::event(QEvent* event)

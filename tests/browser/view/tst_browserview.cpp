@@ -378,10 +378,13 @@ void TestBrowserView::byKeyboard()
     QTest::keyClick(focus(), Qt::Key_Tab);
     QCOMPARE(focus(), chip(1));
 
-    QTest::keyClick(chip(0), Qt::Key_F10, Qt::ShiftModifier);
+    QTest::keyClick(focus(), Qt::Key_Backtab);
+    QCOMPARE(focus(), chip(0));
+    QTest::keyClick(focus(), Qt::Key_F10, Qt::ShiftModifier);
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
     QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("Remove from Favorites"));
+    QCOMPARE(menu->activeAction(), menu->actions().value(0));
     menu->close();
 
     chip(0)->setFocus(Qt::TabFocusReason);
