@@ -176,7 +176,7 @@ bool CanvasStore::save(const CanvasDoc& doc)
     const std::optional<QByteArray> bytes = CanvasFile::encode(doc);
     if (!bytes)
         return false;
-    return m_folder.write(DocumentId::text(doc.id), *bytes);
+    return bool(m_folder.write(DocumentId::text(doc.id), *bytes));
 }
 
 QString CanvasStore::nextName() const

@@ -95,7 +95,7 @@ HeaderButton::HeaderButton(const QString& symbol, const QString& label, QWidget*
 void HeaderButton::setLabel(const QString& label)
 {
     m_label = label;
-    setLabels(label, label);
+    Kit::setLabel(this, label);
 }
 
 NewButton::NewButton(const QString& label, QWidget* parent)
