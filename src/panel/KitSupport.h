@@ -44,7 +44,8 @@ void setAccessibleHidden(QWidget* widget, bool hidden);
 // Keyboard access for the kit's small controls. They are reached with Tab
 // (and Shift+Tab) but never take the keyboard on a click, so pressing one
 // leaves a field its focus. Space and Return press a button; Return opens a
-// menu button's menu.
+// menu button's menu; Shift+F10 opens the control's context menu, as the
+// Menu key does.
 void takeTabFocus(QWidget* widget);
 // The same without changing the focus policy, for controls that manage it
 // themselves (the dock moves its one Tab stop along its items).

@@ -3,7 +3,6 @@
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
 #include "platform/Fonts.h"
-#include "platform/Icons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -87,42 +86,16 @@ QColor HeaderSubtitle::textColor() const
 }
 
 HeaderButton::HeaderButton(const QString& symbol, const QString& label, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_symbol(symbol)
+    : SymbolButton(symbol, 12, Tint::faded, {22, 22}, parent)
 {
-    Kit::setAccessibleTraits(this, {});
-    setFixedSize(22, 22);
-    Kit::takeTabFocus(this);
+    setDimsWhenDown(false);
     setLabel(label);
-}
-
-void HeaderButton::setSymbol(const QString& symbol)
-{
-    if (symbol == m_symbol)
-        return;
-    m_symbol = symbol;
-    update();
 }
 
 void HeaderButton::setLabel(const QString& label)
 {
     m_label = label;
     Kit::setLabel(this, label);
-}
-
-void HeaderButton::setOpacity(double opacity)
-{
-    m_opacity = opacity;
-    update();
-}
-
-void HeaderButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setOpacity(m_opacity);
-    Icons::paint(p, QRectF(rect()), m_symbol, 12, PanelPalette::withOpacity(PanelPalette::primary(palette()), 0.55));
-    if (Kit::showsFocusMark(this))
-        Kit::paintFocusMark(p, QRectF(rect()), 6, palette());
 }
 
 NewButton::NewButton(const QString& label, QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "panel/SymbolButton.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -65,29 +66,17 @@ protected:
 // A chromeless header icon button, 22 by 22: the symbol at 12 points in the
 // primary colour at 0.55. Its label is both tooltip and accessible name. Tab
 // reaches it and it then shows the focus mark.
-class HeaderButton : public QAbstractButton
+class HeaderButton : public SymbolButton
 {
     Q_OBJECT
 public:
     HeaderButton(const QString& symbol, const QString& label, QWidget* parent = nullptr);
 
-    QString symbol() const { return m_symbol; }
     QString label() const { return m_label; }
-    void setSymbol(const QString& symbol);
     void setLabel(const QString& label);
-    // How strongly the whole button is drawn (tools fade disabled buttons to 0.35).
-    void setOpacity(double opacity);
-    double opacity() const { return m_opacity; }
-
-    QSize sizeHint() const override { return {22, 22}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
-    QString m_symbol;
     QString m_label;
-    double m_opacity = 1;
 };
 
 // The header button that makes a new document: "plus.circle".

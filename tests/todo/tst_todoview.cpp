@@ -1,16 +1,18 @@
 #include "panel/ClearButton.h"
+#include "panel/KitSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/PanelPalette.h"
 #include "panel/SteadyTextField.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
-#include "todo/view/SymbolButton.h"
+#include "panel/SymbolButton.h"
 #include "todo/view/TimeCard.h"
 #include "todo/view/TodoList.h"
 #include "todo/view/TodoRow.h"
 #include "todo/view/TodoView.h"
 
 #include <QApplication>
+#include <QAccessible>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QJsonArray>
@@ -116,6 +118,8 @@ private Q_SLOTS:
     void reminderMenuAndTimeCard();
     void timeCardTakesReturn();
     void longListMakesOnlyVisibleRows();
+    void rowsByKeyboard();
+    void longListByKeyboard();
 };
 
 void TestTodoView::subtitleCountsOpenItems_data()
@@ -434,6 +438,117 @@ void TestTodoView::longListMakesOnlyVisibleRows()
     const QList<TodoRow*> rows = f.view->list()->rows();
     for (int i = 1; i < rows.size(); ++i)
         QVERIFY(rows.at(i - 1)->y() < rows.at(i)->y());
+}
+
+// The add button and field, then the list as one stop on its current row:
+// Tab goes on through the row's controls (shown while the keyboard is in the
+// row), Up and Down move between rows, Space ticks, Return edits, and a row
+// deleted from the keyboard hands it to the next.
+void TestTodoView::rowsByKeyboard()
+{
+    ViewFixture f({QStringLiteral("Milk"), QStringLiteral("Bread")});
+    const auto focus = [] { return QApplication::focusWidget(); };
+    TodoRow* first = f.row(0);
+    f.view->addField()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(f.view->addField()->hasFocus());
+    QTest::keyClick(focus(), Qt::Key_Backtab);
+    QCOMPARE(focus(), f.view->addButton());
+    QVERIFY(Kit::showsFocusMark(focus()));
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), first);
+    QVERIFY(Kit::showsFocusMark(first));
+    QCOMPARE(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name), QStringLiteral("Add your first to do"));
+    QVERIFY(first->bellButton()->isVisible() && first->deleteButton()->isVisible());
+    for (QWidget* control : QList<QWidget*> {first->checkBox(), first->bellButton(), first->deleteButton()}) {
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QCOMPARE(focus(), control);
+    }
+    // Out of the list: the row's tools go; Shift+Tab comes back to its check box.
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QVERIFY(!first->isAncestorOf(focus()) && focus() != first);
+    QVERIFY(!first->deleteButton()->isVisible());
+    QTest::keyClick(focus(), Qt::Key_Backtab);
+    QCOMPARE(focus(), first->checkBox());
+
+    // Down from a control moves to the next row; other rows take no Tab.
+    QTest::keyClick(focus(), Qt::Key_Down);
+    QCOMPARE(focus(), f.row(1));
+    QVERIFY(!first->checkBox()->isVisible() || first->checkBox()->focusPolicy() == Qt::NoFocus);
+    QTest::keyClick(focus(), Qt::Key_Down);
+    QTest::keyClick(focus(), Qt::Key_Down);
+    QTest::keyClick(focus(), Qt::Key_Up);
+    QCOMPARE(focus(), f.row(2));
+    QCOMPARE(f.row(2)->item().text, QStringLiteral("Bread"));
+
+    // Return edits the text; Return again renames and gives the row the keyboard back.
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QTRY_VERIFY(f.row(2)->editor() && f.row(2)->editor()->hasFocus());
+    QTest::keyClicks(f.row(2)->editor(), QStringLiteral(" and butter"));
+    QTest::keyClick(f.row(2)->editor(), Qt::Key_Return);
+    QCOMPARE(f.store->items().at(2).text, QStringLiteral("Bread and butter"));
+    QCOMPARE(focus(), f.row(2));
+    QVERIFY(Kit::showsFocusMark(f.row(2)));
+
+    // Space ticks the item; the keyboard stays on it as it moves down.
+    TodoRow* bread = f.row(2);
+    QTest::keyClick(bread, Qt::Key_Space);
+    QCOMPARE(f.texts(), QStringLiteral("Add your first to do | Milk | Open Tindelle | Bread and butter"));
+    QVERIFY(f.store->items().at(3).done);
+    QCOMPARE(focus(), bread);
+    // Space on the check box ticks it back.
+    QTest::keyClick(bread, Qt::Key_Tab);
+    QCOMPARE(focus(), bread->checkBox());
+    QTest::keyClick(focus(), Qt::Key_Space);
+    QCOMPARE(f.texts(), QStringLiteral("Add your first to do | Milk | Bread and butter | Open Tindelle"));
+    QCOMPARE(focus(), bread->checkBox());
+
+    // Return on the bell opens the reminder menu on its first entry.
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), bread->bellButton());
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QMenu* menu = ViewFixture::openMenu();
+    QVERIFY(menu);
+    QCOMPARE(menu->activeAction(), menu->actions().value(0));
+    menu->close();
+    QTRY_COMPARE(focus(), bread->bellButton());
+    QTest::keyClick(focus(), Qt::Key_Backtab);
+
+    // Deleting from the keyboard: the row in its place takes it.
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), bread->deleteButton());
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QCOMPARE(f.texts(), QStringLiteral("Add your first to do | Milk | Open Tindelle"));
+    QCOMPARE(focus(), f.view->list()->rowFor(f.store->items().at(2).id));
+}
+
+// Only the rows on screen exist, yet the keyboard reaches every item: the
+// list scrolls to the row it moves to, and Tab comes back to it after a scroll.
+void TestTodoView::longListByKeyboard()
+{
+    QList<QString> many;
+    for (int i = 0; i < 100; ++i)
+        many << QStringLiteral("Item %1").arg(i);
+    ViewFixture f(many, 300);
+    TodoRow* first = f.row(0);
+    f.view->addField()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(f.view->addField()->hasFocus());
+    QTest::keyClick(f.view->addField(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), first);
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    auto* row = qobject_cast<TodoRow*>(QApplication::focusWidget());
+    QVERIFY(row);
+    QCOMPARE(row->item().text, QStringLiteral("Item 39"));
+    const QRect shown = f.view->list()->viewport()->rect();
+    QVERIFY(shown.contains(row->geometry()));
+
+    f.view->list()->ensureVisible(f.store->items().constLast().id);
+    f.view->addField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.view->addField(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), row);
+    QVERIFY(shown.contains(row->geometry()));
 }
 
 QTEST_MAIN(TestTodoView)

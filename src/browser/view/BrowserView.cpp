@@ -347,11 +347,17 @@ void BrowserView::rebuildFavorites()
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->addAction(QStringLiteral("Remove from Favorites"), this,
                             [this, favorite] { m_model.remove(favorite); });
+            // From the keyboard (Menu key, Shift+F10) the menu starts on its entry.
             menu->popup(chip->mapToGlobal(at));
+            if (Kit::showsFocusMark(chip))
+                menu->setActiveAction(menu->actions().value(0));
         });
         row->addWidget(chip, 0, Qt::AlignVCenter);
     }
     m_strip->addItem(chips);
+    // New chips join the window's Tab order at its end: Tab reaches them
+    // after the toolbar, before the page.
+    Kit::chainTabOrder({m_reload, m_strip, m_pageArea});
 }
 
 QList<QPushButton*> BrowserView::favoriteChips() const

@@ -46,7 +46,7 @@ public:
         setText(QStringLiteral("Today"));
         setAccessibleName(text());
         setFont(Fonts::rounded(10.5, QFont::DemiBold));
-        setFocusPolicy(Qt::NoFocus);
+        Kit::takeTabFocus(this);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(fontMetrics().horizontalAdvance(text()) + 4, 22);
     }
@@ -60,6 +60,8 @@ protected:
         p.setFont(font());
         p.setPen(PanelPalette::secondary(palette()));
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (Kit::showsFocusMark(this))
+            Kit::paintFocusMark(p, QRectF(rect()), 6, palette());
     }
 };
 
@@ -131,6 +133,9 @@ CalendarView::CalendarView(CalendarStore& store, CalendarViewModel::Clock now, Q
     connect(m_prompt, &AccessPrompt::allowClicked, &m_model, &CalendarViewModel::requestAccess);
     column->addWidget(m_prompt, 1);
     layout->addWidget(content, 1);
+    // The form and the prompt come and go; Tab still follows the view from
+    // the header's buttons through the grid to the form or the prompt.
+    Kit::chainTabOrder({header, m_grid, m_formCard, m_prompt});
 
     connect(&m_model, &CalendarViewModel::changed, this, &CalendarView::refresh);
     connect(&m_model, &CalendarViewModel::titleFocusRequested, this, [this] {

@@ -5,8 +5,11 @@
 #include "platform/Fonts.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,8 +53,13 @@ private:
 
 DayCellButton::DayCellButton(QWidget* parent) : QAbstractButton(parent)
 {
-    Kit::setAccessibleTraits(this, {});
+    Kit::setAccessibleTraits(this, {.selectable = true});
+    // Checked stands for "the selected day"; a click picks the day and the
+    // grid's refresh sets the state.
+    setCheckable(true);
+    // Only the grid's Tab stop takes Tab (MonthGridView::placeTabStop).
     setFocusPolicy(Qt::NoFocus);
+    Kit::trackKeyboardFocus(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(kMinHeight);
     setCursor(Qt::PointingHandCursor);
@@ -64,6 +72,7 @@ void DayCellButton::setCell(const MonthGrid::DayCell& cell, const QString& acces
     if (m_cell == cell)
         return;
     m_cell = cell;
+    setChecked(cell.isSelected);
     setObjectName(QStringLiteral("calendar.day.") + cell.date.toString(Qt::ISODate));
     update();
 }
@@ -97,6 +106,39 @@ void DayCellButton::paintEvent(QPaintEvent*)
         p.setBrush(m_cell.isToday ? onAccent : accent);
         p.drawEllipse(QRectF(box.center().x() - 1.5, box.bottom() - 1.5 - 3, 3, 3));
     }
+    if (Kit::showsFocusMark(this)) {
+        // On today's accent fill the mark is drawn in onAccent.
+        QPalette mark = pal;
+        if (m_cell.isToday)
+            mark.setColor(QPalette::Highlight, onAccent);
+        Kit::paintFocusMark(p, box, 7, mark);
+    }
+}
+
+void DayCellButton::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+        Q_EMIT stepRequested(layoutDirection() == Qt::RightToLeft ? 1 : -1);
+        break;
+    case Qt::Key_Right:
+        Q_EMIT stepRequested(layoutDirection() == Qt::RightToLeft ? -1 : 1);
+        break;
+    case Qt::Key_Up:
+        Q_EMIT stepRequested(-7);
+        break;
+    case Qt::Key_Down:
+        Q_EMIT stepRequested(7);
+        break;
+    default:
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 MonthGridView::MonthGridView(QWidget* parent) : QWidget(parent)
@@ -117,6 +159,7 @@ MonthGridView::MonthGridView(QWidget* parent) : QWidget(parent)
         connect(cell, &QAbstractButton::clicked, this, [this, cell] {
             Q_EMIT picked(cell->cell().date, cell->cell().inMonth);
         });
+        connect(cell, &DayCellButton::stepRequested, this, [this, cell](int days) { step(cell, days); });
         m_cells.append(cell);
         m_grid->addWidget(cell, 1 + i / 7, i % 7);
     }
@@ -140,6 +183,54 @@ void MonthGridView::setCells(const QList<MonthGrid::DayCell>& cells, const QStri
         if (button->isVisibleTo(this) != shown)
             button->setVisible(shown);
     }
+    placeTabStop();
+}
+
+DayCellButton* MonthGridView::tabStop() const
+{
+    for (DayCellButton* cell : m_cells)
+        if (cell->focusPolicy() & Qt::TabFocus)
+            return cell;
+    return nullptr;
+}
+
+void MonthGridView::placeTabStop()
+{
+    const QList<DayCellButton*> shown = visibleCells();
+    const auto find = [&shown](auto test) -> DayCellButton* {
+        const auto it = std::find_if(shown.cbegin(), shown.cend(), [&](DayCellButton* c) { return test(c->cell()); });
+        return it == shown.cend() ? nullptr : *it;
+    };
+    DayCellButton* stop = find([](const MonthGrid::DayCell& c) { return c.isSelected; });
+    if (!stop)
+        stop = find([](const MonthGrid::DayCell& c) { return c.isToday && c.inMonth; });
+    if (!stop)
+        stop = find([](const MonthGrid::DayCell& c) { return c.inMonth; });
+    const bool hadKeyboard = std::any_of(m_cells.cbegin(), m_cells.cend(), [](DayCellButton* c) { return c->hasFocus(); });
+    // One cell at a time takes Tab, so Tab passes the grid as a single stop.
+    // The cell takes its place in the Tab order first, then the others drop
+    // out, so the grid keeps its place between its neighbours.
+    if (stop && !(stop->focusPolicy() & Qt::TabFocus)) {
+        if (DayCellButton* old = tabStop())
+            QWidget::setTabOrder(old, stop);
+        stop->setFocusPolicy(Qt::TabFocus);
+    }
+    for (DayCellButton* cell : std::as_const(m_cells))
+        if (cell != stop && cell->focusPolicy() != Qt::NoFocus)
+            cell->setFocusPolicy(Qt::NoFocus);
+    // The keyboard follows the selected day (a new month may show it in
+    // another cell).
+    if (hadKeyboard && stop && !stop->hasFocus())
+        stop->setFocus(Qt::TabFocusReason);
+}
+
+void MonthGridView::step(DayCellButton* from, int days)
+{
+    const QDate day = from->cell().date.addDays(days);
+    const QList<DayCellButton*> shown = visibleCells();
+    const auto it = std::find_if(shown.cbegin(), shown.cend(), [&](DayCellButton* c) { return c->cell().date == day; });
+    // A day outside the month turns the page to its month, as a click on it does.
+    Q_EMIT picked(day, it != shown.cend() && (*it)->cell().inMonth);
 }
 
 QList<DayCellButton*> MonthGridView::visibleCells() const

@@ -78,13 +78,18 @@ bool MarkdownPreview::patchToggle(const QString& text)
         return false;
     block.done = !block.done;
     m_parsed = text;
+    bool hadKeyboard = false;
     for (Piece& piece : m_pieces) {
         if (piece.block == m_toggling && piece.row) {
+            hadKeyboard = hadKeyboard || piece.row->hasFocus();
             delete piece.row.data();
             piece.measured = false;
         }
     }
     relayout();
+    // An item ticked from the keyboard keeps it in its new row.
+    if (QWidget* row = hadKeyboard ? rowFor(m_toggling) : nullptr)
+        row->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -179,6 +184,8 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
     case MarkdownBlock::Kind::gap: row = new RuleRow(false, viewport()); break;
     default: row = new TextRow(block, context, viewport()); break;
     }
+    if (row->focusPolicy() & Qt::TabFocus)
+        row->installEventFilter(this);
     connect(row, &PreviewRow::heightChanged, this, [this, row] {
         for (Piece& piece : m_pieces) {
             if (piece.row == row)
@@ -202,6 +209,7 @@ void MarkdownPreview::relayout()
     }
     const int viewHeight = viewport()->height();
     const int margin = viewHeight;
+    bool built = false;
 
     for (int round = 0; round < 4; ++round) {
         m_tops.resize(m_pieces.size() + 1);
@@ -225,8 +233,10 @@ void MarkdownPreview::relayout()
         bool changed = false;
         for (std::size_t i = begin; i < m_pieces.size() && m_tops[i] <= to; ++i) {
             Piece& piece = m_pieces[i];
-            if (!piece.row)
+            if (!piece.row) {
                 piece.row = buildRow(piece);
+                built = true;
+            }
             if (!piece.measured) {
                 const int height = piece.row->heightForWidth(width);
                 changed = changed || height != (piece.measured ? piece.height : estimate(piece));
@@ -254,6 +264,24 @@ void MarkdownPreview::relayout()
         piece.row->setGeometry(kInset, top - scroll, width, height);
         piece.row->show();
     }
+    // Rows made as they come near join the window's Tab order at its end:
+    // put what takes Tab (check items, text with links) back in reading order.
+    if (built) {
+        QWidget* previous = this;
+        const auto chain = [&previous](QWidget* w) {
+            if (!(w->focusPolicy() & Qt::TabFocus))
+                return;
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        };
+        for (const Piece& piece : m_pieces) {
+            if (!piece.row)
+                continue;
+            chain(piece.row);
+            for (QWidget* child : piece.row->findChildren<QWidget*>())
+                chain(child);
+        }
+    }
     m_laying = false;
 }
 
@@ -269,6 +297,25 @@ QWidget* MarkdownPreview::rowFor(int block) const
 int MarkdownPreview::builtRows() const
 {
     return int(std::count_if(m_pieces.cbegin(), m_pieces.cend(), [](const Piece& p) { return bool(p.row); }));
+}
+
+bool MarkdownPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && !m_laying) {
+        for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+            if (m_pieces[i].row != watched)
+                continue;
+            const int top = m_tops[i];
+            const int bottom = top + m_pieces[i].row->height();
+            QScrollBar* bar = verticalScrollBar();
+            if (top < bar->value())
+                bar->setValue(top - kInset);
+            else if (bottom > bar->value() + viewport()->height())
+                bar->setValue(bottom + kInset - viewport()->height());
+            break;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void MarkdownPreview::scrollToBlock(int block)

@@ -38,6 +38,8 @@ public:
     static void setLinkOpener(LinkOpener opener);
 
 protected:
+    // A check item reached with Tab scrolls into view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "notes/InlineMarkdown.h"
 #include "notes/view/RemotePicture.h"
 #include "notes/view/SelectableText.h"
+#include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
 #include "platform/Fonts.h"
 #include "platform/Icons.h"
@@ -185,6 +186,8 @@ void TextRow::paintEvent(QPaintEvent*)
             Icons::paint(painter, box, QStringLiteral("checkmark.square.fill"), kCheckPoints, accent);
         else
             Icons::paint(painter, box, QStringLiteral("square"), kCheckPoints, PanelPalette::secondary(palette()));
+        if (Kit::showsFocusMark(this))
+            Kit::paintFocusMark(painter, box.adjusted(-2, -2, 2, 2), 4, palette());
         break;
     }
     case MarkdownBlock::Kind::quote:
@@ -211,6 +214,7 @@ CheckRow::CheckRow(const MarkdownBlock& block, const Context& context, QWidget* 
     Q_UNUSED(installed);
     setAccessibleName(block.text);
     setFocusPolicy(Qt::TabFocus);
+    Kit::trackKeyboardFocus(this);
 }
 
 void CheckRow::keyPressEvent(QKeyEvent* event)

@@ -1,8 +1,10 @@
 #include "notes/view/SelectableText.h"
 
+#include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -73,22 +75,89 @@ void SelectableText::setSecondary(bool secondary)
 
 void SelectableText::colorLinks()
 {
-    // Links show in the accent, which follows the panel's tone.
-    QList<std::pair<int, int>> links;
+    // Links show in the accent, which follows the panel's tone. A link split
+    // into fragments by its formatting is one link for the keyboard.
+    QList<Link> links;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().isAnchor())
-                links.append({it.fragment().position(), it.fragment().length()});
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isAnchor())
+                continue;
+            const QString href = fragment.charFormat().anchorHref();
+            if (!links.isEmpty() && links.last().href == href
+                && links.last().position + links.last().length == fragment.position())
+                links.last().length += fragment.length();
+            else
+                links.append({fragment.position(), fragment.length(), href});
         }
     }
     QTextCharFormat format;
     format.setForeground(PanelPalette::accent(palette()));
-    for (const auto& [position, length] : std::as_const(links)) {
+    for (const Link& link : std::as_const(links)) {
         QTextCursor cursor(&m_document);
-        cursor.setPosition(position);
-        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.setPosition(link.position);
+        cursor.setPosition(link.position + link.length, QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(format);
     }
+    const bool hadLinks = !m_links.isEmpty();
+    m_links = links;
+    if (m_currentLink >= m_links.size())
+        m_currentLink = -1;
+    if (hadLinks != !m_links.isEmpty()) {
+        if (!m_links.isEmpty())
+            Kit::setAccessibleTraits(this, {.role = QAccessible::Link});
+        setFocusPolicy(m_links.isEmpty() ? Qt::ClickFocus : Qt::StrongFocus);
+        Kit::trackKeyboardFocus(this);
+    }
+}
+
+void SelectableText::setCurrentLink(int index)
+{
+    m_currentLink = index;
+    const Link* link = index >= 0 && index < m_links.size() ? &m_links.at(index) : nullptr;
+    if (link) {
+        QTextCursor cursor(&m_document);
+        cursor.setPosition(link->position);
+        cursor.setPosition(link->position + link->length, QTextCursor::KeepAnchor);
+        setAccessibleName(cursor.selectedText());
+        setAccessibleDescription(link->href);
+        if (hasFocus()) {
+            QAccessibleEvent event(this, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
+    } else if (!accessibleName().isEmpty()) {
+        setAccessibleName(QString());
+        setAccessibleDescription(QString());
+    }
+    update();
+}
+
+QList<QRectF> SelectableText::linkRects(int index) const
+{
+    QList<QRectF> rects;
+    if (index < 0 || index >= m_links.size())
+        return rects;
+    layoutFor(width());
+    const Link& link = m_links.at(index);
+    const QTextBlock block = m_document.findBlock(link.position);
+    const QTextLayout* layout = block.layout();
+    if (!layout)
+        return rects;
+    const QPointF origin = layout->position();
+    const int from = link.position - block.position();
+    const int to = from + link.length;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const int start = std::max(from, line.textStart());
+        const int end = std::min(to, line.textStart() + line.textLength());
+        if (start >= end)
+            continue;
+        const double left = line.cursorToX(start);
+        const double right = line.cursorToX(end);
+        rects.append(QRectF(origin.x() + std::min(left, right), origin.y() + line.y(), std::abs(right - left),
+                            line.height()));
+    }
+    return rects;
 }
 
 void SelectableText::setStruckThrough(bool struck)
@@ -187,6 +256,10 @@ void SelectableText::paintEvent(QPaintEvent*)
         context.selections.append(selection);
     }
     m_document.documentLayout()->draw(&painter, context);
+    if (m_currentLink >= 0 && Kit::showsFocusMark(this)) {
+        for (const QRectF& rect : linkRects(m_currentLink))
+            Kit::paintFocusMark(painter, rect.adjusted(-2, 0, 2, 0), 3, palette());
+    }
 }
 
 int SelectableText::positionAt(const QPointF& point) const
@@ -270,6 +343,11 @@ void SelectableText::keyPressEvent(QKeyEvent* event)
         selectAll();
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_currentLink >= 0
+        && m_currentLink < m_links.size()) {
+        Q_EMIT linkActivated(m_links.at(m_currentLink).href);
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -289,8 +367,31 @@ void SelectableText::copy() const
         QGuiApplication::clipboard()->setText(text);
 }
 
+void SelectableText::focusInEvent(QFocusEvent* event)
+{
+    // Tab comes to the first link, Shift+Tab to the last.
+    if (event->reason() == Qt::TabFocusReason && !m_links.isEmpty())
+        setCurrentLink(0);
+    else if (event->reason() == Qt::BacktabFocusReason && !m_links.isEmpty())
+        setCurrentLink(int(m_links.size()) - 1);
+    QWidget::focusInEvent(event);
+}
+
+bool SelectableText::focusNextPrevChild(bool next)
+{
+    // Tab steps through the links before it leaves the text.
+    const int step = m_currentLink + (next ? 1 : -1);
+    if (hasFocus() && m_currentLink >= 0 && step >= 0 && step < m_links.size()) {
+        setCurrentLink(step);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
 void SelectableText::focusOutEvent(QFocusEvent* event)
 {
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        setCurrentLink(-1);
     // A context menu takes the focus for a moment; the selection stays for it.
     if (event->reason() != Qt::PopupFocusReason)
         clearSelection();

@@ -11,6 +11,9 @@
 // with the mouse, copied with the usual shortcut or the context menu, links
 // followed with a click. A click that selects nothing is reported, so the
 // row around it can answer it (a check item ticks).
+// Text with links takes Tab: Tab and Shift+Tab move from link to link (the
+// current one ringed with the focus mark and named to assistive technology)
+// before leaving, and Return follows the current link.
 class SelectableText : public QWidget
 {
     Q_OBJECT
@@ -46,6 +49,9 @@ public:
 
     // Where a link starts at this point of the widget; empty for none.
     QString linkAt(const QPointF& point) const;
+    // The link the keyboard is on, or -1; and the number of links.
+    int currentLink() const { return m_currentLink; }
+    int linkCount() const { return int(m_links.size()); }
 
 Q_SIGNALS:
     void clicked();
@@ -60,7 +66,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -68,6 +76,14 @@ private:
     void copy() const;
     void layoutFor(int width) const;
     void colorLinks();
+    void setCurrentLink(int index);
+    QList<QRectF> linkRects(int index) const;
+
+    struct Link {
+        int position = 0;
+        int length = 0;
+        QString href;
+    };
 
     mutable QTextDocument m_document;
     bool m_secondary = false;
@@ -77,4 +93,6 @@ private:
     bool m_pressed = false;
     bool m_dragging = false;
     QString m_pressedLink;
+    QList<Link> m_links;
+    int m_currentLink = -1;
 };

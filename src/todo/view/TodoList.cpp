@@ -72,6 +72,34 @@ void TodoList::finishEditing()
     }
 }
 
+TodoRow* TodoList::tabStop() const
+{
+    return m_rows.value(m_current);
+}
+
+int TodoList::indexOf(const QUuid& id) const
+{
+    const auto it = std::find_if(m_items.cbegin(), m_items.cend(), [&](const TodoItem& i) { return i.id == id; });
+    return it == m_items.cend() ? -1 : int(it - m_items.cbegin());
+}
+
+void TodoList::step(TodoRow* from, int rows)
+{
+    const int index = indexOf(from->item().id);
+    if (index < 0)
+        return;
+    focusRow(std::clamp(index + rows, 0, int(m_items.size()) - 1));
+}
+
+void TodoList::focusRow(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    m_current = m_items.at(index).id;
+    if (TodoRow* row = ensureVisible(m_current))
+        row->setFocus(Qt::TabFocusReason);
+}
+
 TodoRow* TodoList::rowFor(const QUuid& id) const
 {
     return m_rows.value(id);
@@ -89,10 +117,9 @@ QList<TodoRow*> TodoList::rows() const
 
 TodoRow* TodoList::ensureVisible(const QUuid& id)
 {
-    const auto it = std::find_if(m_items.cbegin(), m_items.cend(), [&](const TodoItem& i) { return i.id == id; });
-    if (it == m_items.cend())
+    const int index = indexOf(id);
+    if (index < 0)
         return nullptr;
-    const int index = int(it - m_items.cbegin());
     QScrollBar* bar = verticalScrollBar();
     const int top = m_tops.at(index);
     const int bottom = top + m_heights.at(index);
@@ -115,6 +142,7 @@ int TodoList::dropDestination(const QList<int>& tops, const QList<int>& heights,
 
 void TodoList::reload()
 {
+    const int currentIndex = indexOf(m_current);
     m_items = m_store.items();
     QSet<QUuid> ids;
     ids.reserve(m_items.size());
@@ -123,11 +151,13 @@ void TodoList::reload()
         if (TodoRow* row = m_rows.value(item.id))
             row->setItem(item);
     }
+    bool keyboardLost = false;
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         if (ids.contains(it.key())) {
             ++it;
             continue;
         }
+        keyboardLost = keyboardLost || (*it)->hasKeyboard();
         // Not deleted at once: the row may be inside its own click handler.
         (*it)->hide();
         (*it)->deleteLater();
@@ -137,9 +167,20 @@ void TodoList::reload()
         m_dragRow = nullptr;
         m_dropLine->hide();
     }
+    // Without its item, the current row gives Tab to the row now in its place.
+    if (m_items.isEmpty())
+        m_current = QUuid();
+    else if (!ids.contains(m_current))
+        m_current = m_items.at(std::clamp(currentIndex, 0, int(m_items.size()) - 1)).id;
     measure();
     place();
     syncHover();
+    if (keyboardLost) {
+        focusRow(indexOf(m_current));
+    } else if (TodoRow* row = tabStop(); row && row->hasKeyboard() && !row->isEditing()) {
+        // A row ticked from the keyboard may have moved: it stays in sight.
+        ensureVisible(m_current);
+    }
 }
 
 void TodoList::syncHover()
@@ -178,6 +219,16 @@ TodoRow* TodoList::makeRow(const TodoItem& item)
     connect(row, &TodoRow::dragStarted, this, &TodoList::dragStarted);
     connect(row, &TodoRow::dragMoved, this, &TodoList::dragMoved);
     connect(row, &TodoRow::dragEnded, this, &TodoList::dragEnded);
+    connect(row, &TodoRow::stepRequested, this, [this, row](int rows) { step(row, rows); });
+    connect(row, &TodoRow::keyboardEntered, this, [this, row] {
+        const QUuid id = row->item().id;
+        if (id != m_current) {
+            m_current = id;
+            place();
+        }
+        if (!row->isEditing())
+            ensureVisible(id);
+    });
     m_rows.insert(item.id, row);
     return row;
 }
@@ -201,12 +252,28 @@ void TodoList::place()
         row->show();
         placed.insert(row);
     }
+    // The row that takes Tab always exists, so Tab can reach the list
+    // however far it was scrolled; it scrolls into view when focused.
+    if (const int current = indexOf(m_current); current >= 0 && !m_rows.contains(m_current)) {
+        TodoRow* row = makeRow(m_items.at(current));
+        row->setGeometry(0, m_tops.at(current) - offset, width, m_heights.at(current));
+        row->show();
+    }
     for (int i = 0; i < m_items.size(); ++i) {
         TodoRow* row = m_rows.value(m_items.at(i).id);
-        if (!row || placed.contains(row))
+        if (!row)
             continue;
-        // An editor or a drag in progress keeps its row, out of sight.
-        if (row->isEditing() || row == m_dragRow) {
+        const bool stop = row->item().id == m_current;
+        if (stop != row->isTabStop()) {
+            row->setTabStop(stop);
+            if (stop)
+                Q_EMIT tabStopChanged(row);
+        }
+        if (placed.contains(row))
+            continue;
+        // An editor or a drag in progress keeps its row, out of sight, and
+        // so does the row that takes Tab.
+        if (row->isEditing() || row == m_dragRow || row->item().id == m_current) {
             row->setGeometry(0, m_tops.at(i) - offset, width, m_heights.at(i));
             continue;
         }

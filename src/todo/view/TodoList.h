@@ -16,6 +16,10 @@ class TodoStore;
 // row belongs to its item's identifier: when items move, a row's hover and
 // editing state moves with it. Rows are reordered by dragging; the drop hands
 // the positions to the store's move.
+// The list is one Tab stop: the current row (the first at the start, then
+// the one the keyboard was last on) takes Tab, Up and Down move the keyboard
+// from row to row, scrolling as needed, and a row deleted from the keyboard
+// hands it to its neighbour.
 class TodoList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -33,6 +37,8 @@ public:
     TodoRow* ensureVisible(const QUuid& id);
     // An open editor hands its text to the store (the view is going away).
     void finishEditing();
+    // The row that takes Tab, while the list has items.
+    TodoRow* tabStop() const;
 
     // Where a drop at `y` (in list coordinates, scroll included) lands: before
     // the first row whose middle lies below it, else after the last row.
@@ -42,6 +48,9 @@ public:
 
 Q_SIGNALS:
     void pickTime(const TodoItem& item);
+    // Another row takes Tab now (rows made as they scroll into view join the
+    // window's Tab order at its end: the view puts this one in its place).
+    void tabStopChanged(TodoRow* row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +63,9 @@ private:
     void measure();
     void place();
     TodoRow* makeRow(const TodoItem& item);
+    int indexOf(const QUuid& id) const;
+    void step(TodoRow* from, int rows);
+    void focusRow(int index);
     void dragStarted(TodoRow* row, QPoint globalPos);
     void dragMoved(QPoint globalPos);
     void dragEnded(QPoint globalPos);
@@ -64,6 +76,7 @@ private:
     QList<int> m_heights;
     int m_total = 0;
     QHash<QUuid, TodoRow*> m_rows;
+    QUuid m_current;
     QPointer<TodoRow> m_dragRow;
     int m_dragSource = -1;
     int m_dropAt = -1;

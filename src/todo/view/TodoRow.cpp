@@ -6,11 +6,12 @@
 #include "platform/Icons.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
-#include "todo/view/SymbolButton.h"
+#include "panel/SymbolButton.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,7 +43,7 @@ ReminderChip::ReminderChip(QWidget* parent)
     : QAbstractButton(parent)
 {
     Kit::setAccessibleTraits(this, {});
-    setFocusPolicy(Qt::NoFocus);
+    Kit::takeTabFocus(this);
     setFont(chipFont());
 }
 
@@ -87,6 +88,8 @@ void ReminderChip::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.drawText(QRect(side + 2, 0, width() - side - 2, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                fontMetrics().elidedText(m_text, Qt::ElideRight, width() - side - 2));
+    if (Kit::showsFocusMark(this))
+        Kit::paintFocusMark(p, QRectF(rect()), 4, palette());
 }
 
 // --- RowEditor
@@ -177,6 +180,17 @@ TodoRow::TodoRow(TodoStore& store, const TodoItem& item, QWidget* parent)
     m_chip->hide();
     connect(m_chip, &QAbstractButton::clicked, this, [this] { openReminderMenu(m_chip); });
 
+    // Tab goes from the item to its controls as they read: the check box, the
+    // chip under the text, then the bell and the cross on the right.
+    QWidget::setTabOrder(m_check, m_chip);
+    QWidget::setTabOrder(m_chip, m_bell);
+    QWidget::setTabOrder(m_bell, m_delete);
+    Kit::trackKeyboardFocus(this);
+    installEventFilter(this);
+    for (QWidget* control : QList<QWidget*> {m_check, m_bell, m_delete, m_chip})
+        control->installEventFilter(this);
+    setTabStop(false);
+
     refresh();
 }
 
@@ -206,6 +220,82 @@ void TodoRow::refresh()
     setAccessibleName(m_item.text);
     relayout();
     update();
+}
+
+void TodoRow::setTabStop(bool stop)
+{
+    const Qt::FocusPolicy policy = stop ? Qt::TabFocus : Qt::NoFocus;
+    for (QWidget* w : QList<QWidget*> {this, m_check, m_bell, m_delete, m_chip})
+        if (w->focusPolicy() != policy)
+            w->setFocusPolicy(policy);
+}
+
+bool TodoRow::hasKeyboard() const
+{
+    // The window's focus widget, not the application's: while the bell's
+    // menu is open, or the window is inactive, the row keeps its controls.
+    const QWidget* focus = window()->focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+bool TodoRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const bool keyboard = hasKeyboard();
+        if (keyboard != m_keyboard) {
+            m_keyboard = keyboard;
+            relayout();
+            update();
+        } else if (watched == this) {
+            update(); // the focus mark
+        }
+        if (event->type() == QEvent::FocusIn && keyboard)
+            Q_EMIT keyboardEntered();
+    } else if (event->type() == QEvent::KeyPress && watched != this) {
+        // Up and Down move between rows from the row's controls too (a
+        // button would take them as its own).
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            Q_EMIT stepRequested(key->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TodoRow::keyPressEvent(QKeyEvent* event)
+{
+    if (m_editing || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+        Q_EMIT stepRequested(-1);
+        break;
+    case Qt::Key_Down:
+        Q_EMIT stepRequested(1);
+        break;
+    case Qt::Key_Space:
+        if (event->isAutoRepeat())
+            break;
+        if (hasFocus())
+            m_store.toggle(m_item.id);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F2:
+        if (hasFocus() && !m_item.done) {
+            m_editByKeyboard = true;
+            startEditing();
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void TodoRow::setDragged(bool dragged)
@@ -256,7 +346,7 @@ QString TodoRow::shownText() const
 
 void TodoRow::relayout()
 {
-    const bool tools = m_hovering && !m_editing;
+    const bool tools = (m_hovering || m_keyboard) && !m_editing;
     m_delete->setVisible(tools);
     m_bell->setVisible(tools && !m_item.done && !m_item.remind);
     m_chip->setVisible(m_item.remind.has_value() && !m_editing);
@@ -310,6 +400,9 @@ void TodoRow::startEditing()
     m_editing = true;
     m_editor = new RowEditor(this);
     m_editor->setPlainText(m_item.text);
+    // Tab leaves the editor for the row's check box, not the window's end
+    // where a new widget joins the Tab order.
+    QWidget::setTabOrder(this, m_editor);
     connect(m_editor, &RowEditor::finished, this, &TodoRow::finishEditing);
     connect(m_editor, &RowEditor::heightWanted, this, [this] {
         relayout();
@@ -332,6 +425,10 @@ void TodoRow::finishEditing()
         return;
     const QString text = m_editor ? m_editor->toPlainText() : m_item.text;
     m_editing = false;
+    // Editing begun from the keyboard hands it back to the row, unless it
+    // went on elsewhere (Tab out of the editor).
+    const bool refocus = m_editByKeyboard && (!QApplication::focusWidget() || QApplication::focusWidget() == m_editor);
+    m_editByKeyboard = false;
     if (m_editor) {
         m_editor->disconnect(this);
         m_editor->hide();
@@ -341,6 +438,8 @@ void TodoRow::finishEditing()
     relayout();
     update();
     Q_EMIT heightChanged();
+    if (refocus)
+        setFocus(Qt::OtherFocusReason);
     // Last: the store's change may reach this row again at once.
     m_store.rename(m_item.id, text);
 }
@@ -365,7 +464,10 @@ void TodoRow::openReminderMenu(QWidget* anchor)
     QMenu* menu = Kit::menu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     fillReminderMenu(*menu);
+    // Opened from the keyboard, the menu starts on its first entry.
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    if (Kit::showsFocusMark(anchor))
+        menu->setActiveAction(menu->actions().value(0));
 }
 
 bool TodoRow::event(QEvent* event)
@@ -414,6 +516,8 @@ void TodoRow::paintEvent(QPaintEvent*)
     p.setPen(m_item.done ? PanelPalette::secondary(palette()) : PanelPalette::primary(palette()));
     p.setFont(textFont());
     p.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+    if (Kit::showsFocusMark(this))
+        Kit::paintFocusMark(p, QRectF(rect()).adjusted(1, 0.5, -1, -0.5), 5, palette());
 }
 
 void TodoRow::mousePressEvent(QMouseEvent* event)

@@ -62,6 +62,10 @@ protected:
 // delete button. Every action is one operation of the store. The row paints
 // its text itself and lays its few children out by hand, since a long list
 // makes and drops rows as they scroll into view.
+// By keyboard the row itself is the item: Space ticks it, Return (or F2)
+// edits its text, Up and Down ask for the row above or below, and Tab goes
+// on to its check box, chip, bell and delete button, which show while the
+// keyboard is in the row as they do under the pointer.
 class TodoRow : public QWidget
 {
     Q_OBJECT
@@ -84,6 +88,12 @@ public:
     void syncHover();
     bool isEditing() const { return m_editing; }
     bool isDragged() const { return m_dragged; }
+    // Whether Tab stops on the row and its controls (the list lets one row
+    // at a time take Tab, so the list is one stop however long it is).
+    void setTabStop(bool stop);
+    bool isTabStop() const { return focusPolicy() & Qt::TabFocus; }
+    // The keyboard is on the row or one of its controls.
+    bool hasKeyboard() const;
     void setDragged(bool dragged);
 
     // A click on the text: opens the editor on an open item and focuses it a
@@ -119,9 +129,15 @@ Q_SIGNALS:
     void dragStarted(TodoRow* row, QPoint globalPos);
     void dragMoved(QPoint globalPos);
     void dragEnded(QPoint globalPos);
+    // Up or Down on the row: the keyboard moves to the row this far away.
+    void stepRequested(int rows);
+    // The keyboard came to the row or one of its controls.
+    void keyboardEntered();
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -138,7 +154,9 @@ private:
     TodoStore& m_store;
     TodoItem m_item;
     bool m_hovering = false;
+    bool m_keyboard = false;
     bool m_editing = false;
+    bool m_editByKeyboard = false;
     bool m_dragged = false;
     SymbolButton* m_check;
     SymbolButton* m_bell;

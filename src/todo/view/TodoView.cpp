@@ -3,11 +3,12 @@
 #include "root/AppModel.h"
 #include "panel/CardStyle.h"
 #include "panel/ClearButton.h"
+#include "panel/KitSupport.h"
 #include "panel/PageStyle.h"
 #include "panel/PanelHeader.h"
 #include "panel/SteadyTextField.h"
 #include "todo/TodoStore.h"
-#include "todo/view/SymbolButton.h"
+#include "panel/SymbolButton.h"
 #include "todo/view/TimeCard.h"
 #include "todo/view/TodoList.h"
 
@@ -101,6 +102,10 @@ TodoView::TodoView(TodoStore& store, QWidget* parent)
     m_page->installEventFilter(this);
     columnLayout->addWidget(m_page, 1);
     connect(m_list, &TodoList::pickTime, this, &TodoView::pickTime);
+    // Tab: the add button, the field, then the list's current row.
+    Kit::chainTabOrder({m_addButton, m_field, m_list});
+    connect(m_list, &TodoList::tabStopChanged, this,
+            [this](TodoRow* row) { Kit::chainTabOrder({m_field, row}); });
 
     connect(&m_store, &TodoStore::itemsChanged, this, &TodoView::updateSubtitle);
     updateSubtitle();

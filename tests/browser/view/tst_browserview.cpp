@@ -40,6 +40,7 @@ private Q_SLOTS:
     void failureCardAndTryAgain();
     void dropsOnTheToolbarAndStrip_data();
     void dropsOnTheToolbarAndStrip();
+    void byKeyboard();
 
 private:
     void makeView(int width = 340);
@@ -346,6 +347,49 @@ void TestBrowserView::dropsOnTheToolbarAndStrip()
         QTest::qWait(300);
         QCOMPARE(m_model->currentURL(), m_site->url("/start"));
     }
+}
+
+// Tab goes from the address field to the star and reload, then the
+// favourite chips (made again whenever the favourites change) before the
+// page; Return on a chip opens it, Shift+F10 opens its menu.
+void TestBrowserView::byKeyboard()
+{
+    makeView();
+    const auto focus = [] { return QApplication::focusWidget(); };
+    m_model->go(m_site->url("/a"));
+    waitForPage(m_site->url("/a"));
+    auto* field = m_view->findChild<SteadyTextField*>(QStringLiteral("browser.address"));
+    m_view->activateWindow();
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Backtab);
+    QCOMPARE(focus()->objectName(), QStringLiteral("browser.back"));
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus()->objectName(), QStringLiteral("browser.star"));
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QCOMPARE(m_model->favorites().size(), 2);
+    QTRY_VERIFY(chip(1) && chip(1)->isVisible());
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus()->objectName(), QStringLiteral("browser.reload"));
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), chip(0));
+    QCOMPARE(focus()->accessibleName(), QStringLiteral("Favorite, start"));
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), chip(1));
+
+    QTest::keyClick(focus(), Qt::Key_Backtab);
+    QCOMPARE(focus(), chip(0));
+    QTest::keyClick(focus(), Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+    QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("Remove from Favorites"));
+    QCOMPARE(menu->activeAction(), menu->actions().value(0));
+    menu->close();
+
+    chip(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip(0), Qt::Key_Return);
+    waitForPage(m_site->url("/start"));
 }
 
 QTEST_MAIN(TestBrowserView)

@@ -5,9 +5,12 @@
 #include "calendar/view/CalendarView.h"
 #include "calendar/view/MonthGridView.h"
 #include "calendar/view/NewEventForm.h"
+#include "panel/KitSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/SteadyTextField.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimeEdit>
@@ -175,6 +178,64 @@ private Q_SLOTS:
         QVERIFY(tool->cell(QDate(2024, 4, 2))->cell().isSelected);
         QVERIFY(!tool->cell(QDate(2024, 4, 2))->cell().inMonth);
         QVERIFY(!tool->cell(QDate(2024, 4, 2))->cell().hasEvent);
+    }
+
+    // Tab passes the header's buttons and enters the grid once, on the
+    // selected day; the arrow keys move the selection and the keyboard with
+    // it, into the next or previous month at its edges.
+    void byKeyboard()
+    {
+        auto tool = makeTool(true);
+        QVERIFY(tool);
+        const auto focus = [] { return QApplication::focusWidget(); };
+        const auto selected = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state().selected; };
+        auto* previous = tool->find(QStringLiteral("calendar.previous"));
+        previous->setFocus(Qt::TabFocusReason);
+        for (const QString& name : {QStringLiteral("calendar.today"), QStringLiteral("calendar.next"),
+                                    QStringLiteral("calendar.new"), QStringLiteral("calendar.day.2024-03-15")}) {
+            QTest::keyClick(focus(), Qt::Key_Tab);
+            QCOMPARE(focus()->objectName(), name);
+        }
+        QVERIFY(Kit::showsFocusMark(focus()));
+        QVERIFY(selected(focus()));
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QVERIFY(!qobject_cast<DayCellButton*>(focus()));
+        QTest::keyClick(focus(), Qt::Key_Backtab);
+        QCOMPARE(focus(), tool->cell(QDate(2024, 3, 15)));
+
+        QTest::keyClick(focus(), Qt::Key_Right);
+        QTest::keyClick(focus(), Qt::Key_Down);
+        QCOMPARE(tool->view->model().selected(), QDate(2024, 3, 23));
+        QCOMPARE(focus(), tool->cell(QDate(2024, 3, 23)));
+        QVERIFY(Kit::showsFocusMark(focus()));
+        QVERIFY(selected(focus()));
+        QVERIFY(!selected(tool->cell(QDate(2024, 3, 15))));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(focus(), Qt::Key_Up);
+        QCOMPARE(tool->monthTitle(), QStringLiteral("February"));
+        QCOMPARE(focus(), tool->cell(QDate(2024, 2, 24)));
+        QTest::keyClick(focus(), Qt::Key_Left);
+        QCOMPARE(tool->view->model().selected(), QDate(2024, 2, 23));
+
+        // In a month without the selected day, the grid's stop is its first
+        // day; Space picks it.
+        tool->find(QStringLiteral("calendar.next"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QCOMPARE(tool->monthTitle(), QStringLiteral("April"));
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QCOMPARE(focus(), tool->cell(QDate(2024, 4, 1)));
+        QTest::keyClick(focus(), Qt::Key_Space);
+        QCOMPARE(tool->view->model().selected(), QDate(2024, 4, 1));
+
+        // Return on New event opens the form on its title; Shift+Tab goes back
+        // to the grid.
+        tool->find(QStringLiteral("calendar.new"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QTRY_COMPARE(focus(), tool->view->form()->titleField());
+        QTest::keyClick(focus(), Qt::Key_Backtab);
+        QCOMPARE(focus(), tool->cell(QDate(2024, 4, 1)));
     }
 
     void thePromptUntilAccessIsAllowed()

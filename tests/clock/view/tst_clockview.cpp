@@ -3,9 +3,12 @@
 #include "clock/view/ClockChart.h"
 #include "clock/view/ClockRing.h"
 #include "clock/view/ClockTile.h"
+#include "panel/KitSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/PillButtonStyle.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -45,6 +48,7 @@ private Q_SLOTS:
     void chartBars_data();
     void chartBars();
     void fitsTheSmallestPanel();
+    void byKeyboard();
 };
 
 void TestClockView::firstLook()
@@ -206,6 +210,37 @@ void TestClockView::fitsTheSmallestPanel()
     QVERIFY(view->ring()->circleRect().width() >= 50);
     const QRect chart(view->chart()->mapTo(view, QPoint(0, 0)), view->chart()->size());
     QCOMPARE(chart.bottom(), view->height() - 8 - 1);
+}
+
+// Tab walks the three buttons in reading order, each with the focus mark;
+// Space and Return press them; the ring reads its countdown.
+void TestClockView::byKeyboard()
+{
+    ClockFixture f;
+    ClockView* view = f.show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    const auto focus = [] { return QApplication::focusWidget(); };
+    view->clockButton()->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(focus(), view->clockButton());
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), view->startPauseButton());
+    QVERIFY(Kit::showsFocusMark(focus()));
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), view->resetButton());
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), view->clockButton());
+
+    QTest::keyClick(focus(), Qt::Key_Space);
+    QVERIFY(f.clock().isClockedIn());
+    QTest::keyClick(view->startPauseButton(), Qt::Key_Return);
+    QVERIFY(f.clock().running());
+    f.tick(3);
+    QCOMPARE(QAccessible::queryAccessibleInterface(view->ring())->text(QAccessible::Name),
+             QStringLiteral("24 minutes 57 seconds of focus left"));
+    QTest::keyClick(view->resetButton(), Qt::Key_Space);
+    QVERIFY(!f.clock().running());
+    QCOMPARE(view->ring()->shownTime(), QStringLiteral("25:00"));
 }
 
 QTEST_MAIN(TestClockView)

@@ -4,8 +4,10 @@
 #include "notes/view/MarkdownPreview.h"
 #include "notes/view/PreviewRows.h"
 #include "notes/view/SelectableText.h"
+#include "panel/KitSupport.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QTextBlock>
 
 using namespace PictureTest;
@@ -61,6 +63,8 @@ private Q_SLOTS:
     void onlyWebAndMailLinksOpen();
     void linksFollowTheAccent();
     void spaceTicksAFocusedItem();
+    void tabWalksTheCheckItems();
+    void tabWalksTheLinks();
 };
 
 void TestMarkdownPreview::everyKindHasItsRow()
@@ -229,6 +233,66 @@ void TestMarkdownPreview::spaceTicksAFocusedItem()
     auto* row = f.row<CheckRow>(0);
     QTest::keyClick(row, Qt::Key_Space);
     QCOMPARE(f.store.text(), QStringLiteral("- [x] a"));
+}
+
+// Tab goes from the preview through its check items in reading order, each
+// scrolled into view with the focus mark; Space keeps the keyboard on the
+// item it ticked.
+void TestMarkdownPreview::tabWalksTheCheckItems()
+{
+    QString text;
+    for (int i = 0; i < 80; ++i)
+        text += QStringLiteral("- [ ] item %1\nSome text between.\n").arg(i);
+    PreviewFixture f(text);
+    f.preview->activateWindow();
+    f.preview->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(f.preview->hasFocus());
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* row = qobject_cast<CheckRow*>(QApplication::focusWidget());
+        QVERIFY2(row, qPrintable(QString::number(i)));
+        QCOMPARE(row->block().text, QStringLiteral("item %1").arg(i));
+        QVERIFY(f.preview->viewport()->rect().contains(row->geometry()));
+    }
+    auto* last = qobject_cast<CheckRow*>(QApplication::focusWidget());
+    QVERIFY(Kit::showsFocusMark(last));
+    QTest::keyClick(last, Qt::Key_Space);
+    QVERIFY(f.store.text().endsWith(QStringLiteral("- [x] item 79\nSome text between.\n")));
+    auto* ticked = qobject_cast<CheckRow*>(QApplication::focusWidget());
+    QVERIFY(ticked && ticked->block().done);
+    QVERIFY(Kit::showsFocusMark(ticked));
+}
+
+// Text with links takes Tab: Tab steps from link to link, each named to
+// assistive technology and ringed, then leaves; Return follows the link.
+void TestMarkdownPreview::tabWalksTheLinks()
+{
+    QList<QUrl> opened;
+    MarkdownPreview::setLinkOpener([&opened](const QUrl& url) { opened << url; });
+    PreviewFixture f(QStringLiteral("See [one](https://a.example) and **[two](https://b.example)**.\n- [ ] item\n"));
+    SelectableText* text = f.row<TextRow>(0)->text();
+    QCOMPARE(text->linkCount(), 2);
+    f.preview->activateWindow();
+    f.preview->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(f.preview->hasFocus());
+    QTest::keyClick(f.preview.get(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), text);
+    QCOMPARE(text->currentLink(), 0);
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(text);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), QStringLiteral("one"));
+    QVERIFY(Kit::showsFocusMark(text));
+    QTest::keyClick(text, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), text);
+    QCOMPARE(link->text(QAccessible::Name), QStringLiteral("two"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(opened, QList<QUrl>({QUrl("https://b.example")}));
+    QTest::keyClick(text, Qt::Key_Tab);
+    QVERIFY(qobject_cast<CheckRow*>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), text);
+    QCOMPARE(text->currentLink(), 1);
+    MarkdownPreview::setLinkOpener(nullptr);
 }
 
 QTEST_MAIN(TestMarkdownPreview)

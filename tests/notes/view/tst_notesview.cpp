@@ -3,11 +3,14 @@
 #include "notes/view/FormattingBar.h"
 #include "notes/view/MarkdownPreview.h"
 #include "notes/view/NoteEditor.h"
+#include "notes/view/PreviewRows.h"
 #include "panel/PanelHeader.h"
 #include "panel/TitleMenu.h"
 #include "panel/ToolButton.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -72,6 +75,7 @@ private Q_SLOTS:
     void failedTrashKeepsTheNoteAndAlerts();
     void longTitlesAreShortened();
     void withoutAPanelFileCommandsDoNothing();
+    void byKeyboard();
 };
 
 void TestNotesView::titleMenuListsNotesAndCommands()
@@ -324,6 +328,44 @@ void TestNotesView::withoutAPanelFileCommandsDoNothing()
     f.view->exportNote();
     QCOMPARE(f.store().notes().size(), 1);
     QVERIFY(f.alerts.isEmpty());
+}
+
+// Tab walks the header, the strip's buttons and the formatting bar, each
+// named, to the text; Space on the eye shows the formatted view, reached next.
+void TestNotesView::byKeyboard()
+{
+    NotesViewFixture f;
+    f.store().setText(QStringLiteral("# Plan\n- [ ] call\n"));
+    const auto focus = [] { return QApplication::focusWidget(); };
+    f.view->titleMenu()->titleLabel()->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(focus(), f.view->titleMenu()->titleLabel());
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), f.view->titleMenu()->menuButton());
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), f.view->newButton());
+    QList<QWidget*> visited;
+    for (int i = 0; i < 40 && focus() != f.view->editor(); ++i) {
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        visited << focus();
+        QVERIFY2(focus() == f.view->editor() || !focus()->accessibleName().isEmpty(),
+                 focus()->metaObject()->className());
+    }
+    QCOMPARE(focus(), f.view->editor());
+    QVERIFY(visited.contains(f.view->previewButton()));
+    QVERIFY(visited.indexOf(f.view->previewButton()) < visited.indexOf(f.view->sourceButton()));
+    for (ToolButton* button : f.view->formattingBar()->buttons())
+        QVERIFY(visited.contains(button));
+
+    QTest::keyClick(f.view->previewButton(), Qt::Key_Space);
+    QTRY_VERIFY(f.view->preview() && f.view->preview()->isVisible());
+    QTRY_VERIFY(f.view->preview()->rowFor(1) && f.view->preview()->rowFor(1)->isVisible());
+    f.view->sourceButton()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && !qobject_cast<CheckRow*>(focus()); ++i)
+        QTest::keyClick(focus(), Qt::Key_Tab);
+    auto* row = qobject_cast<CheckRow*>(focus());
+    QVERIFY(row);
+    QTest::keyClick(row, Qt::Key_Space);
+    QCOMPARE(f.store().text(), QStringLiteral("# Plan\n- [x] call\n"));
 }
 
 QTEST_MAIN(TestNotesView)

@@ -1,10 +1,12 @@
-#include "todo/view/SymbolButton.h"
+#include "panel/SymbolButton.h"
 
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
 #include "platform/Icons.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 SymbolButton::SymbolButton(const QString& symbol, double pointSize, Tint tint, QSize box, QWidget* parent)
     : QAbstractButton(parent)
@@ -15,8 +17,7 @@ SymbolButton::SymbolButton(const QString& symbol, double pointSize, Tint tint, Q
 {
     Kit::setAccessibleTraits(this, {});
     setFixedSize(box);
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::ArrowCursor);
+    Kit::takeTabFocus(this);
 }
 
 void SymbolButton::setSymbol(const QString& symbol, Tint tint)
@@ -34,11 +35,23 @@ void SymbolButton::setLabels(const QString& help, const QString& accessible)
     setAccessibleName(accessible);
 }
 
+void SymbolButton::setOpacity(double opacity)
+{
+    m_opacity = opacity;
+    update();
+}
+
 void SymbolButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (isDown())
-        p.setOpacity(0.7);
-    const QColor color = m_tint == Tint::accent ? PanelPalette::accent(palette()) : PanelPalette::secondary(palette());
+    p.setOpacity(m_opacity * (m_dimsWhenDown && isDown() ? 0.7 : 1));
+    QColor color;
+    switch (m_tint) {
+    case Tint::accent: color = PanelPalette::accent(palette()); break;
+    case Tint::secondary: color = PanelPalette::secondary(palette()); break;
+    case Tint::faded: color = PanelPalette::withOpacity(PanelPalette::primary(palette()), 0.55); break;
+    }
     Icons::paint(p, QRectF(rect()), m_symbol, m_pointSize, color);
+    if (Kit::showsFocusMark(this))
+        Kit::paintFocusMark(p, QRectF(rect()), std::min(6.0, height() / 3.0), palette());
 }
