@@ -2,6 +2,7 @@
 
 #include "browser/view/BrowserView.h"
 #include "calendar/view/CalendarView.h"
+#include "canvas/view/CanvasView.h"
 #include "clock/view/ClockView.h"
 #include "panel/ToolPlaceholder.h"
 #include "root/AppModel.h"
@@ -18,6 +19,8 @@ QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
         return new CalendarView(*model.calendar, parent);
     case Tool::sheet:
         return new SheetView(model, parent);
+    case Tool::canvas:
+        return new CanvasView(model, parent);
     case Tool::clock:
         return new ClockView(model, parent);
     case Tool::todo:
