@@ -120,7 +120,7 @@ bool CanvasArea::handleWheel(QWheelEvent* event)
         // The desktop's usual zoom gesture, around the pointer.
         const double m = notches.y() != 0 ? notches.y() * kNotchZoom : notches.x() * kNotchZoom;
         if (m != 0)
-            zoomAround(mapFrom(m_scroll->viewport(), event->position()), std::max(-0.9, m));
+            zoomAround(m_scroll->viewport()->mapTo(this, event->position()), std::max(-0.9, m));
         return true;
     }
     QPointF by = event->pixelDelta().isNull() ? notches * kNotchPan : QPointF(event->pixelDelta());

@@ -3,6 +3,7 @@
 #include "canvas/view/CanvasArea.h"
 #include "canvas/view/CanvasView.h"
 #include "canvas/view/CanvasViewModel.h"
+#include "core/PanelController.h"
 #include "root/AppModel.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,8 @@ CanvasPinch::CanvasPinch(CanvasView& view)
 
 CanvasPinch::~CanvasPinch()
 {
-    remove();
+    if (m_installed)
+        qApp->removeEventFilter(this);
 }
 
 void CanvasPinch::install()

@@ -75,7 +75,13 @@ CanvasView::CanvasView(AppModel& model, QWidget* parent)
     updateTitle();
 }
 
-CanvasView::~CanvasView() = default;
+CanvasView::~CanvasView()
+{
+    // The widgets go before the view state they read, which as the first
+    // child would otherwise be deleted first.
+    m_pinch->remove();
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 void CanvasView::updateTitle()
 {
