@@ -4,6 +4,7 @@
 #include "canvas/CanvasStyle.h"
 #include "canvas/view/CanvasStripChoices.h"
 #include "canvas/view/CanvasViewModel.h"
+#include "panel/Frost.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
 #include "panel/SwatchPicker.h"
@@ -157,16 +158,14 @@ void CanvasPickers::paintCard(QPainter& p, const QRectF& card, const QPalette& p
     }
     QPainterPath shape;
     shape.addRoundedRect(card, kCardRadius, kCardRadius);
+    // The desktop gives no blur behind the card: the kit's opaque glass
+    // stands in for it, under the window colour at 0.55.
     QColor fill = palette.color(QPalette::Window);
     fill.setAlphaF(0.55f);
-    // The material behind the wash: the panel's own background, so the card
-    // stays legible over a busy canvas.
-    QColor base = palette.color(QPalette::Window);
-    base.setAlphaF(0.8f);
-    p.fillPath(shape, base);
+    p.fillPath(shape, Frost::glass(palette));
     p.fillPath(shape, fill);
     p.setPen(QPen(PanelPalette::withOpacity(PanelPalette::primary(palette), 0.15), 1));
-    p.drawPath(QPainterPath().united(shape).translated(0, 0));
+    p.drawPath(shape);
     p.restore();
 }
 
