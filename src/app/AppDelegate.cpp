@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/PanelWindow.h"
 #include "app/ToolViews.h"
 #include "app/TrayPanelController.h"
 #include "browser/BrowserModel.h"
@@ -11,12 +12,15 @@
 #include "notes/NoteImport.h"
 #include "notes/NotesStore.h"
 #include "platform/Fonts.h"
+#include "platform/GlShare.h"
+#include "platform/InstanceChannel.h"
 #include "root/AppModel.h"
 #include "settings/UpdateDialog.h"
 #include "sheet/engine/FormulaSelfTest.h"
 #include "sheet/engine/SheetStore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLockFile>
 #include <QTextStream>
 #include <QTimer>
@@ -26,7 +30,9 @@
 
 namespace {
 const QString kFormulaTest = QStringLiteral("--formula-test");
-}
+// How long a second start waits for the running one to take its options.
+constexpr int kHandOverMs = 5000;
+} // namespace
 
 int AppDelegate::run(int argc, char** argv)
 {
@@ -43,7 +49,10 @@ int AppDelegate::run(int argc, char** argv)
     if (formulaTest && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No OpenGL until the browser first shows a page: making the context the
+    // web engine shares would load a software renderer for every run. The
+    // tool switch makes it before the browser's view (ToolViews.cpp).
+    GlShare::defer();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tindelle"));
     QApplication::setApplicationVersion(QStringLiteral(TINDELLE_VERSION));
@@ -52,9 +61,13 @@ int AppDelegate::run(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     Fonts::registerRounded();
 
-    // Two instances on one data folder would overwrite each other's files.
+    // Two instances on one data folder would overwrite each other's files:
+    // a second start hands its options to the running one and ends.
     QLockFile lock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
     if (!formulaTest && !lock.tryLock(0)) {
+        const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
+        if (InstanceChannel::handOver(Storage::dataDirectory(), message, kHandOverMs))
+            return 0;
         std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
                      qPrintable(Storage::dataDirectory()));
         return 1;
@@ -86,7 +99,38 @@ void AppDelegate::applicationDidFinishLaunching()
     // Answers the update checks with a small window of its own.
     new UpdateDialog(*m_model->updater, this);
     applyImmediateOptions();
+    // Later starts on the same data folder hand their options over here.
+    m_channel = new InstanceChannel(Storage::dataDirectory(), this);
+    connect(m_channel, &InstanceChannel::received, this, &AppDelegate::takeOver);
+    m_channel->listen();
     QTimer::singleShot(600, this, &AppDelegate::runLaunchTask);
+}
+
+void AppDelegate::importFile(const QString& path)
+{
+    if (LaunchOptions::routeFor(path) == LaunchOptions::ImportRoute::sheet) {
+        // Fitted, cut to fit or refused: launching goes on silently either way.
+        m_model->sheets->importFile(path);
+    } else if (const NoteImportResult imported = importNoteFile(path)) {
+        // The same rules as opening a file in the notes tool.
+        m_model->notes->newNote(imported.note->text);
+        m_model->notes->rename(imported.note->name);
+    }
+}
+
+void AppDelegate::takeOver(const QJsonObject& message)
+{
+    const LaunchOptions::HandOver handOver = LaunchOptions::readHandOver(message);
+    if (handOver.importPath)
+        importFile(*handOver.importPath);
+    // Started again, from a menu or with "--open": the user wants the panel.
+    TindellePanel* panel = m_controller->panel();
+    if (panel->isVisible() && !m_controller->isClosing()) {
+        panel->raise();
+        panel->activateWindow();
+    } else {
+        m_controller->show();
+    }
 }
 
 void AppDelegate::applyImmediateOptions()
@@ -109,15 +153,8 @@ void AppDelegate::applyImmediateOptions()
         // Whatever the outcome: the printed lines are the result.
         std::exit(0);
     }
-    if (const auto path = LaunchOptions::valueOf(args, QStringLiteral("--import"))) {
-        if (LaunchOptions::routeFor(*path) == LaunchOptions::ImportRoute::sheet) {
-            // Fitted, cut to fit or refused: launching goes on silently either way.
-            m_model->sheets->importFile(*path);
-        } else if (const auto note = readNoteImport(*path)) {
-            m_model->notes->newNote(note->text);
-            m_model->notes->rename(note->name);
-        }
-    }
+    if (const auto path = LaunchOptions::valueOf(args, QStringLiteral("--import")))
+        importFile(*path);
 }
 
 void AppDelegate::runLaunchTask()

@@ -6,10 +6,14 @@
 #include <memory>
 
 class AppModel;
+class InstanceChannel;
+class QJsonObject;
 class TrayPanelController;
 
 // Brings Tindelle up: the root model first, then, once the application object
-// exists, the tray and the hidden panel, then the launch options.
+// exists, the tray and the hidden panel, then the launch options. A later
+// start on the same data folder hands its "--open" and "--import" over to the
+// running one (which imports and opens its panel) and ends with status 0.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -26,7 +30,12 @@ public:
 private:
     void applyImmediateOptions();
     void runLaunchTask();
+    // A CSV or TSV file becomes a sheet, any other file a note; silently.
+    void importFile(const QString& path);
+    // A later start on the same data folder handed its options over.
+    void takeOver(const QJsonObject& message);
 
     std::unique_ptr<AppModel> m_model;
     TrayPanelController* m_controller = nullptr;
+    InstanceChannel* m_channel = nullptr;
 };

@@ -10,9 +10,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 DockItem::DockItem(Tool tool, QWidget* parent)
@@ -22,7 +25,9 @@ DockItem::DockItem(Tool tool, QWidget* parent)
     Kit::setAccessibleTraits(this, {.selectable = true});
     setObjectName(QStringLiteral("dock.") + rawValue(tool));
     setCheckable(true);
+    // Only the dock's Tab stop takes Tab focus (Dock::setTabStop).
     setFocusPolicy(Qt::NoFocus);
+    Kit::trackKeyboardFocus(this);
     setFixedHeight(32);
     setToolTip(toolLabel(tool));
     setAccessibleName(toolLabel(tool));
@@ -41,6 +46,44 @@ void DockItem::paintEvent(QPaintEvent*)
     const QColor color = selected ? PanelPalette::accent(pal)
                                   : PanelPalette::withOpacity(PanelPalette::primary(pal), 0.55);
     Icons::paint(p, frame, toolSymbol(m_tool), 12.5, color);
+    if (Kit::showsFocusMark(this))
+        Kit::paintFocusMark(p, frame.adjusted(-1.5, -1.5, 1.5, 1.5), 9, pal);
+}
+
+void DockItem::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+        Q_EMIT moveRequested(-1);
+        break;
+    case Qt::Key_Right:
+        Q_EMIT moveRequested(1);
+        break;
+    case Qt::Key_Home:
+        Q_EMIT moveRequested(-int(kAllTools.size()));
+        break;
+    case Qt::Key_End:
+        Q_EMIT moveRequested(int(kAllTools.size()));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        click();
+        break;
+    default:
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void DockItem::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    Q_EMIT focusLeft();
 }
 
 Dock::Dock(AppModel& model, QWidget* parent)
@@ -57,6 +100,15 @@ Dock::Dock(AppModel& model, QWidget* parent)
     for (Tool tool : kAllTools) {
         auto* item = new DockItem(tool);
         connect(item, &QAbstractButton::clicked, this, [this, tool] { select(tool); });
+        connect(item, &DockItem::moveRequested, this, [this, item](int step) { moveFocus(item, step); });
+        // Once the keyboard has left the dock, Tab enters it on the current
+        // tool again (checked after the focus has settled on its new widget).
+        connect(item, &DockItem::focusLeft, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!hasKeyboard())
+                    setTabStop(this->item(m_model.prefs->tool()));
+            });
+        });
         m_items.append(item);
         m_strip->addItem(item, rawValue(tool));
     }
@@ -81,6 +133,11 @@ double Dock::itemWidth() const
     return itemWidthFor(m_width);
 }
 
+void Dock::setGripOnLeft(bool onLeft)
+{
+    layout()->setContentsMargins(onLeft ? 13 : 8, 0, onLeft ? 8 : 13, 0);
+}
+
 void Dock::select(Tool tool)
 {
     m_model.prefs->setTool(tool);
@@ -92,6 +149,39 @@ void Dock::showCurrent()
     for (DockItem* item : m_items)
         item->setChecked(item->tool() == current);
     m_strip->setKeepInView(rawValue(current));
+    if (!hasKeyboard())
+        setTabStop(item(current));
+}
+
+DockItem* Dock::tabStop() const
+{
+    for (DockItem* item : m_items)
+        if (item->focusPolicy() & Qt::TabFocus)
+            return item;
+    return nullptr;
+}
+
+void Dock::setTabStop(DockItem* stop)
+{
+    // One item at a time takes Tab, so Tab and Shift+Tab pass the dock as a
+    // single stop while the arrow keys move within it.
+    for (DockItem* item : m_items)
+        item->setFocusPolicy(item == stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool Dock::hasKeyboard() const
+{
+    return std::any_of(m_items.cbegin(), m_items.cend(), [](const DockItem* item) { return item->hasFocus(); });
+}
+
+void Dock::moveFocus(DockItem* from, int step)
+{
+    const int index = int(m_items.indexOf(from));
+    if (index < 0)
+        return;
+    DockItem* to = m_items[std::clamp(index + step, 0, int(m_items.size()) - 1)];
+    setTabStop(to);
+    to->setFocus(Qt::TabFocusReason);
 }
 
 void Dock::layoutItems()

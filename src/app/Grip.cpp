@@ -32,10 +32,22 @@ Grip::Grip(AppModel& model, QWidget* parent)
     setCursor(Qt::SizeFDiagCursor);
 }
 
+void Grip::setOnLeft(bool onLeft)
+{
+    m_onLeft = onLeft;
+    setCursor(onLeft ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor);
+    update();
+}
+
 void Grip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (m_onLeft) {
+        // The same mark, mirrored into the bottom-left corner.
+        p.translate(width(), 0);
+        p.scale(-1, 1);
+    }
     QPen pen(PanelPalette::tertiary(palette()), 1.6);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
@@ -48,8 +60,10 @@ void Grip::dragChanged(QPointF translation)
 {
     const QSizeF start = m_startSize.value_or(m_model.prefs->panelSize());
     m_startSize = start;
+    // On the left, the panel widens as the pointer moves left.
+    const double dx = m_onLeft ? -translation.x() : translation.x();
     if (PanelController* panel = m_model.panel)
-        panel->resize(start.width() + translation.x(), start.height() + translation.y());
+        panel->resize(start.width() + dx, start.height() + translation.y());
 }
 
 void Grip::dragEnded()

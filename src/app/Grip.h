@@ -20,11 +20,17 @@ QPainterPath cornerMarkPath(const QRectF& rect);
 // The pointer is measured on the screen, not in the window: the controller
 // may move the window while it resizes it (keeping it on screen), and a
 // window-relative measure would then jump.
+//
+// On a panel that grows to the left the grip sits at the bottom-left corner,
+// mirrored: dragging it left widens the panel, whose right edge stays.
 class Grip : public QWidget
 {
     Q_OBJECT
 public:
     explicit Grip(AppModel& model, QWidget* parent = nullptr);
+
+    void setOnLeft(bool onLeft);
+    bool isOnLeft() const { return m_onLeft; }
 
     std::optional<QSizeF> startSize() const { return m_startSize; }
 
@@ -43,4 +49,5 @@ private:
     std::optional<QSizeF> m_startSize;
     std::optional<QPointF> m_pressAt; // screen position of the press
     bool m_dragging = false;
+    bool m_onLeft = false;
 };

@@ -190,11 +190,26 @@ void PanelView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), dot.pixelColor(0, 0));
 }
 
+void PanelView::setGripOnLeft(bool onLeft)
+{
+    if (onLeft == m_gripOnLeft)
+        return;
+    m_gripOnLeft = onLeft;
+    m_grip->setOnLeft(onLeft);
+    m_dock->setGripOnLeft(onLeft);
+    placeGrip();
+}
+
+void PanelView::placeGrip()
+{
+    m_grip->move(m_gripOnLeft ? 0 : width() - m_grip->width(), height() - m_grip->height());
+}
+
 void PanelView::resizeEvent(QResizeEvent*)
 {
     m_content->setGeometry(rect());
     m_border->setGeometry(rect());
-    m_grip->move(width() - m_grip->width(), height() - m_grip->height());
+    placeGrip();
     m_border->raise();
     m_grip->raise();
     // Content and background are cut to the outline. As a window of its own

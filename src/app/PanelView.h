@@ -46,6 +46,11 @@ public:
     Grip* grip() const { return m_grip; }
     ColorScheme scheme() const { return m_scheme; }
 
+    // The grip at the bottom-left corner (a panel that grows to the left)
+    // instead of the bottom-right one; the dock leaves it room on that side.
+    void setGripOnLeft(bool onLeft);
+    bool gripOnLeft() const { return m_gripOnLeft; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
@@ -56,6 +61,7 @@ private:
     void showTool();
     void applyColors();
     void darkModeChanged();
+    void placeGrip();
 
     AppModel& m_model;
     ToolViewFactory m_factory;
@@ -66,4 +72,5 @@ private:
     Dock* m_dock;
     QWidget* m_border;
     Grip* m_grip;
+    bool m_gripOnLeft = false;
 };

@@ -1,6 +1,7 @@
 #include "app/PanelWindow.h"
 
 #include "app/PanelView.h"
+#include "panel/KitSupport.h"
 #include "platform/Appearance.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,9 @@ TindellePanel::TindellePanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("TindellePanel"));
+    // A window named Tindelle, so a screen reader announces the panel as it
+    // opens (as a plain widget it would be an unnamed filler).
+    Kit::setAccessibleTraits(this, {.role = QAccessible::Window});
     setWindowTitle(QStringLiteral("Tindelle"));
     setAccessibleName(QStringLiteral("Tindelle"));
     // Wayland always composites: there the corners are painted translucent.

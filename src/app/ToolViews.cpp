@@ -4,7 +4,9 @@
 #include "calendar/view/CalendarView.h"
 #include "canvas/view/CanvasView.h"
 #include "clock/view/ClockView.h"
+#include "notes/view/NotesView.h"
 #include "panel/ToolPlaceholder.h"
+#include "platform/GlShare.h"
 #include "root/AppModel.h"
 #include "settings/SettingsView.h"
 #include "sheet/view/SheetView.h"
@@ -12,11 +14,17 @@
 
 QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
 {
+    // The web engine needs the shared OpenGL context, which the application
+    // defers until here (see GlShare.h); no other tool makes one.
+    if (tool == Tool::browser)
+        GlShare::ensure();
     switch (tool) {
     case Tool::browser:
         return new BrowserView(*model.browser, parent);
     case Tool::calendar:
         return new CalendarView(*model.calendar, parent);
+    case Tool::notes:
+        return new NotesView(model, parent);
     case Tool::sheet:
         return new SheetView(model, parent);
     case Tool::canvas:

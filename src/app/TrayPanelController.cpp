@@ -153,9 +153,17 @@ void TrayPanelController::place(bool keepX, std::optional<int> startHeight, int 
         screen = QGuiApplication::primaryScreen();
     const QRectF screenFrame = screen ? QRectF(screen->geometry()) : *anchor;
     std::optional<double> currentLeft;
-    if (keepX && m_panel->isVisible() && !m_closing)
-        currentLeft = m_panel->x();
+    if (keepX && m_panel->isVisible() && !m_closing) {
+        // A panel that grows to the left keeps its right edge instead.
+        currentLeft = m_growsLeft ? m_panel->x() + m_panel->width() - width : m_panel->x();
+    }
     const QRectF frame = PanelSlide::panelFrame(*anchor, screenFrame, width, startHeight.value_or(height), currentLeft);
+    if (!currentLeft) {
+        // Placed afresh under the status item: settle which way the grip
+        // widens it until it is placed afresh again.
+        m_growsLeft = PanelSlide::growDirection(frame.x(), screenFrame) == PanelSlide::GrowDirection::left;
+        m_content->setGripOnLeft(m_growsLeft);
+    }
     m_panel->setContentSize(QSize(width, height));
     m_panel->setGeometry(qRound(frame.x()), qRound(frame.y()), width, startHeight.value_or(height));
 }

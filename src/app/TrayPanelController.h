@@ -54,7 +54,9 @@ public:
 
     // Sets the panel's frame under the status item: `startHeight` tall when
     // given (an opening slide starts there), else the full `height`. With
-    // `keepX` an open panel keeps its left edge.
+    // `keepX` an open panel keeps its left edge, or its right edge when it
+    // grows to the left (see PanelSlide::growDirection); placed afresh, it
+    // settles which way it grows and puts the grip on that side.
     void place(bool keepX, std::optional<int> startHeight, int width, int height);
 
     // Writes the status icon and a picture of every tool, light then dark,
@@ -66,6 +68,7 @@ public:
     TindellePanel* panel() const;
     StatusItem* statusItem() const { return m_statusItem; }
     bool isClosing() const { return m_closing; }
+    bool growsLeft() const { return m_growsLeft; }
     bool isSliding() const;
     // The running slide's clock, for whoever needs to watch its ticks.
     SlideAnimation* slideAnimation() const { return m_slider; }
@@ -84,4 +87,6 @@ private:
     PanelView* m_content = nullptr;
     SlideAnimation* m_slider;
     bool m_closing = false;
+    // Placed near the screen's right edge, the panel widens to the left.
+    bool m_growsLeft = false;
 };

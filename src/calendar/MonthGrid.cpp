@@ -6,8 +6,11 @@ QStringList weekdaySymbols(const QLocale& locale)
 {
     QStringList symbols;
     const int first = locale.firstDayOfWeek();
+    // The C locale (LANG=C, or no language set) names its narrow weekdays "1" to "7";
+    // its other names are English, so take English letters too.
+    const QLocale names = locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
     for (int i = 0; i < 7; ++i)
-        symbols.append(locale.dayName((first - 1 + i) % 7 + 1, QLocale::NarrowFormat));
+        symbols.append(names.dayName((first - 1 + i) % 7 + 1, QLocale::NarrowFormat));
     return symbols;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/FileNames.h"
 
+#include <QDir>
+
 namespace LaunchOptions {
 
 bool has(const QStringList& args, const QString& option)
@@ -22,6 +24,25 @@ ImportRoute routeFor(const QString& path)
 {
     const QString ext = FileNames::extension(path).toLower();
     return ext == QLatin1String("csv") || ext == QLatin1String("tsv") ? ImportRoute::sheet : ImportRoute::note;
+}
+
+QJsonObject handOverMessage(const QStringList& args, const QString& workingDirectory)
+{
+    QJsonObject message;
+    message.insert(QStringLiteral("open"), has(args, QStringLiteral("--open")));
+    if (const auto path = valueOf(args, QStringLiteral("--import")))
+        message.insert(QStringLiteral("import"), QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(*path)));
+    return message;
+}
+
+HandOver readHandOver(const QJsonObject& message)
+{
+    HandOver handOver;
+    handOver.open = message.value(QStringLiteral("open")).toBool(false);
+    const QJsonValue path = message.value(QStringLiteral("import"));
+    if (path.isString() && QDir::isAbsolutePath(path.toString()))
+        handOver.importPath = path.toString();
+    return handOver;
 }
 
 } // namespace LaunchOptions

@@ -51,6 +51,14 @@ QRectF panelFrame(const QRectF& anchor, const QRectF& screen, double width, doub
     return {panelLeft(anchor, screen, width, currentLeft), anchor.bottom(), width, height};
 }
 
+GrowDirection growDirection(double left, const QRectF& screen)
+{
+    // Half a point of slack: a panel of the largest width against the margin
+    // grows to the left like every narrower one there.
+    const bool roomToTheRight = left + Prefs::kMaxWidth < screen.right() - kScreenMargin - 0.5;
+    return roomToTheRight ? GrowDirection::right : GrowDirection::left;
+}
+
 QSizeF clampPanelSize(double width, double height)
 {
     double w = Prefs::kMinWidth;

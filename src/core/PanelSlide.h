@@ -44,6 +44,14 @@ double panelLeft(const QRectF& anchor, const QRectF& screen, double width,
 QRectF panelFrame(const QRectF& anchor, const QRectF& screen, double width, double height,
                   std::optional<double> currentLeft = std::nullopt);
 
+// Which way the grip widens the panel. A panel whose left edge leaves no room
+// for the largest width to its right (a tray near the screen's right edge,
+// where it usually sits) grows to the left: its right edge stays and the
+// grip sits at its bottom-left corner, so one drag reaches every width with
+// the grip under the pointer.
+enum class GrowDirection { right, left };
+GrowDirection growDirection(double left, const QRectF& screen);
+
 // A size asked for by the grip, brought inside the panel's limits and rounded
 // to whole points (halves away from zero). Something that is not a number
 // counts as the smallest size.

@@ -4,49 +4,203 @@
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 
-NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, QObject* parent)
+const QString NotesStore::kWelcomeText = QStringLiteral(
+    "# Welcome\nThis is a **markdown** note.\n\n- [x] Open Tindelle\n- [ ] Write something\n\n"
+    "> Press the eye to see it formatted.\n");
+
+namespace {
+
+const QString kCurrentNoteKey = QStringLiteral("currentNote");
+const QString kNamesFile = QStringLiteral("names.json");
+
+std::optional<QString> decodeUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent)
     : QObject(parent)
-    , m_folder(dataDirectory + QStringLiteral("/Notes"))
+    , m_folder(dataDirectory + QStringLiteral("/Notes"), QStringLiteral("md"), std::move(trash))
     , m_defaults(defaults)
 {
-    const QStringList files = QDir(m_folder).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Time);
-    for (const QString& f : files)
-        m_notes.append({f.chopped(3), {}, {}});
-    m_currentID = m_defaults.stringValue(QStringLiteral("currentNote"));
+    load();
+}
+
+QString NotesStore::notePath(const QString& id) const
+{
+    return m_folder.filePath(id);
+}
+
+QString NotesStore::namesPath() const
+{
+    return m_folder.path() + u'/' + kNamesFile;
+}
+
+void NotesStore::load()
+{
+    m_currentID = m_defaults.stringValue(kCurrentNoteKey);
+    m_folder.create();
+
+    QStringList skipped;
+    for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::newestModifiedFirst)) {
+        const SafeFile::ReadResult bytes = DocumentFolder::read(entry, kMaxNoteBytes);
+        std::optional<QString> text = bytes ? decodeUtf8(*bytes) : std::nullopt;
+        if (!text) {
+            skipped.append(entry.id);
+            continue;
+        }
+        m_notes.append({entry.id, *text, std::nullopt});
+    }
+
+    // Read name by name: one entry of another type must not cost every other
+    // note its name.
+    if (const SafeFile::ReadResult bytes = SafeFile::read(namesPath(), kMaxNamesBytes)) {
+        const QJsonObject names = QJsonDocument::fromJson(*bytes).object();
+        for (Note& note : m_notes) {
+            const QJsonValue name = names.value(note.id);
+            if (name.isString())
+                note.name = name.toString();
+        }
+        for (const QString& id : std::as_const(skipped)) {
+            const QJsonValue name = names.value(id);
+            if (name.isString())
+                m_namesOfSkipped.insert(id, name.toString());
+        }
+    }
+
+    if (m_notes.isEmpty()) {
+        newNote(kWelcomeText);
+        return;
+    }
+    if (indexOf(m_currentID) < 0) {
+        m_currentID = m_notes.first().id;
+        writeCurrentKey();
+    }
+}
+
+qsizetype NotesStore::indexOf(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_notes.size(); ++i) {
+        if (m_notes[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+void NotesStore::writeCurrentKey()
+{
+    m_defaults.setValue(kCurrentNoteKey, m_currentID);
+}
+
+void NotesStore::writeNote(const Note& note)
+{
+    m_folder.write(note.id, note.text.toUtf8());
+}
+
+void NotesStore::setCurrentID(const QString& id)
+{
+    if (indexOf(id) < 0)
+        return;
+    const bool changed = id != m_currentID;
+    m_currentID = id;
+    writeCurrentKey();
+    if (changed)
+        Q_EMIT currentIDChanged();
+}
+
+const Note& NotesStore::current() const
+{
+    const qsizetype i = indexOf(m_currentID);
+    return m_notes[i < 0 ? 0 : i];
+}
+
+void NotesStore::setText(const QString& text)
+{
+    setText(m_currentID, text);
+}
+
+void NotesStore::setText(const QString& id, const QString& text)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    Note& note = m_notes[i];
+    const bool changed = note.text != text;
+    note.text = text;
+    writeNote(note);
+    if (changed)
+        Q_EMIT notesChanged();
 }
 
 void NotesStore::newNote(const QString& text)
 {
-    Note note {DocumentId::make(), text, {}};
+    const Note note{DocumentId::make(), text, std::nullopt};
     m_notes.prepend(note);
     m_currentID = note.id;
-    m_defaults.setValue(QStringLiteral("currentNote"), m_currentID);
-    SafeFile::write(m_folder + QLatin1Char('/') + note.id + QStringLiteral(".md"), text.toUtf8());
-    Q_EMIT changed();
+    writeCurrentKey();
+    writeNote(note);
+    Q_EMIT notesChanged();
+    Q_EMIT currentIDChanged();
 }
 
 void NotesStore::rename(const QString& name)
 {
-    for (Note& note : m_notes) {
-        if (note.id != m_currentID)
-            continue;
-        note.name = name.trimmed();
-        saveNames();
-        Q_EMIT changed();
+    const qsizetype i = indexOf(m_currentID);
+    if (i < 0)
         return;
-    }
+    // Every kind of white space and line break goes, as the name field
+    // might have caught a pasted line break.
+    const QString trimmed = name.trimmed();
+    std::optional<QString> newName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    const bool changed = m_notes[i].name != newName;
+    m_notes[i].name = std::move(newName);
+    saveNames();
+    if (changed)
+        Q_EMIT notesChanged();
 }
 
-void NotesStore::saveNames() const
+void NotesStore::saveNames()
 {
     QJsonObject names;
-    for (const Note& note : m_notes) {
-        if (!note.name.isEmpty())
-            names.insert(note.id, note.name);
+    for (auto it = m_namesOfSkipped.cbegin(); it != m_namesOfSkipped.cend(); ++it) {
+        if (QFileInfo::exists(notePath(it.key())))
+            names.insert(it.key(), it.value());
     }
-    SafeFile::write(m_folder + QStringLiteral("/names.json"), QJsonDocument(names).toJson(QJsonDocument::Compact));
+    for (const Note& note : std::as_const(m_notes)) {
+        if (note.name)
+            names.insert(note.id, *note.name);
+    }
+    SafeFile::write(namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact));
+}
+
+NotesStore::DeleteOutcome NotesStore::deleteCurrent()
+{
+    const QString id = current().id;
+    // A file that never reached the disk has nothing to move.
+    if (QFileInfo::exists(notePath(id)) && !m_folder.moveToTrash(id))
+        return DeleteOutcome::trashFailed;
+    m_notes.removeIf([&id](const Note& note) { return note.id == id; });
+    saveNames();
+    if (m_notes.isEmpty()) {
+        newNote(QStringLiteral("# "));
+        return DeleteOutcome::moved;
+    }
+    Q_EMIT notesChanged();
+    const bool changed = m_currentID != m_notes.first().id;
+    m_currentID = m_notes.first().id;
+    writeCurrentKey();
+    if (changed)
+        Q_EMIT currentIDChanged();
+    return DeleteOutcome::moved;
 }

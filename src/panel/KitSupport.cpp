@@ -1,9 +1,18 @@
 #include "panel/KitSupport.h"
 
+#include "panel/PanelPalette.h"
+
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QFocusEvent>
+#include <QHash>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QToolButton>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,6 +103,60 @@ public:
     }
 };
 
+const char* const kKeyboardFocus = "tindelleKeyboardFocus";
+
+// Remembers whether a control's focus came from the keyboard, so the focus
+// mark shows for keyboard users only: the window's activation hands the
+// first control focus too, and a mouse user should not see a ring for it.
+// Coming back to the window keeps what it was.
+void noteFocusIn(QWidget* widget, Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+        break;
+    case Qt::MouseFocusReason:
+        widget->setProperty(kKeyboardFocus, false);
+        break;
+    default:
+        widget->setProperty(kKeyboardFocus, true);
+        break;
+    }
+}
+
+// Notes how focus arrives, and makes Return press a kit button as Space
+// does (Qt's plain buttons know only Space); a menu button opens its menu.
+class KeyboardAccess : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                noteFocusIn(widget, static_cast<QFocusEvent*>(event)->reason());
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !button->isEnabled())
+            return false;
+        if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->menu())
+            tool->showMenu();
+        else
+            button->click();
+        return true;
+    }
+};
+
 QAccessibleInterface* kitFactory(const QString&, QObject* object)
 {
     auto* w = qobject_cast<QWidget*>(object);
@@ -128,6 +191,73 @@ void setAccessibleTraits(QWidget* widget, const AccessibleTraits& traits)
     }();
     Q_UNUSED(installed);
     widget->setProperty(kTraits, QVariant::fromValue(StoredTraits {traits}));
+}
+
+void takeTabFocus(QWidget* widget)
+{
+    widget->setFocusPolicy(Qt::TabFocus);
+    trackKeyboardFocus(widget);
+}
+
+void trackKeyboardFocus(QWidget* widget)
+{
+    static KeyboardAccess* const filter = new KeyboardAccess;
+    widget->removeEventFilter(filter);
+    widget->installEventFilter(filter);
+}
+
+void chainTabOrder(const QList<QWidget*>& parts)
+{
+    const auto first = std::find_if(parts.cbegin(), parts.cend(), [](QWidget* part) { return part != nullptr; });
+    if (first == parts.cend())
+        return;
+    // Within a part, the order it already has (a tool strip puts its arrows
+    // around its items) is kept: read it from the window's chain first.
+    QHash<QWidget*, int> chainPosition;
+    QWidget* const window = (*first)->window();
+    QWidget* w = window;
+    int index = 0;
+    do {
+        chainPosition.insert(w, index++);
+        w = w->nextInFocusChain();
+    } while (w && w != window);
+    QWidget* previous = nullptr;
+    for (QWidget* part : parts) {
+        if (!part)
+            continue;
+        QList<QWidget*> stops;
+        if (part->focusPolicy() & Qt::TabFocus)
+            stops.append(part);
+        for (QWidget* child : part->findChildren<QWidget*>())
+            if (child->focusPolicy() & Qt::TabFocus)
+                stops.append(child);
+        std::stable_sort(stops.begin(), stops.end(), [&chainPosition](QWidget* a, QWidget* b) {
+            return chainPosition.value(a, -1) < chainPosition.value(b, -1);
+        });
+        for (QWidget* stop : std::as_const(stops)) {
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
+}
+
+bool showsFocusMark(const QWidget* widget)
+{
+    return widget->hasFocus() && widget->property(kKeyboardFocus).toBool();
+}
+
+void paintFocusMark(QPainter& painter, const QRectF& rect, double radius, const QPalette& palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(1);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(PanelPalette::accent(palette), 1.5));
+    const QRectF ring = rect.adjusted(0.75, 0.75, -0.75, -0.75);
+    const double r = std::max(0.0, std::min({radius, ring.width() / 2, ring.height() / 2}));
+    painter.drawRoundedRect(ring, r, r);
+    painter.restore();
 }
 
 void setAccessibleHidden(QWidget* widget, bool hidden)

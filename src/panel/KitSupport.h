@@ -5,6 +5,9 @@
 #include <QStringList>
 
 class QMenu;
+class QPainter;
+class QPalette;
+class QRectF;
 class QWidget;
 
 // Small pieces every component of the kit shares.
@@ -33,5 +36,25 @@ struct AccessibleTraits {
 // technology may look at the widget from then on.
 void setAccessibleTraits(QWidget* widget, const AccessibleTraits& traits);
 void setAccessibleHidden(QWidget* widget, bool hidden);
+
+// Keyboard access for the kit's small controls. They are reached with Tab
+// (and Shift+Tab) but never take the keyboard on a click, so pressing one
+// leaves a field its focus. Space and Return press a button; Return opens a
+// menu button's menu.
+void takeTabFocus(QWidget* widget);
+// The same without changing the focus policy, for controls that manage it
+// themselves (the dock moves its one Tab stop along its items).
+void trackKeyboardFocus(QWidget* widget);
+// Sets the Tab order through `parts` in turn, each a control or a container
+// of controls (taken in the order they were made), so Tab follows the view
+// from top to bottom however late each part was built.
+void chainTabOrder(const QList<QWidget*>& parts);
+// Whether the control shows its focus mark now: it has the keyboard, and the
+// keyboard brought it there (Tab, an arrow key, a shortcut), not a click or
+// the window's activation, which quietly focuses its first control.
+bool showsFocusMark(const QWidget* widget);
+// The focus mark every control of the panel draws: a ring in the accent,
+// 1.5 points wide, just inside `rect`, with corners rounded `radius`.
+void paintFocusMark(QPainter& painter, const QRectF& rect, double radius, const QPalette& palette);
 
 } // namespace Kit

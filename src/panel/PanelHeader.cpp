@@ -92,7 +92,7 @@ HeaderButton::HeaderButton(const QString& symbol, const QString& label, QWidget*
 {
     Kit::setAccessibleTraits(this, {});
     setFixedSize(22, 22);
-    setFocusPolicy(Qt::NoFocus);
+    Kit::takeTabFocus(this);
     setLabel(label);
 }
 
@@ -122,6 +122,8 @@ void HeaderButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setOpacity(m_opacity);
     Icons::paint(p, QRectF(rect()), m_symbol, 12, PanelPalette::withOpacity(PanelPalette::primary(palette()), 0.55));
+    if (Kit::showsFocusMark(this))
+        Kit::paintFocusMark(p, QRectF(rect()), 6, palette());
 }
 
 NewButton::NewButton(const QString& label, QWidget* parent)

@@ -63,7 +63,8 @@ protected:
 };
 
 // A chromeless header icon button, 22 by 22: the symbol at 12 points in the
-// primary colour at 0.55. Its label is both tooltip and accessible name.
+// primary colour at 0.55. Its label is both tooltip and accessible name. Tab
+// reaches it and it then shows the focus mark.
 class HeaderButton : public QAbstractButton
 {
     Q_OBJECT

@@ -74,6 +74,11 @@ QColor tertiary(const QPalette& palette)
     return isDark(palette) ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 66);
 }
 
+QColor floatingMaterial(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0x32, 0x32, 0x37) : QColor(0xF7, 0xF7, 0xF9);
+}
+
 QColor textBackground(const QPalette& palette)
 {
     return isDark(palette) ? QColor(0x1E, 0x1E, 0x1E) : Qt::white;

@@ -32,6 +32,12 @@ inline QColor onAccent(const QPalette& palette)
     return palette.color(QPalette::Active, QPalette::HighlightedText);
 }
 
+// The material of anything that floats over content (popup cards, a strip's
+// arrows). With a blur behind it a card may let a little through; here
+// nothing blurs what lies behind, so it is opaque and the card's text reads
+// over whatever it covers.
+QColor floatingMaterial(const QPalette& palette);
+
 // `color` with its opacity multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
 

@@ -35,8 +35,9 @@ void PillButtonStyle::apply(QPushButton* button, bool prominent)
     button->setFont(Fonts::rounded(10.5, QFont::Bold));
     button->setAutoDefault(false);
     button->setDefault(false);
-    // Pressing a pill never takes the keyboard away from a field.
-    button->setFocusPolicy(Qt::NoFocus);
+    // Pressing a pill never takes the keyboard away from a field; Tab
+    // reaches it.
+    Kit::takeTabFocus(button);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setStyle(shared(prominent));
 }
@@ -72,6 +73,15 @@ void PillButtonStyle::drawControl(ControlElement element, const QStyleOption* op
         painter->setFont(widget->font());
     painter->drawText(r, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine, opt->text);
     painter->restore();
+    if ((opt->state & State_HasFocus) && (!widget || Kit::showsFocusMark(widget))) {
+        // On the prominent pill's accent fill the mark is drawn in onAccent.
+        QPalette mark = pal;
+        if (m_prominent)
+            mark.setColor(QPalette::Highlight, PanelPalette::onAccent(pal));
+        Kit::paintFocusMark(*painter, r.adjusted(m_prominent ? 1 : 0, m_prominent ? 1 : 0, m_prominent ? -1 : 0,
+                                                 m_prominent ? -1 : 0),
+                            r.height() / 2, mark);
+    }
 }
 
 QSize PillButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,

@@ -8,7 +8,9 @@ class QPushButton;
 // The small capsule look of the tools' few worded buttons: the label in the
 // 10.5-point bold rounded face, inset 10 by 3.5, on a capsule filled with the
 // accent (label in onAccent) when prominent, else with the primary colour at
-// 0.09 (label primary). The whole button dims to 0.7 while held down.
+// 0.09 (label primary). The whole button dims to 0.7 while held down. Tab
+// reaches it (a click does not take the keyboard) and it then shows the
+// focus mark, inside the capsule in onAccent on a prominent pill.
 class PillButtonStyle : public QProxyStyle
 {
     Q_OBJECT

@@ -75,10 +75,7 @@ void PopupCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The regular material: the appearance's glass, slightly translucent.
-    const QColor material = PanelPalette::isDark(palette()) ? QColor(0x32, 0x32, 0x37, 242)
-                                                            : QColor(0xF7, 0xF7, 0xF9, 242);
-    p.fillPath(cardShape(QRectF(cardRect())), material);
+    p.fillPath(cardShape(QRectF(cardRect())), PanelPalette::floatingMaterial(palette()));
 }
 
 void PopupCard::resizeEvent(QResizeEvent*)

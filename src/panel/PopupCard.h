@@ -3,7 +3,7 @@
 #include <QWidget>
 
 // The frame of a small floating card (the formula bar's help, the to-do
-// reminder times): the content on a translucent material in a rectangle
+// reminder times): the content on the opaque floating material in a rectangle
 // rounded 7, a 1-point border inside it in the primary colour at 0.12, a
 // soft black shadow 2 points downwards, and outer room of 4 on the left and
 // right and 2 on top. The content's own inner spacing is the caller's.

@@ -6,6 +6,7 @@
 #include "platform/Fonts.h"
 #include "platform/Icons.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -38,6 +41,26 @@ public Q_SLOTS:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    // From the keyboard, Return, Space or F2 begins renaming.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (event->modifiers() == Qt::NoModifier
+            && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_F2)) {
+            m_menu->beginRename();
+            event->accept();
+            return;
+        }
+        HeaderTitle::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        HeaderTitle::paintEvent(event);
+        if (Kit::showsFocusMark(this)) {
+            QPainter p(this);
+            Kit::paintFocusMark(p, QRectF(rect()), 5, palette());
+        }
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -80,6 +103,8 @@ protected:
     {
         QPainter p(this);
         Icons::paint(p, QRectF(rect()), QStringLiteral("chevron.down"), 7.5, PanelPalette::secondary(palette()));
+        if (Kit::showsFocusMark(this))
+            Kit::paintFocusMark(p, QRectF(rect()), 5, palette());
     }
 };
 
@@ -96,6 +121,7 @@ TitleMenu::TitleMenu(const QString& kind, QWidget* parent)
 
     auto* label = new TitleLabel(this);
     Kit::setAccessibleTraits(label, {.role = QAccessible::Button, .actions = {QStringLiteral("Rename")}});
+    Kit::takeTabFocus(label);
     m_titleLabel = label;
     row->addWidget(m_titleLabel, 0, Qt::AlignVCenter);
 
@@ -125,11 +151,11 @@ TitleMenu::TitleMenu(const QString& kind, QWidget* parent)
     m_menuButton->setObjectName(QStringLiteral("titleMenu.menu"));
     m_menu = Kit::menu(m_menuButton);
     m_menuButton->setMenu(m_menu);
-    // The chevron takes no focus, so opening the menu would leave the rename
-    // open while the menu switches documents: settle it first.
+    // A click on the chevron takes no focus, so opening the menu would leave
+    // the rename open while the menu switches documents: settle it first.
     connect(m_menu, &QMenu::aboutToShow, this, &TitleMenu::commitRename);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setFocusPolicy(Qt::NoFocus);
+    Kit::takeTabFocus(m_menuButton);
     m_menuButton->setFixedSize(24, 22);
     row->addWidget(m_menuButton, 0, Qt::AlignVCenter);
     // Given more room than it needs, the row keeps to the left.
@@ -159,6 +185,8 @@ void TitleMenu::setTitle(const QString& title)
 void TitleMenu::setCanRename(bool canRename)
 {
     m_canRename = canRename;
+    // Tab reaches the name only while it can be renamed.
+    m_titleLabel->setFocusPolicy(canRename ? Qt::TabFocus : Qt::NoFocus);
     Kit::setAccessibleTraits(m_titleLabel, {.role = canRename ? QAccessible::Button : QAccessible::StaticText,
                                             .actions = {QStringLiteral("Rename")}});
     updateTexts();
@@ -189,6 +217,8 @@ void TitleMenu::beginRename()
         return;
     m_cancelled = false;
     m_editing = true;
+    // Begun from the keyboard, the keyboard comes back to the name after.
+    m_refocusTitle = m_titleLabel->hasFocus();
     m_field->setText(m_title);
     m_field->selectAll();
     updateFieldWidth();
@@ -207,6 +237,9 @@ void TitleMenu::commitRename()
         Q_EMIT renamed(typed);
     m_box->hide();
     m_titleLabel->show();
+    const QWidget* focus = QApplication::focusWidget();
+    if (std::exchange(m_refocusTitle, false) && (!focus || focus == window()))
+        m_titleLabel->setFocus(Qt::OtherFocusReason);
 }
 
 bool TitleMenu::eventFilter(QObject* watched, QEvent* event)

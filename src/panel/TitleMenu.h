@@ -12,7 +12,8 @@ class QToolButton;
 // chevron that opens the tool's document menu. While renaming is allowed, a
 // click on the name turns it into an inline field; Return or leaving the
 // field hands the typed text on exactly as typed (the tool's store trims it
-// and decides), and Escape cancels.
+// and decides), and Escape cancels. Tab reaches the name (Return, Space or F2
+// begins renaming) and the chevron (Space or Return opens the menu).
 class TitleMenu : public QWidget
 {
     Q_OBJECT
@@ -53,6 +54,7 @@ private:
     bool m_canRename = true;
     bool m_editing = false;
     bool m_cancelled = false;
+    bool m_refocusTitle = false;
     HeaderTitle* m_titleLabel;
     QWidget* m_box;
     QLineEdit* m_field;

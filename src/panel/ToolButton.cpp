@@ -71,7 +71,7 @@ ToolButton::ToolButton(const QString& symbol, const QString& text, const QString
     setCheckable(true);
     setChecked(on);
     setFixedSize(ToolIcon::kSize);
-    setFocusPolicy(Qt::NoFocus);
+    Kit::takeTabFocus(this);
     setLabel(label);
 }
 
@@ -105,6 +105,8 @@ void ToolButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setOpacity(m_opacity);
     ToolIcon::paint(p, QRectF(rect()), m_symbol, m_text, isChecked(), palette());
+    if (Kit::showsFocusMark(this))
+        Kit::paintFocusMark(p, QRectF(rect()), 5, palette());
 }
 
 ToolDivider::ToolDivider(QWidget* parent)

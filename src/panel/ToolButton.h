@@ -39,6 +39,8 @@ private:
 
 // An icon-sized toolbar command: only its ToolIcon is drawn, the whole 20 by
 // 18 frame takes clicks, and its label is the tooltip and accessible name.
+// Tab reaches it (a click leaves the keyboard where it was); it then shows
+// the focus mark, and Space or Return runs it.
 // `on` shows the command's state (the active cell is bold, say): the button
 // is then checked and reports itself selected. A click runs the command and
 // leaves `on` to the caller.

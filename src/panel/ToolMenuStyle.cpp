@@ -13,7 +13,7 @@ void toolMenuStyle(QToolButton* button, const QString& label)
     button->menu()->setAttribute(Qt::WA_WindowPropagation);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    Kit::takeTabFocus(button);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setToolTip(label);
     button->setAccessibleName(label);
@@ -57,4 +57,6 @@ void ToolMenu::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     ToolIcon::paint(p, QRectF(rect()), m_symbol, m_text, false, palette());
+    if (Kit::showsFocusMark(this))
+        Kit::paintFocusMark(p, QRectF(rect()), 5, palette());
 }

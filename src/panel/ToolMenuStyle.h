@@ -6,7 +6,8 @@
 class QMenu;
 
 // Makes a drop-down menu button behave like a toolbar's other buttons: a
-// click on its face opens the menu, it keeps its ideal size, takes no focus,
+// click on its face opens the menu, it keeps its ideal size, Tab reaches it
+// (Space or Return opens the menu) but a click does not take the keyboard,
 // and `label` is its tooltip and accessible name. The menu inherits the
 // view's palette and font. Gives the button a menu when it has none.
 void toolMenuStyle(QToolButton* button, const QString& label);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,14 +40,21 @@ public:
         setFixedSize(16, height);
         setToolTip(label);
         setAccessibleName(label);
-        setFocusPolicy(Qt::NoFocus);
+        // The dock's own keys move along it; a tool strip's arrows are
+        // reached with Tab like its items.
+        if (strip->isDock())
+            setFocusPolicy(Qt::NoFocus);
+        else
+            Kit::takeTabFocus(this);
         setCursor(Qt::ArrowCursor);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const double opacity = m_strip->arrowOpacity();
+        // Shown while the pointer is over the strip, and while it has the keyboard.
+        const bool focused = Kit::showsFocusMark(this);
+        const double opacity = focused ? 1.0 : m_strip->arrowOpacity();
         if (opacity <= 0)
             return;
         QPainter p(this);
@@ -54,10 +62,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath plate;
         plate.addRoundedRect(QRectF(rect()), 5, 5);
-        const QColor material = PanelPalette::isDark(palette()) ? QColor(0x3A, 0x3A, 0x3F, 230)
-                                                                : QColor(0xF6, 0xF6, 0xF8, 235);
-        p.fillPath(plate, material);
+        // Opaque: no blur lies behind it, and the items it covers must not
+        // show through the chevron.
+        p.fillPath(plate, PanelPalette::floatingMaterial(palette()));
         Icons::paint(p, QRectF(rect()), m_symbol, 8.5, PanelPalette::primary(palette()));
+        if (focused)
+            Kit::paintFocusMark(p, QRectF(rect()), 5, palette());
     }
 
 private:
@@ -128,8 +138,15 @@ QString ToolStrip::moreLabel() const
 
 void ToolStrip::addItem(QWidget* item, const QString& id)
 {
+    // Tab goes from the earlier arrow through the items to the more arrow.
+    QWidget* before = m_items.isEmpty() || !m_items.last().first ? static_cast<QWidget*>(m_earlier)
+                                                                 : m_items.last().first.data();
     m_rowLayout->addWidget(item, 0, Qt::AlignVCenter);
     m_items.append({item, id});
+    if (!m_dock) {
+        QWidget::setTabOrder(before, item);
+        QWidget::setTabOrder(item, m_more);
+    }
     m_rowLayout->activate();
     relayout();
 }
@@ -193,7 +210,16 @@ void ToolStrip::bringIntoView(bool animated)
 void ToolStrip::bringIntoView(const QString& id, bool animated)
 {
     m_rowLayout->activate();
-    QWidget* target = item(id);
+    if (QWidget* target = item(id))
+        bringIntoView(target, animated);
+}
+
+void ToolStrip::bringIntoView(QWidget* target, bool animated)
+{
+    m_rowLayout->activate();
+    // An item's descendant counts by the item's own place in the row.
+    while (target && target->parentWidget() != m_row)
+        target = target->parentWidget();
     if (!target)
         return;
     const double left = target->x();
@@ -294,6 +320,16 @@ bool ToolStrip::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Wheel && m_monitoring) {
         if (auto* w = qobject_cast<QWidget*>(watched))
             return handleWheel(static_cast<QWheelEvent*>(event), w);
+    }
+    // An item that takes the keyboard is scrolled into view, so Tab and the
+    // dock's arrow keys never land on something hidden past an edge.
+    if (event->type() == QEvent::FocusIn && m_monitoring) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                                || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+        if (byKeyboard && w && m_row->isAncestorOf(w))
+            bringIntoView(w, true);
     }
     return false;
 }

@@ -13,7 +13,9 @@ class QWheelEvent;
 // icons and every tool's toolbar. It hides its scroll bar; while the pointer
 // is over it, each end that still hides something shows an arrow that scrolls
 // 110 points that way; the vertical scroll wheel scrolls it sideways; and it
-// can keep one identified item in view.
+// can keep one identified item in view. An item that takes the keyboard is
+// scrolled into view; a tool strip's arrows are reached with Tab before and
+// after its items (the dock keeps its own keys).
 //
 // The tool variant is meant to run on to the panel's edge: give it a layout
 // slot that reaches 10 points past the content column.
@@ -85,6 +87,7 @@ private:
     void setHovering(bool hovering);
     void scheduleKeepInView(bool animated);
     void bringIntoView(const QString& id, bool animated);
+    void bringIntoView(QWidget* target, bool animated);
     void installMonitor();
     void removeMonitor();
 

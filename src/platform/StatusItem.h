@@ -43,6 +43,9 @@ public:
 
     // Where the panel hangs from, in screen coordinates; nothing without any screen.
     std::optional<QRectF> anchor() const;
+    // Where the icon was last clicked, as the tray reported it (tests set it
+    // to stand for a click on a tray they do not have).
+    void setLastClick(std::optional<QPoint> click) { m_lastClick = click; }
 
     // The rule behind anchor(): the icon's geometry when the tray reports one,
     // else the click position, else the top-right corner of the free area.

@@ -41,7 +41,7 @@ AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirec
     prefs = new Prefs(defaults, this);
     calendar = new CalendarStore(CalendarBackend::createDesktop(), this);
     todo = new TodoStore(dataDirectory(), trash, testing ? nullptr : reminderBell(defaults), {}, this);
-    notes = new NotesStore(dataDirectory(), defaults, this);
+    notes = new NotesStore(dataDirectory(), defaults, trash, this);
     sheets = new SheetStore(dataDirectory(), defaults, trash, this);
     browser = new BrowserModel(defaults, testing, this);
     canvas = new CanvasStore(dataDirectory(), defaults, trash, this);

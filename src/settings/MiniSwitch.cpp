@@ -1,5 +1,6 @@
 #include "settings/MiniSwitch.h"
 
+#include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
 
 #include <QPainter>
@@ -17,7 +18,7 @@ MiniSwitch::MiniSwitch(const QString& label, QWidget* parent)
     setCheckable(true);
     setText(label);
     setAccessibleName(label);
-    setFocusPolicy(Qt::TabFocus);
+    Kit::takeTabFocus(this);
     // Never wider than it needs; narrower only by cutting the label.
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
@@ -80,7 +81,7 @@ void MiniSwitch::paintEvent(QPaintEvent*)
     p.setBrush(isEnabled() ? QColor(Qt::white) : QColor(0xE8, 0xE8, 0xE8));
     p.drawEllipse(knobRect);
 
-    if (hasFocus()) {
+    if (Kit::showsFocusMark(this)) {
         p.setPen(QPen(PanelPalette::withOpacity(PanelPalette::accent(pal), 0.5), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);

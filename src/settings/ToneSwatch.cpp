@@ -9,18 +9,20 @@ ToneSwatch::ToneSwatch(Tone tone, QWidget* parent)
     : QAbstractButton(parent)
     , m_tone(tone)
 {
+    // The traits come first: assistive technology may look at the swatch as
+    // soon as it has a name, and would keep a plain button's description.
+    Kit::AccessibleTraits traits;
+    traits.selectable = true;
+    Kit::setAccessibleTraits(this, traits);
     // Checked means "the current tone"; the settings decide it, not a click.
     setCheckable(true);
     setAutoExclusive(false);
     setFixedSize(kSide, kSide);
-    setFocusPolicy(Qt::TabFocus);
+    Kit::takeTabFocus(this);
     setCursor(Qt::ArrowCursor);
     setToolTip(title(tone));
     setAccessibleName(title(tone));
     setObjectName(QStringLiteral("settings.tone.") + rawValue(tone));
-    Kit::AccessibleTraits traits;
-    traits.selectable = true;
-    Kit::setAccessibleTraits(this, traits);
 }
 
 QString ToneSwatch::title(Tone tone)
@@ -44,4 +46,6 @@ void ToneSwatch::paintEvent(QPaintEvent*)
         p.setPen(QPen(PanelPalette::primary(palette()), 2));
         p.drawEllipse(centre, 11, 11);
     }
+    if (Kit::showsFocusMark(this))
+        Kit::paintFocusMark(p, QRectF(rect()), kSide / 2.0, palette());
 }

@@ -13,6 +13,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -72,9 +74,12 @@ private Q_SLOTS:
     void dockGeometry_data();
     void dockGeometry();
     void dockBringsTheCurrentToolIntoView();
+    void dockByKeyboard();
+    void dockFocusMarkInTheAccent();
     void gripResizesWithinTheLimits();
     void gripMeasuresThePointerOnScreen();
     void gripWithoutPanelResizesNothing();
+    void gripOnTheLeftWidensLeftward();
     void gripIsDecoration();
     void darkModeChangeReachesTheController();
     void insideAWindowTheWindowsAppearanceWins();
@@ -277,6 +282,103 @@ void TestPanelView::gripMeasuresThePointerOnScreen()
     for (int step = 1; step <= 4; ++step)
         QCOMPARE(panel.resizes[step - 1], QSizeF(230 + 10 * step, 280 + 10 * step));
     sendMouse(grip, QEvent::MouseButtonRelease, start + QPointF(40, 40), Qt::NoButton);
+    model().panel = nullptr;
+}
+
+void TestPanelView::dockByKeyboard()
+{
+    // A fresh start on the calendar placeholder: nothing has the keyboard yet.
+    model().prefs->setTool(Tool::calendar);
+    PanelView* view = makeView({400, 480});
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    Dock* dock = view->dock();
+    const auto focused = [] { return qobject_cast<DockItem*>(QApplication::focusWidget()); };
+
+    // Opening the panel quietly gives the current tool's item the keyboard
+    // (no mark for it: a mouse user did nothing), so the keys work at once.
+    QVERIFY(focused());
+    QCOMPARE(focused()->tool(), Tool::calendar);
+    QVERIFY(!Kit::showsFocusMark(focused()));
+    // The arrows move along it without choosing; Return chooses.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(focused()->tool(), Tool::notes);
+    QVERIFY(Kit::showsFocusMark(focused()));
+    QCOMPARE(model().prefs->tool(), Tool::calendar);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(model().prefs->tool(), Tool::notes);
+    // Space chooses too; the ends hold.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(focused()->tool(), Tool::settings);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QCOMPARE(focused()->tool(), Tool::browser);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(model().prefs->tool(), Tool::browser);
+
+    // The dock is one stop: Tab leaves it for the tool, Shift+Tab comes back
+    // on the current tool.
+    model().prefs->setTool(Tool::sheet);
+    auto* field = new QLineEdit(view->currentToolView());
+    field->show();
+    QCOMPARE(focused()->tool(), Tool::browser);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTRY_COMPARE(dock->tabStop(), dock->item(Tool::sheet));
+    QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(focused());
+    QCOMPARE(focused()->tool(), Tool::sheet);
+}
+
+void TestPanelView::dockFocusMarkInTheAccent()
+{
+    model().prefs->setTool(Tool::calendar);
+    PanelView* view = makeView({400, 480});
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    DockItem* notes = view->dock()->item(Tool::notes);
+    const QColor accent = notes->palette().color(QPalette::Highlight);
+    const auto accentPixels = [&] {
+        const QImage image = notes->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                                 + std::abs(c.blue() - accent.blue()) < 40;
+            }
+        return count;
+    };
+    QCOMPARE(accentPixels(), 0); // not the current tool: nothing in the accent
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), notes);
+    QVERIFY2(accentPixels() > 40, qPrintable(QString::number(accentPixels())));
+}
+
+void TestPanelView::gripOnTheLeftWidensLeftward()
+{
+    PanelView* view = makeView({230, 280});
+    FakePanelController panel(model().prefs);
+    model().panel = &panel;
+    view->setGripOnLeft(true);
+    Grip* grip = view->grip();
+    QCOMPARE(grip->geometry(), QRect(0, 280 - 16, 16, 16));
+    // The dock leaves the grip its room on the left.
+    QCOMPARE(view->dock()->layout()->contentsMargins(), QMargins(13, 0, 8, 0));
+
+    const QPointF start = grip->mapToGlobal(QPointF(8, 8));
+    sendMouse(grip, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    sendMouse(grip, QEvent::MouseMove, start + QPointF(-170, 20), Qt::LeftButton);
+    QCOMPARE(model().prefs->panelSize(), QSizeF(400, 300));
+    sendMouse(grip, QEvent::MouseMove, start + QPointF(30, 0), Qt::LeftButton);
+    QCOMPARE(model().prefs->panelSize(), QSizeF(230, 280));
+    sendMouse(grip, QEvent::MouseButtonRelease, start, Qt::NoButton);
+
+    view->setGripOnLeft(false);
+    QCOMPARE(grip->geometry(), QRect(230 - 16, 280 - 16, 16, 16));
+    QCOMPARE(view->dock()->layout()->contentsMargins(), QMargins(8, 0, 13, 0));
     model().panel = nullptr;
 }
 

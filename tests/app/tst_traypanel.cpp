@@ -1,4 +1,6 @@
 #include "root/AppModel.h"
+#include "app/Grip.h"
+#include "app/PanelView.h"
 #include "app/PanelWindow.h"
 #include "app/Snapshot.h"
 #include "app/TrayPanelController.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
@@ -79,6 +82,7 @@ private Q_SLOTS:
     void clickWhileOpeningCloses();
     void placedUnderTheAnchor();
     void gripResizeClampsAndKeepsLeftEdge();
+    void gripNearTheRightEdgeReachesEveryWidthInOneDrag();
     void appearanceFollowsPreference();
     void roundedCorners_data();
     void roundedCorners();
@@ -318,7 +322,11 @@ void TestTrayPanel::gripResizeClampsAndKeepsLeftEdge()
 {
     setNoSlide(true);
     m_model->prefs->setPanelSize({400, 300});
+    // A tray near the left of the screen: the panel has room to grow right.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    m_controller->statusItem()->setLastClick(QPoint(screen.x() + 250, screen.y()));
     m_controller->show();
+    QVERIFY(!m_controller->growsLeft());
     TindellePanel* panel = m_controller->panel();
     const int left = panel->x();
 
@@ -339,6 +347,49 @@ void TestTrayPanel::gripResizeClampsAndKeepsLeftEdge()
     m_controller->resize(300.5, 300.5);
     QCOMPARE(panel->geometry(), QRect(left, panel->y(), 301, 301));
     QCOMPARE(panel->content()->size(), QSize(301, 301));
+}
+
+void TestTrayPanel::gripNearTheRightEdgeReachesEveryWidthInOneDrag()
+{
+    // No tray here: the panel hangs from the screen's top-right corner, held
+    // 6 points from the edge, where there is no room to its right.
+    setNoSlide(true);
+    m_controller->show();
+    TindellePanel* panel = m_controller->panel();
+    auto* view = qobject_cast<PanelView*>(panel->content());
+    QVERIFY(view);
+    QVERIFY(m_controller->growsLeft());
+    QVERIFY(view->gripOnLeft());
+    Grip* grip = view->grip();
+    QCOMPARE(grip->geometry().topLeft(), QPoint(0, 280 - 16));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int right = screen.x() + screen.width() - 6;
+    QCOMPARE(panel->geometry().right() + 1, right);
+
+    const auto send = [grip](QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
+        const QPointF local = grip->mapFromGlobal(global);
+        QMouseEvent e(type, local, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(grip, &e);
+    };
+    // One drag, left and down, in small steps; the grip stays under the pointer.
+    const QPointF start = grip->mapToGlobal(QRectF(grip->rect()).center());
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int step = 1; step <= 20; ++step) {
+        const QPointF at = start + QPointF(-10.0 * step, 5.0 * step);
+        send(QEvent::MouseMove, at, Qt::LeftButton);
+        if (step <= 17) {
+            const QRect gripOnScreen(grip->mapToGlobal(QPoint(0, 0)), grip->size());
+            QVERIFY2(gripOnScreen.contains(at.toPoint()), qPrintable(QStringLiteral("step %1").arg(step)));
+        }
+    }
+    // 200 points left asks for 430: the largest width, 400; the right edge stays.
+    QCOMPARE(m_model->prefs->panelSize(), QSizeF(400, 380));
+    QCOMPARE(panel->geometry(), QRect(right - 400, panel->y(), 400, 380));
+    // Back to the right in the same drag: narrower down to the smallest width.
+    send(QEvent::MouseMove, start + QPointF(300, 0), Qt::LeftButton);
+    QCOMPARE(m_model->prefs->panelSize(), QSizeF(230, 280));
+    QCOMPARE(panel->geometry(), QRect(right - 230, panel->y(), 230, 280));
+    send(QEvent::MouseButtonRelease, start + QPointF(300, 0), Qt::NoButton);
 }
 
 void TestTrayPanel::appearanceFollowsPreference()

@@ -14,6 +14,7 @@ private Q_SLOTS:
         QTest::newRow("US starts on Sunday") << QStringLiteral("en_US") << QStringList{"S", "M", "T", "W", "T", "F", "S"};
         QTest::newRow("UK starts on Monday") << QStringLiteral("en_GB") << QStringList{"M", "T", "W", "T", "F", "S", "S"};
         QTest::newRow("German names") << QStringLiteral("de_DE") << QStringList{"M", "D", "M", "D", "F", "S", "S"};
+        QTest::newRow("C locale gives letters, not numbers") << QStringLiteral("C") << QStringList{"M", "T", "W", "T", "F", "S", "S"};
     }
 
     void weekdaySymbols()

@@ -1,5 +1,6 @@
 #include "core/LaunchOptions.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 class TestLaunchOptions : public QObject
@@ -10,6 +11,9 @@ private Q_SLOTS:
     void parsing();
     void route_data();
     void route();
+    void handOver_data();
+    void handOver();
+    void handOverReadsOnlyWhatItKnows();
 };
 
 void TestLaunchOptions::parsing_data()
@@ -52,6 +56,42 @@ void TestLaunchOptions::route()
     QFETCH(QString, path);
     QFETCH(bool, sheet);
     QCOMPARE(LaunchOptions::routeFor(path) == LaunchOptions::ImportRoute::sheet, sheet);
+}
+
+void TestLaunchOptions::handOver_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("importPath"); // "" when absent
+    QTest::newRow("nothing asked") << QStringList {"app"} << false << "";
+    QTest::newRow("open") << QStringList {"app", "--open"} << true << "";
+    QTest::newRow("relative import is made absolute")
+        << QStringList {"app", "--import", "data/b.csv"} << false << "/home/me/data/b.csv";
+    QTest::newRow("absolute import kept, cleaned") << QStringList {"app", "--open", "--import", "/tmp/x/../a.md"} << true
+                                                   << "/tmp/a.md";
+    QTest::newRow("import without a value") << QStringList {"app", "--import"} << false << "";
+}
+
+void TestLaunchOptions::handOver()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, open);
+    QFETCH(QString, importPath);
+    const LaunchOptions::HandOver read =
+        LaunchOptions::readHandOver(LaunchOptions::handOverMessage(args, QStringLiteral("/home/me")));
+    QCOMPARE(read.open, open);
+    QCOMPARE(read.importPath.value_or(QString()), importPath);
+}
+
+void TestLaunchOptions::handOverReadsOnlyWhatItKnows()
+{
+    const auto read = [](const char* json) {
+        return LaunchOptions::readHandOver(QJsonDocument::fromJson(json).object());
+    };
+    QCOMPARE(read(R"({"open": "yes", "import": 3})"), LaunchOptions::HandOver {});
+    QCOMPARE(read(R"({"import": "relative/a.csv"})"), LaunchOptions::HandOver {});
+    QCOMPARE(read(R"({"open": true, "import": "/a.csv", "snapshot": "/s"})"),
+             (LaunchOptions::HandOver {true, QStringLiteral("/a.csv")}));
 }
 
 QTEST_GUILESS_MAIN(TestLaunchOptions)

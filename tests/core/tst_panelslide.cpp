@@ -18,6 +18,8 @@ private Q_SLOTS:
     void leftEdge_data();
     void leftEdge();
     void frameHangsFromAnchor();
+    void growDirection_data();
+    void growDirection();
     void gripSize_data();
     void gripSize();
     void leftClick_data();
@@ -125,6 +127,29 @@ void TestPanelSlide::frameHangsFromAnchor()
 {
     const QRectF frame = panelFrame(QRectF(700, 0, 24, 30), QRectF(0, 0, 1440, 900), 230, 1);
     QCOMPARE(frame, QRectF(597, 30, 230, 1));
+}
+
+void TestPanelSlide::growDirection_data()
+{
+    QTest::addColumn<double>("left");
+    QTest::addColumn<QRectF>("screen");
+    QTest::addColumn<bool>("leftward");
+
+    const QRectF screen(0, 0, 1440, 900);
+    QTest::newRow("centred on a wide screen grows right") << 597.0 << screen << false;
+    QTest::newRow("room for the largest width exactly plus slack") << 1440.0 - 6 - 400 - 1 << screen << false;
+    QTest::newRow("largest width against the right margin grows left") << 1440.0 - 406 << screen << true;
+    QTest::newRow("narrow panel against the right margin grows left") << 1440.0 - 236 << screen << true;
+    QTest::newRow("tray near the right edge grows left") << 1440.0 - 150 - 115 << screen << true;
+    QTest::newRow("second screen: measured on its own right edge") << 1446.0 << QRectF(1440, 0, 1920, 1080) << false;
+}
+
+void TestPanelSlide::growDirection()
+{
+    QFETCH(double, left);
+    QFETCH(QRectF, screen);
+    QFETCH(bool, leftward);
+    QCOMPARE(PanelSlide::growDirection(left, screen) == PanelSlide::GrowDirection::left, leftward);
 }
 
 void TestPanelSlide::gripSize_data()

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,7 +64,8 @@ private Q_SLOTS:
     void formulaSelfTestPassesAndExitsZero();
     void importRoutesFiles_data();
     void importRoutesFiles();
-    void secondInstanceOnSameDataRefuses();
+    void secondStartHandsItsImportOver();
+    void failedHandOverIsReported();
     void todoListLoadsAtLaunch();
 };
 
@@ -106,10 +109,14 @@ void TestEndToEnd::importRoutesFiles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("expectedInFile");
+    QTest::addColumn<QString>("noteName");
     QTest::newRow("markdown becomes a note") << "Ideas.md" << QByteArray("# Ideas\n- more tea\n") << "Notes"
-                                             << QByteArray("# Ideas\n- more tea\n");
+                                             << QByteArray("# Ideas\n- more tea\n") << "Ideas";
+    QTest::newRow("Windows text becomes a UTF-8 note")
+        << "Old notes.txt" << QByteArray("caf\xe9 \x85 \x80") << "Notes"
+        << QByteArray("caf\xc3\xa9 \xe2\x80\xa6 \xe2\x82\xac") << "Old notes";
     QTest::newRow("capital CSV becomes a sheet") << "Budget.CSV" << QByteArray("Item,Cost\nRent,1200\n")
-                                                 << "Sheets" << QByteArray("\"Rent\"");
+                                                 << "Sheets" << QByteArray("\"Rent\"") << QString();
 }
 
 void TestEndToEnd::importRoutesFiles()
@@ -118,6 +125,7 @@ void TestEndToEnd::importRoutesFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, folder);
     QFETCH(QByteArray, expectedInFile);
+    QFETCH(QString, noteName);
     QTemporaryDir data, files, shots;
     QFile input(files.filePath(fileName));
     QVERIFY(input.open(QIODevice::WriteOnly));
@@ -139,23 +147,60 @@ void TestEndToEnd::importRoutesFiles()
         QFile names(dir.filePath(QStringLiteral("names.json")));
         QVERIFY(names.open(QIODevice::ReadOnly));
         const QJsonObject map = QJsonDocument::fromJson(names.readAll()).object();
-        QVERIFY(map.toVariantMap().values().contains(QStringLiteral("Ideas")));
+        QVERIFY(map.toVariantMap().values().contains(noteName));
     }
 }
 
-void TestEndToEnd::secondInstanceOnSameDataRefuses()
+void TestEndToEnd::secondStartHandsItsImportOver()
 {
-    QTemporaryDir data;
+    QTemporaryDir data, files;
     QProcess first;
     first.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
     QVERIFY(first.waitForStarted(10'000));
+    auto stop = qScopeGuard([&] {
+        first.terminate();
+        if (!first.waitForFinished(10'000))
+            first.kill();
+    });
     // Give the first instance time to take its lock.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath(QStringLiteral(".tindelle.lock"))), 20'000);
-    const Run second = runApp({"--data-dir", data.path()}, 30'000);
-    first.terminate();
-    first.waitForFinished(10'000);
+
+    // Started from another folder with a relative path, as from a shell.
+    QFile input(files.filePath(QStringLiteral("Handed.csv")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write("Item,Cost\nHanded over,42\n");
+    input.close();
+    QProcess second;
+    second.setWorkingDirectory(files.path());
+    second.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--import", "Handed.csv"});
+    QVERIFY(second.waitForFinished(30'000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+
+    // The sheet appears in the first instance's data folder: it imported it.
+    const QDir sheets(data.filePath(QStringLiteral("Sheets")));
+    const auto imported = [&] {
+        for (const QString& name : sheets.entryList(QDir::Files)) {
+            QFile f(sheets.filePath(name));
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("\"Handed over\""))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(imported(), 10'000);
+    QCOMPARE(first.state(), QProcess::Running);
+}
+
+void TestEndToEnd::failedHandOverIsReported()
+{
+    // The folder is locked, but nobody listens: the second start says why
+    // it cannot run and ends with status 1.
+    QTemporaryDir data;
+    QLockFile lock(data.filePath(QStringLiteral(".tindelle.lock")));
+    QVERIFY(lock.tryLock(0));
+    const Run second = runApp({"--data-dir", data.path(), "--open"}, 30'000);
     QVERIFY(second.finished);
-    QVERIFY(second.exitCode != 0);
+    QCOMPARE(second.exitCode, 1);
     QVERIFY2(second.err.contains("already running"), second.err.constData());
 }
 

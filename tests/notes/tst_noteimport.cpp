@@ -1,5 +1,6 @@
 #include "notes/NoteImport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,28 +45,29 @@ void TestNoteImport::noteImport()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.close();
-    const auto result = readNoteImport(f.fileName());
-    QCOMPARE(result.has_value(), imported);
+    const NoteImportResult result = importNoteFile(f.fileName());
+    QCOMPARE(bool(result), imported);
     if (result) {
-        QTEST(result->text, "text");
-        QTEST(result->name, "name");
+        QTEST(result.note->text, "text");
+        QTEST(result.note->name, "name");
     }
 }
 
 void TestNoteImport::refusesNonRegularFiles()
 {
-    QVERIFY(!readNoteImport(QStringLiteral("/dev/zero")));
+    QCOMPARE(importNoteFile(QStringLiteral("/dev/zero")).refusal, NoteImportRefusal::unreadable);
+    QCOMPARE(importNoteFile(QDir::tempPath()).refusal, NoteImportRefusal::unreadable);
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("pipe.txt")));
     QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
-    QVERIFY(!readNoteImport(QString::fromLocal8Bit(fifo)));
+    QCOMPARE(importNoteFile(QString::fromLocal8Bit(fifo)).refusal, NoteImportRefusal::unreadable);
     // A sparse 3 GB file is refused by its size, before any reading.
     QFile sparse(dir.filePath(QStringLiteral("huge.txt")));
     QVERIFY(sparse.open(QIODevice::WriteOnly));
     QVERIFY(sparse.resize(3'000'000'000LL));
     sparse.close();
-    QVERIFY(!readNoteImport(sparse.fileName()));
-    QVERIFY(!readNoteImport(dir.filePath(QStringLiteral("missing.txt"))));
+    QCOMPARE(importNoteFile(sparse.fileName()).refusal, NoteImportRefusal::tooLarge);
+    QCOMPARE(importNoteFile(dir.filePath(QStringLiteral("missing.txt"))).refusal, NoteImportRefusal::unreadable);
 }
 
 QTEST_GUILESS_MAIN(TestNoteImport)

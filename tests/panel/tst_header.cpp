@@ -4,6 +4,7 @@
 #include "panel/PanelPalette.h"
 #include "panel/PillButtonStyle.h"
 #include "panel/TitleMenu.h"
+#include "panel/ToolButton.h"
 #include "panel/ToolMenuStyle.h"
 
 #include <QAccessible>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void titleMenuFieldWidth();
     void titleMenuChevronAndAccessibility();
     void toolMenuLooksLikeAToolbarButton();
+    void controlsByKeyboard();
 };
 
 void TestHeader::headerRowGeometry()
@@ -195,7 +198,8 @@ void TestHeader::pillButtonShowsTextVerbatim()
     QPushButton* b = PillButtonStyle::button(QStringLiteral("Tom & Jerry"), false);
     QCOMPARE(b->text(), QStringLiteral("Tom && Jerry"));
     QCOMPARE(b->accessibleName(), QStringLiteral("Tom & Jerry"));
-    QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+    // Reached with Tab, but a click leaves the keyboard where it was.
+    QCOMPARE(b->focusPolicy(), Qt::TabFocus);
     delete b;
 }
 
@@ -367,7 +371,7 @@ void TestHeader::toolMenuLooksLikeAToolbarButton()
     QCOMPARE(menu->toolTip(), QStringLiteral("Sort by column B"));
     QCOMPARE(menu->accessibleName(), QStringLiteral("Sort by column B"));
     QCOMPARE(menu->popupMode(), QToolButton::InstantPopup);
-    QCOMPARE(menu->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(menu->focusPolicy(), Qt::TabFocus);
     QVERIFY(menu->menu());
     QVERIFY(menu->menu()->testAttribute(Qt::WA_WindowPropagation));
     QCOMPARE(menu->menu()->palette().color(QPalette::Highlight), accent(Tone::indigo, ColorScheme::light));
@@ -382,6 +386,80 @@ void TestHeader::toolMenuLooksLikeAToolbarButton()
     QCOMPARE(plain.accessibleName(), QStringLiteral("Column width"));
     QVERIFY(plain.menu());
     QCOMPARE(plain.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+}
+
+// Tab reaches every control in turn, each shows the focus mark (a ring in
+// the accent), Space or Return presses it, and a click takes no keyboard.
+void TestHeader::controlsByKeyboard()
+{
+    Window w;
+    auto* title = new TitleMenu(QStringLiteral("Notes"));
+    title->setTitle(QStringLiteral("Ideas"));
+    auto* header = new HeaderButton(QStringLiteral("plus.circle"), QStringLiteral("New note"));
+    auto* tool = new ToolButton(QStringLiteral("bold"), QString(), QStringLiteral("Bold"));
+    auto* menu = new ToolMenu(QStringLiteral("arrow.up.arrow.down"), QString(), QStringLiteral("Sort"));
+    menu->menu()->addAction(QStringLiteral("Ascending"));
+    QPushButton* pill = PillButtonStyle::button(QStringLiteral("Quit"), true);
+    for (QWidget* c : QList<QWidget*> {title, header, tool, menu, pill})
+        w.layout->addWidget(c);
+    w.show();
+    const QColor accent = PanelPalette::accent(w.widget.palette());
+    const auto marked = [&](QWidget* c) {
+        const QImage image = c->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (std::abs(p.red() - accent.red()) + std::abs(p.green() - accent.green())
+                        + std::abs(p.blue() - accent.blue()) < 30)
+                    return true;
+            }
+        return false;
+    };
+
+    // A click takes no keyboard from the field.
+    w.other->setFocus();
+    QTest::mouseClick(header, Qt::LeftButton);
+    QTest::mouseClick(tool, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), w.other);
+    QVERIFY(!marked(header));
+
+    QTest::keyClick(w.other, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), title->titleLabel());
+    QVERIFY(marked(title->titleLabel()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), title->menuButton());
+    const QList<QWidget*> rest {header, tool, menu, pill};
+    for (QWidget* c : rest) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), c);
+        QVERIFY2(c == pill || marked(c), c->metaObject()->className());
+    }
+
+    // Space and Return press; Return opens a menu button's menu.
+    QSignalSpy headerClicks(header, &QAbstractButton::clicked);
+    QSignalSpy toolClicks(tool, &QAbstractButton::clicked);
+    QTest::keyClick(header, Qt::Key_Return);
+    QTest::keyClick(tool, Qt::Key_Space);
+    QCOMPARE(headerClicks.size(), 1);
+    QCOMPARE(toolClicks.size(), 1);
+
+    // Return on the name begins renaming; afterwards the keyboard is back on it.
+    title->titleLabel()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(title->titleLabel(), Qt::Key_Return);
+    QVERIFY(title->isEditing());
+    QTest::keyClicks(title->renameField(), "x");
+    QTest::keyClick(title->renameField(), Qt::Key_Return);
+    QVERIFY(!title->isEditing());
+    QCOMPARE(QApplication::focusWidget(), title->titleLabel());
+
+    // Last, as the menu takes the window's activation with it in this test.
+    bool opened = false;
+    QTimer::singleShot(0, menu, [&] {
+        opened = QApplication::activePopupWidget() == menu->menu();
+        menu->menu()->close();
+    });
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(opened);
 }
 
 QTEST_MAIN(TestHeader)

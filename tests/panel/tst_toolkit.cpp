@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QTest>
 
+Q_DECLARE_METATYPE(ColorScheme)
+
 namespace {
 
 QPalette tonePalette(Tone tone, ColorScheme scheme)
@@ -61,6 +63,8 @@ private Q_SLOTS:
     void toolIconFollowsTheTone();
     void toolDividerIsInert();
     void popupCardFramesItsContent();
+    void popupCardHidesWhatItCovers_data();
+    void popupCardHidesWhatItCovers();
     void cardAndPageTint_data();
     void cardAndPageTint();
     void pageCutsItsContentCardsDoNot();
@@ -169,6 +173,53 @@ void TestToolKit::popupCardFramesItsContent()
     QCOMPARE(card->content(), label);
     QVERIFY(card->graphicsEffect());
     delete card;
+}
+
+void TestToolKit::popupCardHidesWhatItCovers_data()
+{
+    QTest::addColumn<ColorScheme>("scheme");
+    QTest::newRow("light") << ColorScheme::light;
+    QTest::newRow("dark") << ColorScheme::dark;
+}
+
+// No blur lies behind a card here, so nothing of what it covers (the grid's
+// letters, say) may show through it: inside it, only its own material.
+void TestToolKit::popupCardHidesWhatItCovers()
+{
+    QFETCH(ColorScheme, scheme);
+    QWidget host;
+    host.setPalette(tonePalette(Tone::blush, scheme));
+    host.resize(200, 60);
+    // Black and white stripes stand for busy content beneath.
+    class Stripes : public QWidget
+    {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            for (int x = 0; x < width(); x += 2)
+                p.fillRect(x, 0, 1, height(), x % 4 ? Qt::white : Qt::black);
+        }
+    };
+    auto* stripes = new Stripes(&host);
+    stripes->setGeometry(host.rect());
+    auto* label = new QLabel(QStringLiteral("AVERAGE(number1, …)"));
+    label->setContentsMargins(7, 4, 7, 4);
+    PopupCard* card = popupCard(label, &host);
+    card->setGeometry(10, 10, 180, 40);
+    card->raise();
+    const QImage img = renderOf(&host);
+    const QColor material = PanelPalette::floatingMaterial(host.palette());
+    QCOMPARE(material.alpha(), 255);
+    // Between the card's border and its text, columns over black and over white.
+    for (int x : {16, 17, 18, 19}) {
+        const QColor seen = img.pixelColor(x, 10 + 2 + 20);
+        QVERIFY2(std::abs(seen.red() - material.red()) <= 1 && std::abs(seen.blue() - material.blue()) <= 1,
+                 qPrintable(QStringLiteral("x %1: %2 over the stripes, %3 expected").arg(x).arg(seen.name(), material.name())));
+    }
 }
 
 void TestToolKit::cardAndPageTint_data()

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void wheelInAnotherWindowPassesOn();
     void keepInViewMovesJustEnough();
     void keptItemIsShownWhenTheStripAppears();
+    void tabScrollsItemsIntoViewBetweenTheArrows();
 };
 
 void TestToolStrip::variants_data()
@@ -240,6 +241,49 @@ void TestToolStrip::keptItemIsShownWhenTheStripAppears()
     window.show();
     // Item 19 spans 399 to 419; the room after it stays hidden.
     QTRY_COMPARE(strip->offset(), 219.0);
+}
+
+// Tab goes through the items (each scrolled into view as it takes the
+// keyboard) and on to the arrow at the end; Space on an arrow scrolls.
+void TestToolStrip::tabScrollsItemsIntoViewBetweenTheArrows()
+{
+    // Items that take Tab, as a toolbar's buttons do from the start.
+    Host host(0);
+    ToolStrip* strip = host.strip;
+    for (int i = 0; i < 20; ++i) {
+        auto* item = new Item(20);
+        item->setFocusPolicy(Qt::TabFocus);
+        strip->addItem(item);
+    }
+    const QList<QWidget*> items = strip->items();
+    host.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host.window));
+    QCoreApplication::processEvents();
+    QVERIFY(!strip->earlierArrow()->isVisible());
+    const auto shown = [strip](QWidget* item) {
+        const int left = item->mapTo(strip, QPoint(0, 0)).x();
+        return left >= 0 && left + item->width() <= strip->width();
+    };
+    items.first()->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < items.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), items[i]);
+        QTRY_VERIFY2(shown(items[i]), qPrintable(QString::number(i)));
+    }
+    // Past the last item: the more arrow (the strip's room at the end is
+    // still hidden); Space scrolls to the end, where the arrow goes.
+    QVERIFY(strip->earlierArrow()->isVisible());
+    QVERIFY(strip->moreArrow()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), strip->moreArrow());
+    QTest::keyClick(strip->moreArrow(), Qt::Key_Space);
+    QTRY_COMPARE(strip->offset(), strip->farthest());
+    QVERIFY(!strip->moreArrow()->isVisible());
+    // Shift+Tab from the first item reaches the earlier arrow before it.
+    items.first()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(shown(items.first()));
+    QVERIFY(!strip->earlierArrow()->isVisible()); // at the start nothing lies before
+    QCOMPARE(strip->earlierArrow()->nextInFocusChain(), items.first());
 }
 
 QTEST_MAIN(TestToolStrip)

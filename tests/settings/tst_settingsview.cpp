@@ -1,5 +1,6 @@
 #include "settings/SettingsFixture.h"
 
+#include "panel/KitSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/PanelPalette.h"
 #include "platform/Appearance.h"
@@ -20,8 +21,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtTest>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 // Catches the addresses the view asks the desktop to open.
 class UrlCatcher : public QObject
@@ -165,6 +171,102 @@ private Q_SLOTS:
         QVERIFY(swatches.at(1)->isChecked());
         QCOMPARE(f.defaults.stringValue(QStringLiteral("tone")), QStringLiteral("citrus"));
         QCOMPARE(PanelPalette::accent(f.view()->palette()), accent(Tone::citrus, ColorScheme::light));
+    }
+
+    // Keyboard alone: Tab reaches every control, the area that scrolls them
+    // is no stop of its own, and each stop shows the focus mark.
+    void keyboardReachesEveryControl()
+    {
+        SettingsFixture f;
+        f.show(400, 480);
+        f.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.panel.get()));
+        // Opening the panel quietly gives the dock's current tool the keyboard.
+        QWidget* at = QApplication::focusWidget();
+        QVERIFY(at);
+        QCOMPARE(at->objectName(), QStringLiteral("dock.settings"));
+        QVERIFY(!Kit::showsFocusMark(at));
+        QStringList visited {at->objectName()};
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            at = QApplication::focusWidget();
+            QVERIFY(at);
+            visited << at->objectName();
+            if (at->objectName() == QLatin1String("settings.checkUpdates"))
+                break;
+        }
+        QVERIFY2(!visited.contains(QStringLiteral("settings.scroll")), qPrintable(visited.join(u'|')));
+        // In reading order: the appearance card's switch sits in its title row.
+        const QStringList expected {"dock.settings",          "settings.quit",        "settings.darkMode",
+                                    "settings.tone.blush",    "settings.tone.graphite", "settings.openAtLogin",
+                                    "settings.contact",       "settings.copy",        "settings.autoUpdates",
+                                    "settings.checkUpdates"};
+        qsizetype from = 0;
+        for (const QString& name : expected) {
+            const qsizetype found = visited.indexOf(name, from);
+            QVERIFY2(found >= 0, qPrintable(name + QStringLiteral(" missing or out of order: ") + visited.join(u'|')));
+            from = found;
+        }
+
+        // The focused pill is marked in the accent; unfocused, it has none.
+        auto* quit = f.find<QPushButton>(QStringLiteral("settings.quit"));
+        const QColor accent = PanelPalette::accent(quit->palette());
+        const auto accentPixels = [&] {
+            const QImage image = quit->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                                     + std::abs(c.blue() - accent.blue()) < 40;
+                }
+            return count;
+        };
+        QCOMPARE(accentPixels(), 0);
+        quit->setFocus(Qt::TabFocusReason);
+        QVERIFY(accentPixels() > 20);
+        // A click takes no keyboard from a field.
+        QCOMPARE(quit->focusPolicy(), Qt::TabFocus);
+    }
+
+    // In the smallest panel the cards scroll: Tab brings each control into view.
+    void tabScrollsTheFocusedControlIntoView()
+    {
+        SettingsFixture f;
+        f.show(230, 280);
+        f.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.panel.get()));
+        auto* check = f.find<QPushButton>(QStringLiteral("settings.checkUpdates"));
+        auto* scroll = f.find<QScrollArea>(QStringLiteral("settings.scroll"));
+        const auto inView = [&] {
+            const QRect shown(check->mapTo(scroll->viewport(), QPoint(0, 0)), check->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+        QVERIFY(!inView());
+        for (int i = 0; i < 20 && QApplication::focusWidget() != check; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), check);
+        QVERIFY(inView());
+    }
+
+    // With a screen reader listening from the start, the current tone still
+    // reads as selected (the swatch's own description, not a plain button's).
+    void currentToneReadsAsSelected()
+    {
+        QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(platform);
+        platform->setActive(true);
+        auto restore = qScopeGuard([platform] { platform->setActive(false); });
+        SettingsFixture f;
+        f.model->prefs->setTone(Tone::indigo);
+        f.show();
+        for (Tone tone : kAllTones) {
+            auto* swatch = f.find<ToneSwatch>(QStringLiteral("settings.tone.") + rawValue(tone));
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(swatch);
+            QCOMPARE(iface->text(QAccessible::Name), ToneSwatch::title(tone));
+            QCOMPARE(bool(iface->state().selected), tone == Tone::indigo);
+            QCOMPARE(bool(iface->state().selectable), true);
+        }
     }
 
     // The ring lies 1 pt clear of the swatch: between radius 10 and 12.

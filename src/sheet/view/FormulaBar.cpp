@@ -146,6 +146,7 @@ FormulaBar::FormulaBar(SheetViewModel& model, QWidget* parent)
     connect(&m_model, &SheetViewModel::inCellChanged, this, &FormulaBar::refresh);
     connect(&m_model, &SheetViewModel::sheetChanged, this, &FormulaBar::refresh);
     connect(&m_model, &SheetViewModel::fieldChanged, this, &FormulaBar::followField);
+    connect(&m_model, &SheetViewModel::focusRequested, this, &FormulaBar::followField);
     refresh();
 }
 

@@ -10,15 +10,18 @@
 #include "sheet/view/SheetViewModel.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using Field = SheetViewModel::Field;
 using FormulaHelp::Piece;
@@ -45,6 +48,42 @@ QFont fitted(QFont font, const QString& text, double width, double minimumScale)
 QString colourName(const QColor& c)
 {
     return c.name(QColor::HexArgb);
+}
+
+constexpr char16_t kEllipsis = u'\u2026';
+
+// The signatures are set in the monospaced face, whose "…" at this size is
+// three specks on the baseline that read as "_". The ellipsis is set in the
+// proportional face at the same size and weight, whose dots stand apart.
+QFont ellipsisFace(const QFont& signature)
+{
+    QFont face = Fonts::system(kTextSize, QFont::Weight(signature.weight()));
+    face.setPointSizeF(signature.pointSizeF());
+    return face;
+}
+
+// One line of signature text in `font`, its ellipses in the proportional
+// face; cut with a plain ellipsis only when it cannot fit `box`.
+void drawSignature(QPainter& p, const QRectF& box, const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font, p.device());
+    QList<QTextLayout::FormatRange> formats;
+    QTextCharFormat ellipsis;
+    ellipsis.setFont(ellipsisFace(font));
+    for (qsizetype at = text.indexOf(kEllipsis); at >= 0; at = text.indexOf(kEllipsis, at + 1))
+        formats.append({int(at), 1, ellipsis});
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(std::numeric_limits<int>::max() / 4);
+    layout.endLayout();
+    if (line.naturalTextWidth() > box.width()) {
+        p.setFont(font);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
+        return;
+    }
+    line.draw(&p, {box.left(), box.top() + (box.height() - line.height()) / 2});
 }
 
 } // namespace
@@ -77,11 +116,9 @@ void SuggestionRow::paintEvent(QPaintEvent*)
     // The signature shrinks to 0.7 of its size before it is cut.
     const QFont sigFont =
         fitted(Fonts::monospaced(kTextSize, QFont::Bold), m_signature, inner.width(), 0.7);
-    p.setFont(sigFont);
     p.setPen(PanelPalette::primary(palette()));
     const QRectF top(inner.left(), inner.top(), inner.width(), half);
-    p.drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(sigFont).elidedText(m_signature, Qt::ElideRight, inner.width()));
+    drawSignature(p, top, m_signature, sigFont);
 
     const QFont detailFont = Fonts::system(kTextSize);
     p.setFont(detailFont);
@@ -160,8 +197,10 @@ QList<SuggestionRow*> FunctionHelp::rows() const
 void FunctionHelp::insertFunction(const QString& name)
 {
     m_model.setDraft(FormulaHelp::withFunction(m_model.draft(), name));
-    if (!m_model.inCell())
-        m_model.setField(Field::onBar());
+    // A click on the list may have taken the keyboard on its way: it goes
+    // back to where the formula is typed, the cell's editor or the bar.
+    m_model.setField(m_model.inCell() ? Field::inCell(m_model.selected()) : Field::onBar());
+    m_model.reclaimFocus();
     if (QPointer<PanelController> panel = m_app.panel) {
         QTimer::singleShot(0, panel, [panel] {
             if (panel)
@@ -218,6 +257,12 @@ void FunctionHelp::showSuggestions(const QList<SheetFunction>& functions)
 void FunctionHelp::showArgumentHelp(const FormulaHelp::ArgumentHelp& help)
 {
     const QPalette& pal = palette();
+    // At most two lines, shrinking to 0.8 of the size before the text is cut.
+    const int room = std::max(40, (parentWidget() ? parentWidget()->width() : this->width()) - 8 - 2 * kCardInsetX);
+    QFont sigFont = Fonts::monospaced(kTextSize, QFont::Bold);
+    sigFont = fitted(sigFont, help.signatureText(), 2.0 * room, 0.8);
+    const QString ellipsis = QStringLiteral("<span style=\"font-family:'%1'\">\u2026</span>")
+                                 .arg(QFontInfo(ellipsisFace(sigFont)).family().toHtmlEscaped());
     QString html;
     for (const Piece& piece : help.signature) {
         QString style;
@@ -228,12 +273,10 @@ void FunctionHelp::showArgumentHelp(const FormulaHelp::ArgumentHelp& help)
             style = QStringLiteral("color:%1;text-decoration:underline").arg(colourName(PanelPalette::accent(pal)));
             break;
         }
-        html += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, piece.text.toHtmlEscaped());
+        QString text = piece.text.toHtmlEscaped();
+        text.replace(QChar(kEllipsis), ellipsis);
+        html += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, text);
     }
-    // At most two lines, shrinking to 0.8 of the size before the text is cut.
-    const int room = std::max(40, (parentWidget() ? parentWidget()->width() : this->width()) - 8 - 2 * kCardInsetX);
-    QFont sigFont = Fonts::monospaced(kTextSize, QFont::Bold);
-    sigFont = fitted(sigFont, help.signatureText(), 2.0 * room, 0.8);
     m_signature->setFont(sigFont);
     m_signature->setMaximumHeight(int(std::ceil(QFontMetricsF(sigFont).lineSpacing() * 2)));
     m_signature->setText(html);

@@ -46,8 +46,9 @@ public:
     FunctionHelp(SheetViewModel& model, AppModel& app, QWidget* parent = nullptr);
 
     // Accepts a suggestion: the letters typed at the end of the draft give way
-    // to the name and an opening bracket; the keyboard goes to the bar unless
-    // the cell is being edited, and the caret to the end.
+    // to the name and an opening bracket; the keyboard goes to the cell's
+    // editor while the cell is edited, else to the bar, and the caret to the
+    // end.
     void insertFunction(const QString& name);
 
     enum class Showing { nothing, suggestions, argumentHelp };

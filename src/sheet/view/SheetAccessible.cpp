@@ -13,8 +13,11 @@ using namespace SheetRefs;
 
 namespace {
 
-// One painted element of the grid.
-class GridItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+// One painted element of the grid. Cells are also cells of the grid's table,
+// so table navigation can ask them for their row and column.
+class GridItemAccessible : public QAccessibleInterface,
+                           public QAccessibleActionInterface,
+                           public QAccessibleTableCellInterface
 {
 public:
     enum Kind { cell, column, row };
@@ -72,8 +75,14 @@ public:
         if (!m_grid)
             return s;
         if (m_kind == cell) {
+            const SheetViewModel& model = m_grid->model();
+            const bool anchor = model.selected() == refText(m_column, m_row);
             s.selectable = true;
-            s.selected = m_grid->model().selected() == refText(m_column, m_row);
+            s.selected = anchor;
+            // The keyboard moves through the cells: the selected one has it
+            // while the grid does (the in-cell editor has it while editing).
+            s.focusable = true;
+            s.focused = anchor && m_grid->hasFocus() && !model.inCell();
         }
         const QRectF local = localRect();
         s.invisible = !local.intersects(QRectF(m_grid->rect()));
@@ -91,8 +100,25 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::TableCellInterface && m_kind == cell)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        return nullptr;
     }
+
+    // The table cell: rows and columns counted from 0, one cell each.
+    bool isSelected() const override
+    {
+        return m_grid && m_grid->model().selection().contains(m_column, m_row);
+    }
+    QList<QAccessibleInterface*> columnHeaderCells() const override;
+    QList<QAccessibleInterface*> rowHeaderCells() const override;
+    int columnIndex() const override { return m_column; }
+    int rowIndex() const override { return m_row - 1; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
 
     QStringList actionNames() const override { return {pressAction()}; }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -135,13 +161,97 @@ private:
 };
 
 // The grid: its widget children (the in-cell editor) first, then the visible
-// column headers, row headers and cells, row by row.
-class GridAccessible : public QAccessibleWidget
+// column headers, row headers and cells, row by row. As a table it answers
+// for every cell of the sheet, on screen or not.
+class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface
 {
 public:
     explicit GridAccessible(SheetGrid* grid)
         : QAccessibleWidget(grid, QAccessible::Table, QStringLiteral("Sheet"))
     {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The table.
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
+    {
+        if (row < 0 || row >= kLastRow || column < 0 || column > kLastColumn)
+            return nullptr;
+        return item(GridItemAccessible::cell, column, row + 1);
+    }
+    int selectedCellCount() const override { return int(grid()->model().selection().selectedRefs().size()); }
+    QList<QAccessibleInterface*> selectedCells() const override
+    {
+        QList<QAccessibleInterface*> cells;
+        for (const QString& ref : grid()->model().selection().selectedRefs()) {
+            const CellPos pos = parseRef(ref);
+            cells.append(item(GridItemAccessible::cell, pos.column, pos.row));
+        }
+        return cells;
+    }
+    QString columnDescription(int column) const override
+    {
+        return column >= 0 && column <= kLastColumn ? QStringLiteral("Column ") + columnLetter(column) : QString();
+    }
+    QString rowDescription(int row) const override
+    {
+        return row >= 0 && row < kLastRow ? QStringLiteral("Row ") + QString::number(row + 1) : QString();
+    }
+    int selectedColumnCount() const override { return int(selectedColumns().size()); }
+    int selectedRowCount() const override { return int(selectedRows().size()); }
+    int columnCount() const override { return kColumnCount; }
+    int rowCount() const override { return kLastRow; }
+    QList<int> selectedColumns() const override
+    {
+        QList<int> columns;
+        if (const auto whole = grid()->model().selection().wholeColumns()) {
+            for (int c = whole->first; c <= whole->last; ++c)
+                columns.append(c);
+        }
+        return columns;
+    }
+    QList<int> selectedRows() const override
+    {
+        QList<int> rows;
+        if (const auto whole = grid()->model().selection().wholeRows()) {
+            for (int r = whole->first; r <= whole->last; ++r)
+                rows.append(r - 1);
+        }
+        return rows;
+    }
+    bool isColumnSelected(int column) const override { return selectedColumns().contains(column); }
+    bool isRowSelected(int row) const override { return selectedRows().contains(row); }
+    bool selectRow(int row) override
+    {
+        if (row < 0 || row >= kLastRow)
+            return false;
+        grid()->model().selectRow(row + 1, {});
+        return true;
+    }
+    bool selectColumn(int column) override
+    {
+        if (column < 0 || column > kLastColumn)
+            return false;
+        grid()->model().selectColumn(column, {});
+        return true;
+    }
+    // A selection always holds a cell: there is nothing to take away.
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+    // The header elements of a cell.
+    QAccessibleInterface* header(GridItemAccessible::Kind kind, int column, int row) const
+    {
+        return item(kind, column, row);
     }
 
     ~GridAccessible() override
@@ -207,6 +317,7 @@ public:
 private:
     int widgetChildCount() const { return QAccessibleWidget::childCount(); }
 
+public:
     QAccessibleInterface* item(GridItemAccessible::Kind kind, int column, int row) const
     {
         const quint32 key = quint32(kind) << 16 | quint32(column) << 8 | quint32(row);
@@ -220,6 +331,22 @@ private:
 
     mutable QHash<quint32, QAccessible::Id> m_items;
 };
+
+QList<QAccessibleInterface*> GridItemAccessible::columnHeaderCells() const
+{
+    auto* table = static_cast<GridAccessible*>(parent());
+    if (!table)
+        return {};
+    return {table->header(column, m_column, 1)};
+}
+
+QList<QAccessibleInterface*> GridItemAccessible::rowHeaderCells() const
+{
+    auto* table = static_cast<GridAccessible*>(parent());
+    if (!table)
+        return {};
+    return {table->header(row, 0, m_row)};
+}
 
 QAccessibleInterface* gridFactory(const QString&, QObject* object)
 {
@@ -243,15 +370,19 @@ void announceSelectedCell(SheetGrid* grid)
 {
     if (!QAccessible::isActive() || !grid->isVisible())
         return;
-    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(grid);
-    const QString identifier = QStringLiteral("sheet.cell.") + grid->model().selected();
-    for (int i = 0, n = root ? root->childCount() : 0; i < n; ++i) {
-        QAccessibleInterface* child = root->child(i);
-        if (child && child->text(kAccessibleIdentifier) == identifier) {
-            QAccessibleEvent event(child, QAccessible::Selection);
-            QAccessible::updateAccessibility(&event);
-            return;
-        }
+    const CellPos pos = parseRef(grid->model().selected());
+    auto* table = static_cast<GridAccessible*>(QAccessible::queryAccessibleInterface(grid));
+    QAccessibleInterface* cell = table ? table->cellAt(pos.row - 1, pos.column) : nullptr;
+    if (!cell)
+        return;
+    QAccessibleEvent selection(cell, QAccessible::Selection);
+    QAccessible::updateAccessibility(&selection);
+    // The grid keeps the keyboard while the selection moves, so Qt reports no
+    // focus change: report the cell that now has it, which is what a screen
+    // reader speaks.
+    if (cell->state().focused) {
+        QAccessibleEvent focus(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
     }
 }
 

@@ -12,9 +12,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 using namespace SheetRefs;
 using Hit = GridGeometry::Hit;
@@ -138,6 +140,7 @@ SheetGrid::SheetGrid(SheetViewModel& model, QWidget* parent)
     });
     connect(&m_model, &SheetViewModel::caretToEndRequested, this, [this] { m_editor->end(false); });
     connect(&m_model, &SheetViewModel::fieldChanged, this, &SheetGrid::followField);
+    connect(&m_model, &SheetViewModel::focusRequested, this, &SheetGrid::followField);
 }
 
 void SheetGrid::followField()
@@ -403,10 +406,16 @@ void SheetGrid::paintHeaders(QPainter& p)
 
 bool SheetGrid::event(QEvent* event)
 {
-    // Tab and shift-Tab are the grid's moves, not a focus change.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            // Control-Tab leaves the grid, the way out of any widget that
+            // keeps Tab for itself; Tab and shift-Tab are the grid's moves.
+            if (key->modifiers().testFlag(Qt::ControlModifier)) {
+                const bool forward = key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier);
+                focusNextPrevChild(forward);
+                return true;
+            }
             keyPressEvent(key);
             if (key->isAccepted())
                 return true;
@@ -417,6 +426,18 @@ bool SheetGrid::event(QEvent* event)
 
 void SheetGrid::keyPressEvent(QKeyEvent* event)
 {
+    const bool menuKey = event->key() == Qt::Key_Menu && !event->isAutoRepeat();
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (menuKey || shiftF10) {
+        event->accept();
+        // On X11 the menu key also arrives as a context-menu request, just
+        // before its key press: that one has opened the menu already.
+        if (menuKey && std::exchange(m_menuKeyOpened, false))
+            return;
+        if (m_model.field() && m_model.field()->kind == SheetViewModel::Field::grid)
+            openKeyboardMenu();
+        return;
+    }
     const KeyPress press{event->key(), event->modifiers(), event->text(), event->isAutoRepeat()};
     if (m_model.handleKey(press))
         event->accept();
@@ -428,6 +449,15 @@ void SheetGrid::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     m_model.setField(SheetViewModel::Field::onGrid());
+    // Qt announces the grid itself once this returns; the cell that has the
+    // keyboard is announced after it, so a screen reader ends on the cell.
+    QMetaObject::invokeMethod(this, [this] { announceSelectedCell(this); }, Qt::QueuedConnection);
+}
+
+void SheetGrid::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    m_menuKeyOpened = false;
 }
 
 void SheetGrid::resizeEvent(QResizeEvent* event)
@@ -571,35 +601,83 @@ void SheetGrid::wheelEvent(QWheelEvent* event)
 
 void SheetGrid::contextMenuEvent(QContextMenuEvent* event)
 {
-    // A secondary click opens the menu of what lies under it without changing
-    // the selection.
+    event->accept();
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        m_menuKeyOpened = true;
+        openKeyboardMenu();
+        return;
+    }
+    // A secondary click outside the selection selects what it hit first,
+    // so the menu acts on what the user is looking at.
     const Hit hit = m_model.geometry().hitTest(event->pos(), m_offset);
     switch (hit.kind) {
     case Hit::cell:
+        m_model.secondaryClickCell(refText(hit.column, hit.row));
         if (m_cellMenu)
             showMenu(event->globalPos(), m_cellMenu);
         break;
     case Hit::columnHeader:
     case Hit::columnHandle:
+        m_model.secondaryClickColumn(hit.column);
         if (m_columnMenu)
             showMenu(event->globalPos(), [this, c = hit.column](QMenu& menu) { m_columnMenu(menu, c); });
         break;
     case Hit::rowHeader:
     case Hit::rowHandle:
+        m_model.secondaryClickRow(hit.row);
         if (m_rowMenu)
             showMenu(event->globalPos(), [this, r = hit.row](QMenu& menu) { m_rowMenu(menu, r); });
         break;
     default:
         break;
     }
-    event->accept();
 }
 
-void SheetGrid::showMenu(const QPoint& globalPos, const std::function<void(QMenu&)>& fill)
+void SheetGrid::openKeyboardMenu()
+{
+    // The menu opens at the selected cell, kept within the visible cells,
+    // with its first item active so the arrows and Return work at once.
+    const CellPos anchor = parseRef(m_model.selected());
+    m_model.scrollIntoView(m_model.selected());
+    const QRectF cells(kHeaderW, kHeaderH, width() - kHeaderW, height() - kHeaderH);
+    QRectF rect = cellRect(anchor.column, anchor.row).intersected(cells);
+    if (rect.isEmpty())
+        rect = QRectF(cells.topLeft(), QSizeF(1, 1));
+    const QPoint at = mapToGlobal(QPointF(rect.left(), rect.bottom()).toPoint());
+    const SheetViewModel::MenuTarget target = m_model.keyboardMenuTarget();
+    switch (target.kind) {
+    case SheetViewModel::MenuTarget::cell:
+        if (m_cellMenu)
+            showMenu(at, m_cellMenu, true);
+        break;
+    case SheetViewModel::MenuTarget::column:
+        if (m_columnMenu)
+            showMenu(at, [this, c = target.index](QMenu& menu) { m_columnMenu(menu, c); }, true);
+        break;
+    case SheetViewModel::MenuTarget::row:
+        if (m_rowMenu)
+            showMenu(at, [this, r = target.index](QMenu& menu) { m_rowMenu(menu, r); }, true);
+        break;
+    }
+}
+
+void SheetGrid::showMenu(const QPoint& globalPos, const std::function<void(QMenu&)>& fill, bool firstActive)
 {
     QMenu menu(this);
     menu.setAttribute(Qt::WA_WindowPropagation);
     fill(menu);
-    if (!menu.isEmpty())
-        menu.exec(globalPos);
+    if (menu.isEmpty())
+        return;
+    if (firstActive) {
+        // Once it is on screen: showing a menu resets its active item.
+        QTimer::singleShot(0, &menu, [&menu] {
+            for (QAction* action : menu.actions()) {
+                if (!action->isSeparator() && action->isEnabled()) {
+                    menu.setActiveAction(action);
+                    break;
+                }
+            }
+        });
+    }
+    menu.exec(globalPos);
 }

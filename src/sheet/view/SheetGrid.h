@@ -55,6 +55,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -75,7 +76,9 @@ private:
     // Ends whatever the pointer was doing when its release can no longer come.
     void abandonPress();
     QPointF toCellArea(QPointF gridPoint) const;
-    void showMenu(const QPoint& globalPos, const std::function<void(QMenu&)>& fill);
+    void showMenu(const QPoint& globalPos, const std::function<void(QMenu&)>& fill, bool firstActive = false);
+    // The menu key and Shift+F10: the selection's menu at the selected cell.
+    void openKeyboardMenu();
 
     SheetViewModel& m_model;
     CellEditor* m_editor;
@@ -89,6 +92,9 @@ private:
         bool active = false;
     };
     Press m_press;
+
+    // The menu key's context-menu request came first and opened the menu.
+    bool m_menuKeyOpened = false;
 
     CellMenuFiller m_cellMenu;
     HeaderMenuFiller m_columnMenu;

@@ -41,9 +41,12 @@ KeyDecision decideKey(const KeyPress& press)
     case Qt::Key_Right:
         return {KeyDecision::move, 1, 0, extend, {}};
     case Qt::Key_Tab:
-        return {KeyDecision::move, extend ? -1 : 1, 0, false, {}};
     case Qt::Key_Backtab:
-        return {KeyDecision::move, -1, 0, false, {}};
+        // Control-Tab is how the keyboard leaves a widget that keeps Tab for
+        // itself: the focus moves on instead.
+        if (press.modifiers.testFlag(Qt::ControlModifier))
+            return {};
+        return {KeyDecision::move, extend || press.key == Qt::Key_Backtab ? -1 : 1, 0, false, {}};
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return {KeyDecision::beginEditing, 0, 0, false, {}};
@@ -56,6 +59,10 @@ KeyDecision decideKey(const KeyPress& press)
     if (press.text == QStringLiteral("\x7f"))
         return {KeyDecision::clear, 0, 0, false, {}};
     if (press.modifiers & (Qt::ControlModifier | Qt::MetaModifier))
+        return {};
+    // Alt combinations are the desktop's and the menus' (Alt+2 would type
+    // "2"); AltGr, which reaches us as the group switch, types characters.
+    if (press.modifiers.testFlag(Qt::AltModifier) && !press.modifiers.testFlag(Qt::GroupSwitchModifier))
         return {};
     if (!isOneCharacter(press.text) || !isPrintable(press.text))
         return {};

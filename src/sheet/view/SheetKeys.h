@@ -8,6 +8,8 @@
 //
 // Modifier names follow the desktop: "command" is Control (Qt reports the
 // Command key of a Mac keyboard the same way) and "control" is Meta.
+// Control-Tab is not the grid's: it takes the keyboard out of the grid. Alt
+// never types (AltGr, the group switch, does).
 struct KeyPress {
     int key = 0;
     Qt::KeyboardModifiers modifiers;

@@ -16,16 +16,6 @@ SheetMenuItem divider()
     return {};
 }
 
-// Whole columns: the block runs from row 1 to 100 and nothing else is kept.
-// Unlike whole rows, the whole sheet counts.
-std::optional<Span> wholeColumns(const SheetSelection& selection)
-{
-    const Bounds b = selection.blockBounds();
-    if (!selection.extras.isEmpty() || b.r1 != 1 || b.r2 != kLastRow)
-        return std::nullopt;
-    return Span {b.c1, b.c2};
-}
-
 QString cellsTitle(const QString& verb, bool single, const QString& direction)
 {
     return verb + (single ? QStringLiteral(" Cell, Move ") : QStringLiteral(" Cells, Move ")) + direction;
@@ -38,7 +28,7 @@ namespace SheetMenuItems {
 QList<SheetMenuItem> columnMenu(const SheetSelection& selection, int column)
 {
     Span range {column, column};
-    if (const auto whole = wholeColumns(selection); whole && whole->first <= column && column <= whole->last)
+    if (const auto whole = selection.wholeColumns(); whole && whole->first <= column && column <= whole->last)
         range = *whole;
     return {
         item(QStringLiteral("Insert Column Left"), [range](SheetCommands& c) { c.insertColumn(range.first); }),
@@ -68,7 +58,7 @@ QList<SheetMenuItem> rowsAndColumnsMenu(const SheetSelection& selection)
     const Bounds b = selection.blockBounds();
     const bool single = b.c1 == b.c2 && b.r1 == b.r2;
     const Span rows = selection.wholeRows().value_or(Span {anchor.row, anchor.row});
-    const Span columns = wholeColumns(selection).value_or(Span {anchor.column, anchor.column});
+    const Span columns = selection.wholeColumns().value_or(Span {anchor.column, anchor.column});
     const int row = anchor.row;
     const int column = anchor.column;
     return {

@@ -106,6 +106,14 @@ std::optional<Span> SheetSelection::wholeRows() const
     return Span{b.r1, b.r2};
 }
 
+std::optional<Span> SheetSelection::wholeColumns() const
+{
+    const Bounds b = blockBounds();
+    if (!extras.isEmpty() || b.r1 != 1 || b.r2 != kLastRow)
+        return std::nullopt;
+    return Span{b.c1, b.c2};
+}
+
 bool SheetSelection::contains(int column, int row) const
 {
     if (blockBounds().contains(column, row))

@@ -80,6 +80,9 @@ struct SheetSelection {
     // Rows of a current block that spans every column but not every row, when
     // no other block is kept.
     std::optional<SheetRefs::Span> wholeRows() const;
+    // Columns of a current block that runs from row 1 to 100, when no other
+    // block is kept. Unlike whole rows, the whole sheet counts.
+    std::optional<SheetRefs::Span> wholeColumns() const;
     bool contains(int column, int row) const;
     // The current block as a kept block.
     CellBlock currentBlock() const { return {selected, extent.value_or(selected)}; }

@@ -2,6 +2,7 @@
 
 #include "core/PanelController.h"
 #include "panel/DocumentMenu.h"
+#include "panel/KitSupport.h"
 #include "panel/PageStyle.h"
 #include "panel/PanelHeader.h"
 #include "panel/TitleMenu.h"
@@ -75,6 +76,14 @@ SheetView::SheetView(AppModel& model, QWidget* parent)
     updateTitle();
     // The toolbar, formula bar, help, context menus and file commands.
     SheetTools::install(*this);
+    orderTabStops();
+}
+
+void SheetView::orderTabStops()
+{
+    // Top to bottom: the header, the toolbar, the formula bar, then the grid,
+    // which keeps Tab for its own moves (Control-Tab leaves it).
+    Kit::chainTabOrder({m_titleMenu, m_newButton, m_toolStrip, m_formulaBar, m_grid});
 }
 
 SheetView::~SheetView() = default;
@@ -117,6 +126,7 @@ void SheetView::setToolStrip(QWidget* strip)
     }
     m_toolStrip = strip;
     m_workArea->insertWidget(0, strip);
+    orderTabStops();
 }
 
 void SheetView::setFormulaBar(QWidget* bar)
@@ -128,6 +138,7 @@ void SheetView::setFormulaBar(QWidget* bar)
     }
     m_formulaBar = bar;
     m_workArea->insertWidget(m_toolStrip ? 1 : 0, bar);
+    orderTabStops();
 }
 
 void SheetView::setHelpOverlay(QWidget* overlay)

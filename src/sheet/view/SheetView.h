@@ -55,6 +55,7 @@ private:
     void updateTitle();
     void placeOverlay();
     void followFocus(QWidget* now);
+    void orderTabStops();
 
     AppModel& m_app;
     SheetViewModel* m_state;

@@ -312,6 +312,45 @@ void SheetViewModel::selectRow(int row, Qt::KeyboardModifiers modifiers)
     setField(Field::onGrid());
 }
 
+void SheetViewModel::secondaryClickCell(const QString& ref)
+{
+    controlTapCell(ref);
+}
+
+void SheetViewModel::secondaryClickColumn(int column)
+{
+    const auto whole = m_selection.wholeColumns();
+    if (whole && whole->first <= column && column <= whole->last)
+        return;
+    selectColumn(column, {});
+}
+
+void SheetViewModel::secondaryClickRow(int row)
+{
+    const auto whole = m_selection.wholeRows();
+    if (whole && whole->first <= row && row <= whole->last)
+        return;
+    selectRow(row, {});
+}
+
+SheetViewModel::MenuTarget SheetViewModel::keyboardMenuTarget() const
+{
+    const CellPos anchor = parseRef(m_selection.selected);
+    if (m_selection.wholeRows())
+        return {MenuTarget::row, anchor.row};
+    const Bounds b = m_selection.blockBounds();
+    const bool wholeSheet = b.c1 == 0 && b.c2 == kLastColumn;
+    if (m_selection.wholeColumns() && !wholeSheet)
+        return {MenuTarget::column, anchor.column};
+    return {MenuTarget::cell, 0};
+}
+
+void SheetViewModel::reclaimFocus()
+{
+    if (m_field)
+        Q_EMIT focusRequested();
+}
+
 // --- resizing -------------------------------------------------------------------
 
 void SheetViewModel::beginResize()

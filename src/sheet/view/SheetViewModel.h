@@ -103,6 +103,31 @@ public:
     void selectColumn(int column, Qt::KeyboardModifiers modifiers);
     void selectRow(int row, Qt::KeyboardModifiers modifiers);
 
+    // A secondary click (the right button) on a cell or header about to open
+    // its menu: outside the selection it selects what was clicked first, so
+    // the menu never acts on a selection the user is not looking at; inside
+    // the selection nothing changes. A header is inside when its whole column
+    // or row is among the whole columns or rows the header menu would act on.
+    void secondaryClickCell(const QString& ref);
+    void secondaryClickColumn(int column);
+    void secondaryClickRow(int row);
+
+    // The menu the keyboard opens over the selection (the Menu key,
+    // Shift+F10): a header's menu while whole columns or rows are selected
+    // (the whole sheet takes the cell menu, which offers both), else the cell
+    // menu.
+    struct MenuTarget {
+        enum Kind { cell, column, row };
+        Kind kind = cell;
+        int index = 0; // the anchor's column index or row number
+        bool operator==(const MenuTarget&) const = default;
+    };
+    MenuTarget keyboardMenuTarget() const;
+
+    // Gives the keyboard back to the input the model names: a floating card
+    // clicked with the mouse may have taken it meanwhile.
+    void reclaimFocus();
+
     // --- resizing --------------------------------------------------------------
     // A resize drag: start, moves by the distance since the start, end. Only
     // the end writes the sheet.
@@ -129,6 +154,8 @@ Q_SIGNALS:
     void draftChanged();
     void inCellChanged();
     void fieldChanged();
+    // The input named by `field` should take the keyboard again.
+    void focusRequested();
     void draggingChanged();
     // The grid should scroll to this content offset and report back.
     void scrollRequested(QPointF offset);

@@ -1,6 +1,8 @@
 #include "SheetToolsFixture.h"
 
 #include <QLabel>
+#include <QScopeGuard>
+#include <QVBoxLayout>
 #include <QScrollArea>
 
 using Field = SheetViewModel::Field;
@@ -253,6 +255,41 @@ private Q_SLOTS:
         QCOMPARE(f.grid()->editor()->text(), QString("=ROUND("));
         QCOMPARE(f.state().field(), std::optional(Field::inCell("C2")));
         QVERIFY(f.grid()->editor()->hasFocus());
+    }
+
+    // In the panel a click on empty space takes the keyboard (the content
+    // takes click focus); a click on a suggestion must not leave the cell's
+    // editor without it.
+    void mousePickInTheCellKeepsTheKeyboard()
+    {
+        SheetToolsFixture f;
+        QWidget host;
+        host.setFocusPolicy(Qt::ClickFocus);
+        auto* layout = new QVBoxLayout(&host);
+        layout->addWidget(f.view.get());
+        auto giveBack = qScopeGuard([&] { f.view->setParent(nullptr); });
+        host.resize(480, 520);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+
+        f.state().newSheet();
+        f.store().set("B1", "4");
+        f.clickCell("C2");
+        QTest::keyClicks(f.grid(), "=");
+        QVERIFY(f.state().inCell());
+        QTest::keyClicks(f.grid()->editor(), "AV");
+        SuggestionRow* average = f.help()->rows().first();
+        QCOMPARE(average->name(), QString("AVERAGE"));
+        QTest::mouseClick(average, Qt::LeftButton);
+        QCOMPARE(f.grid()->editor()->text(), QString("=AVERAGE("));
+        QCOMPARE(QApplication::focusWidget(), f.grid()->editor());
+        QTRY_COMPARE(f.panel.caretMoves, 1);
+        f.grid()->editor()->end(false); // what the panel's caret move does
+        // The next keys land in the cell.
+        QTest::keyClicks(QApplication::focusWidget(), "B1)");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(f.store().raw("C2"), QString("=AVERAGE(B1)"));
     }
 
     void noPanelMeansNoCaretMove()

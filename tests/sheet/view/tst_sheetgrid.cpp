@@ -4,12 +4,23 @@
 #include "sheet/view/CellEditor.h"
 #include "sheet/view/SheetAccessible.h"
 #include "sheet/view/SheetGrid.h"
+#include "sheet/view/SheetMenuItems.h"
 #include "sheet/view/SheetViewModel.h"
 
 #include <QAccessible>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <functional>
 
 using namespace SheetRefs;
 
@@ -73,6 +84,82 @@ struct GridFixture : SheetViewFixture {
             mouse(QEvent::MouseMove, p, Qt::LeftButton);
         if (release)
             mouse(QEvent::MouseButtonRelease, through.isEmpty() ? from : through.last(), Qt::NoButton);
+    }
+
+    // The tool's rows-and-columns menus, by their titles.
+    void installMenus()
+    {
+        const auto fill = [](QMenu& menu, const QList<SheetMenuItem>& items) {
+            for (const SheetMenuItem& item : items) {
+                if (item.isDivider())
+                    menu.addSeparator();
+                else
+                    menu.addAction(item.title);
+            }
+        };
+        grid.setCellMenu([this, fill](QMenu& menu) { fill(menu, SheetMenuItems::rowsAndColumnsMenu(model.selection())); });
+        grid.setColumnMenu([this, fill](QMenu& menu, int c) { fill(menu, SheetMenuItems::columnMenu(model.selection(), c)); });
+        grid.setRowMenu([this, fill](QMenu& menu, int r) { fill(menu, SheetMenuItems::rowMenu(model.selection(), r)); });
+    }
+
+    // A secondary click as the desktop delivers it: the button, then the
+    // context-menu request at the same place.
+    void rightClick(QPoint pos)
+    {
+        QTest::mouseClick(&grid, Qt::RightButton, {}, pos);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, pos, grid.mapToGlobal(pos));
+        QApplication::sendEvent(&grid, &request);
+    }
+
+    // What `open` shows: the menu's item titles, its active item and where
+    // it opened. The menu is closed again once seen.
+    struct SeenMenu {
+        QStringList titles;
+        QString active;
+        QPoint pos;
+        bool shown = false;
+    };
+    SeenMenu seeMenu(const std::function<void()>& open)
+    {
+        SeenMenu seen;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            seen.shown = true;
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    seen.titles << action->text();
+            seen.active = menu->activeAction() ? menu->activeAction()->text() : QString();
+            seen.pos = menu->pos();
+            menu->close();
+            poll.stop();
+        });
+        poll.start();
+        open();
+        return seen;
+    }
+
+    // Sets up a selection written as "A2", "A1:B3", "cols B:D" or "rows 2:6".
+    void selectAs(const QString& what)
+    {
+        const QStringList parts = what.split(u' ');
+        if (parts.first() == QLatin1String("cols")) {
+            const QStringList span = parts.last().split(u':');
+            model.selectColumn(parseRef(span.first()).column, {});
+            model.selectColumn(parseRef(span.last()).column, Qt::ShiftModifier);
+        } else if (parts.first() == QLatin1String("rows")) {
+            const QStringList span = parts.last().split(u':');
+            model.selectRow(span.first().toInt(), {});
+            model.selectRow(span.last().toInt(), Qt::ShiftModifier);
+        } else {
+            const QStringList span = what.split(u':');
+            click(span.first());
+            if (span.size() > 1)
+                click(span.last(), Qt::ShiftModifier);
+        }
     }
 
     QAccessibleInterface* element(const QString& identifier)
@@ -306,6 +393,173 @@ private Q_SLOTS:
         f.mouse(QEvent::MouseButtonRelease, handle + QPoint(99, 0), Qt::NoButton);
         f.grid.repaint();
         QCOMPARE(f.model.values().evaluations(), before);
+    }
+
+    // A secondary click never leaves the menu acting on a selection the
+    // user is not looking at.
+    void secondaryClickSelectsOutsideTheSelection_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QString>("target"); // a cell, "col C" or "row 4"
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("a cell outside") << "A2" << "C10" << "C10"
+                                        << QStringList {"Delete Row 10", "Delete Column C"};
+        QTest::newRow("a cell inside the block") << "A1:B3" << "B2" << "A1:B3"
+                                                 << QStringList {"Delete Row 1", "Delete Cells, Move Up"};
+        QTest::newRow("a column header outside") << "C5" << "col E" << "Column E"
+                                                 << QStringList {"Delete Column E"};
+        QTest::newRow("a column header of the selected columns")
+            << "cols B:D" << "col C" << "Columns B\u2013D" << QStringList {"Delete Columns B\u2013D"};
+        QTest::newRow("a row header outside") << "rows 2:6" << "row 9" << "Row 9" << QStringList {"Delete Row 9"};
+        QTest::newRow("a row header of the selected rows") << "rows 2:6" << "row 4" << "Rows 2\u20136"
+                                                          << QStringList {"Delete Rows 2\u20136"};
+    }
+    void secondaryClickSelectsOutsideTheSelection()
+    {
+        QFETCH(QString, selection);
+        QFETCH(QString, target);
+        QFETCH(QString, after);
+        QFETCH(QStringList, offered);
+        GridFixture f;
+        f.installMenus();
+        f.selectAs(selection);
+        QPoint at;
+        if (target.startsWith(QLatin1String("col ")))
+            at = f.grid.columnHeaderRect(parseRef(target.mid(4)).column).center().toPoint();
+        else if (target.startsWith(QLatin1String("row ")))
+            at = f.grid.rowHeaderRect(target.mid(4).toInt()).center().toPoint() - QPoint(0, 3);
+        else
+            at = f.at(target);
+        const GridFixture::SeenMenu menu = f.seeMenu([&] { f.rightClick(at); });
+        QVERIFY(menu.shown);
+        QCOMPARE(f.model.selection().barLabel(), after);
+        for (const QString& title : offered)
+            QVERIFY2(menu.titles.contains(title), qPrintable(menu.titles.join(u'|')));
+    }
+
+    // The menu key and Shift+F10 open the selection's menu at the selected
+    // cell, its first item active, and the keyboard comes back to the grid.
+    void keyboardOpensTheMenuAtTheSelectedCell_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("menu key on a cell") << "D4" << int(Qt::Key_Menu) << 0 << "Insert Row Above" << "Delete Row 4";
+        QTest::newRow("shift+F10 on a cell") << "D4" << int(Qt::Key_F10) << int(Qt::ShiftModifier)
+                                             << "Insert Row Above" << "Delete Column D";
+        QTest::newRow("whole rows take the row menu") << "rows 2:6" << int(Qt::Key_Menu) << 0 << "Insert Row Above"
+                                                      << "Delete Rows 2\u20136";
+        QTest::newRow("whole columns take the column menu")
+            << "cols B:D" << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "Insert Column Left"
+            << "Delete Columns B\u2013D";
+    }
+    void keyboardOpensTheMenuAtTheSelectedCell()
+    {
+        QFETCH(QString, selection);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, first);
+        QFETCH(QString, offered);
+        GridFixture f;
+        f.installMenus();
+        f.selectAs(selection);
+        f.grid.setFocus();
+        const QString before = f.model.selection().barLabel();
+        const GridFixture::SeenMenu menu = f.seeMenu(
+            [&] { QTest::keyClick(&f.grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers)); });
+        QVERIFY(menu.shown);
+        QCOMPARE(menu.active, first);
+        QCOMPARE(menu.titles.first(), first);
+        QVERIFY2(menu.titles.contains(offered), qPrintable(menu.titles.join(u'|')));
+        const CellPos anchor = parseRef(f.model.selected());
+        const QPoint corner = f.grid.mapToGlobal(f.grid.cellRect(anchor.column, anchor.row).bottomLeft().toPoint());
+        QVERIFY2((menu.pos - corner).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("menu at %1,%2, cell corner at %3,%4")
+                                .arg(menu.pos.x()).arg(menu.pos.y()).arg(corner.x()).arg(corner.y())));
+        QCOMPARE(f.model.selection().barLabel(), before);
+        QTRY_VERIFY(f.grid.hasFocus());
+    }
+
+    void controlTabLeavesTheGrid()
+    {
+        GridFixture f;
+        auto* before = new QLineEdit(&f.grid);
+        auto* after = new QLineEdit(&f.grid);
+        before->show();
+        after->show();
+        QWidget::setTabOrder(before, &f.grid);
+        QWidget::setTabOrder(&f.grid, after);
+        f.grid.setFocus();
+        f.press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QCOMPARE(f.model.selected(), QString("A1")); // no move in the grid
+        f.grid.setFocus();
+        f.press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), before);
+        // Alt never types into a cell.
+        f.grid.setFocus();
+        QTest::keyClick(&f.grid, Qt::Key_2, Qt::AltModifier);
+        QVERIFY(!f.model.inCell());
+    }
+
+    // Moving through the grid, a screen reader hears each cell: the grid
+    // keeps the keyboard, so the cell that has it is reported as focused.
+    void screenReaderFollowsTheSelectedCell()
+    {
+        static QList<std::pair<QAccessible::Event, QString>> events;
+        events.clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (QAccessibleInterface* iface = event->accessibleInterface())
+                events.append({event->type(), accessibleIdentifier(iface) + u'=' + iface->text(QAccessible::Name)});
+        });
+        QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(platform);
+        platform->setActive(true);
+        auto restore = qScopeGuard([platform] {
+            platform->setActive(false);
+            QAccessible::installUpdateHandler(nullptr);
+        });
+
+        GridFixture f;
+        f.click("A2");
+        QTRY_VERIFY(!events.isEmpty());
+        events.clear();
+        f.press(Qt::Key_Down);
+        const auto focusOn = [](const QString& identifier) {
+            return std::any_of(events.cbegin(), events.cend(), [&](const auto& e) {
+                return e.first == QAccessible::Focus && e.second.startsWith(identifier + u'=');
+            });
+        };
+        QVERIFY2(focusOn("sheet.cell.A3"), qPrintable(QString::number(events.size())));
+        QAccessibleInterface* a3 = f.element("sheet.cell.A3");
+        QVERIFY(a3->text(QAccessible::Name).startsWith(QLatin1String("A3, ")));
+        QVERIFY(a3->state().focusable);
+        QVERIFY(a3->state().focused);
+        QVERIFY(!f.element("sheet.cell.A2")->state().focused);
+
+        // While a cell is edited its editor has the keyboard, not the cell.
+        f.press(Qt::Key_Return);
+        QVERIFY(!f.element("sheet.cell.A3")->state().focused);
+        f.press(Qt::Key_Escape);
+
+        // The table: every cell by row and column, with its header cells.
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(&f.grid)->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 100);
+        QCOMPARE(table->columnCount(), 26);
+        QAccessibleInterface* z100 = table->cellAt(99, 25);
+        QVERIFY(z100);
+        QCOMPARE(accessibleIdentifier(z100), QString("sheet.cell.Z100"));
+        QAccessibleTableCellInterface* cell = table->cellAt(1, 0)->tableCellInterface();
+        QVERIFY(cell);
+        QCOMPARE(cell->rowIndex(), 1);
+        QCOMPARE(cell->columnIndex(), 0);
+        QCOMPARE(cell->columnHeaderCells().first()->text(QAccessible::Name), QString("Column A"));
+        QCOMPARE(cell->rowHeaderCells().first()->text(QAccessible::Name), QString("Row 2"));
+        QVERIFY(!table->cellAt(100, 0));
     }
 
     void accessibleElements_data()

@@ -41,6 +41,10 @@ private Q_SLOTS:
         QTest::newRow("tab moves right") << press(Qt::Key_Tab, "\t") << moveBy(1, 0);
         QTest::newRow("shift+tab moves left without extending")
             << press(Qt::Key_Backtab, "\t", Qt::ShiftModifier) << moveBy(-1, 0);
+        QTest::newRow("control+tab leaves the grid") << press(Qt::Key_Tab, "\t", Qt::ControlModifier)
+                                                     << act(KeyDecision::ignore);
+        QTest::newRow("control+shift+tab leaves the grid")
+            << press(Qt::Key_Backtab, "\t", Qt::ControlModifier | Qt::ShiftModifier) << act(KeyDecision::ignore);
         QTest::newRow("return starts editing") << press(Qt::Key_Return, "\r") << act(KeyDecision::beginEditing);
         QTest::newRow("keypad enter starts editing") << press(Qt::Key_Enter, "\r") << act(KeyDecision::beginEditing);
         QTest::newRow("backspace clears") << press(Qt::Key_Backspace, "\b") << act(KeyDecision::clear);
@@ -55,6 +59,14 @@ private Q_SLOTS:
                                                  << act(KeyDecision::ignore);
         QTest::newRow("control+A is a shortcut") << press(Qt::Key_A, "a", Qt::MetaModifier)
                                                  << act(KeyDecision::ignore);
+        QTest::newRow("alt+digit is not typing") << press(Qt::Key_2, "2", Qt::AltModifier) << act(KeyDecision::ignore);
+        QTest::newRow("alt+shift+letter is not typing") << press(Qt::Key_A, "A", Qt::AltModifier | Qt::ShiftModifier)
+                                                        << act(KeyDecision::ignore);
+        QTest::newRow("altgr types its character") << press(Qt::Key_E, "\u20ac", Qt::GroupSwitchModifier)
+                                                   << act(KeyDecision::type, "\u20ac");
+        QTest::newRow("altgr reported with alt still types") << press(Qt::Key_At, "@", Qt::AltModifier | Qt::GroupSwitchModifier)
+                                                             << act(KeyDecision::type, "@");
+        QTest::newRow("alt+arrow still moves") << press(Qt::Key_Up, {}, Qt::AltModifier) << moveBy(0, -1);
         QTest::newRow("an F-key carries no text") << press(Qt::Key_F5) << act(KeyDecision::ignore);
         QTest::newRow("function-key private range") << press(Qt::Key_unknown, QString(QChar(0xF704)))
                                                     << act(KeyDecision::ignore);

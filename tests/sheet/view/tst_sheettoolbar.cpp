@@ -239,8 +239,12 @@ private Q_SLOTS:
         const QPoint row4 = f.grid()->rowHeaderRect(4).center().toPoint();
         QCOMPARE(runContextMenu(f.grid(), row4, {}),
                  (QStringList {"Insert Row Above", "Insert Row Below", "—", "Delete Rows 2–6"}));
+        // Outside the selection, the header's row is selected first.
         const QPoint row9 = f.grid()->rowHeaderRect(9).center().toPoint();
         QCOMPARE(runContextMenu(f.grid(), row9, {}).last(), QString("Delete Row 9"));
+        QCOMPARE(f.state().selection().barLabel(), QString("Row 9"));
+        f.state().selectRow(2, {});
+        f.state().selectRow(6, Qt::ShiftModifier);
         runContextMenu(f.grid(), row4, "Delete Rows 2–6");
         QCOMPARE(f.store().raw("A2"), QString("r7"));
         QCOMPARE(f.store().raw("A1"), QString("r1"));
@@ -248,8 +252,13 @@ private Q_SLOTS:
         f.clickCell("C5");
         const QPoint columnC = f.grid()->columnHeaderRect(2).center().toPoint();
         QCOMPARE(runContextMenu(f.grid(), columnC, {}).last(), QString("Delete Column C"));
-        const QPoint cell = f.grid()->cellRect(2, 5).center().toPoint();
-        QCOMPARE(runContextMenu(f.grid(), cell, {}).at(5), QString("Insert Cell, Move Right"));
+        QCOMPARE(f.state().selection().barLabel(), QString("Column C"));
+        // A cell inside the selected column keeps it; one outside is selected alone.
+        const QPoint inside = f.grid()->cellRect(2, 5).center().toPoint();
+        QCOMPARE(runContextMenu(f.grid(), inside, {}).at(5), QString("Insert Cells, Move Right"));
+        const QPoint outside = f.grid()->cellRect(4, 8).center().toPoint();
+        QCOMPARE(runContextMenu(f.grid(), outside, {}).at(5), QString("Insert Cell, Move Right"));
+        QCOMPARE(f.state().selected(), QString("E8"));
     }
 };
 

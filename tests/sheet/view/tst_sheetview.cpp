@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 #include "sheet/engine/SheetStore.h"
 #include "sheet/view/CellEditor.h"
+#include "sheet/view/FormulaBar.h"
 #include "sheet/view/SheetGrid.h"
 #include "sheet/view/SheetView.h"
 #include "sheet/view/SheetViewModel.h"
@@ -172,6 +173,44 @@ private Q_SLOTS:
         outside.setFocus();
         QVERIFY(QTest::qWaitForWindowActive(&outside));
         QVERIFY(!f.state().field());
+    }
+
+    // Tab runs top to bottom through the header, the toolbar and the formula
+    // bar into the grid; from the grid, which keeps Tab for its moves,
+    // Control-Tab and Control-Shift-Tab lead out.
+    void keyboardReachesEveryPart()
+    {
+        ViewFixture f;
+        f.view.titleMenu()->titleLabel()->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        QWidget* grid = f.view.grid();
+        for (int i = 0; i < 60 && QApplication::focusWidget() != grid; ++i) {
+            QWidget* w = QApplication::focusWidget();
+            visited << w->objectName() + u'/' + w->accessibleName();
+            // Each stop shows its focus mark or, being a field, its caret.
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), grid);
+        const QStringList expected {"titleMenu.menu", "New sheet", "Bold", "Contents of cell A1"};
+        qsizetype from = 0;
+        for (const QString& name : expected) {
+            qsizetype at = from;
+            while (at < visited.size() && !visited[at].split(u'/').contains(name))
+                ++at;
+            QVERIFY2(at < visited.size(),
+                     qPrintable(name + QStringLiteral(" not after the earlier stops in ") + visited.join(u'|')));
+            from = at;
+        }
+
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(f.state().selected(), QString("B1"));
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), f.view.findChild<FormulaBar*>()->field());
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(QApplication::focusWidget() != grid);
+        QVERIFY(!grid->isAncestorOf(QApplication::focusWidget()));
     }
 };
 

@@ -1,0 +1,174 @@
+#include "notes/EditorText.h"
+
+#include <algorithm>
+
+bool isEditorBlockBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+}
+
+namespace {
+
+void findCrlf(QStringView text, qsizetype from, qsizetype to, std::vector<qsizetype>& out)
+{
+    from = std::max<qsizetype>(from, 0);
+    to = std::min(to, text.size() - 1);
+    for (qsizetype i = from; i < to; ++i) {
+        if (text[i] == u'\r' && text[i + 1] == u'\n')
+            out.push_back(i);
+    }
+}
+
+} // namespace
+
+EditorText::EditorText(const QString& stored)
+    : m_stored(stored)
+{
+    findCrlf(m_stored, 0, m_stored.size(), m_crlf);
+}
+
+QString EditorText::display() const
+{
+    return displayOf(0, m_stored.size());
+}
+
+QString EditorText::displayOf(qsizetype from, qsizetype to) const
+{
+    QString out;
+    out.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t c = m_stored[i].unicode();
+        if (c == u'\r' && i + 1 < m_stored.size() && m_stored[i + 1] == u'\n') {
+            out += u'\n';
+            ++i;
+        } else {
+            out += isEditorBlockBreak(c) ? QChar(u'\n') : QChar(c);
+        }
+    }
+    return out;
+}
+
+qsizetype EditorText::toStored(qsizetype displayPosition) const
+{
+    displayPosition = std::clamp<qsizetype>(displayPosition, 0, displayLength());
+    // Breaks strictly before the position each add their LF. The i-th break
+    // stands at display position m_crlf[i] - i.
+    qsizetype lo = 0;
+    qsizetype hi = qsizetype(m_crlf.size());
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (m_crlf[mid] - mid < displayPosition)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return displayPosition + lo;
+}
+
+qsizetype EditorText::toDisplay(qsizetype storedOffset) const
+{
+    storedOffset = std::clamp<qsizetype>(storedOffset, 0, m_stored.size());
+    // Pairs that end at or before the offset, and one more when it sits
+    // between a pair's CR and LF.
+    const auto whole = std::upper_bound(m_crlf.cbegin(), m_crlf.cend(), storedOffset - 2);
+    qsizetype before = whole - m_crlf.cbegin();
+    if (whole != m_crlf.cend() && *whole + 1 == storedOffset)
+        ++before;
+    return storedOffset - before;
+}
+
+TextRange EditorText::toStored(TextRange display) const
+{
+    const qsizetype start = toStored(display.location);
+    return {start, toStored(display.end()) - start};
+}
+
+TextRange EditorText::toDisplay(TextRange stored) const
+{
+    const qsizetype start = toDisplay(stored.location);
+    return {start, toDisplay(stored.end()) - start};
+}
+
+void EditorText::replace(qsizetype from, qsizetype to, const QString& text)
+{
+    m_stored.replace(from, to - from, text);
+    const qsizetype delta = text.size() - (to - from);
+    // Pairs whose CR or LF lay in the replaced range, or whose LF began it,
+    // are found again; later ones move.
+    const auto first = std::lower_bound(m_crlf.begin(), m_crlf.end(), from - 1);
+    const auto last = std::lower_bound(first, m_crlf.end(), to);
+    for (auto it = last; it != m_crlf.end(); ++it)
+        *it += delta;
+    std::vector<qsizetype> found;
+    findCrlf(m_stored, from - 1, from + text.size(), found);
+    const auto at = m_crlf.erase(first, last);
+    m_crlf.insert(at, found.cbegin(), found.cend());
+}
+
+bool EditorText::documentChanged(qsizetype position, qsizetype removed, const QString& added)
+{
+    const qsizetype length = displayLength();
+    position = std::clamp<qsizetype>(position, 0, length);
+    removed = std::clamp<qsizetype>(removed, 0, length - position);
+
+    QString now = added;
+    for (QChar& c : now) {
+        if (c == QChar::ParagraphSeparator)
+            c = u'\n';
+    }
+    const QString before = displayOf(toStored(position), toStored(position + removed));
+
+    // The document over-reports (an input-method commit reports its whole
+    // block): keep what is the same at either end.
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(before.size(), now.size());
+    while (head < shorter && before[head] == now[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    if (head == before.size() && head == now.size())
+        return false;
+
+    QString middle = now.mid(head, now.size() - head - tail);
+    // A break typed with Shift+Return arrives as a line separator; markdown
+    // only knows line feeds.
+    middle.replace(QChar::LineSeparator, u'\n');
+    const qsizetype from = toStored(position + head);
+    const qsizetype to = toStored(position + removed - tail);
+    // A lone CR (its own break in the editor) that the change would put
+    // right before a line feed would read back as one CR LF break: the user
+    // sees two breaks there, so the CR becomes a line feed, and so does every
+    // lone CR right before it, which would pair with that one in turn.
+    const bool joins = middle.isEmpty() ? (to < m_stored.size() && m_stored[to] == u'\n') : middle.startsWith(u'\n');
+    for (qsizetype i = from - 1; joins && i >= 0 && m_stored[i] == u'\r'; --i)
+        m_stored[i] = u'\n';
+    replace(from, to, middle);
+    return true;
+}
+
+EditorText::DisplayEdit EditorText::setStored(const QString& text)
+{
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(m_stored.size(), text.size());
+    while (head < shorter && m_stored[head] == text[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && m_stored[m_stored.size() - 1 - tail] == text[text.size() - 1 - tail])
+        ++tail;
+    // Never cut a CR LF pair: the editor holds it as one position.
+    if (head > 0 && m_stored[head - 1] == u'\r')
+        --head;
+    if (tail > 0 && m_stored[m_stored.size() - tail] == u'\n')
+        --tail;
+    const qsizetype from = head;
+    const qsizetype to = m_stored.size() - tail;
+    const qsizetype displayFrom = toDisplay(from);
+    const qsizetype displayTo = toDisplay(to);
+    replace(from, to, text.mid(head, text.size() - head - tail));
+    DisplayEdit edit;
+    edit.position = displayFrom;
+    edit.removed = displayTo - displayFrom;
+    edit.inserted = displayOf(from, from + (text.size() - head - tail));
+    return edit;
+}

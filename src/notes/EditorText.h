@@ -1,0 +1,58 @@
+#pragma once
+
+#include "notes/TextRange.h"
+
+#include <QString>
+
+#include <vector>
+
+// The note text as a plain-text editor holds it, and the map between the two.
+// Qt's text document turns CR, CR LF, U+2029, U+FDD0 and U+FDD1 into block
+// breaks (CR LF: two units into one position), so reading its whole text back
+// after a key would silently rewrite untouched parts of an imported note.
+// Instead the stored text stays the truth: every reported change is mapped
+// back and only the part that really differs is applied, and a new stored
+// text reaches the editor as one minimal replacement.
+class EditorText
+{
+public:
+    explicit EditorText(const QString& stored = {});
+
+    const QString& stored() const { return m_stored; }
+    // What the editor is given: the stored text with every block break as
+    // one line feed.
+    QString display() const;
+    qsizetype displayLength() const { return m_stored.size() - qsizetype(m_crlf.size()); }
+
+    // Positions: a stored offset between CR and LF maps to the break's start.
+    qsizetype toStored(qsizetype displayPosition) const;
+    qsizetype toDisplay(qsizetype storedOffset) const;
+    TextRange toStored(TextRange display) const;
+    TextRange toDisplay(TextRange stored) const;
+
+    // The editor reported that [position, position + removed) became the
+    // given text (as the document holds it: U+2029 for a block break). Breaks
+    // typed or pasted become line feeds; reported text equal to what was
+    // there is left alone. Returns whether the stored text changed.
+    bool documentChanged(qsizetype position, qsizetype removed, const QString& added);
+
+    // A replacement the editor should make to show a new stored text.
+    struct DisplayEdit {
+        qsizetype position = 0;
+        qsizetype removed = 0;
+        QString inserted; // line feeds for breaks
+        friend bool operator==(const DisplayEdit&, const DisplayEdit&) = default;
+    };
+    DisplayEdit setStored(const QString& text);
+
+private:
+    void replace(qsizetype from, qsizetype to, const QString& text);
+    QString displayOf(qsizetype from, qsizetype to) const;
+
+    QString m_stored;
+    // Stored offsets of the CR of every CR LF pair, ascending.
+    std::vector<qsizetype> m_crlf;
+};
+
+// Whether the editor's document turns this character into a block break.
+bool isEditorBlockBreak(char16_t c);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The inline text of a formatted-view row: "<u>" and "</u>" both switch
+// underlining, and each piece between them is read as inline markdown only
+// (emphasis, strong, "~~" strikethrough, code spans, links). Block syntax
+// ("# ", "1. ", "> ", "***"), HTML and the underscore underline are never
+// interpreted, and white space is kept as typed.
+struct InlineRun {
+    QString text;
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool code = false;
+    bool underline = false;
+    QString link; // the link's address as written; empty when the run is no link
+
+    friend bool operator==(const InlineRun&, const InlineRun&) = default;
+};
+
+QList<InlineRun> renderInlineMarkdown(const QString& source);
+
+// The plain text of a list of runs.
+QString plainText(const QList<InlineRun>& runs);
+
+// Whether the formatted view may hand a link to the desktop's opener: only
+// web and mail addresses, never file: or anything that could start a program.
+bool isOpenableLink(const QString& address);

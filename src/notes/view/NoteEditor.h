@@ -1,0 +1,57 @@
+#pragma once
+
+#include "notes/EditorText.h"
+
+#include <QPlainTextEdit>
+#include <QUrl>
+
+#include <functional>
+
+class NotesViewModel;
+
+// The markdown source editor of one note. Typing goes to the store on every
+// change, and only the units that really changed: the editor's document turns
+// some characters into block breaks, so the stored text, not the document's,
+// is the truth (see EditorText). Text comes back from the store only after a
+// formatting command (the tool's revision moved on), as one undoable edit;
+// then the tool's selection is applied when it differs and fits. Nothing the
+// editor does to itself is echoed back. An editor is made for one note and
+// writes only to that note, even when another one has become current.
+class NoteEditor : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    NoteEditor(NotesViewModel& state, QWidget* parent = nullptr);
+
+    const QString& noteId() const { return m_noteId; }
+    const EditorText& editorText() const { return m_text; }
+
+    // Files dropped on the editor are imported, not inserted as addresses.
+    using DropHandler = std::function<bool(const QList<QUrl>& urls)>;
+    void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
+
+    // The update rule: pushes the store's text when the revision moved on,
+    // then the tool's selection when it differs and fits.
+    void applyState();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void documentChanged(int position, int removed, int added);
+    void selectionMoved();
+
+    NotesViewModel& m_state;
+    QString m_noteId;
+    EditorText m_text;
+    int m_revision = 0;
+    bool m_updating = false;
+    DropHandler m_dropHandler;
+};

@@ -1,0 +1,245 @@
+#include "notes/view/NotesView.h"
+
+#include "core/PanelController.h"
+#include "notes/NotesStore.h"
+#include "notes/view/FormattingBar.h"
+#include "notes/view/MarkdownPreview.h"
+#include "notes/view/NoteEditor.h"
+#include "notes/view/NotesViewModel.h"
+#include "panel/DocumentMenu.h"
+#include "panel/FileDropTarget.h"
+#include "panel/PageStyle.h"
+#include "panel/PanelHeader.h"
+#include "panel/TitleMenu.h"
+#include "panel/ToolButton.h"
+#include "panel/ToolStrip.h"
+#include "root/AppModel.h"
+
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWorkSpacing = 5;
+constexpr int kWorkInset = 10;
+// How wide a title may be in the menu and the delete question.
+constexpr int kTitleWidth = 240;
+
+} // namespace
+
+Alert NotesView::openFailedAlert()
+{
+    return {QStringLiteral("That file couldn't be opened"),
+            QStringLiteral("Tindelle opens markdown and plain text files up to 2 MB.")};
+}
+
+Alert NotesView::exportFailedAlert()
+{
+    return {QStringLiteral("The note couldn't be saved there"), {}};
+}
+
+Alert NotesView::trashFailedAlert()
+{
+    return {QStringLiteral("The note couldn't be moved to the Trash"), {}};
+}
+
+NotesView::NotesView(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_app(model)
+    , m_state(new NotesViewModel(*model.notes, this))
+    , m_alerts(*this)
+{
+    setObjectName(QStringLiteral("notes.view"));
+    new FileDropTarget(*this, [this](const QList<QUrl>& urls) { return handleDrop(urls); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new PanelHeader(this);
+    m_titleMenu = new TitleMenu(QStringLiteral("Notes"), header);
+    m_titleMenu->setCanRename(true);
+    header->addLeading(m_titleMenu);
+    m_newButton = new NewButton(QStringLiteral("New note"), header);
+    header->addTrailing(m_newButton);
+    layout->addWidget(header);
+
+    auto* work = new QWidget(this);
+    auto* workLayout = new QVBoxLayout(work);
+    workLayout->setContentsMargins(kWorkInset, 0, kWorkInset, 0);
+    workLayout->setSpacing(kWorkSpacing);
+    buildStrip();
+    workLayout->addWidget(m_strip);
+    m_page = new PageStyle(work);
+    m_page->setObjectName(QStringLiteral("notes.page"));
+    workLayout->addWidget(m_page, 1);
+    layout->addWidget(work, 1);
+
+    connect(m_titleMenu, &TitleMenu::renamed, m_state, &NotesViewModel::rename);
+    connect(m_titleMenu->menu(), &QMenu::aboutToShow, this, [this] {
+        QMenu* menu = m_titleMenu->menu();
+        menu->clear();
+        fillTitleMenu(*menu);
+    });
+    connect(m_newButton, &QAbstractButton::clicked, m_state, &NotesViewModel::newNote);
+    NotesStore& store = *model.notes;
+    connect(&store, &NotesStore::notesChanged, this, [this] {
+        updateTitle();
+        showContent();
+    });
+    connect(&store, &NotesStore::currentIDChanged, this, [this] {
+        updateTitle();
+        showContent();
+    });
+    connect(m_state, &NotesViewModel::previewChanged, this, [this] {
+        updateStrip();
+        showContent();
+    });
+    updateTitle();
+    updateStrip();
+    showContent();
+}
+
+NotesView::~NotesView() = default;
+
+void NotesView::buildStrip()
+{
+    m_strip = new ToolStrip(false, QStringLiteral("tools"));
+    m_strip->setObjectName(QStringLiteral("notes.strip"));
+    m_previewButton = new ToolButton(QStringLiteral("eye"), {}, QStringLiteral("Show the formatted view"));
+    m_previewButton->setObjectName(QStringLiteral("notes.showPreview"));
+    connect(m_previewButton, &QAbstractButton::clicked, m_state, [this] { m_state->setPreview(true); });
+    m_strip->addItem(m_previewButton, QStringLiteral("preview"));
+    m_sourceButton = new ToolButton(QStringLiteral("chevron.left.forwardslash.chevron.right"), {},
+                                    QStringLiteral("Show the Markdown"));
+    m_sourceButton->setObjectName(QStringLiteral("notes.showSource"));
+    connect(m_sourceButton, &QAbstractButton::clicked, m_state, [this] { m_state->setPreview(false); });
+    m_strip->addItem(m_sourceButton, QStringLiteral("source"));
+    m_strip->addItem(new ToolDivider);
+    m_formattingBar = new FormattingBar(*m_state);
+    m_strip->addItem(m_formattingBar, QStringLiteral("formatting"));
+}
+
+void NotesView::updateStrip()
+{
+    const bool preview = m_state->preview();
+    m_previewButton->setOn(preview);
+    m_sourceButton->setOn(!preview);
+}
+
+void NotesView::updateTitle()
+{
+    // The header cuts the title to its width itself; the rename field starts
+    // from the whole title.
+    m_titleMenu->setTitle(m_app.notes->current().title());
+}
+
+void NotesView::showContent()
+{
+    NotesStore& store = *m_app.notes;
+    if (m_state->preview()) {
+        if (!m_preview) {
+            m_editor = nullptr;
+            m_editorNote.clear();
+            m_preview = new MarkdownPreview(*m_state);
+            replaceContent(m_preview);
+        }
+        return;
+    }
+    // The editor belongs to one note: another current note gets a fresh one.
+    if (m_editor && m_editorNote == store.currentID())
+        return;
+    m_preview = nullptr;
+    m_editor = new NoteEditor(*m_state);
+    m_editorNote = store.currentID();
+    m_editor->setDropHandler([this](const QList<QUrl>& urls) { return handleDrop(urls); });
+    replaceContent(m_editor);
+}
+
+void NotesView::replaceContent(QWidget* next)
+{
+    // The page deletes the old content later; until then it must neither show
+    // nor hear the tool's state.
+    if (QWidget* old = m_page->content()) {
+        old->hide();
+        disconnect(m_state, nullptr, old, nullptr);
+        disconnect(m_app.notes, nullptr, old, nullptr);
+    }
+    m_page->setContent(next);
+}
+
+QString NotesView::shortTitle(const QString& title) const
+{
+    return QFontMetrics(font()).elidedText(title, Qt::ElideRight, kTitleWidth);
+}
+
+void NotesView::fillTitleMenu(QMenu& menu)
+{
+    QList<DocumentMenu::Item> documents;
+    for (const Note& note : m_app.notes->notes()) {
+        const QString id = note.id;
+        documents.append({shortTitle(note.title()), [this, id] { m_state->chooseNote(id); }});
+    }
+    DocumentMenu::addDocuments(menu, documents);
+    DocumentMenu::addCommands(menu, {
+                                        {QStringLiteral("New Note"), [this] { m_state->newNote(); }},
+                                        {QStringLiteral("Open Markdown File\u2026"), [this] { openFile(); }},
+                                        {QStringLiteral("Export Note\u2026"), [this] { exportNote(); }},
+                                        {QStringLiteral("Delete Note\u2026"), [this] { askDelete(); }, true},
+                                    });
+}
+
+void NotesView::openFile()
+{
+    PanelController* panel = m_app.panel;
+    if (!panel)
+        return;
+    const std::optional<QString> path =
+        panel->openFile({QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt"), QStringLiteral("text")},
+                        QStringLiteral("Choose a markdown or text file to view in Tindelle"));
+    if (path)
+        importFile(*path);
+}
+
+void NotesView::importFile(const QString& path)
+{
+    if (!m_state->importFile(path))
+        m_alerts.alert(openFailedAlert(), &m_state->openFailed);
+}
+
+void NotesView::exportNote()
+{
+    PanelController* panel = m_app.panel;
+    if (!panel)
+        return;
+    const QList<SaveFormat> formats {
+        {QStringLiteral("Markdown (.md)"), QStringLiteral("md")},
+        {QStringLiteral("Plain Text (.txt)"), QStringLiteral("txt")},
+    };
+    const std::optional<std::pair<QString, int>> chosen = panel->saveFile(m_state->exportName(), formats);
+    if (!chosen)
+        return;
+    if (!m_state->writeExport(chosen->first))
+        m_alerts.alert(exportFailedAlert(), &m_state->exportFailed);
+}
+
+Alert NotesView::deleteQuestion() const
+{
+    return Alert::deleteQuestion(shortTitle(m_app.notes->current().title()),
+                                 QStringLiteral("The note goes to the Trash, so you can still get it back."));
+}
+
+void NotesView::askDelete()
+{
+    if (!m_alerts.confirm(deleteQuestion(), QStringLiteral("Move to Trash"), &m_state->confirmDelete))
+        return;
+    if (m_state->deleteCurrent() == NotesStore::DeleteOutcome::trashFailed)
+        m_alerts.alert(trashFailedAlert(), &m_state->trashFailed);
+}
+
+bool NotesView::handleDrop(const QList<QUrl>& urls)
+{
+    return FileDropTarget::openFirstFile(
+        *this, urls, [this](const QString& path) { importFile(path); },
+        [this] { m_alerts.alert(openFailedAlert(), &m_state->openFailed); });
+}

@@ -1,0 +1,105 @@
+#include "notes/view/NotesViewModel.h"
+
+#include "notes/MarkdownBlock.h"
+#include "notes/NoteImport.h"
+#include "platform/FileNames.h"
+#include "platform/SafeFile.h"
+
+#include <QTextBoundaryFinder>
+
+NotesViewModel::NotesViewModel(NotesStore& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+{
+}
+
+void NotesViewModel::setPreview(bool preview)
+{
+    if (m_preview == preview)
+        return;
+    m_preview = preview;
+    Q_EMIT previewChanged(preview);
+}
+
+void NotesViewModel::newNote()
+{
+    m_selection.reset();
+    m_store.newNote(QStringLiteral("# "));
+    setPreview(false);
+}
+
+void NotesViewModel::chooseNote(const QString& id)
+{
+    m_selection.reset();
+    m_store.setCurrentID(id);
+}
+
+void NotesViewModel::rename(const QString& typed)
+{
+    m_store.rename(typed);
+}
+
+bool NotesViewModel::importFile(const QString& path)
+{
+    m_selection.reset();
+    const NoteImportResult imported = importNoteFile(path);
+    if (!imported)
+        return false;
+    m_store.newNote(imported.note->text);
+    m_store.rename(imported.note->name);
+    setPreview(true);
+    return true;
+}
+
+QString NotesViewModel::exportName() const
+{
+    return noteExportName(m_store.current().title());
+}
+
+bool NotesViewModel::writeExport(const QString& path) const
+{
+    return SafeFile::write(path, m_store.text().toUtf8(), SafeFile::Folders::mustExist);
+}
+
+NotesStore::DeleteOutcome NotesViewModel::deleteCurrent()
+{
+    m_selection.reset();
+    return m_store.deleteCurrent();
+}
+
+void NotesViewModel::apply(const FormattingButton& button)
+{
+    if (m_preview)
+        return;
+    const TextEdit edit = applyFormattingButton(button, m_store.text(), m_selection);
+    m_store.setText(edit.text);
+    ++m_revision;
+    m_selection = edit.selection;
+    Q_EMIT revisionChanged(m_revision);
+}
+
+void NotesViewModel::toggleCheck(int line)
+{
+    m_store.setText(::toggleCheck(m_store.text(), line));
+}
+
+QString noteExportName(const QString& title, qsizetype maxBytes)
+{
+    const QString name = FileNames::exportName(title);
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    // Cut between user-perceived characters, so no accent or emoji is torn.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    qsizetype cut = 0;
+    qsizetype bytes = 0;
+    qsizetype start = 0;
+    while (finder.toNextBoundary() >= 0) {
+        const qsizetype end = finder.position();
+        bytes += QStringView(name).sliced(start, end - start).toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        cut = end;
+        start = end;
+    }
+    return name.first(cut);
+}

@@ -1,0 +1,415 @@
+#include "notes/view/PreviewRows.h"
+
+#include "notes/InlineMarkdown.h"
+#include "notes/view/RemotePicture.h"
+#include "notes/view/SelectableText.h"
+#include "panel/PanelPalette.h"
+#include "platform/Fonts.h"
+#include "platform/Icons.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+QFont previewFont(double points, QFont::Weight weight)
+{
+    return Fonts::hasRounded() ? Fonts::rounded(points, weight) : Fonts::system(points, weight);
+}
+
+QFont previewCodeFont()
+{
+    return Fonts::monospaced(10);
+}
+
+namespace {
+
+constexpr double kCheckPoints = 11.5;
+
+// A check item for assistive technology: a check box named by its text.
+class CheckRowAccessible : public QAccessibleWidget
+{
+public:
+    explicit CheckRowAccessible(CheckRow* row)
+        : QAccessibleWidget(row, QAccessible::CheckBox)
+    {
+    }
+
+    CheckRow* row() const { return static_cast<CheckRow*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: return row()->block().text;
+        case QAccessible::Value: return row()->block().done ? QStringLiteral("done") : QStringLiteral("not done");
+        default: return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = row()->block().done;
+        return s;
+    }
+
+    QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() || name == toggleAction())
+            row()->activate();
+    }
+};
+
+QAccessibleInterface* checkRowFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("CheckRow"))
+        return new CheckRowAccessible(static_cast<CheckRow*>(object));
+    return nullptr;
+}
+
+QPainterPath roundedTop(const QRectF& r, double radius, bool top, bool bottom)
+{
+    QPainterPath path;
+    const double t = top ? radius : 0;
+    const double b = bottom ? radius : 0;
+    path.moveTo(r.left(), r.top() + t);
+    if (t)
+        path.arcTo(QRectF(r.left(), r.top(), 2 * t, 2 * t), 180, -90);
+    path.lineTo(r.right() - t, r.top());
+    if (t)
+        path.arcTo(QRectF(r.right() - 2 * t, r.top(), 2 * t, 2 * t), 90, -90);
+    path.lineTo(r.right(), r.bottom() - b);
+    if (b)
+        path.arcTo(QRectF(r.right() - 2 * b, r.bottom() - 2 * b, 2 * b, 2 * b), 0, -90);
+    path.lineTo(r.left() + b, r.bottom());
+    if (b)
+        path.arcTo(QRectF(r.left(), r.bottom() - 2 * b, 2 * b, 2 * b), 270, -90);
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+// --- TextRow ---------------------------------------------------------------
+
+TextRow::TextRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
+    : PreviewRow(parent)
+    , m_block(block)
+    , m_context(context)
+    , m_text(new SelectableText(this))
+{
+    using Kind = MarkdownBlock::Kind;
+    if (block.kind == Kind::heading) {
+        static constexpr double sizes[] = {15, 12.5, 11.5};
+        m_font = previewFont(sizes[std::clamp(block.level, 1, 3) - 1], QFont::Bold);
+    } else {
+        m_font = previewFont();
+    }
+    m_text->setRuns(renderInlineMarkdown(block.text), m_font, previewCodeFont());
+    if (block.kind == Kind::quote || (block.kind == Kind::check && block.done))
+        m_text->setSecondary(true);
+    if (block.kind == Kind::check) {
+        if (block.done)
+            m_text->setStruckThrough(true);
+        connect(m_text, &SelectableText::clicked, this, &TextRow::activate);
+        setCursor(Qt::PointingHandCursor);
+    }
+    if (m_context.openLink)
+        connect(m_text, &SelectableText::linkActivated, this, m_context.openLink);
+}
+
+void TextRow::activate()
+{
+    if (m_block.kind == MarkdownBlock::Kind::check && m_context.toggle)
+        m_context.toggle(m_block.line);
+}
+
+int TextRow::topSpace() const
+{
+    return m_block.kind == MarkdownBlock::Kind::heading && m_block.level > 1 ? 3 : 0;
+}
+
+double TextRow::markerWidth() const
+{
+    const QFontMetricsF metrics(m_font);
+    switch (m_block.kind) {
+    case MarkdownBlock::Kind::bullet: return metrics.horizontalAdvance(QStringLiteral("\u2022")) + 6;
+    case MarkdownBlock::Kind::numbered: return metrics.horizontalAdvance(m_block.number + u'.') + 5;
+    case MarkdownBlock::Kind::check: return Icons::sideForPointSize(kCheckPoints) + 6;
+    case MarkdownBlock::Kind::quote: return 8;
+    default: return 0;
+    }
+}
+
+int TextRow::heightForWidth(int width) const
+{
+    const int textWidth = std::max(1, int(width - std::ceil(markerWidth())));
+    return topSpace() + m_text->heightForWidth(textWidth);
+}
+
+void TextRow::resizeEvent(QResizeEvent*)
+{
+    const int marker = int(std::ceil(markerWidth()));
+    m_text->setGeometry(marker, topSpace(), std::max(1, width() - marker), height() - topSpace());
+}
+
+void TextRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = PanelPalette::accent(palette());
+    const double baseline = topSpace() + m_text->firstBaseline();
+    switch (m_block.kind) {
+    case MarkdownBlock::Kind::bullet:
+        painter.setFont(m_font);
+        painter.setPen(accent);
+        painter.drawText(QPointF(0, baseline), QStringLiteral("\u2022"));
+        break;
+    case MarkdownBlock::Kind::numbered:
+        painter.setFont(m_font);
+        painter.setPen(accent);
+        painter.drawText(QPointF(0, baseline), m_block.number + u'.');
+        break;
+    case MarkdownBlock::Kind::check: {
+        const double side = Icons::sideForPointSize(kCheckPoints);
+        const double lineHeight = m_text->firstLineHeight();
+        const QRectF box(0, topSpace() + (lineHeight - side) / 2, side, side);
+        if (m_block.done)
+            Icons::paint(painter, box, QStringLiteral("checkmark.square.fill"), kCheckPoints, accent);
+        else
+            Icons::paint(painter, box, QStringLiteral("square"), kCheckPoints, PanelPalette::secondary(palette()));
+        break;
+    }
+    case MarkdownBlock::Kind::quote:
+        painter.fillRect(QRectF(0, topSpace(), 2, height() - topSpace()), accent);
+        break;
+    default: break;
+    }
+}
+
+void TextRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        activate();
+    PreviewRow::mouseReleaseEvent(event);
+}
+
+CheckRow::CheckRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
+    : TextRow(block, context, parent)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(checkRowFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setAccessibleName(block.text);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void CheckRow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        activate();
+        return;
+    }
+    TextRow::keyPressEvent(event);
+}
+
+// --- CodeRow ---------------------------------------------------------------
+
+CodeRow::CodeRow(const QString& lines, bool first, bool last, QWidget* parent)
+    : PreviewRow(parent)
+    , m_text(new SelectableText(this))
+    , m_first(first)
+    , m_last(last)
+{
+    m_text->setPlainText(lines, previewCodeFont());
+}
+
+int CodeRow::heightForWidth(int width) const
+{
+    return (m_first ? 6 : 0) + m_text->heightForWidth(std::max(1, width - 12)) + (m_last ? 6 : 0);
+}
+
+void CodeRow::resizeEvent(QResizeEvent*)
+{
+    const int top = m_first ? 6 : 0;
+    m_text->setGeometry(6, top, std::max(1, width() - 12), height() - top - (m_last ? 6 : 0));
+}
+
+void CodeRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(roundedTop(rect(), 5, m_first, m_last),
+                     PanelPalette::withOpacity(PanelPalette::accent(palette()), 0.14));
+}
+
+// --- TableRow --------------------------------------------------------------
+
+TableRow::TableRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
+    : PreviewRow(parent)
+{
+    qsizetype columns = 0;
+    for (const QStringList& row : block.rows)
+        columns = std::max(columns, row.size());
+    for (qsizetype r = 0; r < block.rows.size(); ++r) {
+        QList<SelectableText*> cells;
+        const QFont font = previewFont(11.5, r == 0 ? QFont::Bold : QFont::Normal);
+        for (qsizetype c = 0; c < columns; ++c) {
+            auto* cell = new SelectableText(this);
+            cell->setRuns(renderInlineMarkdown(block.rows[r].value(c)), font, previewCodeFont());
+            if (context.openLink)
+                connect(cell, &SelectableText::linkActivated, this, context.openLink);
+            cells.append(cell);
+        }
+        m_cells.append(cells);
+    }
+}
+
+TableRow::Layout TableRow::layoutFor(int width) const
+{
+    Layout layout;
+    const int columns = m_cells.isEmpty() ? 0 : int(m_cells.first().size());
+    const int available = std::max(1, width - 12 - 10 * std::max(0, columns - 1));
+    QList<int> natural(columns, 0);
+    for (const QList<SelectableText*>& row : m_cells) {
+        for (int c = 0; c < columns; ++c)
+            natural[c] = std::max(natural[c], int(std::ceil(row[c]->idealWidth())));
+    }
+    int total = 0;
+    for (int w : natural)
+        total += w;
+    layout.columns = natural;
+    if (total > available) {
+        // Too wide: every column gives up room in proportion, and wraps.
+        for (int c = 0; c < columns; ++c)
+            layout.columns[c] = std::max(1, int(double(natural[c]) * available / total));
+    }
+    int used = 10 * std::max(0, columns - 1);
+    for (int w : layout.columns)
+        used += w;
+    layout.width = used + 12;
+    layout.height = 12;
+    for (qsizetype r = 0; r < m_cells.size(); ++r) {
+        int h = 0;
+        for (int c = 0; c < columns; ++c)
+            h = std::max(h, m_cells[r][c]->heightForWidth(layout.columns[c]));
+        layout.rows.append(h);
+        layout.height += h + (r == 0 ? 3 + 1 : 0) + (r > 0 ? 3 : 0);
+    }
+    return layout;
+}
+
+int TableRow::heightForWidth(int width) const
+{
+    return layoutFor(width).height;
+}
+
+void TableRow::resizeEvent(QResizeEvent*)
+{
+    m_layout = layoutFor(width());
+    int y = 6;
+    for (qsizetype r = 0; r < m_cells.size(); ++r) {
+        if (r == 1)
+            y += 3 + 1;
+        if (r > 0)
+            y += 3;
+        int x = 6;
+        for (qsizetype c = 0; c < m_cells[r].size(); ++c) {
+            m_cells[r][c]->setGeometry(x, y, m_layout.columns[c], m_layout.rows[r]);
+            x += m_layout.columns[c] + 10;
+        }
+        y += m_layout.rows[r];
+    }
+}
+
+void TableRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = PanelPalette::primary(palette());
+    if (!m_layout.rows.isEmpty()) {
+        const double ruleY = 6 + m_layout.rows.first() + 3;
+        painter.fillRect(QRectF(6, ruleY, m_layout.width - 12, 1), PanelPalette::withOpacity(primary, 0.2));
+    }
+    painter.setPen(QPen(PanelPalette::withOpacity(primary, 0.15), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, m_layout.width - 1, height() - 1), 5, 5);
+}
+
+// --- ImageRow --------------------------------------------------------------
+
+ImageRow::ImageRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
+    : PreviewRow(parent)
+    , m_placeholder(new SelectableText(this))
+{
+    const QString label = block.alt.isEmpty() ? QStringLiteral("Picture") : block.alt;
+    setAccessibleName(label);
+    m_placeholder->setPlainText(label, previewFont());
+    m_placeholder->setSecondary(true);
+    if (!context.network)
+        return;
+    m_picture = new RemotePicture(context.network(), block.url, this);
+    connect(m_picture, &RemotePicture::finished, this, [this] {
+        if (m_picture->state() == RemotePicture::State::loaded) {
+            m_image = m_picture->image();
+            m_placeholder->hide();
+            updateGeometry();
+            Q_EMIT heightChanged();
+            update();
+        }
+        m_picture->deleteLater();
+        m_picture = nullptr;
+    });
+}
+
+ImageRow::~ImageRow() = default;
+
+int ImageRow::heightForWidth(int width) const
+{
+    if (m_image.isNull())
+        return m_placeholder->heightForWidth(width);
+    return int(std::round(double(width) * m_image.height() / m_image.width()));
+}
+
+void ImageRow::resizeEvent(QResizeEvent*)
+{
+    m_placeholder->setGeometry(rect());
+}
+
+void ImageRow::paintEvent(QPaintEvent*)
+{
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 5, 5);
+    painter.setClipPath(clip);
+    painter.drawImage(QRectF(rect()), m_image);
+}
+
+// --- RuleRow ---------------------------------------------------------------
+
+RuleRow::RuleRow(bool divider, QWidget* parent)
+    : PreviewRow(parent)
+    , m_divider(divider)
+{
+}
+
+void RuleRow::paintEvent(QPaintEvent*)
+{
+    if (!m_divider)
+        return;
+    QPainter painter(this);
+    painter.fillRect(QRectF(0, 4, width(), 1), PanelPalette::withOpacity(PanelPalette::primary(palette()), 0.2));
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "notes/MarkdownBlock.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class RemotePicture;
+class SelectableText;
+
+// The rows of the formatted view, one kind per block kind. Each knows its
+// height at a width; the preview places them.
+class PreviewRow : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    bool hasHeightForWidth() const override { return true; }
+
+    // What a row needs from the preview around it.
+    struct Context {
+        std::function<void(int line)> toggle;
+        std::function<void(const QString& href)> openLink;
+        std::function<QNetworkAccessManager&()> network;
+    };
+
+Q_SIGNALS:
+    // The row's height at its width changed (a picture arrived).
+    void heightChanged();
+};
+
+// Heading, bullet, numbered item, check item, quote and paragraph: inline
+// text with its marker in front.
+class TextRow : public PreviewRow
+{
+    Q_OBJECT
+public:
+    TextRow(const MarkdownBlock& block, const Context& context, QWidget* parent = nullptr);
+
+    const MarkdownBlock& block() const { return m_block; }
+    SelectableText* text() const { return m_text; }
+    int heightForWidth(int width) const override;
+    // A check item's click: ticks or unticks it through the note's text.
+    void activate();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    double markerWidth() const;
+    int topSpace() const;
+
+    MarkdownBlock m_block;
+    Context m_context;
+    SelectableText* m_text;
+    QFont m_font;
+};
+
+// A check item: the whole row is one button for assistive technology, named
+// by the item's text as written, valued "done" or "not done".
+class CheckRow : public TextRow
+{
+    Q_OBJECT
+public:
+    CheckRow(const MarkdownBlock& block, const Context& context, QWidget* parent = nullptr);
+
+protected:
+    // Space or Return ticks it, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Part of a code block: long blocks come in pieces of kLines lines, so only
+// the pieces in view are laid out. The first and last piece carry the
+// block's top and bottom inset and corners.
+class CodeRow : public PreviewRow
+{
+    Q_OBJECT
+public:
+    static constexpr int kLines = 100;
+    CodeRow(const QString& lines, bool first, bool last, QWidget* parent = nullptr);
+    int heightForWidth(int width) const override;
+    SelectableText* text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    SelectableText* m_text;
+    bool m_first;
+    bool m_last;
+};
+
+class TableRow : public PreviewRow
+{
+    Q_OBJECT
+public:
+    TableRow(const MarkdownBlock& block, const Context& context, QWidget* parent = nullptr);
+    int heightForWidth(int width) const override;
+    // The cell widgets, row by row; a short row is padded with empty cells.
+    const QList<QList<SelectableText*>>& cells() const { return m_cells; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    struct Layout {
+        QList<int> columns;
+        QList<int> rows;
+        int width = 0;
+        int height = 0;
+    };
+    Layout layoutFor(int width) const;
+
+    QList<QList<SelectableText*>> m_cells;
+    Layout m_layout;
+};
+
+class ImageRow : public PreviewRow
+{
+    Q_OBJECT
+public:
+    ImageRow(const MarkdownBlock& block, const Context& context, QWidget* parent = nullptr);
+    ~ImageRow() override;
+    int heightForWidth(int width) const override;
+    bool isLoaded() const { return !m_image.isNull(); }
+    SelectableText* placeholder() const { return m_placeholder; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QImage m_image;
+    SelectableText* m_placeholder;
+    RemotePicture* m_picture = nullptr;
+};
+
+// A divider (a hairline with room above and below) or a gap.
+class RuleRow : public PreviewRow
+{
+    Q_OBJECT
+public:
+    RuleRow(bool divider, QWidget* parent = nullptr);
+    bool isDivider() const { return m_divider; }
+    int heightForWidth(int) const override { return m_divider ? 9 : 3; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool m_divider;
+};
+
+// The inline text of a row, in the preview's fonts.
+QFont previewFont(double points = 11.5, QFont::Weight weight = QFont::Normal);
+QFont previewCodeFont();

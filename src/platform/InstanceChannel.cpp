@@ -1,0 +1,155 @@
+#include "platform/InstanceChannel.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kAnswer = QByteArrayLiteral("ok\n");
+// A later start that connects and then says nothing is not waited for long.
+constexpr int kQuietClientMs = 5000;
+
+// The user id of the process at the other end of a connected local socket.
+std::optional<uid_t> peerUser(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+} // namespace
+
+InstanceChannel::InstanceChannel(const QString& dataDirectory, QObject* parent)
+    : QObject(parent)
+    , m_path(socketPath(dataDirectory))
+    , m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceChannel::accept);
+}
+
+InstanceChannel::~InstanceChannel() = default;
+
+QString InstanceChannel::socketPath(const QString& dataDirectory)
+{
+    const QFileInfo info(dataDirectory);
+    QString folder = info.canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(info.absoluteFilePath());
+    // Hashed: a folder's path may be longer than a socket's name may be.
+    const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    return runtime + QStringLiteral("/tindelle-") + QString::fromLatin1(hash) + QStringLiteral(".socket");
+}
+
+bool InstanceChannel::listen()
+{
+    if (m_server->isListening())
+        return true;
+    if (m_server->listen(m_path))
+        return true;
+    // Only the holder of the folder's lock listens, so a socket already
+    // there was left by a run that ended without removing it.
+    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
+        return false;
+    QLocalServer::removeServer(m_path);
+    return m_server->listen(m_path);
+}
+
+bool InstanceChannel::isListening() const
+{
+    return m_server->isListening();
+}
+
+void InstanceChannel::accept()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (peerUser(socket->socketDescriptor()) != getuid()) {
+            Q_EMIT refused(Refusal::otherUser);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        QTimer::singleShot(kQuietClientMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        readFrom(socket);
+    }
+}
+
+void InstanceChannel::readFrom(QLocalSocket* socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kMaxMessageBytes) {
+            Q_EMIT refused(Refusal::tooLarge);
+            socket->abort();
+            socket->deleteLater();
+        }
+        return;
+    }
+    const QByteArray line = socket->readLine(kMaxMessageBytes + 1);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line.trimmed(), &error);
+    if (line.size() > kMaxMessageBytes || error.error != QJsonParseError::NoError || !document.isObject()) {
+        Q_EMIT refused(line.size() > kMaxMessageBytes ? Refusal::tooLarge : Refusal::notAnObject);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // One message per connection: nothing more is read from it.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    Q_EMIT received(document.object());
+    socket->write(kAnswer);
+    socket->flush();
+    socket->disconnectFromServer();
+}
+
+bool InstanceChannel::handOver(const QString& dataDirectory, const QJsonObject& message, int timeoutMs)
+{
+    const QString path = socketPath(dataDirectory);
+    const QByteArray payload = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
+    if (payload.size() > kMaxMessageBytes)
+        return false;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (!socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            // Still starting (it holds the lock but does not listen yet).
+            QThread::msleep(100);
+            continue;
+        }
+        socket.write(payload);
+        if (!socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
+            return false;
+        QByteArray answer;
+        while (!answer.contains('\n') && !deadline.hasExpired()) {
+            if (!socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+                break;
+            answer += socket.read(kAnswer.size() - answer.size() + 1);
+        }
+        return answer == kAnswer;
+    }
+    return false;
+}

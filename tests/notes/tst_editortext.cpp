@@ -1,0 +1,230 @@
+#include "notes/EditorText.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+// What the editor's document holds, with line feeds for its block breaks.
+QString documentText(const QTextDocument& document)
+{
+    QString raw = document.toRawText();
+    raw.replace(QChar::ParagraphSeparator, u'\n');
+    return raw;
+}
+
+// A document fed from an EditorText, reporting each change back the way the
+// note editor does.
+struct Bridge {
+    explicit Bridge(const QString& stored)
+        : text(stored)
+    {
+        // The document reports changes only once it has a layout, as an editor's does.
+        document.documentLayout();
+        document.setPlainText(text.display());
+        QObject::connect(&document, &QTextDocument::contentsChange, [this](int position, int removed, int added) {
+            QTextCursor cursor(&document);
+            cursor.setPosition(position);
+            cursor.setPosition(std::min(position + added, document.characterCount() - 1), QTextCursor::KeepAnchor);
+            text.documentChanged(position, removed, cursor.selectedText());
+        });
+    }
+
+    void type(qsizetype position, const QString& s)
+    {
+        QTextCursor cursor(&document);
+        cursor.setPosition(int(position));
+        cursor.insertText(s);
+    }
+
+    EditorText text;
+    QTextDocument document;
+};
+
+const QString kAwkward = QStringLiteral("a\r\nb\u00A0c\u2028d\u2029e\uFDD0f\uFDD1g\rh\U0001F600i\r\n\r\nj\u0000k\uFFFCl\r\n");
+
+} // namespace
+
+class TestEditorText : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void documentHoldsTheDisplayText();
+    void positionsMapBothWays();
+    void typingChangesOneLetter();
+    void overReportedChangeKeepsUntouchedText();
+    void returnAndShiftReturnBecomeLineFeeds();
+    void deletingABreakRemovesBothUnits();
+    void loneCarriageReturnNextToALineFeedStaysTwoBreaks();
+    void newStoredTextIsAMinimalEdit_data();
+    void newStoredTextIsAMinimalEdit();
+    void randomEditsFollowTheDocument();
+};
+
+void TestEditorText::documentHoldsTheDisplayText()
+{
+    const Bridge bridge(kAwkward);
+    QCOMPARE(documentText(bridge.document), bridge.text.display());
+    QCOMPARE(bridge.text.display().size(), bridge.text.displayLength());
+    QCOMPARE(bridge.text.stored(), kAwkward);
+}
+
+void TestEditorText::positionsMapBothWays()
+{
+    const EditorText text(QStringLiteral("a\r\nb\r\n"));
+    // display "a\nb\n": the breaks stand at 1 and 3.
+    const QList<qsizetype> stored{0, 1, 3, 4, 6};
+    for (qsizetype d = 0; d <= 4; ++d) {
+        QCOMPARE(text.toStored(d), stored[d]);
+        QCOMPARE(text.toDisplay(stored[d]), d);
+    }
+    QCOMPARE(text.toDisplay(2), 1); // between CR and LF: the break's start
+    QCOMPARE(text.toDisplay(5), 3);
+    QCOMPARE(text.toStored(TextRange{1, 2}), (TextRange{1, 3}));
+    QCOMPARE(text.toDisplay(TextRange{3, 3}), (TextRange{2, 2}));
+    QCOMPARE(text.toStored(99), 6);
+}
+
+void TestEditorText::typingChangesOneLetter()
+{
+    for (qsizetype p = 0; p <= EditorText(kAwkward).displayLength(); ++p) {
+        Bridge bridge(kAwkward);
+        bridge.type(p, QStringLiteral("Z"));
+        QString expected = kAwkward;
+        expected.insert(EditorText(kAwkward).toStored(p), u'Z');
+        QCOMPARE(bridge.text.stored(), expected);
+        QCOMPARE(documentText(bridge.document), bridge.text.display());
+    }
+}
+
+void TestEditorText::overReportedChangeKeepsUntouchedText()
+{
+    // An input-method commit reports its whole block as removed and added.
+    EditorText text(QStringLiteral("x\r\nab\u00A0\u2028c\r\ny"));
+    QVERIFY(text.documentChanged(2, 5, QStringLiteral("ab\u00A0\u2028cé")));
+    QCOMPARE(text.stored(), QStringLiteral("x\r\nab\u00A0\u2028cé\r\ny"));
+    QVERIFY(!text.documentChanged(0, 3, QStringLiteral("x\u2029a")));
+    QCOMPARE(text.stored(), QStringLiteral("x\r\nab\u00A0\u2028cé\r\ny"));
+}
+
+void TestEditorText::returnAndShiftReturnBecomeLineFeeds()
+{
+    EditorText text(QStringLiteral("a\r\nb"));
+    QVERIFY(text.documentChanged(3, 0, QStringLiteral("\u2029\u2028")));
+    QCOMPARE(text.stored(), QStringLiteral("a\r\nb\n\n"));
+}
+
+void TestEditorText::deletingABreakRemovesBothUnits()
+{
+    Bridge bridge(QStringLiteral("a\r\nb\rc"));
+    QTextCursor cursor(&bridge.document);
+    cursor.setPosition(1);
+    cursor.deleteChar();
+    QCOMPARE(bridge.text.stored(), QStringLiteral("ab\rc"));
+    cursor.setPosition(2);
+    cursor.deleteChar();
+    QCOMPARE(bridge.text.stored(), QStringLiteral("abc"));
+}
+
+void TestEditorText::loneCarriageReturnNextToALineFeedStaysTwoBreaks()
+{
+    Bridge bridge(QStringLiteral("a\rb\nc"));
+    QTextCursor cursor(&bridge.document);
+    cursor.setPosition(2);
+    cursor.deleteChar();
+    QCOMPARE(bridge.text.stored(), QStringLiteral("a\n\nc"));
+    QCOMPARE(documentText(bridge.document), bridge.text.display());
+    // A run of them: each would pair with the next once that one turned.
+    Bridge run(QStringLiteral("\r\rx\ny"));
+    QTextCursor inRun(&run.document);
+    inRun.setPosition(2);
+    inRun.deleteChar();
+    QCOMPARE(run.text.stored(), QStringLiteral("\n\n\ny"));
+    QCOMPARE(documentText(run.document), run.text.display());
+    QCOMPARE(run.text.display(), EditorText(run.text.stored()).display());
+}
+
+void TestEditorText::newStoredTextIsAMinimalEdit_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<qsizetype>("position");
+    QTest::addColumn<qsizetype>("removed");
+    QTest::addColumn<QString>("inserted");
+
+    QTest::newRow("bold around a word") << QStringLiteral("a word\r\nhere") << QStringLiteral("a **word**\r\nhere")
+                                        << qsizetype(2) << qsizetype(4) << QStringLiteral("**word**");
+    QTest::newRow("heading on the second CRLF line")
+        << QStringLiteral("a\r\nb\r\nc") << QStringLiteral("a\r\n# b\r\nc") << qsizetype(2) << qsizetype(0)
+        << QStringLiteral("# ");
+    QTest::newRow("same text") << QStringLiteral("a\r\n") << QStringLiteral("a\r\n") << qsizetype(2) << qsizetype(0)
+                               << QString();
+    QTest::newRow("LF after a lone CR joins it") << QStringLiteral("a\rb") << QStringLiteral("a\r\nb") << qsizetype(1)
+                                                 << qsizetype(1) << QStringLiteral("\n");
+}
+
+void TestEditorText::newStoredTextIsAMinimalEdit()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(qsizetype, position);
+    QFETCH(qsizetype, removed);
+    QFETCH(QString, inserted);
+
+    Bridge bridge(before);
+    const EditorText::DisplayEdit edit = bridge.text.setStored(after);
+    QCOMPARE(edit.position, position);
+    QCOMPARE(edit.removed, removed);
+    QCOMPARE(edit.inserted, inserted);
+    QCOMPARE(bridge.text.stored(), after);
+    QCOMPARE(bridge.text.display(), EditorText(after).display());
+}
+
+void TestEditorText::randomEditsFollowTheDocument()
+{
+    QRandomGenerator random(7);
+    const QString alphabet = QStringLiteral("ab\r\n\u2029\u2028\u00A0\uFDD0\U0001F600");
+    auto pick = [&](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i) {
+            const int at = random.bounded(int(alphabet.size()));
+            s += alphabet[at];
+            if (alphabet[at].isHighSurrogate())
+                s += alphabet[at + 1];
+            else if (alphabet[at].isLowSurrogate())
+                s.chop(1);
+        }
+        return s;
+    };
+    for (int round = 0; round < 200; ++round) {
+        Bridge bridge(pick(20));
+        for (int step = 0; step < 10; ++step) {
+            const EditorText was = bridge.text;
+            const qsizetype length = was.displayLength();
+            const qsizetype p = random.bounded(int(length) + 1);
+            const qsizetype n = random.bounded(int(length - p) + 1);
+            QTextCursor cursor(&bridge.document);
+            cursor.setPosition(int(p));
+            cursor.setPosition(int(p + n), QTextCursor::KeepAnchor);
+            const QString typed = random.bounded(2) ? QStringLiteral("x") : QString();
+            cursor.insertText(typed);
+            if (n == 0 && typed.isEmpty())
+                continue;
+            QString expected = was.stored();
+            const TextRange range = was.toStored(TextRange{p, n});
+            expected.replace(range.location, range.length, typed);
+            // Lone CRs brought next to a line feed turn into line feeds.
+            if (expected.mid(range.location, 1) == QStringLiteral("\n")) {
+                for (qsizetype i = range.location - 1; i >= 0 && expected[i] == u'\r'; --i)
+                    expected[i] = u'\n';
+            }
+            QCOMPARE(bridge.text.stored(), expected);
+            QCOMPARE(documentText(bridge.document), bridge.text.display());
+        }
+    }
+}
+
+QTEST_MAIN(TestEditorText)
+#include "tst_editortext.moc"

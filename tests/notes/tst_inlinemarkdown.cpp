@@ -1,0 +1,125 @@
+#include "notes/InlineMarkdown.h"
+
+#include <QTest>
+
+using Runs = QList<InlineRun>;
+Q_DECLARE_METATYPE(InlineRun)
+
+namespace {
+InlineRun plain(const QString& text)
+{
+    return {text};
+}
+InlineRun styled(const QString& text, const char* style, const QString& link = {})
+{
+    InlineRun r{text};
+    const QByteArray s(style);
+    r.bold = s.contains('b');
+    r.italic = s.contains('i');
+    r.strike = s.contains('s');
+    r.code = s.contains('c');
+    r.underline = s.contains('u');
+    r.link = link;
+    return r;
+}
+} // namespace
+
+namespace QTest {
+template<>
+char* toString(const InlineRun& r)
+{
+    QString s = QStringLiteral("\"%1\"").arg(r.text);
+    if (r.bold)
+        s += QStringLiteral(" bold");
+    if (r.italic)
+        s += QStringLiteral(" italic");
+    if (r.strike)
+        s += QStringLiteral(" strike");
+    if (r.code)
+        s += QStringLiteral(" code");
+    if (r.underline)
+        s += QStringLiteral(" underline");
+    if (!r.link.isEmpty())
+        s += QStringLiteral(" link=") + r.link;
+    return qstrdup(s.toUtf8().constData());
+}
+} // namespace QTest
+
+class TestInlineMarkdown : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void render_data();
+    void render();
+    void links_data();
+    void links();
+};
+
+void TestInlineMarkdown::render_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<Runs>("runs");
+
+    QTest::newRow("heading marker stays text") << QStringLiteral("# x") << Runs{plain("# x")};
+    QTest::newRow("number marker stays text") << QStringLiteral("1. x") << Runs{plain("1. x")};
+    QTest::newRow("parenthesis number stays text") << QStringLiteral("1) x") << Runs{plain("1) x")};
+    QTest::newRow("plus marker stays text") << QStringLiteral("+ x") << Runs{plain("+ x")};
+    QTest::newRow("quote marker stays text") << QStringLiteral("> x") << Runs{plain("> x")};
+    QTest::newRow("three asterisks stay text") << QStringLiteral("***") << Runs{plain("***")};
+    QTest::newRow("indented text is no code block") << QStringLiteral("    x") << Runs{plain("    x")};
+    QTest::newRow("reference definition stays text")
+        << QStringLiteral("[1]: https://e.com") << Runs{plain("[1]: https://e.com")};
+    QTest::newRow("script tag stays text")
+        << QStringLiteral("<script>a</script>") << Runs{plain("<script>a</script>")};
+    QTest::newRow("bold tag stays text") << QStringLiteral("<b>x</b>") << Runs{plain("<b>x</b>")};
+    QTest::newRow("underscores are italic, not underline") << QStringLiteral("_u_") << Runs{styled("u", "i")};
+    QTest::newRow("strikethrough") << QStringLiteral("~~s~~") << Runs{styled("s", "s")};
+    QTest::newRow("link") << QStringLiteral("see [site](https://e.com)")
+                          << Runs{plain("see "), styled("site", "", "https://e.com")};
+    QTest::newRow("bold, italic and a code span keeping its spaces")
+        << QStringLiteral("**b** *i* `c  d`")
+        << Runs{styled("b", "b"), plain(" "), styled("i", "i"), plain(" "), styled("c  d", "c")};
+    QTest::newRow("leading, inner and trailing spaces kept")
+        << QStringLiteral("  two  spaces  ") << Runs{plain("  two  spaces  ")};
+    QTest::newRow("underline tag pair") << QStringLiteral("a <u>b</u> c")
+                                        << Runs{plain("a "), styled("b", "u"), plain(" c")};
+    QTest::newRow("closing tag alone starts underlining")
+        << QStringLiteral("a</u>b") << Runs{plain("a"), styled("b", "u")};
+    QTest::newRow("unclosed tag underlines to the end")
+        << QStringLiteral("<u>**x** y") << Runs{styled("x", "bu"), styled(" y", "u")};
+    QTest::newRow("span across a tag is not recognised")
+        << QStringLiteral("**a<u>b**") << Runs{plain("**a"), styled("b**", "u")};
+    QTest::newRow("empty text") << QString() << Runs{};
+    QTest::newRow("carriage return dropped") << QStringLiteral("a\rb") << Runs{plain("ab")};
+}
+
+void TestInlineMarkdown::render()
+{
+    QFETCH(QString, source);
+    QFETCH(Runs, runs);
+    QCOMPARE(renderInlineMarkdown(source), runs);
+}
+
+void TestInlineMarkdown::links_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("openable");
+    QTest::newRow("https") << QStringLiteral("https://example.com/a") << true;
+    QTest::newRow("http upper case") << QStringLiteral("HTTP://example.com") << true;
+    QTest::newRow("mail") << QStringLiteral("mailto:someone@example.com") << true;
+    QTest::newRow("file") << QStringLiteral("file:///usr/bin/xterm") << false;
+    QTest::newRow("relative") << QStringLiteral("notes.md") << false;
+    QTest::newRow("desktop entry scheme") << QStringLiteral("application://x.desktop") << false;
+    QTest::newRow("no host") << QStringLiteral("https://") << false;
+    QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+}
+
+void TestInlineMarkdown::links()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, openable);
+    QCOMPARE(isOpenableLink(address), openable);
+}
+
+QTEST_MAIN(TestInlineMarkdown)
+#include "tst_inlinemarkdown.moc"

@@ -1,0 +1,258 @@
+#include "notes/NotesStore.h"
+
+#include "platform/Defaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+namespace {
+
+// A fresh data folder with its own defaults and a trash folder beside it.
+struct Folder {
+    QTemporaryDir dir;
+    Defaults defaults{dir.filePath(QStringLiteral("prefs.json"))};
+    bool trashWorks = true;
+    QStringList trashed;
+
+    QString notes() const { return dir.filePath(QStringLiteral("Notes")); }
+    QString path(const QString& name) const { return notes() + u'/' + name; }
+
+    void write(const QString& name, const QByteArray& bytes, int ageSeconds = 0)
+    {
+        QDir().mkpath(notes());
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        // Flushed first, or the close would stamp the file again.
+        QVERIFY(file.flush());
+        if (ageSeconds)
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+    }
+    QByteArray read(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QJsonObject names() const { return QJsonDocument::fromJson(read(QStringLiteral("names.json"))).object(); }
+
+    std::unique_ptr<NotesStore> open()
+    {
+        return std::make_unique<NotesStore>(dir.path(), defaults, [this](const QString& file) {
+            if (!trashWorks)
+                return false;
+            QDir().mkpath(dir.filePath(QStringLiteral("Trash (test)")));
+            trashed << QFileInfo(file).fileName();
+            return QFile::rename(file, dir.filePath(QStringLiteral("Trash (test)/")
+                                                    + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                                    + u'-' + QFileInfo(file).fileName()));
+        });
+    }
+};
+
+bool isUpperUuid(const QString& id)
+{
+    static const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    return uuid.match(id).hasMatch();
+}
+
+QStringList ids(const NotesStore& store)
+{
+    QStringList list;
+    for (const Note& note : store.notes())
+        list << note.id;
+    return list;
+}
+
+} // namespace
+
+class TestNotesStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyFolderGetsTheWelcomeNote();
+    void onlyReadableMarkdownFilesLoad();
+    void newestFirstAndNewNotesInFront();
+    void currentNoteKey();
+    void textWritesEveryTime();
+    void renameTrimsAndClears();
+    void namesSurviveABadEntryAndSkippedFiles();
+    void deleteMovesToTheTrash();
+    void failedTrashKeepsTheNote();
+    void lateWriteForAGoneNoteIsDropped();
+};
+
+void TestNotesStore::emptyFolderGetsTheWelcomeNote()
+{
+    Folder folder;
+    const auto store = folder.open();
+    QCOMPARE(store->notes().size(), 1);
+    const Note& note = store->notes().first();
+    QVERIFY(isUpperUuid(note.id));
+    QCOMPARE(note.text, NotesStore::kWelcomeText);
+    QCOMPARE(note.title(), QStringLiteral("Welcome"));
+    QCOMPARE(store->currentID(), note.id);
+    QCOMPARE(folder.defaults.stringValue(QStringLiteral("currentNote")), note.id);
+    // UTF-8, no byte-order mark, nothing else.
+    QCOMPARE(folder.read(note.id + QStringLiteral(".md")), NotesStore::kWelcomeText.toUtf8());
+}
+
+void TestNotesStore::onlyReadableMarkdownFilesLoad()
+{
+    Folder folder;
+    folder.write(QStringLiteral("a.md"), "# caf\xc3\xa9");
+    folder.write(QStringLiteral("b.txt"), "text");
+    folder.write(QStringLiteral("c.MD"), "upper");
+    folder.write(QStringLiteral("d.md"), "caf\xe9");
+    folder.write(QStringLiteral(".hidden.md"), "hidden");
+    folder.write(QStringLiteral("big.md"), QByteArray(3'000'000, 'x'));
+    const auto store = folder.open();
+    QStringList loaded = ids(*store);
+    loaded.sort();
+    QCOMPARE(loaded, QStringList({".hidden", "a", "big"}));
+    QCOMPARE(store->notes()[ids(*store).indexOf("a")].text, QStringLiteral("# café"));
+    QCOMPARE(folder.read(QStringLiteral("d.md")), QByteArray("caf\xe9"));
+}
+
+void TestNotesStore::newestFirstAndNewNotesInFront()
+{
+    Folder folder;
+    folder.write(QStringLiteral("old.md"), "old", 600);
+    folder.write(QStringLiteral("new.md"), "new", 60);
+    folder.write(QStringLiteral("middle.md"), "middle", 300);
+    const auto store = folder.open();
+    QCOMPARE(ids(*store), QStringList({"new", "middle", "old"}));
+    QSignalSpy changed(store.get(), &NotesStore::notesChanged);
+    store->newNote(QStringLiteral("fresh"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(store->notes().first().text, QStringLiteral("fresh"));
+    QCOMPARE(store->currentID(), store->notes().first().id);
+    QCOMPARE(store->text(), QStringLiteral("fresh"));
+}
+
+void TestNotesStore::currentNoteKey()
+{
+    Folder folder;
+    folder.write(QStringLiteral("a.md"), "a", 60);
+    folder.write(QStringLiteral("b.md"), "b", 120);
+    folder.defaults.setValue(QStringLiteral("currentNote"), QStringLiteral("gone"));
+    {
+        const auto store = folder.open();
+        QCOMPARE(store->currentID(), QStringLiteral("a"));
+        QCOMPARE(folder.defaults.stringValue(QStringLiteral("currentNote")), QStringLiteral("a"));
+        QSignalSpy current(store.get(), &NotesStore::currentIDChanged);
+        store->setCurrentID(QStringLiteral("b"));
+        store->setCurrentID(QStringLiteral("b"));
+        QCOMPARE(current.count(), 1);
+        store->setCurrentID(QStringLiteral("nothing"));
+        QCOMPARE(store->currentID(), QStringLiteral("b"));
+    }
+    const auto again = folder.open();
+    QCOMPARE(again->currentID(), QStringLiteral("b"));
+    QCOMPARE(again->text(), QStringLiteral("b"));
+}
+
+void TestNotesStore::textWritesEveryTime()
+{
+    Folder folder;
+    const auto store = folder.open();
+    const QString file = store->currentID() + QStringLiteral(".md");
+    QSignalSpy changed(store.get(), &NotesStore::notesChanged);
+    store->setText(QStringLiteral("€ and \U0001F600\r\n"));
+    QCOMPARE(folder.read(file), QStringLiteral("€ and \U0001F600\r\n").toUtf8());
+    QVERIFY(QFile::remove(folder.path(file)));
+    store->setText(QStringLiteral("€ and \U0001F600\r\n"));
+    QCOMPARE(folder.read(file), QStringLiteral("€ and \U0001F600\r\n").toUtf8());
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestNotesStore::renameTrimsAndClears()
+{
+    Folder folder;
+    const auto store = folder.open();
+    const QString id = store->currentID();
+    store->rename(QStringLiteral("  Shopping \n"));
+    QCOMPARE(store->current().name, std::optional<QString>("Shopping"));
+    QCOMPARE(folder.names(), QJsonObject({{id, "Shopping"}}));
+    store->rename(QStringLiteral(" \n\t "));
+    QCOMPARE(store->current().name, std::nullopt);
+    QCOMPARE(store->current().title(), QStringLiteral("Welcome"));
+    QCOMPARE(folder.names(), QJsonObject());
+}
+
+void TestNotesStore::namesSurviveABadEntryAndSkippedFiles()
+{
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "a", 60);
+    folder.write(QStringLiteral("B.md"), "b", 120);
+    folder.write(QStringLiteral("D.md"), "\xff\xfe", 180);
+    folder.write(QStringLiteral("names.json"), R"({"A":"Alpha","B":5,"D":"Dee","X":"gone"})");
+    const auto store = folder.open();
+    QCOMPARE(ids(*store), QStringList({"A", "B"}));
+    QCOMPARE(store->notes()[0].title(), QStringLiteral("Alpha"));
+    QCOMPARE(store->notes()[1].name, std::nullopt);
+    store->setCurrentID(QStringLiteral("B"));
+    store->rename(QStringLiteral("Bee"));
+    QCOMPARE(folder.names(), QJsonObject({{"A", "Alpha"}, {"B", "Bee"}, {"D", "Dee"}}));
+}
+
+void TestNotesStore::deleteMovesToTheTrash()
+{
+    Folder folder;
+    const auto store = folder.open();
+    const QString id = store->currentID();
+    store->rename(QStringLiteral("Named"));
+    QCOMPARE(store->deleteCurrent(), NotesStore::DeleteOutcome::moved);
+    QCOMPARE(folder.trashed, QStringList(id + QStringLiteral(".md")));
+    QVERIFY(!QFile::exists(folder.path(id + QStringLiteral(".md"))));
+    QCOMPARE(store->notes().size(), 1);
+    QCOMPARE(store->text(), QStringLiteral("# "));
+    QCOMPARE(store->current().title(), QStringLiteral("Untitled"));
+    QCOMPARE(folder.defaults.stringValue(QStringLiteral("currentNote")), store->currentID());
+    QCOMPARE(folder.names(), QJsonObject());
+
+    store->newNote(QStringLiteral("second"));
+    const QString first = store->notes()[1].id;
+    store->deleteCurrent();
+    QCOMPARE(store->currentID(), first);
+}
+
+void TestNotesStore::failedTrashKeepsTheNote()
+{
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "a", 60);
+    folder.write(QStringLiteral("B.md"), "b", 120);
+    folder.write(QStringLiteral("names.json"), R"({"A":"Alpha"})");
+    folder.trashWorks = false;
+    const auto store = folder.open();
+    QSignalSpy changed(store.get(), &NotesStore::notesChanged);
+    QCOMPARE(store->deleteCurrent(), NotesStore::DeleteOutcome::trashFailed);
+    QCOMPARE(ids(*store), QStringList({"A", "B"}));
+    QCOMPARE(store->currentID(), QStringLiteral("A"));
+    QCOMPARE(folder.names(), QJsonObject({{"A", "Alpha"}}));
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestNotesStore::lateWriteForAGoneNoteIsDropped()
+{
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "a", 60);
+    folder.write(QStringLiteral("B.md"), "b", 120);
+    const auto store = folder.open();
+    store->deleteCurrent();
+    store->setText(QStringLiteral("A"), QStringLiteral("late"));
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("A.md"))));
+    QCOMPARE(store->text(), QStringLiteral("b"));
+    store->setText(QStringLiteral("B"), QStringLiteral("typed"));
+    QCOMPARE(folder.read(QStringLiteral("B.md")), QByteArray("typed"));
+}
+
+QTEST_GUILESS_MAIN(TestNotesStore)
+#include "tst_notesstore.moc"

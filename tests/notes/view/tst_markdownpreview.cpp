@@ -1,0 +1,235 @@
+#include "NotesFixture.h"
+#include "PictureServer.h"
+
+#include "notes/view/MarkdownPreview.h"
+#include "notes/view/PreviewRows.h"
+#include "notes/view/SelectableText.h"
+
+#include <QAccessible>
+#include <QTextBlock>
+
+using namespace PictureTest;
+
+namespace {
+
+// The formatted view of the current note, shown.
+struct PreviewFixture : NotesStateFixture {
+    std::unique_ptr<MarkdownPreview> preview;
+
+    explicit PreviewFixture(const QString& text)
+    {
+        store.setText(text);
+        preview = std::make_unique<MarkdownPreview>(state);
+        preview->resize(300, 400);
+        preview->show();
+        if (!QTest::qWaitForWindowExposed(preview.get()))
+            qWarning("the preview was not shown");
+    }
+
+    template<typename Row>
+    Row* row(int block) const
+    {
+        return qobject_cast<Row*>(preview->rowFor(block));
+    }
+};
+
+QString realisticNote(qsizetype size)
+{
+    const QString chunk = QStringLiteral("# Plan\nSome **bold** text.\n- [ ] call\n| a | b |\n|---|---|\n| 1 | 2 |\n"
+                                         "```\ncode\n```\n---\n\n");
+    QString text;
+    while (text.size() < size)
+        text += chunk;
+    return text;
+}
+
+} // namespace
+
+class TestMarkdownPreview : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void everyKindHasItsRow();
+    void newNoteShowsANumberSign();
+    void rowsAreBuiltLazily();
+    void longCodeBlockComesInPieces();
+    void tickingAnItemRewritesThatLine();
+    void checkRowsSpeakTheirState();
+    void tableRowsArePadded();
+    void codeIsShownAsWritten();
+    void picturesLoadFromTheWeb();
+    void onlyWebAndMailLinksOpen();
+    void linksFollowTheAccent();
+    void spaceTicksAFocusedItem();
+};
+
+void TestMarkdownPreview::everyKindHasItsRow()
+{
+    PreviewFixture f(QStringLiteral("# H\n- b\n1. n\n- [ ] c\n> q\n```\nx\n```\np\n|a|\n![](https://127.0.0.1:1/a.png)\n---\n"));
+    const QList<MarkdownBlock>& blocks = f.preview->blocks();
+    QCOMPARE(blocks.size(), 11);
+    for (int i = 0; i < blocks.size(); ++i)
+        QVERIFY2(f.preview->rowFor(i), qPrintable(QString::number(i)));
+    QVERIFY(f.row<TextRow>(0));
+    QVERIFY(f.row<CheckRow>(3));
+    QVERIFY(f.row<CodeRow>(5));
+    QVERIFY(f.row<TableRow>(7));
+    QVERIFY(f.row<ImageRow>(8));
+    QVERIFY(f.row<RuleRow>(9)->isDivider());
+    QVERIFY(!f.row<RuleRow>(10)->isDivider());
+    QCOMPARE(f.row<TextRow>(0)->text()->text(), QStringLiteral("H"));
+    // Rows stand in order, 3 points apart, inside the 9-point inset.
+    QCOMPARE(f.preview->rowFor(0)->geometry().topLeft(), QPoint(9, 9));
+    QCOMPARE(f.preview->rowFor(1)->y(), f.preview->rowFor(0)->geometry().bottom() + 1 + 3);
+}
+
+void TestMarkdownPreview::newNoteShowsANumberSign()
+{
+    PreviewFixture f(QStringLiteral("# "));
+    QCOMPARE(f.preview->blocks(), QList<MarkdownBlock>{MarkdownBlock::paragraph("#")});
+    QCOMPARE(f.row<TextRow>(0)->text()->text(), QStringLiteral("#"));
+}
+
+void TestMarkdownPreview::rowsAreBuiltLazily()
+{
+    const QString text = realisticNote(2'000'000);
+    PreviewFixture f(text);
+    QVERIFY(f.preview->blocks().size() > 50'000);
+    QVERIFY2(f.preview->builtRows() < 200, qPrintable(QString::number(f.preview->builtRows())));
+    // Scrolling far down builds the rows there and lets the first ones go.
+    f.preview->scrollToBlock(int(f.preview->blocks().size()) - 3);
+    QVERIFY(f.preview->rowFor(int(f.preview->blocks().size()) - 3));
+    QVERIFY(!f.preview->rowFor(0));
+    QVERIFY(f.preview->builtRows() < 200);
+}
+
+void TestMarkdownPreview::longCodeBlockComesInPieces()
+{
+    QString text = QStringLiteral("```\n");
+    for (int i = 0; i < 100'000; ++i)
+        text += QStringLiteral("let x = %1\n").arg(i);
+    PreviewFixture f(text);
+    QCOMPARE(f.preview->blocks().size(), 1);
+    QVERIFY(f.preview->builtRows() < 20);
+    auto* first = f.row<CodeRow>(0);
+    QVERIFY(first);
+    QVERIFY(first->text()->text().startsWith(QStringLiteral("let x = 0\nlet x = 1\n")));
+}
+
+void TestMarkdownPreview::tickingAnItemRewritesThatLine()
+{
+    const QString text = QStringLiteral("# Plan\n| a | b |\n|---|---|\n```\n- [ ] x\n```\n- [ ] fifth\ntail\n");
+    PreviewFixture f(text);
+    const int block = 3;
+    QCOMPARE(f.preview->blocks()[block], MarkdownBlock::check(false, QStringLiteral("fifth"), 6));
+    auto* row = f.row<CheckRow>(block);
+    QVERIFY(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(3, row->height() / 2));
+    const QString ticked = QString(text).replace(QStringLiteral("- [ ] fifth"), QStringLiteral("- [x] fifth"));
+    QCOMPARE(f.store.text(), ticked);
+    QCOMPARE(QString::fromUtf8(f.currentFile()), ticked);
+    QCOMPARE(f.preview->blocks()[block].done, true);
+    QCOMPARE(f.preview->blocks(), MarkdownBlock::parse(ticked));
+    // Clicking the item's text ticks it back.
+    auto* again = f.row<CheckRow>(block);
+    QVERIFY(again);
+    QTest::mouseClick(again->text(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(f.store.text(), text);
+}
+
+void TestMarkdownPreview::checkRowsSpeakTheirState()
+{
+    PreviewFixture f(QStringLiteral("- [ ] a <u>**b**</u>\n- [x] done"));
+    QAccessibleInterface* open = QAccessible::queryAccessibleInterface(f.preview->rowFor(0));
+    QVERIFY(open);
+    QCOMPARE(open->role(), QAccessible::CheckBox);
+    QCOMPARE(open->text(QAccessible::Name), QStringLiteral("a <u>**b**</u>"));
+    QCOMPARE(open->text(QAccessible::Value), QStringLiteral("not done"));
+    QAccessibleInterface* done = QAccessible::queryAccessibleInterface(f.preview->rowFor(1));
+    QCOMPARE(done->text(QAccessible::Value), QStringLiteral("done"));
+    QVERIFY(done->state().checked);
+    // Pressing it through assistive technology ticks it.
+    open->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.store.text(), QStringLiteral("- [x] a <u>**b**</u>\n- [x] done"));
+}
+
+void TestMarkdownPreview::tableRowsArePadded()
+{
+    PreviewFixture f(QStringLiteral("| a | b | c |\n| d | e |"));
+    auto* table = f.row<TableRow>(0);
+    QVERIFY(table);
+    QCOMPARE(table->cells().size(), 2);
+    QCOMPARE(table->cells()[1].size(), 3);
+    QCOMPARE(table->cells()[1][2]->text(), QString());
+    QCOMPARE(table->cells()[0][0]->document().begin().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+    QVERIFY(table->cells()[1][0]->document().begin().begin().fragment().charFormat().fontWeight() < QFont::Bold);
+}
+
+void TestMarkdownPreview::codeIsShownAsWritten()
+{
+    PreviewFixture f(QStringLiteral("```\n  # x <u>y</u> **z**\n```"));
+    QCOMPARE(f.row<CodeRow>(0)->text()->text(), QStringLiteral("  # x <u>y</u> **z**"));
+}
+
+void TestMarkdownPreview::picturesLoadFromTheWeb()
+{
+    PictureServer server;
+    PreviewFixture f(QStringLiteral("![](%1)\n![Missing](%2)")
+                         .arg(server.url(QStringLiteral("/ok.png")).toString(),
+                              server.url(QStringLiteral("/missing.png")).toString()));
+    auto* picture = f.row<ImageRow>(0);
+    auto* missing = f.row<ImageRow>(1);
+    QVERIFY(picture && missing);
+    QCOMPARE(picture->placeholder()->text(), QStringLiteral("Picture"));
+    QCOMPARE(picture->accessibleName(), QStringLiteral("Picture"));
+    QTRY_VERIFY(picture->isLoaded());
+    // Scaled to the width, its aspect kept.
+    QCOMPARE(picture->height(), qRound(picture->width() * 2.0 / 3.0));
+    QTRY_COMPARE(server.requests, 2);
+    QTest::qWait(100);
+    QVERIFY(!missing->isLoaded());
+    QCOMPARE(missing->placeholder()->text(), QStringLiteral("Missing"));
+    QVERIFY(missing->placeholder()->isVisible());
+}
+
+void TestMarkdownPreview::onlyWebAndMailLinksOpen()
+{
+    QList<QUrl> opened;
+    MarkdownPreview::setLinkOpener([&opened](const QUrl& url) { opened << url; });
+    PreviewFixture f(QStringLiteral("[a](https://example.com) [b](file:///usr/bin/xterm) [c](mailto:a@b.c)"));
+    SelectableText* text = f.row<TextRow>(0)->text();
+    Q_EMIT text->linkActivated(QStringLiteral("https://example.com"));
+    Q_EMIT text->linkActivated(QStringLiteral("file:///usr/bin/xterm"));
+    Q_EMIT text->linkActivated(QStringLiteral("mailto:a@b.c"));
+    Q_EMIT text->linkActivated(QStringLiteral("javascript:alert(1)"));
+    QCOMPARE(opened, QList<QUrl>({QUrl("https://example.com"), QUrl("mailto:a@b.c")}));
+    MarkdownPreview::setLinkOpener(nullptr);
+}
+
+void TestMarkdownPreview::linksFollowTheAccent()
+{
+    PreviewFixture f(QStringLiteral("see [site](https://example.com)"));
+    SelectableText* text = f.row<TextRow>(0)->text();
+    const auto linkColor = [text] {
+        for (auto it = text->document().begin().begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isAnchor())
+                return it.fragment().charFormat().foreground().color();
+        }
+        return QColor();
+    };
+    QPalette palette = f.preview->palette();
+    palette.setColor(QPalette::Highlight, QColor(10, 120, 40));
+    f.preview->setPalette(palette);
+    QCOMPARE(linkColor(), QColor(10, 120, 40));
+}
+
+void TestMarkdownPreview::spaceTicksAFocusedItem()
+{
+    PreviewFixture f(QStringLiteral("- [ ] a"));
+    auto* row = f.row<CheckRow>(0);
+    QTest::keyClick(row, Qt::Key_Space);
+    QCOMPARE(f.store.text(), QStringLiteral("- [x] a"));
+}
+
+QTEST_MAIN(TestMarkdownPreview)
+#include "tst_markdownpreview.moc"

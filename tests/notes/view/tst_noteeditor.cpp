@@ -1,0 +1,203 @@
+#include "NotesFixture.h"
+
+#include "notes/FormattingButton.h"
+#include "notes/view/NoteEditor.h"
+
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QTextBlock>
+
+namespace {
+
+const FormattingButton& button(const QString& label)
+{
+    for (const FormattingButton& b : formattingButtons()) {
+        if (b.label == label)
+            return b;
+    }
+    qFatal("no button %s", qPrintable(label));
+}
+
+// The editor made for the current note, shown and focused.
+struct EditorFixture : NotesStateFixture {
+    std::unique_ptr<NoteEditor> editor;
+
+    explicit EditorFixture(const QString& text)
+    {
+        store.setText(text);
+        editor = std::make_unique<NoteEditor>(state);
+        editor->resize(300, 300);
+        editor->show();
+        editor->activateWindow();
+        editor->setFocus();
+        if (!QTest::qWaitForWindowActive(editor.get()))
+            qWarning("the editor did not become active");
+    }
+
+    void caretAt(int position)
+    {
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(position);
+        editor->setTextCursor(cursor);
+    }
+};
+
+const QString kImported = QStringLiteral("one\r\ntwo\u00A0three\u2028four\uFDD0five \U0001F600 six\r\n");
+
+} // namespace
+
+class TestNoteEditor : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void setUp();
+    void typingChangesOneLetter_data();
+    void typingChangesOneLetter();
+    void inputMethodCommitChangesOnlyItsText();
+    void selectionIsReportedInStoredUnits();
+    void formattingIsOneUndoableEdit();
+    void storeTextComesBackOnlyWithANewRevision();
+    void staleSelectionIsNotApplied();
+    void lateChangesGoToTheirOwnNote();
+    void droppedFilesAreNotInserted();
+};
+
+void TestNoteEditor::setUp()
+{
+    EditorFixture f(QStringLiteral("a"));
+    QCOMPARE(f.editor->objectName(), QStringLiteral("notes.editor"));
+    QCOMPARE(f.editor->toPlainText(), QStringLiteral("a"));
+    QVERIFY(f.editor->isUndoRedoEnabled());
+    QCOMPARE(f.editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+void TestNoteEditor::typingChangesOneLetter_data()
+{
+    QTest::addColumn<int>("position");
+    // Display positions: before the first break, after the no-break space,
+    // after the line separator, after the U+FDD0 break, after the emoji, at
+    // the end.
+    QTest::newRow("start") << 0;
+    QTest::newRow("before the CR LF") << 3;
+    QTest::newRow("after the CR LF") << 4;
+    QTest::newRow("after the no-break space") << 8;
+    QTest::newRow("after the line separator") << 14;
+    QTest::newRow("after the U+FDD0 break") << 19;
+    QTest::newRow("after the emoji") << 27;
+    QTest::newRow("end") << -1;
+}
+
+void TestNoteEditor::typingChangesOneLetter()
+{
+    QFETCH(int, position);
+    EditorFixture f(kImported);
+    const int at = position < 0 ? f.editor->document()->characterCount() - 1 : position;
+    f.caretAt(at);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("Z"));
+    QString expected = kImported;
+    expected.insert(EditorText(kImported).toStored(at), u'Z');
+    QCOMPARE(QString::fromUtf8(f.currentFile()), expected);
+    QCOMPARE(f.store.text(), expected);
+}
+
+void TestNoteEditor::inputMethodCommitChangesOnlyItsText()
+{
+    EditorFixture f(kImported);
+    f.caretAt(7);
+    QInputMethodEvent preedit(QStringLiteral("e"), {});
+    QApplication::sendEvent(f.editor.get(), &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u00E9"));
+    QApplication::sendEvent(f.editor.get(), &commit);
+    QString expected = kImported;
+    expected.insert(EditorText(kImported).toStored(7), u'\u00E9');
+    QCOMPARE(QString::fromUtf8(f.currentFile()), expected);
+}
+
+void TestNoteEditor::selectionIsReportedInStoredUnits()
+{
+    EditorFixture f(QStringLiteral("a\r\nbc\r\nd"));
+    QTextCursor cursor = f.editor->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    f.editor->setTextCursor(cursor);
+    QCOMPARE(f.state.selection(), std::optional<TextRange>(TextRange{3, 2}));
+    f.caretAt(5);
+    QCOMPARE(f.state.selection(), std::optional<TextRange>(TextRange{7, 0}));
+}
+
+void TestNoteEditor::formattingIsOneUndoableEdit()
+{
+    EditorFixture f(QStringLiteral("first line\r\na word here"));
+    QTextCursor cursor = f.editor->textCursor();
+    cursor.setPosition(13);
+    cursor.setPosition(17, QTextCursor::KeepAnchor);
+    f.editor->setTextCursor(cursor);
+    QCOMPARE(f.editor->textCursor().selectedText(), QStringLiteral("word"));
+    f.state.apply(button(QStringLiteral("Bold")));
+    QCOMPARE(f.store.text(), QStringLiteral("first line\r\na **word** here"));
+    QCOMPARE(f.editor->toPlainText(), QStringLiteral("first line\na **word** here"));
+    QCOMPARE(f.editor->textCursor().selectedText(), QStringLiteral("word"));
+    QCOMPARE(f.state.selection(), std::optional<TextRange>(TextRange{16, 4}));
+    f.editor->undo();
+    QCOMPARE(f.editor->toPlainText(), QStringLiteral("first line\na word here"));
+    QCOMPARE(f.store.text(), QStringLiteral("first line\r\na word here"));
+    QCOMPARE(QString::fromUtf8(f.currentFile()), QStringLiteral("first line\r\na word here"));
+}
+
+void TestNoteEditor::storeTextComesBackOnlyWithANewRevision()
+{
+    EditorFixture f(QStringLiteral("abc"));
+    f.caretAt(1);
+    f.store.setText(QStringLiteral("changed elsewhere"));
+    f.editor->applyState();
+    QCOMPARE(f.editor->toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(f.editor->textCursor().position(), 1);
+}
+
+void TestNoteEditor::staleSelectionIsNotApplied()
+{
+    EditorFixture f(QStringLiteral("abc"));
+    f.caretAt(1);
+    f.state.setSelection(TextRange{2, 10});
+    f.editor->applyState();
+    QCOMPARE(f.editor->textCursor().position(), 1);
+    f.state.setSelection(TextRange{0, 2});
+    f.editor->applyState();
+    QCOMPARE(f.editor->textCursor().selectedText(), QStringLiteral("ab"));
+}
+
+void TestNoteEditor::lateChangesGoToTheirOwnNote()
+{
+    EditorFixture f(QStringLiteral("first"));
+    const QString first = f.store.currentID();
+    f.store.newNote(QStringLiteral("second"));
+    f.caretAt(5);
+    QTest::keyClick(f.editor.get(), Qt::Key_X);
+    QCOMPARE(f.store.text(), QStringLiteral("second"));
+    QCOMPARE(f.fileOf(first), QByteArray("firstx"));
+    QCOMPARE(f.currentFile(), QByteArray("second"));
+}
+
+void TestNoteEditor::droppedFilesAreNotInserted()
+{
+    EditorFixture f(QStringLiteral("text"));
+    QList<QUrl> dropped;
+    f.editor->setDropHandler([&dropped](const QList<QUrl>& urls) {
+        dropped = urls;
+        return true;
+    });
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.md"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.editor->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.editor->viewport(), &drop);
+    QCOMPARE(dropped, QList<QUrl>({QUrl::fromLocalFile(QStringLiteral("/tmp/a.md"))}));
+    QCOMPARE(f.editor->toPlainText(), QStringLiteral("text"));
+    QCOMPARE(f.store.text(), QStringLiteral("text"));
+}
+
+QTEST_MAIN(TestNoteEditor)
+#include "tst_noteeditor.moc"

@@ -1,0 +1,330 @@
+#include "NotesFixture.h"
+
+#include "notes/view/FormattingBar.h"
+#include "notes/view/MarkdownPreview.h"
+#include "notes/view/NoteEditor.h"
+#include "panel/PanelHeader.h"
+#include "panel/TitleMenu.h"
+#include "panel/ToolButton.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+
+namespace {
+
+QStringList menuTexts(NotesView& view)
+{
+    QMenu menu;
+    view.fillTitleMenu(menu);
+    QStringList texts;
+    for (QAction* action : menu.actions())
+        texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return texts;
+}
+
+QAction* menuAction(NotesView& view, QMenu& menu, const QString& text)
+{
+    view.fillTitleMenu(menu);
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+ToolButton* formatButton(NotesView& view, const QString& label)
+{
+    return view.findChild<ToolButton*>(QStringLiteral("notes.format.") + label);
+}
+
+void drop(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+}
+
+} // namespace
+
+class TestNotesView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void titleMenuListsNotesAndCommands();
+    void newNoteFromThePreviewShowsTheEditor();
+    void previewSwitchFadesTheFormattingBar();
+    void formattingButtonsRewriteTextAndSelection();
+    void typingReachesTheFile();
+    void switchingNotesMakesAFreshEditor();
+    void openingAFile();
+    void openingFailsWithItsAlert_data();
+    void openingFailsWithItsAlert();
+    void droppingImportsTheFirstFile();
+    void droppingOnTheEditorImports();
+    void exportWritesTheChosenFile();
+    void exportFailureAlerts();
+    void deleteAsksAndMovesToTheTrash();
+    void failedTrashKeepsTheNoteAndAlerts();
+    void longTitlesAreShortened();
+    void withoutAPanelFileCommandsDoNothing();
+};
+
+void TestNotesView::titleMenuListsNotesAndCommands()
+{
+    NotesViewFixture f;
+    f.store().newNote(QStringLiteral("# Second"));
+    QCOMPARE(menuTexts(*f.view), QStringList({"Second", "Welcome", "---", "New Note", "Open Markdown File\u2026",
+                                              "Export Note\u2026", "Delete Note\u2026"}));
+    QCOMPARE(f.view->titleMenu()->title(), QStringLiteral("Second"));
+    QMenu menu;
+    menuAction(*f.view, menu, QStringLiteral("Welcome"))->trigger();
+    QCOMPARE(f.store().current().title(), QStringLiteral("Welcome"));
+    QCOMPARE(f.view->titleMenu()->title(), QStringLiteral("Welcome"));
+    f.view->titleMenu()->beginRename();
+    f.view->titleMenu()->renameField()->setText(QStringLiteral("  Renamed "));
+    f.view->titleMenu()->commitRename();
+    QCOMPARE(f.store().current().name, std::optional<QString>("Renamed"));
+}
+
+void TestNotesView::newNoteFromThePreviewShowsTheEditor()
+{
+    NotesViewFixture f;
+    f.view->previewButton()->click();
+    QVERIFY(f.view->preview());
+    QVERIFY(!f.view->editor());
+    f.view->newButton()->click();
+    QCOMPARE(f.store().text(), QStringLiteral("# "));
+    QVERIFY(f.view->editor());
+    QVERIFY(!f.view->preview());
+    QCOMPARE(f.view->editor()->toPlainText(), QStringLiteral("# "));
+}
+
+void TestNotesView::previewSwitchFadesTheFormattingBar()
+{
+    NotesViewFixture f;
+    FormattingBar* bar = f.view->formattingBar();
+    QCOMPARE(bar->buttons().size(), 18);
+    QVERIFY(bar->isEnabled());
+    QVERIFY(f.view->sourceButton()->isOn());
+    f.view->previewButton()->click();
+    QVERIFY(f.view->previewButton()->isOn());
+    QVERIFY(!f.view->sourceButton()->isOn());
+    QVERIFY(!bar->isEnabled());
+    QCOMPARE(bar->opacity(), 0.35);
+    const QString before = f.store().text();
+    QTest::mouseClick(formatButton(*f.view, QStringLiteral("Bold")), Qt::LeftButton);
+    QCOMPARE(f.store().text(), before);
+    QVERIFY(f.view->sourceButton()->isEnabled());
+    f.view->sourceButton()->click();
+    QVERIFY(bar->isEnabled());
+    QCOMPARE(bar->opacity(), 1.0);
+}
+
+void TestNotesView::formattingButtonsRewriteTextAndSelection()
+{
+    NotesViewFixture f;
+    f.store().setText(QStringLiteral("a word here"));
+    f.view->newButton()->click();
+    QMenu menu;
+    menuAction(*f.view, menu, QStringLiteral("a word here"))->trigger();
+    NoteEditor* editor = f.view->editor();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    QTest::mouseClick(formatButton(*f.view, QStringLiteral("Bold")), Qt::LeftButton);
+    QCOMPARE(f.store().text(), QStringLiteral("a **word** here"));
+    QCOMPARE(QString::fromUtf8(f.currentFile()), QStringLiteral("a **word** here"));
+    QCOMPARE(editor->toPlainText(), QStringLiteral("a **word** here"));
+    QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("word"));
+    QTest::mouseClick(formatButton(*f.view, QStringLiteral("Numbered list")), Qt::LeftButton);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("1. a **word** here"));
+    QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("1. a **word** here"));
+    QCOMPARE(f.view->state().revision(), 2);
+}
+
+void TestNotesView::typingReachesTheFile()
+{
+    NotesViewFixture f;
+    NoteEditor* editor = f.view->editor();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("Hi"));
+    QCOMPARE(QString::fromUtf8(f.currentFile()), NotesStore::kWelcomeText + QStringLiteral("Hi"));
+}
+
+void TestNotesView::switchingNotesMakesAFreshEditor()
+{
+    NotesViewFixture f;
+    NoteEditor* first = f.view->editor();
+    f.view->state().newNote();
+    QVERIFY(f.view->editor() != first);
+    QCOMPARE(f.view->editor()->noteId(), f.store().currentID());
+    QCOMPARE(f.view->editor()->toPlainText(), QStringLiteral("# "));
+}
+
+void TestNotesView::openingAFile()
+{
+    NotesViewFixture f;
+    f.panel.openAnswer = f.file(QStringLiteral("Shopping List.md"), "- [ ] milk\n");
+    QMenu menu;
+    menuAction(*f.view, menu, QStringLiteral("Open Markdown File\u2026"))->trigger();
+    QCOMPARE(f.panel.openMessage, QStringLiteral("Choose a markdown or text file to view in Tindelle"));
+    QVERIFY(f.panel.openExtensions.contains(QStringLiteral("md")));
+    QVERIFY(f.panel.openExtensions.contains(QStringLiteral("txt")));
+    QCOMPARE(f.store().text(), QStringLiteral("- [ ] milk\n"));
+    QCOMPARE(f.view->titleMenu()->title(), QStringLiteral("Shopping List"));
+    QVERIFY(f.view->preview());
+    QVERIFY(f.alerts.isEmpty());
+}
+
+void TestNotesView::openingFailsWithItsAlert_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("over two million bytes") << QByteArray(2'000'001, 'a');
+    QTest::newRow("a zero byte") << QByteArray("a\0b", 3);
+}
+
+void TestNotesView::openingFailsWithItsAlert()
+{
+    QFETCH(QByteArray, bytes);
+    NotesViewFixture f;
+    f.view->importFile(f.file(QStringLiteral("bad.md"), bytes));
+    QCOMPARE(f.alerts, QList<Alert>{NotesView::openFailedAlert()});
+    QCOMPARE(f.alerts.first().title, QStringLiteral("That file couldn't be opened"));
+    QCOMPARE(f.alerts.first().message, QStringLiteral("Tindelle opens markdown and plain text files up to 2 MB."));
+    QCOMPARE(f.store().notes().size(), 1);
+    QVERIFY(!f.view->state().openFailed);
+}
+
+void TestNotesView::droppingImportsTheFirstFile()
+{
+    NotesViewFixture f;
+    const QUrl a = QUrl::fromLocalFile(f.file(QStringLiteral("a.md"), "first"));
+    const QUrl b = QUrl::fromLocalFile(f.file(QStringLiteral("b.md"), "second"));
+    const QUrl c = QUrl::fromLocalFile(f.file(QStringLiteral("c.md"), "third"));
+    drop(f.view.get(), {a, b, c});
+    QTRY_COMPARE(f.store().notes().size(), 2);
+    QCOMPARE(f.store().text(), QStringLiteral("first"));
+    QTest::qWait(50);
+    QCOMPARE(f.store().notes().size(), 2);
+
+    drop(f.view.get(), {QUrl(QStringLiteral("https://example.com/notes.md"))});
+    QTRY_COMPARE(f.alerts.size(), 1);
+    QCOMPARE(f.alerts.first(), NotesView::openFailedAlert());
+
+    QDir(f.model.data.path()).mkdir(QStringLiteral("folder.md"));
+    drop(f.view.get(), {QUrl::fromLocalFile(f.model.data.filePath(QStringLiteral("folder.md")))});
+    QTRY_COMPARE(f.alerts.size(), 2);
+    QCOMPARE(f.store().notes().size(), 2);
+
+    QVERIFY(!f.view->handleDrop({}));
+}
+
+void TestNotesView::droppingOnTheEditorImports()
+{
+    NotesViewFixture f;
+    const QString before = f.view->editor()->toPlainText();
+    drop(f.view->editor()->viewport(), {QUrl::fromLocalFile(f.file(QStringLiteral("Dropped.txt"), "dropped"))});
+    QTRY_COMPARE(f.store().text(), QStringLiteral("dropped"));
+    QCOMPARE(f.store().current().title(), QStringLiteral("Dropped"));
+    QCOMPARE(f.store().notes()[1].text, NotesStore::kWelcomeText);
+    Q_UNUSED(before);
+}
+
+void TestNotesView::exportWritesTheChosenFile()
+{
+    NotesViewFixture f;
+    f.store().setText(QStringLiteral("# a/b:c\nbody"));
+    const QString path = f.model.data.filePath(QStringLiteral("out.txt"));
+    f.panel.saveAnswer = std::pair{path, 1};
+    f.view->exportNote();
+    QCOMPARE(f.panel.offeredName, QStringLiteral("a-b-c"));
+    QCOMPARE(f.panel.offeredFormats,
+             (QList<SaveFormat>{{"Markdown (.md)", "md"}, {"Plain Text (.txt)", "txt"}}));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("# a/b:c\nbody"));
+    QVERIFY(f.alerts.isEmpty());
+}
+
+void TestNotesView::exportFailureAlerts()
+{
+    NotesViewFixture f;
+    f.panel.saveAnswer = std::pair{f.model.data.filePath(QStringLiteral("missing/out.md")), 0};
+    f.view->exportNote();
+    QCOMPARE(f.alerts, QList<Alert>{NotesView::exportFailedAlert()});
+    QCOMPARE(f.alerts.first().title, QStringLiteral("The note couldn't be saved there"));
+}
+
+void TestNotesView::deleteAsksAndMovesToTheTrash()
+{
+    NotesViewFixture f;
+    const QString id = f.store().currentID();
+    f.confirm = false;
+    f.view->askDelete();
+    QCOMPARE(f.questions.size(), 1);
+    QCOMPARE(f.questions.first().title, QStringLiteral("Delete \u201cWelcome\u201d?"));
+    QCOMPARE(f.questions.first().message, QStringLiteral("The note goes to the Trash, so you can still get it back."));
+    QCOMPARE(f.store().currentID(), id);
+    f.confirm = true;
+    f.view->askDelete();
+    QCOMPARE(f.store().notes().size(), 1);
+    QCOMPARE(f.store().text(), QStringLiteral("# "));
+    QVERIFY(!QFile::exists(f.store().notePath(id)));
+    QCOMPARE(f.model.data.trashed, QStringList(f.store().folder() + u'/' + id + QStringLiteral(".md")));
+    QCOMPARE(f.view->editor()->toPlainText(), QStringLiteral("# "));
+    QVERIFY(f.alerts.isEmpty());
+}
+
+void TestNotesView::failedTrashKeepsTheNoteAndAlerts()
+{
+    DataFolder data;
+    AppModel model(*data.defaults, [&data] { return data.path(); }, true, [](const QString&) { return false; });
+    NotesView view(model);
+    QList<Alert> alerts;
+    view.setAlertSink([&alerts](const Alert& a) { alerts << a; });
+    view.setConfirmSink([](const Alert&, const QString&) { return true; });
+    const QString id = model.notes->currentID();
+    view.askDelete();
+    QCOMPARE(alerts, QList<Alert>{NotesView::trashFailedAlert()});
+    QCOMPARE(alerts.first().title, QStringLiteral("The note couldn't be moved to the Trash"));
+    QCOMPARE(model.notes->currentID(), id);
+    QCOMPARE(model.notes->notes().size(), 1);
+    QVERIFY(QFile::exists(model.notes->notePath(id)));
+}
+
+void TestNotesView::longTitlesAreShortened()
+{
+    NotesViewFixture f;
+    f.store().setText(QStringLiteral("# ") + QString(300, u'w'));
+    const QStringList texts = menuTexts(*f.view);
+    QVERIFY(texts.first().endsWith(QChar(0x2026)));
+    QVERIFY(texts.first().size() < 100);
+    QVERIFY(f.view->deleteQuestion().title.size() < 110);
+    QMenu menu;
+    f.view->fillTitleMenu(menu);
+    QVERIFY(menu.sizeHint().width() < 400);
+    // The header cuts it to fit; renaming starts from the whole title.
+    QVERIFY(f.view->minimumSizeHint().width() < 300);
+    f.view->titleMenu()->beginRename();
+    QCOMPARE(f.view->titleMenu()->renameField()->text(), QString(300, u'w'));
+}
+
+void TestNotesView::withoutAPanelFileCommandsDoNothing()
+{
+    NotesViewFixture f(false);
+    f.panel.openAnswer = f.file(QStringLiteral("x.md"), "x");
+    f.view->openFile();
+    f.view->exportNote();
+    QCOMPARE(f.store().notes().size(), 1);
+    QVERIFY(f.alerts.isEmpty());
+}
+
+QTEST_MAIN(TestNotesView)
+#include "tst_notesview.moc"
