@@ -1,7 +1,10 @@
 #include "canvas/view/CanvasRaster.h"
 
+#include "canvas/CanvasStyle.h"
+
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +46,50 @@ QRect toPixels(const QRectF& rect, double dpr)
     const QRectF bounded = r & QRectF(-1e6, -1e6, 2e6, 2e6);
     return QRect(QPoint(int(std::floor(bounded.left())), int(std::floor(bounded.top()))),
                  QPoint(int(std::ceil(bounded.right())) - 1, int(std::ceil(bounded.bottom())) - 1));
+}
+
+// How far `to` lies from `from` when it is the same stroke moved, and
+// nothing when anything else differs.
+std::optional<QPointF> movedBy(const CanvasItem& from, const CanvasItem& to)
+{
+    if (!from.points || !to.points || from.points->size() != to.points->size())
+        return std::nullopt;
+    const QPointF by(to.x - from.x, to.y - from.y);
+    CanvasItem a = from;
+    a.x = to.x;
+    a.y = to.y;
+    a.points.reset();
+    CanvasItem b = to;
+    b.points.reset();
+    if (!(a == b))
+        return std::nullopt;
+    constexpr double kSlack = 1e-3; // moved points may be rounded to thousandths
+    for (qsizetype i = 0; i < from.points->size(); ++i) {
+        const CanvasPoint& p = from.points->at(i);
+        const CanvasPoint& q = to.points->at(i);
+        if (std::abs(q.x - p.x - by.x()) > kSlack || std::abs(q.y - p.y - by.y()) > kSlack || q.extra != p.extra)
+            return std::nullopt;
+    }
+    return by;
+}
+
+// The part of the drawing (screen points) a stroke can paint.
+QRectF strokeBounds(const CanvasItem& item, const CanvasDoc& doc, double scale)
+{
+    double left = qInf(), top = qInf(), right = -qInf(), bottom = -qInf();
+    for (const CanvasPoint& p : *item.points) {
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    }
+    const double pad = strokeWidth(item, doc) + 2;
+    QRectF r = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-pad, -pad, pad, pad);
+    if (const double deg = rotationOf(item); deg != 0) {
+        const QPointF c = centreOf(item);
+        r = QTransform().translate(c.x(), c.y()).rotate(deg).translate(-c.x(), -c.y()).mapRect(r);
+    }
+    return QRectF(r.topLeft() * scale, r.size() * scale);
 }
 
 } // namespace
@@ -145,6 +192,10 @@ void CanvasRaster::start(Layers layers, bool now)
     layers.pixels = regionFor(layers);
     if (!layers.pixels.isEmpty()) {
         for (QImage* image : {&layers.belowImage, &layers.aboveImage}) {
+            // No upper picture without items above: filling a picture the
+            // size of the drawing costs more than a repaint may.
+            if (image == &layers.aboveImage && layers.above.isEmpty())
+                continue;
             *image = QImage(layers.pixels.size(), QImage::Format_ARGB32_Premultiplied);
             image->setDevicePixelRatio(layers.dpr);
             image->fill(Qt::transparent);
@@ -242,10 +293,8 @@ void CanvasRaster::paint(QPainter& painter, const std::optional<QUuid>& selected
     CanvasDoc one;
     one.width = doc.width;
     one.height = doc.height;
-    if (const qsizetype at = indexOf(doc.items, m_split); at >= 0 && !m_scene.hideLive) {
-        one.items = {doc.items[at]};
-        CanvasDrawing::render(painter, one, m_scene.scale, std::nullopt, std::nullopt, accent, m_pictures);
-    }
+    if (const qsizetype at = indexOf(doc.items, m_split); at >= 0 && !m_scene.hideLive)
+        paintLive(painter, doc.items[at], accent);
     if (m_layers)
         drawLayer(painter, *m_layers, m_layers->aboveImage);
     // The marks alone: the item is given, and hidden.
@@ -253,4 +302,47 @@ void CanvasRaster::paint(QPainter& painter, const std::optional<QUuid>& selected
         one.items = {doc.items[at]};
         CanvasDrawing::render(painter, one, m_scene.scale, selected, selected, accent, m_pictures);
     }
+}
+
+void CanvasRaster::paintLive(QPainter& painter, const CanvasItem& item, const QColor& accent) const
+{
+    const CanvasDoc& doc = m_scene.doc;
+    CanvasDoc one;
+    one.width = doc.width;
+    one.height = doc.height;
+    one.items = {item};
+    const double dpr = m_scene.dpr;
+    const bool longStroke = item.kind == CanvasKind::draw && item.points && item.points->size() >= kPictureStrokePoints;
+    if (!longStroke || !m_scene.moving || !(dpr > 0)) {
+        if (!m_scene.moving)
+            m_livePicture.reset();
+        CanvasDrawing::render(painter, one, m_scene.scale, std::nullopt, std::nullopt, accent, m_pictures);
+        return;
+    }
+    std::optional<QPointF> by;
+    if (m_livePicture && m_livePicture->scale == m_scene.scale && m_livePicture->dpr == dpr)
+        by = movedBy(m_livePicture->item, item);
+    if (!by) {
+        const QRectF bounds = strokeBounds(item, doc, m_scene.scale);
+        const QRect pixels = toPixels(bounds, dpr);
+        // A stroke too large to keep as a picture is drawn as it stands.
+        if (pixels.isEmpty() || qint64(pixels.width()) * pixels.height() > kWholePixels) {
+            CanvasDrawing::render(painter, one, m_scene.scale, std::nullopt, std::nullopt, accent, m_pictures);
+            return;
+        }
+        LivePicture live {item, m_scene.scale, dpr, QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied),
+                          QPointF(pixels.topLeft()) / dpr};
+        live.image.setDevicePixelRatio(dpr);
+        live.image.fill(Qt::transparent);
+        QPainter p(&live.image);
+        p.translate(-live.at);
+        CanvasDrawing::render(p, one, m_scene.scale, std::nullopt, std::nullopt, accent, m_pictures);
+        p.end();
+        ++m_livePictures;
+        m_livePicture = std::move(live);
+        by = QPointF(0, 0);
+    }
+    // Placed to the device pixel: a drag moves by whole pixels on screen anyway.
+    const QPointF at = (m_livePicture->at + *by * m_scene.scale) * dpr;
+    painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())) / dpr, m_livePicture->image);
 }

@@ -38,10 +38,16 @@ public:
         QRectF view; // the part of the drawing in view, in screen points from its top-left corner
         std::optional<QUuid> live; // the item to set apart, if any
         bool hideLive = false; // the live item is not drawn (text being edited)
+        bool moving = false; // a drag is under way: the live item may be placed to the device pixel
     };
 
-    // Pictures the whole drawing up to this many device pixels.
-    static constexpr qint64 kWholePixels = 4'000'000;
+    // Strokes with at least this many points are kept as a picture while a
+    // drag moves them (stroking ten thousand points takes tens of ms).
+    static constexpr qsizetype kPictureStrokePoints = 1000;
+
+    // Pictures the whole drawing up to this many device pixels (about four
+    // views of the panel; a fresh picture of 4 MB is filled in a few ms).
+    static constexpr qint64 kWholePixels = 1'000'000;
     // A slice of drawing work, and the time below which drawing is done at once.
     static constexpr double kSliceMs = 5;
 
@@ -64,6 +70,8 @@ public:
     // How many sets of pictures have been started (tests and benchmarks).
     int renderCount() const { return m_renders; }
     double lastRenderMs() const { return m_lastRenderMs; }
+    // How many times the live stroke's picture has been drawn (tests).
+    int livePictureCount() const { return m_livePictures; }
     // The item set apart, when it is still on the canvas.
     std::optional<QUuid> liveItem() const { return m_split; }
 
@@ -99,12 +107,25 @@ private:
     void drawItems(QImage& image, const Layers& layers, const QList<CanvasItem>& items, qsizetype from,
                    qsizetype to, bool background) const;
     void drawLayer(QPainter& painter, const Layers& layers, const QImage& image) const;
+    void paintLive(QPainter& painter, const CanvasItem& item, const QColor& accent) const;
+
+    // The live stroke as a picture, and where it lies (screen points from
+    // the drawing's corner) for the item as it was drawn.
+    struct LivePicture {
+        CanvasItem item;
+        double scale = 0;
+        double dpr = 1;
+        QImage image;
+        QPointF at;
+    };
 
     CanvasDrawing::Pictures m_pictures;
     Scene m_scene;
     std::optional<QUuid> m_split;
     std::optional<Layers> m_layers;
     std::optional<Job> m_job;
+    mutable std::optional<LivePicture> m_livePicture;
     int m_renders = 0;
+    mutable int m_livePictures = 0;
     double m_lastRenderMs = -1;
 };

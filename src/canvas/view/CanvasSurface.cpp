@@ -83,6 +83,7 @@ void CanvasSurface::refreshScene()
         scene.hideLive = true;
     } else if (m_model.drag()) {
         scene.live = m_model.drag()->original.id;
+        scene.moving = true;
     }
     m_raster.setScene(scene);
     update();
@@ -105,13 +106,30 @@ void CanvasSurface::paintEvent(QPaintEvent* event)
 
     // The shadow, black at 0.2 blurred over 4 points and 1 point down, as
     // rings around the drawing rather than a blur of the whole widget.
+    // Each ring is four one-pixel bands and four small arcs: stroking a
+    // rounded rectangle the size of a zoomed canvas costs milliseconds on
+    // every repaint.
     p.save();
     p.setBrush(Qt::NoBrush);
     for (int i = 1; i <= 4; ++i) {
-        const double alpha = 0.2 * (5 - i) / 10;
-        p.setPen(QPen(QColor::fromRgbF(0, 0, 0, float(alpha)), 1));
+        const QColor shade = QColor::fromRgbF(0, 0, 0, float(0.2 * (5 - i) / 10));
         const QRectF ring = d.adjusted(-i + 0.5, -i + 1.5, i - 0.5, i + 0.5);
-        p.drawRoundedRect(ring, kCorner + i, kCorner + i);
+        const double r = std::min({kCorner + i, ring.width() / 2, ring.height() / 2});
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const auto band = [&](QPointF from, QPointF to) {
+            p.fillRect(QRectF(from - QPointF(0.5, 0.5), to + QPointF(0.5, 0.5)).toAlignedRect(), shade);
+        };
+        band({ring.left() + r, ring.top()}, {ring.right() - r, ring.top()});
+        band({ring.left() + r, ring.bottom()}, {ring.right() - r, ring.bottom()});
+        band({ring.left(), ring.top() + r}, {ring.left(), ring.bottom() - r});
+        band({ring.right(), ring.top() + r}, {ring.right(), ring.bottom() - r});
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(shade, 1));
+        const QSizeF arc(2 * r, 2 * r);
+        p.drawArc(QRectF(ring.topLeft(), arc), 90 * 16, 90 * 16);
+        p.drawArc(QRectF(QPointF(ring.right() - 2 * r, ring.top()), arc), 0, 90 * 16);
+        p.drawArc(QRectF(QPointF(ring.left(), ring.bottom() - 2 * r), arc), 180 * 16, 90 * 16);
+        p.drawArc(QRectF(QPointF(ring.right() - 2 * r, ring.bottom() - 2 * r), arc), 270 * 16, 90 * 16);
     }
     p.restore();
 

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void scaleChangeFinishesInSlices();
     void largeDrawingCoversTheViewOnly();
     void hiddenLiveItemIsNotDrawn();
+    void movedLongStrokeIsDrawnFromItsPicture();
 
 private:
     static CanvasDoc sample();
@@ -213,6 +214,47 @@ void TestCanvasRaster::hiddenLiveItemIsNotDrawn()
     const CanvasDoc doc = sample();
     raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), doc.items[3].id, true});
     compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}, doc.items[3].id));
+}
+
+void TestCanvasRaster::movedLongStrokeIsDrawnFromItsPicture()
+{
+    CanvasRaster raster;
+    CanvasDoc doc = sample();
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.color = 7;
+    stroke.rotation = 20;
+    QList<CanvasPoint> points;
+    for (int i = 0; i < 2000; ++i)
+        points.append({60 + 280 * (i / 2000.0), 150 + 60 * std::sin(i / 90.0), {}});
+    stroke.points = points;
+    stroke = CanvasEditing::fittedToPoints(stroke);
+    doc.items.insert(3, stroke);
+    const QRectF view(0, 0, 400, 300);
+    raster.setScene({doc, 1, 1, view, stroke.id, false, true});
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    QCOMPARE(raster.livePictureCount(), 1);
+
+    // Whole-pixel moves during the drag reuse the picture.
+    for (const QPointF by : {QPointF(7, -3), QPointF(-25, 40)}) {
+        doc.items[3] = CanvasEditing::apply(CanvasEditing::Drag::move, stroke, by.x(), by.y(), false);
+        raster.setScene({doc, 1, 1, view, stroke.id, false, true});
+        compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    }
+    QCOMPARE(raster.livePictureCount(), 1);
+
+    // Another shape is drawn afresh.
+    doc.items[3] = CanvasEditing::apply(CanvasEditing::Drag::resize, stroke, 30, 10, false);
+    raster.setScene({doc, 1, 1, view, stroke.id, false, true});
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    QCOMPARE(raster.livePictureCount(), 2);
+
+    // Once the drag is over, a move by a fraction of a pixel is drawn exactly.
+    doc.items[3] = CanvasEditing::apply(CanvasEditing::Drag::move, doc.items[3], 0.4, 0.3, false);
+    raster.setScene({doc, 1, 1, view, stroke.id, false, false});
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    QCOMPARE(raster.livePictureCount(), 2);
 }
 
 QTEST_MAIN(TestCanvasRaster)
