@@ -1,5 +1,8 @@
 #include "canvas/view/CanvasArea.h"
 
+#include "canvas/CanvasStore.h"
+#include "canvas/view/CanvasElementBar.h"
+
 #include "canvas/view/CanvasSurface.h"
 #include "canvas/view/CanvasViewModel.h"
 #include "canvas/view/ZoomPill.h"
@@ -49,10 +52,12 @@ CanvasArea::CanvasArea(CanvasViewModel& model, QWidget* parent)
     for (auto signal : {&CanvasViewModel::selectionChanged, &CanvasViewModel::drawingChanged,
                         &CanvasViewModel::pillChanged, &CanvasViewModel::barChanged})
         connect(&model, signal, this, &CanvasArea::placeOverlays);
+    // The selected item may leave the canvas without a change of selection.
+    connect(&model.store(), &CanvasStore::docsChanged, this, &CanvasArea::placeOverlays);
     m_scale = model.scale();
 }
 
-void CanvasArea::setElementBar(QWidget* bar)
+void CanvasArea::setElementBar(CanvasElementBar* bar)
 {
     if (m_bar)
         m_bar->deleteLater();
@@ -165,13 +170,16 @@ void CanvasArea::placeOverlays()
     if (m_bar) {
         m_bar->setVisible(barShown);
         if (barShown) {
-            // Room across: the area less 8; the bar rests at the bottom
-            // centre, 4 above the edge, moved by its clamped offset.
-            const QSize size = m_bar->sizeHint();
+            // Room across: the area less 8; the card rests at the bottom
+            // centre, 4 above the edge, moved by its clamped offset; its
+            // shadow lies in the widget's margin.
+            m_bar->setOfferedWidth(std::max(0, width() - 8));
+            const QSize card = m_bar->cardSize();
             const QSizeF offset = m_model.shownBarOffset();
-            m_bar->setGeometry(int(std::lround((width() - size.width()) / 2.0 + offset.width())),
-                               int(std::lround(height() - 4 - size.height() + offset.height())), size.width(),
-                               size.height());
+            const int m = CanvasElementBar::kShadow;
+            m_bar->setGeometry(int(std::lround((width() - card.width()) / 2.0 + offset.width())) - m,
+                               int(std::lround(height() - 4 - card.height() + offset.height())) - m,
+                               card.width() + 2 * m, card.height() + 2 * m);
             m_bar->raise();
         }
     }

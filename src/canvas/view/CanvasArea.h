@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class CanvasElementBar;
 class CanvasSurface;
 class CanvasViewModel;
 class QScrollArea;
@@ -31,8 +32,8 @@ public:
     ZoomPill* pill() const { return m_pill; }
 
     // The element bar, laid along the bottom edge while the view model shows it.
-    void setElementBar(QWidget* bar);
-    QWidget* elementBar() const { return m_bar; }
+    void setElementBar(CanvasElementBar* bar);
+    CanvasElementBar* elementBar() const { return m_bar; }
 
     // Pans by a distance in screen points (both axes at once).
     void panBy(QPointF by);
@@ -57,7 +58,7 @@ private:
     QScrollArea* m_scroll;
     CanvasSurface* m_surface;
     ZoomPill* m_pill;
-    QWidget* m_bar = nullptr;
+    CanvasElementBar* m_bar = nullptr;
     // The canvas point kept in place by the next zoom change, and where.
     std::optional<std::pair<QPointF, QPointF>> m_anchor;
     double m_scale = 0;

@@ -1,6 +1,7 @@
 #include "canvas/view/CanvasSurface.h"
 
 #include "canvas/CanvasStore.h"
+#include "canvas/view/CanvasTextEditor.h"
 #include "canvas/view/CanvasViewModel.h"
 #include "panel/PanelPalette.h"
 
@@ -18,6 +19,7 @@ CanvasSurface::CanvasSurface(CanvasViewModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_raster(model.store().pictures())
+    , m_editor(new CanvasTextEditor(model, this))
 {
     setObjectName(QStringLiteral("canvas.drawing"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -57,6 +59,7 @@ void CanvasSurface::relayout()
     const QSize size(int(std::ceil(m_content.size.width())), int(std::ceil(m_content.size.height())));
     if (size != this->size())
         resize(size);
+    m_editor->setOrigin(m_content.origin);
     const QString label = accessibleLabel(doc);
     if (accessibleName() != label)
         setAccessibleName(label);

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class CanvasTextEditor;
 class CanvasViewModel;
 
 // The painted drawing of the canvas tool and the content of its scroll area:
@@ -24,6 +25,8 @@ public:
     explicit CanvasSurface(CanvasViewModel& model, QWidget* parent = nullptr);
 
     CanvasRaster& raster() { return m_raster; }
+    // The in-place text editor lying on the drawing.
+    CanvasTextEditor* textEditor() const { return m_editor; }
     CanvasLayout::Content content() const { return m_content; }
     // The drawing's rectangle in this widget's coordinates.
     QRectF drawingRect() const { return {m_content.origin, m_content.drawing}; }
@@ -61,6 +64,7 @@ private:
 
     CanvasViewModel& m_model;
     CanvasRaster m_raster;
+    CanvasTextEditor* m_editor;
     CanvasLayout::Content m_content;
     QRectF m_visible;
     QTimer m_stepper;

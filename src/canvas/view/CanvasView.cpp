@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasStore.h"
 #include "canvas/view/CanvasArea.h"
+#include "canvas/view/CanvasElementBar.h"
 #include "canvas/view/CanvasFiles.h"
 #include "canvas/view/CanvasPickers.h"
 #include "canvas/view/CanvasPinch.h"
@@ -57,6 +58,7 @@ CanvasView::CanvasView(AppModel& model, QWidget* parent)
     auto* insetLayout = new QVBoxLayout(inset);
     insetLayout->setContentsMargins(kAreaInset, kAreaInset, kAreaInset, 0);
     m_area = new CanvasArea(*m_state);
+    m_area->setElementBar(new CanvasElementBar(*m_state));
     insetLayout->addWidget(m_area);
     m_page->setContent(inset);
     workLayout->addWidget(m_page, 1);

@@ -139,6 +139,7 @@ void CanvasViewModel::beginEditing(std::optional<QUuid> id)
 {
     if (!id)
         return;
+    ++m_editingSession;
     setEditing(id, m_textFocused);
     later([this] {
         setEditing(m_editingText, true);
@@ -501,11 +502,14 @@ void CanvasViewModel::endEditing()
 void CanvasViewModel::setTextFocused(bool focused)
 {
     setEditing(m_editingText, focused);
-    if (focused)
+    if (focused || !m_editingText)
         return;
-    // Focus that comes back within the turn keeps the editing going.
-    later([this] {
-        if (!m_textFocused)
+    // Focus that comes back within the turn keeps the editing going; and
+    // editing begun again meanwhile (on this or another item) is not the
+    // editing that lost the focus.
+    const int session = m_editingSession;
+    later([this, session] {
+        if (!m_textFocused && session == m_editingSession)
             setEditing(std::nullopt, false);
     });
 }

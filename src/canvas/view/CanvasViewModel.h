@@ -206,4 +206,6 @@ private:
     QSizeF m_barSize {0, 0};
     std::optional<QUuid> m_editingText;
     bool m_textFocused = false;
+    // Counts beginEditing calls, so a focus-loss check ends only its own editing.
+    int m_editingSession = 0;
 };
