@@ -8,15 +8,24 @@
 #include "browser/view/WebPage.h"
 #include "browser/view/LoopbackSite.h"
 #include "platform/Defaults.h"
-#include "platform/Fonts.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
+
+// The application and the web engine read these as they start, so they are
+// set before the shared main runs: software drawing without a sandbox works
+// the same offscreen and in containers.
+[[maybe_unused]] const bool kEngineEnvironment = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
 
 // The loopback site's pages are white with black text; the first frame
 // that shows anything but the empty view counts as painted.
@@ -78,16 +87,3 @@ void BM_OpenAgain(benchmark::State& state)
 BENCHMARK(BM_OpenAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication app(argc, argv);
-    Fonts::registerRounded();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

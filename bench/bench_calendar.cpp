@@ -103,12 +103,3 @@ void BM_StoreSwitchMonthWithFetchPending(benchmark::State& state)
 BENCHMARK(BM_StoreSwitchMonthWithFetchPending)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -8,9 +8,8 @@
 #include "calendar/FakeCalendarBackend.h"
 #include "calendar/view/CalendarView.h"
 #include "calendar/view/MonthGridView.h"
-#include "platform/Fonts.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -71,15 +70,3 @@ void BM_CalendarSwitchMonthWithFetchPending(benchmark::State& state)
 BENCHMARK(BM_CalendarSwitchMonthWithFetchPending)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Fonts::registerRounded();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

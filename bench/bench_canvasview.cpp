@@ -247,13 +247,3 @@ void BM_DragOf200StepsWritesOnce(benchmark::State& state)
 BENCHMARK(BM_DragOf200StepsWritesOnce)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

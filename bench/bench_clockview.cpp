@@ -5,10 +5,9 @@
 #include "clock/WorkClock.h"
 #include "clock/view/ClockView.h"
 #include "platform/Defaults.h"
-#include "platform/Fonts.h"
 #include "root/AppModel.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -81,15 +80,3 @@ void BM_TickAndWholeToolRepainted(benchmark::State& state)
 BENCHMARK(BM_TickAndWholeToolRepainted)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Fonts::registerRounded();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

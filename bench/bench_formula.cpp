@@ -1,6 +1,7 @@
 // The grid shows every cell of a sheet after each change: the time to build
 // an evaluator over the cells and ask it for all 2,600 shown values.
 
+#include "sheet/engine/CellKey.h"
 #include "sheet/engine/Evaluator.h"
 
 #include <QStringList>
@@ -9,10 +10,10 @@
 
 namespace {
 
-constexpr int kColumns = 26;
-constexpr int kRows = 100;
+constexpr int kColumns = CellKey::kColumnCount;
+constexpr int kRows = CellKey::kRowCount;
 
-QString key(int column, int row) { return QChar(char16_t(u'A' + column)) + QString::number(row); }
+QString key(int column, int row) { return CellKey::make(column, row); }
 
 // Row by row, as the grid paints.
 const QStringList& allKeys()
@@ -76,6 +77,23 @@ Evaluator::Cells rowSums(int rows)
     return cells;
 }
 
+// Every cell mixes calls over the row above: IF, ROUND and MAX.
+Evaluator::Cells mixedCalls(int rows)
+{
+    Evaluator::Cells cells;
+    for (int column = 0; column < kColumns; ++column)
+        cells.insert(key(column, 1), QString::number(column * 1.5 + 1));
+    for (int row = 2; row <= rows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const QString above = key(column, row - 1);
+            const QString beside = key((column + 1) % kColumns, row - 1);
+            cells.insert(key(column, row), QStringLiteral("=IF(%1>%2, ROUND(%1*1.01, 2), MAX(%2, %1) + 1)")
+                                               .arg(above, beside));
+        }
+    }
+    return cells;
+}
+
 // n cells in reading order, each adding one to its neighbour: toNext means
 // the first cell waits on the whole chain, the worst order for the grid.
 Evaluator::Cells chain(int n, bool toNext)
@@ -104,6 +122,12 @@ void BM_RunningTotals(benchmark::State& state)
 {
     const int rows = int(state.range(0));
     showAll(state, runningTotals(rows), rows * kColumns);
+}
+
+void BM_MixedCalls(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    showAll(state, mixedCalls(rows), rows * kColumns);
 }
 
 void BM_RowSums(benchmark::State& state)
@@ -136,6 +160,7 @@ void BM_Ring(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DeskBudget)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedCalls)->Arg(25)->Arg(50)->Arg(100)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoublingColumn)->Arg(25)->Arg(50)->Arg(100)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunningTotals)->Arg(25)->Arg(50)->Arg(100)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowSums)->Arg(25)->Arg(50)->Arg(100)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
@@ -143,4 +168,3 @@ BENCHMARK(BM_ChainToPrevious)->Arg(650)->Arg(1300)->Arg(2600)->Complexity(benchm
 BENCHMARK(BM_ChainToNext)->Arg(650)->Arg(1300)->Arg(2600)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ring)->Arg(650)->Arg(1300)->Arg(2600)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();

@@ -13,7 +13,6 @@
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/PreviewRows.h"
 #include "platform/Defaults.h"
-#include "platform/Fonts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,15 +110,3 @@ void BM_TickLastLine(benchmark::State& state)
 BENCHMARK(BM_TickLastLine)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Fonts::registerRounded();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

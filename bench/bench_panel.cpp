@@ -11,10 +11,9 @@
 #include "panel/ToolButton.h"
 #include "panel/ToolStrip.h"
 #include "platform/Defaults.h"
-#include "platform/Fonts.h"
 #include "root/AppModel.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -126,15 +125,3 @@ BENCHMARK(BM_PanelRepaintDark)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanelRepaintLightRetina)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Fonts::registerRounded();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

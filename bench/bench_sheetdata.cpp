@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -95,8 +94,8 @@ void BM_ImportCsvAtTheLimit(benchmark::State& state)
     const QString path = folder.dir.filePath(QStringLiteral("import.csv"));
     SafeFile::write(path, csvOfShape(int(state.range(0))));
     for (auto _ : state) {
-        const std::optional<bool> cut = store->importFile(path);
-        benchmark::DoNotOptimize(cut);
+        const SheetStore::ImportOutcome outcome = store->importFile(path);
+        benchmark::DoNotOptimize(outcome);
         state.PauseTiming();
         store->deleteCurrent();
         state.ResumeTiming();
@@ -205,12 +204,3 @@ void BM_LoadStoreWith1000Sheets(benchmark::State& state)
 BENCHMARK(BM_LoadStoreWith1000Sheets)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,6 @@
 //  - a key typed into the in-cell editor, to its repaint: under 2 ms.
 
 #include "platform/Defaults.h"
-#include "platform/Fonts.h"
 #include "sheet/engine/SheetStore.h"
 #include "sheet/view/CellEditor.h"
 #include "sheet/view/SheetGrid.h"
@@ -94,6 +93,38 @@ void BM_PaintVisibleGrid(benchmark::State& state)
 }
 BENCHMARK(BM_PaintVisibleGrid)->Unit(benchmark::kMillisecond);
 
+// Every visible cell shows a text of two million characters (A1's, by
+// reference), left, centred and right aligned, on one line and wrapped over
+// several: a cell lays out only what it can show, so this paints about as
+// fast as the sheet of numbers above.
+void BM_PaintHugeTexts(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Defaults defaults{dir.filePath(QStringLiteral("prefs.json"))};
+    SheetStore store{dir.path(), defaults, [](const QString&) { return false; }};
+    SheetViewModel model{store};
+    SheetGrid grid{model};
+    store.set(QStringLiteral("A1"), QString(2'000'000, u'w') + QStringLiteral(" end"));
+    for (int r = 1; r <= 30; ++r) {
+        for (int c = 0; c < 8; ++c) {
+            if (r > 1 || c > 0)
+                store.set(refText(c, r), QStringLiteral("=$A$1"));
+        }
+        store.setHeight(r, r % 3 == 0 ? 60 : 20, true);
+    }
+    store.updateFormats({QStringLiteral("B1"), QStringLiteral("B2")}, formatEdit(FormatCommand::alignCentre, {}));
+    store.updateFormats({QStringLiteral("C1"), QStringLiteral("C2")}, formatEdit(FormatCommand::alignRight, {}));
+    grid.resize(400, 480);
+    QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    grid.render(&image);
+    for (auto _ : state) {
+        grid.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintHugeTexts)->Unit(benchmark::kMillisecond);
+
 void BM_EvaluationsWhileSelectingAndResizing(benchmark::State& state)
 {
     FullSheet& s = sheet();
@@ -162,15 +193,3 @@ void BM_EvaluateFullSheetOnce(benchmark::State& state)
 BENCHMARK(BM_EvaluateFullSheetOnce)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Fonts::registerRounded();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,12 +5,11 @@
 #include "app/ToolViews.h"
 #include "app/TrayPanelController.h"
 #include "core/Storage.h"
-#include "platform/Fonts.h"
 #include "root/AppModel.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -69,17 +68,3 @@ void BM_IdleResidentMemory(benchmark::State& state)
 BENCHMARK(BM_IdleResidentMemory)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QTemporaryDir data;
-    qputenv("TINDELLE_DATA_DIR", data.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    Fonts::registerRounded();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

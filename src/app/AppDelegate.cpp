@@ -30,6 +30,9 @@
 
 namespace {
 const QString kFormulaTest = QStringLiteral("--formula-test");
+// Exit statuses: 1 when another instance holds the data folder, 2 when the
+// folder itself can't be used.
+constexpr int kExitUnusableDataFolder = 2;
 // How long a second start waits for the running one to take its options.
 constexpr int kHandOverMs = 5000;
 } // namespace
@@ -61,10 +64,22 @@ int AppDelegate::run(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     Fonts::registerRounded();
 
+    // A data folder that can't be used is said so, never taken for one held
+    // by another instance.
+    if (const std::optional<QString> problem = Storage::dataDirectoryProblem(); problem && !formulaTest) {
+        std::fprintf(stderr, "Tindelle can't use the data folder %s: %s.\n",
+                     qPrintable(Storage::dataDirectoryPath()), qPrintable(*problem));
+        return kExitUnusableDataFolder;
+    }
     // Two instances on one data folder would overwrite each other's files:
     // a second start hands its options to the running one and ends.
     QLockFile lock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
     if (!formulaTest && !lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            std::fprintf(stderr, "Tindelle can't use the data folder %s: its lock file can't be written.\n",
+                         qPrintable(Storage::dataDirectory()));
+            return kExitUnusableDataFolder;
+        }
         const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
         if (InstanceChannel::handOver(Storage::dataDirectory(), message, kHandOverMs))
             return 0;

@@ -29,8 +29,7 @@ DockItem::DockItem(Tool tool, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     Kit::trackKeyboardFocus(this);
     setFixedHeight(32);
-    setToolTip(toolLabel(tool));
-    setAccessibleName(toolLabel(tool));
+    Kit::setLabel(this, toolLabel(tool));
 }
 
 void DockItem::paintEvent(QPaintEvent*)

@@ -59,7 +59,7 @@ std::optional<QByteArray> encodeCanvasImage(const QImage& image, int format)
 
 bool writePicture(const QString& path, const QByteArray& bytes)
 {
-    return SafeFile::write(path, bytes, SafeFile::Folders::mustExist);
+    return bool(SafeFile::write(path, bytes, SafeFile::Folders::mustExist));
 }
 
 } // namespace CanvasExport

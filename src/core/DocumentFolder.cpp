@@ -4,6 +4,7 @@
 #include "platform/FileNames.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -50,9 +51,24 @@ SafeFile::ReadResult DocumentFolder::read(const Entry& entry, qint64 maxBytes)
     return SafeFile::read(entry.path, maxBytes);
 }
 
-bool DocumentFolder::write(const QString& id, const QByteArray& bytes) const
+SafeFile::WriteResult DocumentFolder::write(const QString& id, const QByteArray& bytes) const
 {
     return SafeFile::write(filePath(id), bytes);
+}
+
+QStringList DocumentFolder::migrate(const QString& legacyPath, const QList<LegacyDocument>& documents) const
+{
+    QStringList missing;
+    for (const LegacyDocument& document : documents) {
+        const QString path = filePath(document.id);
+        // Something that is not a file (a folder in the way) is no document.
+        if (QFileInfo(path).isFile() || write(document.id, document.bytes))
+            continue;
+        missing << document.id;
+    }
+    if (missing.isEmpty())
+        trashFile(legacyPath);
+    return missing;
 }
 
 bool DocumentFolder::moveToTrash(const QString& id) const

@@ -62,8 +62,23 @@ public:
     static SafeFile::ReadResult read(const Entry& entry, qint64 maxBytes);
 
     // Writes a document's file whole and atomically, creating the folder when
-    // it is missing; false when that failed (any earlier file stays whole).
-    bool write(const QString& id, const QByteArray& bytes) const;
+    // it is missing; on failure any earlier file stays whole. The document
+    // keeps its creation date across rewrites.
+    SafeFile::WriteResult write(const QString& id, const QByteArray& bytes) const;
+
+    // One document of the single file earlier versions kept, encoded the way
+    // this folder's files are.
+    struct LegacyDocument {
+        QString id;
+        QByteArray bytes;
+    };
+    // Moves the documents of an earlier version's single file into the
+    // folder, one file each, and returns the ids still without a file. Only
+    // documents whose file is missing are written (one already there may
+    // have been edited since), and the legacy file goes to the trash only
+    // once every document is on disk: a migration cut short by a full disk
+    // carries on at the next start instead of leaving the rest behind.
+    QStringList migrate(const QString& legacyPath, const QList<LegacyDocument>& documents) const;
 
     // Moves a document's file to the trash; true when it was moved.
     bool moveToTrash(const QString& id) const;

@@ -10,6 +10,11 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Storage {
 
 namespace {
@@ -69,15 +74,85 @@ bool isTesting()
     return overrideDirectory().has_value();
 }
 
+QString dataDirectoryPath()
+{
+    return overrideDirectory().value_or(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                        + QStringLiteral("/Tindelle"));
+}
+
 QString dataDirectory()
 {
     static const QString dir = [] {
-        QString d = overrideDirectory().value_or(
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tindelle"));
+        QString d = dataDirectoryPath();
         QDir().mkpath(d);
         return d;
     }();
     return dir;
+}
+
+namespace {
+
+constexpr qsizetype kMaxPathBytes = 4096;
+
+QString errnoProblem(int error)
+{
+    switch (error) {
+    case ENOTDIR: return QStringLiteral("a file stands where one of its parent folders should be");
+    case ELOOP: return QStringLiteral("its path is a loop of symbolic links");
+    case ENAMETOOLONG: return QStringLiteral("its path is too long");
+    case EACCES:
+    case EPERM: return QStringLiteral("permission denied");
+    case EROFS: return QStringLiteral("it is on a read-only file system");
+    case ENOSPC: return QStringLiteral("the disk is full");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// Makes the folder and any missing parents, one at a time, so the reason of
+// a failure is known.
+std::optional<int> makeFolders(const QByteArray& path)
+{
+    struct stat st = {};
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? std::nullopt : std::optional(ENOTDIR);
+    if (errno != ENOENT)
+        return errno;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0) {
+        if (const std::optional<int> error = makeFolders(path.left(slash)))
+            return error;
+    }
+    if (::mkdir(path.constData(), 0777) != 0 && errno != EEXIST)
+        return errno;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> folderProblem(const QString& path)
+{
+    if (path.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("its name is not valid UTF-8 text");
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() > kMaxPathBytes)
+        return QStringLiteral("its path is longer than 4,096 bytes");
+    struct stat st = {};
+    if (::stat(bytes.constData(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            return QStringLiteral("it is a file, not a folder");
+    } else if (errno != ENOENT) {
+        return errnoProblem(errno);
+    } else if (const std::optional<int> error = makeFolders(bytes)) {
+        return QStringLiteral("it can't be created (") + errnoProblem(*error) + u')';
+    }
+    if (::access(bytes.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("it can't be written to (") + errnoProblem(errno) + u')';
+    return std::nullopt;
+}
+
+std::optional<QString> dataDirectoryProblem()
+{
+    return folderProblem(dataDirectoryPath());
 }
 
 Defaults& defaults()

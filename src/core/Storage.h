@@ -21,6 +21,19 @@ std::optional<QString> overrideDirectory();
 bool isTesting();
 // An existing folder (created on first use; a failure to create it is ignored).
 QString dataDirectory();
+// Where that folder is, without making it.
+QString dataDirectoryPath();
+
+// Why this run's data folder can't be used, in words for the command line
+// ("it is a file, not a folder"); nothing when it can. Asked before anything
+// is written there, so a folder that is the problem is never taken for one
+// held by another instance.
+std::optional<QString> dataDirectoryProblem();
+// The rule behind it, for a given path: the name must be valid text (bytes
+// that are not UTF-8 would be read as U+FFFD and two folders would become
+// one), at most 4,096 bytes long, and lead to a folder that exists or can be
+// made, and that can be written.
+std::optional<QString> folderProblem(const QString& path);
 Defaults& defaults();
 
 // Ordinary runs use the freedesktop Trash; test runs move the file into

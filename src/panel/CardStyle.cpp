@@ -6,42 +6,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
-
-namespace {
-
-// Draws the hairline above the content, following the card's shape.
-class CardHairline : public QWidget
-{
-public:
-    explicit CardHairline(CardStyle* card)
-        : QWidget(card)
-        , m_card(card)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        CardStyle::paintHairline(p, QRectF(rect()), m_card->radius(), palette());
-    }
-
-private:
-    CardStyle* m_card;
-};
-
-} // namespace
 
 CardStyle::CardStyle(double radius, QWidget* parent)
-    : QWidget(parent)
+    : Surface(parent)
     , m_radius(radius)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_hairline = new CardHairline(this);
 }
 
 CardStyle* CardStyle::wrap(QWidget* content, double radius, QWidget* parent)
@@ -49,16 +18,6 @@ CardStyle* CardStyle::wrap(QWidget* content, double radius, QWidget* parent)
     auto* card = new CardStyle(radius, parent);
     card->setContent(content);
     return card;
-}
-
-void CardStyle::setContent(QWidget* content)
-{
-    if (m_content)
-        m_content->deleteLater();
-    m_content = content;
-    if (content)
-        layout()->addWidget(content);
-    m_hairline->raise();
 }
 
 QPainterPath CardStyle::shape(const QRectF& rect, double radius)
@@ -101,14 +60,12 @@ QColor CardStyle::hairline(const QPalette& palette)
     return PanelPalette::withOpacity(PanelPalette::primary(palette), 0.1);
 }
 
-void CardStyle::paintEvent(QPaintEvent*)
+void CardStyle::paintBackground(QPainter& painter) const
 {
-    QPainter p(this);
-    paintBackground(p, QRectF(rect()), m_radius, palette());
+    paintBackground(painter, QRectF(rect()), m_radius, palette());
 }
 
-void CardStyle::resizeEvent(QResizeEvent*)
+void CardStyle::paintOutline(QPainter& painter) const
 {
-    m_hairline->setGeometry(rect());
-    m_hairline->raise();
+    paintHairline(painter, QRectF(rect()), m_radius, palette());
 }

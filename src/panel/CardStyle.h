@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "panel/Surface.h"
 
 class QPainter;
 class QPainterPath;
@@ -9,7 +9,7 @@ class QPainterPath;
 // under a white wash (0.5 in the light appearance, 0.07 in the dark one), the
 // content, and over it a 1-point hairline in the primary colour at 0.1.
 // Cards do not cut their content.
-class CardStyle : public QWidget
+class CardStyle : public Surface
 {
     Q_OBJECT
 public:
@@ -18,8 +18,6 @@ public:
     static CardStyle* wrap(QWidget* content, double radius, QWidget* parent = nullptr);
 
     double radius() const { return m_radius; }
-    void setContent(QWidget* content);
-    QWidget* content() const { return m_content; }
 
     // The layers behind the content, and the hairline over it.
     static void paintBackground(QPainter& painter, const QRectF& rect, double radius, const QPalette& palette);
@@ -32,11 +30,9 @@ public:
     static QPainterPath shape(const QRectF& rect, double radius);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
+    void paintBackground(QPainter& painter) const override;
+    void paintOutline(QPainter& painter) const override;
 
 private:
     double m_radius;
-    QWidget* m_content = nullptr;
-    QWidget* m_hairline;
 };

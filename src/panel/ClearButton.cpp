@@ -15,8 +15,7 @@ ClearButton::ClearButton(QWidget* parent)
     setObjectName(QStringLiteral("clearButton"));
     setFixedSize(16, 16);
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(QStringLiteral("Clear"));
-    setAccessibleName(QStringLiteral("Clear"));
+    Kit::setLabel(this, QStringLiteral("Clear"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_fade = new QVariantAnimation(this);
     m_fade->setDuration(150);

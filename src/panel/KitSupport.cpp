@@ -176,6 +176,12 @@ QString escapeMnemonic(const QString& text)
     return out;
 }
 
+void setLabel(QWidget* widget, const QString& label)
+{
+    widget->setToolTip(label);
+    widget->setAccessibleName(label);
+}
+
 QMenu* menu(QWidget* parent)
 {
     auto* m = new QMenu(parent);

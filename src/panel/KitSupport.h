@@ -17,6 +17,10 @@ namespace Kit {
 // keyboard mnemonic, so it is doubled and shows as itself.
 QString escapeMnemonic(const QString& text);
 
+// A control's label: its tooltip and, the same text, the name assistive
+// technology reads out.
+void setLabel(QWidget* widget, const QString& label);
+
 // A drop-down menu that takes its palette and font from `parent`, so it shows
 // the panel's accent and typeface like the view it belongs to.
 QMenu* menu(QWidget* parent);

@@ -5,36 +5,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
-
-namespace {
-
-class PageHairline : public QWidget
-{
-public:
-    explicit PageHairline(QWidget* parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        PageStyle::paintHairline(p, QSizeF(size()), palette());
-    }
-};
-
-} // namespace
 
 PageStyle::PageStyle(QWidget* parent)
-    : QWidget(parent)
+    : Surface(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_hairline = new PageHairline(this);
 }
 
 PageStyle* PageStyle::wrap(QWidget* content, QWidget* parent)
@@ -42,16 +16,6 @@ PageStyle* PageStyle::wrap(QWidget* content, QWidget* parent)
     auto* page = new PageStyle(parent);
     page->setContent(content);
     return page;
-}
-
-void PageStyle::setContent(QWidget* content)
-{
-    if (m_content)
-        m_content->deleteLater();
-    m_content = content;
-    if (content)
-        layout()->addWidget(content);
-    m_hairline->raise();
 }
 
 QPainterPath PageStyle::shape(const QSizeF& size)
@@ -92,16 +56,19 @@ void PageStyle::paintHairline(QPainter& painter, const QSizeF& size, const QPale
                      false);
 }
 
-void PageStyle::paintEvent(QPaintEvent*)
+void PageStyle::paintBackground(QPainter& painter) const
 {
-    QPainter p(this);
-    paintBackground(p, QSizeF(size()), palette());
+    paintBackground(painter, QSizeF(size()), palette());
 }
 
-void PageStyle::resizeEvent(QResizeEvent*)
+void PageStyle::paintOutline(QPainter& painter) const
 {
-    m_hairline->setGeometry(rect());
-    m_hairline->raise();
+    paintHairline(painter, QSizeF(size()), palette());
+}
+
+void PageStyle::resizeEvent(QResizeEvent* event)
+{
+    Surface::resizeEvent(event);
     // The content is cut to the page, rounded top corners included.
     if (!isWindow())
         setMask(QRegion(shape(QSizeF(size())).toFillPolygon().toPolygon()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "panel/Surface.h"
 
 class QPainter;
 class QPainterPath;
@@ -9,7 +9,7 @@ class QPainterPath;
 // on a shape whose top corners are rounded 8 and bottom corners square. The
 // content is cut to that shape, and the hairline shows along the top and the
 // sides only.
-class PageStyle : public QWidget
+class PageStyle : public Surface
 {
     Q_OBJECT
 public:
@@ -17,9 +17,6 @@ public:
 
     explicit PageStyle(QWidget* parent = nullptr);
     static PageStyle* wrap(QWidget* content, QWidget* parent = nullptr);
-
-    void setContent(QWidget* content);
-    QWidget* content() const { return m_content; }
 
     static QPainterPath shape(const QSizeF& size);
     static void paintBackground(QPainter& painter, const QSizeF& size, const QPalette& palette);
@@ -29,10 +26,7 @@ public:
     static void paint(QPainter& painter, const QRectF& rect, const QPalette& palette);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-
-private:
-    QWidget* m_content = nullptr;
-    QWidget* m_hairline;
+    void paintBackground(QPainter& painter) const override;
+    void paintOutline(QPainter& painter) const override;
+    void resizeEvent(QResizeEvent* event) override;
 };

@@ -107,8 +107,7 @@ void HeaderButton::setSymbol(const QString& symbol)
 void HeaderButton::setLabel(const QString& label)
 {
     m_label = label;
-    setToolTip(label);
-    setAccessibleName(label);
+    Kit::setLabel(this, label);
 }
 
 void HeaderButton::setOpacity(double opacity)

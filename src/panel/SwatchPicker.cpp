@@ -24,8 +24,7 @@ public:
         setCheckable(true);
         setFocusPolicy(Qt::NoFocus);
         setFixedSize(SwatchPicker::kSwatch + 2 * kRing, SwatchPicker::kSwatch + 2 * kRing);
-        setToolTip(name);
-        setAccessibleName(name);
+        Kit::setLabel(this, name);
     }
 
 protected:

@@ -90,8 +90,7 @@ void ToolButton::setFaceText(const QString& text)
 void ToolButton::setLabel(const QString& label)
 {
     m_label = label;
-    setToolTip(label);
-    setAccessibleName(label);
+    Kit::setLabel(this, label);
 }
 
 void ToolButton::setOpacity(double opacity)

@@ -15,8 +15,7 @@ void toolMenuStyle(QToolButton* button, const QString& label)
     button->setAutoRaise(true);
     Kit::takeTabFocus(button);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    button->setToolTip(label);
-    button->setAccessibleName(label);
+    Kit::setLabel(button, label);
 }
 
 ToolMenu::ToolMenu(const QString& symbol, const QString& text, const QString& label, QWidget* parent)
@@ -32,8 +31,7 @@ ToolMenu::ToolMenu(const QString& symbol, const QString& text, const QString& la
 void ToolMenu::setLabel(const QString& label)
 {
     m_label = label;
-    setToolTip(label);
-    setAccessibleName(label);
+    Kit::setLabel(this, label);
 }
 
 void ToolMenu::setSymbol(const QString& symbol)

@@ -38,8 +38,7 @@ public:
     {
         Kit::setAccessibleTraits(this, {});
         setFixedSize(16, height);
-        setToolTip(label);
-        setAccessibleName(label);
+        Kit::setLabel(this, label);
         // The dock's own keys move along it; a tool strip's arrows are
         // reached with Tab like its items.
         if (strip->isDock())

@@ -4,9 +4,16 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <optional>
+
 // A user-defaults suite: typed values kept as one JSON object in one file,
 // written whole and atomically on every change, so a bool stays a bool and a
 // number stays a number across runs.
+//
+// The file is the user's to edit by hand. One that can't be read (a typo, a
+// truncated or a huge file) is never overwritten: before the first write it
+// is moved aside to a dated copy beside it, and the keys that could still be
+// read from it are kept.
 class Defaults
 {
 public:
@@ -29,10 +36,23 @@ public:
     double doubleValue(const QString& key, double fallback = 0) const;
     std::optional<bool> boolValue(const QString& key) const;
 
+    // Where an unreadable file was moved, once it has been; empty otherwise.
+    const QString& setAsidePath() const { return m_setAside; }
+
+    // The members of a damaged JSON object that still read on their own: a
+    // trailing comma, a cut-off end or one broken value loses only what is
+    // broken. Nothing for text that does not start as an object.
+    static QJsonObject salvage(const QByteArray& bytes);
+
 private:
     void load();
-    void save() const;
+    void save();
+    bool setAside();
 
     QString m_path;
     QJsonObject m_values;
+    // The file exists but could not be read; it waits to be moved aside.
+    bool m_unreadable = false;
+    bool m_warned = false;
+    QString m_setAside;
 };

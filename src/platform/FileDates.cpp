@@ -1,8 +1,32 @@
 #include "platform/FileDates.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+
+#include <sys/xattr.h>
+
+namespace {
+
+// The attribute holds the date as ISO 8601 text in UTC with milliseconds
+// ("2026-03-01T09:30:00.125Z"), readable with getfattr.
+constexpr const char* kCreatedAttribute = "user.tindelle.created";
+constexpr int kMaxStampBytes = 64;
+
+QDateTime storedCreationDate(const QString& path)
+{
+    char text[kMaxStampBytes];
+    const ssize_t length = ::getxattr(QFile::encodeName(path).constData(), kCreatedAttribute, text, sizeof text);
+    if (length <= 0)
+        return {};
+    const QDateTime date =
+        QDateTime::fromString(QString::fromLatin1(text, qsizetype(length)), Qt::ISODateWithMs);
+    return date.isValid() ? date.toUTC() : QDateTime();
+}
+
+} // namespace
 
 QDateTime distantPast()
 {
@@ -14,8 +38,31 @@ QDateTime creationDate(const QString& path)
     const QFileInfo info(path);
     if (!info.exists())
         return distantPast();
+    const QDateTime stored = storedCreationDate(path);
+    if (stored.isValid())
+        return stored;
     const QDateTime birth = info.birthTime();
     return birth.isValid() ? birth : distantPast();
+}
+
+QDateTime newCreationDate()
+{
+    static std::atomic<qint64> last {0};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 previous = last.load();
+    qint64 next = 0;
+    do {
+        next = std::max(now, previous + 1);
+    } while (!last.compare_exchange_weak(previous, next));
+    return QDateTime::fromMSecsSinceEpoch(next, Qt::UTC);
+}
+
+bool keepCreationDate(int fd, const QDateTime& created)
+{
+    if (fd < 0 || !created.isValid())
+        return false;
+    const QByteArray text = created.toUTC().toString(Qt::ISODateWithMs).toLatin1();
+    return ::fsetxattr(fd, kCreatedAttribute, text.constData(), size_t(text.size()), 0) == 0;
 }
 
 QDateTime modificationDate(const QString& path)

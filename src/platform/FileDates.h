@@ -7,9 +7,22 @@
 // File dates, with the distant past for files whose date can't be read.
 QDateTime distantPast();
 
-// When a file was made: its birth time. Documents are listed by it, so this is
-// the one place that decides what a document's creation date is.
+// When a document was first made. Every save replaces the file (an atomic
+// rename), so the file's own birth time is that of the last save; the writer
+// keeps the first date in an extended attribute of each replacement instead.
+// Where a file has none (a file system without user attributes, a file made
+// by someone else) its birth time stands in. Documents are listed by it, so
+// this is the one place that decides what a document's creation date is.
 QDateTime creationDate(const QString& path);
+
+// The creation date for a file made now: the time, but always later than the
+// last one this process handed out, so documents made within one millisecond
+// still list in the order they were made.
+QDateTime newCreationDate();
+
+// Records `created` as the creation date of the open file `fd`; false where
+// the file system keeps no extended attributes.
+bool keepCreationDate(int fd, const QDateTime& created);
 
 // When a file's content last changed.
 QDateTime modificationDate(const QString& path);

@@ -13,8 +13,8 @@ namespace {
 constexpr qint64 kMaxEntryBytes = 64 * 1024;
 
 // The program as one quoted Exec argument: inside double quotes ", `, $ and
-// \ are escaped, % is doubled so it is not a field code, and then every
-// backslash is doubled again by the string-value escape of the file format.
+// \ are escaped, and then every backslash is doubled again by the
+// string-value escape of the file format.
 QString execArgument(const QString& path)
 {
     QString quoted = QStringLiteral("\"");
@@ -24,7 +24,6 @@ QString execArgument(const QString& path)
         quoted += c;
     }
     quoted += QLatin1Char('"');
-    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
     quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     return quoted;
 }
@@ -85,8 +84,11 @@ std::optional<QByteArray> LoginItem::desktopEntry(const QString& executable)
 {
     if (executable.isEmpty())
         return std::nullopt;
+    // A "%" would have to be written as "%%", which the rules allow but
+    // GLib refuses inside a quoted argument: the session would never start
+    // the program, while the switch showed "on".
     for (const QChar c : executable) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'%')
             return std::nullopt;
     }
     const QString text = QStringLiteral("[Desktop Entry]\n"
@@ -103,7 +105,7 @@ std::optional<QByteArray> LoginItem::desktopEntry(const QString& executable)
 bool LoginItem::registerItem()
 {
     const auto entry = desktopEntry(m_executable);
-    return entry && SafeFile::write(entryPath(), *entry);
+    return entry && bool(SafeFile::write(entryPath(), *entry));
 }
 
 bool LoginItem::unregisterItem()

@@ -35,7 +35,7 @@ public:
     bool unregisterItem();
 
     // The entry's text for a program, or nothing when the path can't be put
-    // on an Exec line (control characters).
+    // on an Exec line that the session will run (control characters, "%").
     static std::optional<QByteArray> desktopEntry(const QString& executable);
 
 private:

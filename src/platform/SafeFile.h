@@ -21,12 +21,32 @@ struct ReadResult {
 };
 
 // Reads at most maxBytes; a longer file is refused as tooLarge. Empty files
-// read as an empty array unless refuseEmpty is set.
+// read as an empty array unless refuseEmpty is set. The file is opened without
+// waiting and checked as opened, so a FIFO or device swapped in after a look
+// at the path is refused too, never read.
 ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty = false);
 
+enum class WriteError {
+    none,
+    // Something other than a regular file is at the path (after links): a
+    // folder, FIFO, socket or device is never replaced.
+    notRegular,
+    // The folder is missing where it must exist, or could not be made.
+    noFolder,
+    // Opening, writing or the final rename failed; an earlier file stays whole.
+    failed,
+};
+
+struct WriteResult {
+    WriteError error = WriteError::none;
+    explicit operator bool() const { return error == WriteError::none; }
+};
+
 // Writes the whole file atomically. Our own folders are created when missing;
-// a destination the user chose is written only where it already exists.
+// a destination the user chose is written only where it already exists. The
+// replacement keeps the creation date of the file it replaces (see
+// FileDates), so documents listed by creation keep their order across saves.
 enum class Folders { create, mustExist };
-bool write(const QString& path, const QByteArray& bytes, Folders folders = Folders::create);
+WriteResult write(const QString& path, const QByteArray& bytes, Folders folders = Folders::create);
 
 } // namespace SafeFile

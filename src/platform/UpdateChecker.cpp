@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVersionNumber>
 
+#include <cmath>
+
 namespace {
 
 const QString kFeedKey = QStringLiteral("updateFeedURL");
@@ -18,6 +20,7 @@ const QString kAutomaticKey = QStringLiteral("automaticallyChecksForUpdates");
 const QString kLastCheckKey = QStringLiteral("lastUpdateCheck");
 
 constexpr qint64 kCheckIntervalSecs = 24 * 60 * 60;
+constexpr double kMaxLastCheckSecs = 1e12;
 constexpr int kScheduleTickMs = 60 * 60 * 1000;
 // A feed's texts are shown in a small dialog; longer ones are cut.
 constexpr qsizetype kMaxVersionChars = 64;
@@ -98,7 +101,9 @@ void UpdateChecker::scheduledTick()
     if (!automaticallyChecks() || !isConfigured() || isChecking())
         return;
     const QJsonValue last = m_settings.value(kLastCheckKey);
-    if (last.isDouble()) {
+    // Seconds since 2001; a value that is not finite or lies beyond any
+    // plausible date (a hand edit) means a look is due.
+    if (last.isDouble() && std::isfinite(last.toDouble()) && std::abs(last.toDouble()) <= kMaxLastCheckSecs) {
         const QDateTime when = referenceDate().addMSecs(qint64(last.toDouble() * 1000));
         const qint64 age = when.secsTo(QDateTime::currentDateTimeUtc());
         // A clock set back past the last look counts as due.
@@ -137,34 +142,72 @@ void UpdateChecker::begin(bool userInitiated)
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
-    request.setTransferTimeout(kTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(m_silenceMs);
+    // Each redirect is judged by the feed's own address rule before it is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString(QStringLiteral("Tindelle/") + m_currentVersion));
+    m_body.clear();
+    m_stopReason.clear();
     QNetworkReply* reply = m_network->get(request);
     m_reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > kMaxFeedBytes)
-            reply->abort();
+    // Qt holds no more of the answer than the cap and one byte: a feed that
+    // never ends can't fill memory before it is cut off.
+    reply->setReadBufferSize(kMaxFeedBytes + 1);
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
+        if (isAcceptableFeedAddress(target)) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        m_stopReason = tr("The update address led to an address that is not secure.");
+        reply->abort();
     });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    QTimer::singleShot(m_deadlineMs, reply, [this, reply] {
+        if (reply->isFinished())
+            return;
+        m_stopReason = tr("The update server did not answer in time.");
+        reply->abort();
+    });
     Q_EMIT checkStarted();
+}
+
+void UpdateChecker::setTimeLimits(int silenceMs, int deadlineMs)
+{
+    m_silenceMs = silenceMs;
+    m_deadlineMs = deadlineMs;
+}
+
+void UpdateChecker::receive(QNetworkReply* reply)
+{
+    if (reply != m_reply)
+        return;
+    m_body += reply->read(kMaxFeedBytes + 1 - m_body.size());
+    if (m_body.size() > kMaxFeedBytes) {
+        m_stopReason = tr("The update information could not be read.");
+        reply->abort();
+    }
 }
 
 void UpdateChecker::finish(QNetworkReply* reply)
 {
     reply->deleteLater();
-    if (m_reply == reply)
-        m_reply = nullptr;
+    if (m_reply != reply)
+        return;
+    // Whatever arrived since the last readyRead.
+    receive(reply);
+    m_reply = nullptr;
     UpdateCheckResult result;
-    const qint64 available = reply->bytesAvailable();
-    if (reply->error() != QNetworkReply::NoError || available > kMaxFeedBytes) {
-        result.error = available > kMaxFeedBytes || reply->error() == QNetworkReply::OperationCanceledError
+    if (!m_stopReason.isEmpty() || reply->error() != QNetworkReply::NoError) {
+        result.error = !m_stopReason.isEmpty() ? m_stopReason
+            : reply->error() == QNetworkReply::OperationCanceledError
             ? tr("The update information could not be read.")
             : reply->errorString();
         report(result);
         return;
     }
-    const auto entry = parseFeed(reply->read(kMaxFeedBytes + 1));
+    const auto entry = parseFeed(m_body);
+    m_body.clear();
     if (!entry) {
         result.error = tr("The update information could not be read.");
         report(result);

@@ -52,7 +52,11 @@ class UpdateChecker : public QObject
     Q_OBJECT
 public:
     static constexpr qint64 kMaxFeedBytes = 256 * 1024;
+    // A check fails when nothing arrives for this long…
     static constexpr int kTimeoutMs = 15'000;
+    // …and when it has not ended this long after it began, however steadily
+    // a slow server trickles.
+    static constexpr int kDeadlineMs = 30'000;
 
     UpdateChecker(Defaults& settings, QString currentVersion, QObject* parent = nullptr);
     ~UpdateChecker() override;
@@ -69,8 +73,11 @@ public:
     // Looks now and always reports, also when nothing is configured.
     void checkNow();
     bool isChecking() const { return !m_reply.isNull(); }
+    // Tests shorten the time limits; a check already under way keeps its own.
+    void setTimeLimits(int silenceMs, int deadlineMs);
 
     // The feed must be https; plain http is allowed only to this machine.
+    // Every redirect on the way must pass the same rule.
     static bool isAcceptableFeedAddress(const QUrl& url);
     static std::optional<UpdateFeedEntry> parseFeed(const QByteArray& json);
     // Negative, zero or positive like a comparison of dotted numbers; a
@@ -85,6 +92,7 @@ Q_SIGNALS:
 private:
     void scheduledTick();
     void begin(bool userInitiated);
+    void receive(QNetworkReply* reply);
     void finish(QNetworkReply* reply);
     void report(UpdateCheckResult result);
 
@@ -93,5 +101,11 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QTimer* m_schedule = nullptr;
     QPointer<QNetworkReply> m_reply;
+    // What the reply under way has delivered, never more than the cap and one byte.
+    QByteArray m_body;
+    // Why the reply under way was cut off, when it was.
+    QString m_stopReason;
     bool m_userWaiting = false;
+    int m_silenceMs = kTimeoutMs;
+    int m_deadlineMs = kDeadlineMs;
 };

@@ -97,11 +97,18 @@ QString supportHost(const Defaults& settings)
     // The host goes straight into a web address: only a plain DNS name (or
     // name:port) is taken, never a path, user or scheme smuggled in.
     static const QRegularExpression plainHost(QStringLiteral(
-        "^(?=.{1,253}(:|$))[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*(?::[0-9]{1,5})?$"));
+        "^(?=.{1,253}(:|$))[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*(?::([0-9]{1,5}))?$"));
     const QString host = settings.stringValue(QStringLiteral("supportHost")).trimmed();
-    if (plainHost.match(host).hasMatch())
-        return host.toLower();
-    return QString::fromLatin1(kDefaultSupportHost);
+    const QRegularExpressionMatch match = plainHost.match(host);
+    if (!match.hasMatch())
+        return QString::fromLatin1(kDefaultSupportHost);
+    // A port outside 1 … 65535 makes an address that opens nothing.
+    if (match.hasCaptured(2)) {
+        const int port = match.captured(2).toInt();
+        if (port < 1 || port > 65535)
+            return QString::fromLatin1(kDefaultSupportHost);
+    }
+    return host.toLower();
 }
 
 QByteArray encodeFragment(const QString& text)

@@ -20,8 +20,7 @@ ToneSwatch::ToneSwatch(Tone tone, QWidget* parent)
     setFixedSize(kSide, kSide);
     Kit::takeTabFocus(this);
     setCursor(Qt::ArrowCursor);
-    setToolTip(title(tone));
-    setAccessibleName(title(tone));
+    Kit::setLabel(this, title(tone));
     setObjectName(QStringLiteral("settings.tone.") + rawValue(tone));
 }
 

@@ -3,6 +3,7 @@
 #include "core/DocumentId.h"
 #include "platform/FileDates.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -80,6 +81,26 @@ private Q_SLOTS:
             QCOMPARE(entry.date, creationDate(entry.path));
         if (creationDate(folder.filePath("a")) != distantPast())
             QCOMPARE(idsOf(entries), (QStringList {"z", "a", "m"}));
+    }
+
+    // Each save replaces a document's file; the listing must still follow
+    // the order the documents were made in.
+    void creationOrderSurvivesRewrites()
+    {
+        // On the checkout's file system, which keeps user attributes.
+        QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/documents-XXXXXX"));
+        QVERIFY(dir.isValid());
+        DocumentFolder folder(dir.path(), QStringLiteral("json"), {});
+        for (const char* name : {"z", "a", "m"}) {
+            QVERIFY(folder.write(QLatin1String(name), "{}"));
+            QThread::msleep(20);
+        }
+        QVERIFY(folder.write(QStringLiteral("z"), "{\"edited\":true}"));
+        QThread::msleep(20);
+        QVERIFY(folder.write(QStringLiteral("a"), "{\"edited\":true}"));
+        const DocumentFolder another(dir.path(), QStringLiteral("json"), {});
+        QCOMPARE(idsOf(another.list(DocumentFolder::Order::oldestCreatedFirst)), (QStringList{"z", "a", "m"}));
+        QCOMPARE(idsOf(another.list(DocumentFolder::Order::newestModifiedFirst)), (QStringList{"a", "z", "m"}));
     }
 
     void writesReadsAndTrashes()

@@ -13,6 +13,8 @@
 
 #include <set>
 
+#include <unistd.h>
+
 namespace {
 
 struct Run {
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void importRoutesFiles();
     void secondStartHandsItsImportOver();
     void failedHandOverIsReported();
+    void unusableDataFolderSaysWhy_data();
+    void unusableDataFolderSaysWhy();
     void todoListLoadsAtLaunch();
 };
 
@@ -202,6 +206,72 @@ void TestEndToEnd::failedHandOverIsReported()
     QVERIFY(second.finished);
     QCOMPARE(second.exitCode, 1);
     QVERIFY2(second.err.contains("already running"), second.err.constData());
+}
+
+// A data folder that is the problem is never reported as another instance.
+void TestEndToEnd::unusableDataFolderSaysWhy_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("byVariable");
+    QTest::addColumn<QByteArray>("why");
+    QTest::newRow("a file") << "file" << false << QByteArray("it is a file, not a folder");
+    QTest::newRow("a file, by the variable") << "file" << true << QByteArray("it is a file, not a folder");
+    QTest::newRow("under a file") << "under a file" << false << QByteArray("a file stands where");
+    QTest::newRow("a loop of links") << "loop" << false << QByteArray("loop of symbolic links");
+    QTest::newRow("longer than 4,096 bytes") << "long" << false << QByteArray("longer than 4,096 bytes");
+    QTest::newRow("not writable") << "not writable" << false << QByteArray("can't be");
+    QTest::newRow("bytes that are not UTF-8") << "not UTF-8" << false << QByteArray("not valid UTF-8");
+    QTest::newRow("bytes that are not UTF-8, by the variable") << "not UTF-8" << true << QByteArray("not valid UTF-8");
+}
+
+void TestEndToEnd::unusableDataFolderSaysWhy()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, byVariable);
+    QFETCH(QByteArray, why);
+    QTemporaryDir dir;
+    QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("data")));
+    if (setup == u"file" || setup == u"under a file") {
+        QFile file(dir.filePath(QStringLiteral("data")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (setup == u"under a file")
+            path += "/inside";
+    } else if (setup == u"loop") {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("data"))));
+    } else if (setup == u"long") {
+        path += '/' + QByteArray(200, 'x').repeated(21);
+    } else if (setup == u"not writable") {
+        // Root may write anywhere it has permission bits for; a folder of
+        // the process file system refuses even root.
+        if (geteuid() == 0) {
+            path = "/proc/1";
+        } else {
+            QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("data"))));
+            QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("data")),
+                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+    } else if (setup == u"not UTF-8") {
+        path += "-caf\xe9";
+    }
+
+    // Through a shell, so the path reaches the program as raw bytes.
+    qputenv("PATH_BYTES", path);
+    QProcess p;
+    const QString command = byVariable ? QStringLiteral("TINDELLE_DATA_DIR=\"$PATH_BYTES\" exec \"$0\"")
+                                       : QStringLiteral("exec \"$0\" --data-dir \"$PATH_BYTES\"");
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command, QStringLiteral(TINDELLE_BINARY)});
+    QVERIFY(p.waitForStarted(10'000));
+    QVERIFY(p.waitForFinished(30'000));
+    qunsetenv("PATH_BYTES");
+    const QByteArray err = p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(err.contains("can't use the data folder"), err.constData());
+    QVERIFY2(err.contains(why), err.constData());
+    QVERIFY2(!err.contains("already running"), err.constData());
+    // Nothing was made in the folder's place.
+    if (setup == u"not UTF-8")
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TestEndToEnd::todoListLoadsAtLaunch()

@@ -104,7 +104,6 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("exec");
         QTest::newRow("plain") << "/usr/bin/tindelle" << QByteArray("Exec=\"/usr/bin/tindelle\"");
         QTest::newRow("space") << "/opt/My Apps/tindelle" << QByteArray("Exec=\"/opt/My Apps/tindelle\"");
-        QTest::newRow("percent is not a field code") << "/opt/100%/tindelle" << QByteArray("Exec=\"/opt/100%%/tindelle\"");
         QTest::newRow("dollar and quote are escaped")
             << "/opt/a$b\"c/tindelle" << QByteArray("Exec=\"/opt/a\\\\$b\\\\\"c/tindelle\"");
         QTest::newRow("backslash takes four") << "/opt/a\\b" << QByteArray("Exec=\"/opt/a\\\\\\\\b\"");
@@ -118,13 +117,24 @@ private Q_SLOTS:
         QVERIFY2(entry->split('\n').contains(exec), entry->constData());
     }
 
-    void pathWithLineBreakIsRefused()
+    // Paths no entry can start: a line break would add lines to the entry,
+    // and GLib refuses a quoted "%%" (the only way to write "%").
+    void unstartablePathIsRefused_data()
     {
-        QVERIFY(!LoginItem::desktopEntry(QStringLiteral("/tmp/x\nHidden=true")));
+        QTest::addColumn<QString>("path");
+        QTest::newRow("line break") << "/tmp/x\nHidden=true";
+        QTest::newRow("percent") << "/opt/100%/tindelle";
+        QTest::newRow("field code") << "/opt/%U/tindelle";
+    }
+    void unstartablePathIsRefused()
+    {
+        QFETCH(QString, path);
+        QVERIFY(!LoginItem::desktopEntry(path));
         QTemporaryDir dir;
-        LoginItem item(dir.path(), QStringLiteral("/tmp/x\nHidden=true"));
+        LoginItem item(dir.path(), path);
         QVERIFY(!item.registerItem());
         QCOMPARE(item.status(), Status::notRegistered);
+        QVERIFY(!QFileInfo::exists(item.entryPath()));
     }
 };
 

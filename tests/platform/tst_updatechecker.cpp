@@ -2,9 +2,12 @@
 #include "platform/UpdateChecker.h"
 #include "platform/LoopbackFeed.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 using Outcome = UpdateCheckResult::Outcome;
 Q_DECLARE_METATYPE(Outcome)
@@ -159,6 +162,79 @@ private Q_SLOTS:
             QVERIFY(!result.error.isEmpty());
     }
 
+    // A server that keeps the check alive with a byte every few moments, and
+    // one whose answer never ends: each check ends in time, and memory stays
+    // bounded by the feed's cap, not by what the server sends.
+    void misbehavingServerEndsTheCheck_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("trickles") << int(LoopbackFeed::Mode::trickle);
+        QTest::newRow("never ends") << int(LoopbackFeed::Mode::endless);
+    }
+    void misbehavingServerEndsTheCheck()
+    {
+        QFETCH(int, mode);
+        LoopbackFeed feed;
+        feed.mode = LoopbackFeed::Mode(mode);
+        auto settings = freshSettings();
+        settings->setValue(QStringLiteral("updateFeedURL"), feed.url().toString());
+        UpdateChecker checker(*settings, QStringLiteral("1.0.0"));
+        // Nothing is ever silent for the 1 s transfer timeout; the 3 s
+        // deadline ends the trickle.
+        checker.setTimeLimits(1'000, 3'000);
+        QSignalSpy spy(&checker, &UpdateChecker::checkFinished);
+        QElapsedTimer clock;
+        clock.start();
+        checker.checkNow();
+        // A second request while the first runs is answered by it.
+        checker.checkNow();
+        const UpdateCheckResult result = waitForResult(spy);
+        QCOMPARE(result.outcome, Outcome::failed);
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(result.userInitiated);
+        QVERIFY(clock.elapsed() < 8'000);
+        QVERIFY(!checker.isChecking());
+        QCOMPARE(spy.count(), 0);
+        if (feed.mode == LoopbackFeed::Mode::trickle) {
+            QVERIFY(clock.elapsed() >= 2'500);
+            QVERIFY(feed.sent >= 5);
+        }
+        // The reader held at most the cap and one read buffer of the answer.
+        rusage usage = {};
+        QCOMPARE(getrusage(RUSAGE_SELF, &usage), 0);
+        QVERIFY2(usage.ru_maxrss / 1024 < 300, qPrintable(QString::number(usage.ru_maxrss / 1024) + " MB"));
+    }
+
+    // Every hop must pass the feed address rule: https, or http to this machine.
+    void redirectsFollowTheAddressRule_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("to http on 0.0.0.0") << "http://0.0.0.0:%1/next.json" << false;
+        QTest::newRow("to http elsewhere") << "http://updates.example.org/next.json" << false;
+        QTest::newRow("to a file") << "file:///etc/passwd" << false;
+        QTest::newRow("to loopback http") << "http://127.0.0.1:%1/next.json" << true;
+    }
+    void redirectsFollowTheAddressRule()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, followed);
+        LoopbackFeed target;
+        target.body = json("{'version':'2.0'}");
+        LoopbackFeed feed;
+        feed.status = "302 Found";
+        feed.headers = "Location: " + location.arg(target.port()).toUtf8() + "\r\n";
+        auto settings = freshSettings();
+        settings->setValue(QStringLiteral("updateFeedURL"), feed.url().toString());
+        UpdateChecker checker(*settings, QStringLiteral("1.0.0"));
+        QSignalSpy spy(&checker, &UpdateChecker::checkFinished);
+        checker.checkNow();
+        const UpdateCheckResult result = waitForResult(spy);
+        QCOMPARE(feed.requests, 1);
+        QCOMPARE(result.outcome, followed ? Outcome::updateAvailable : Outcome::failed);
+        QCOMPARE(target.requests, followed ? 1 : 0);
+    }
+
     void insecureFeedIsNeverFetched()
     {
         auto settings = freshSettings();
@@ -184,6 +260,32 @@ private Q_SLOTS:
         checker.setAutomaticallyChecks(false);
         QCOMPARE(spy.count(), 2);
         QVERIFY(!UpdateChecker(*settings, QStringLiteral("1.0.0")).automaticallyChecks());
+    }
+
+    // A hand-edited date far out of range (or not a number at all) can't be
+    // turned into a time: the look is simply due.
+    void implausibleLastCheckIsDue_data()
+    {
+        QTest::addColumn<double>("last");
+        QTest::newRow("1e17") << 1e17;
+        QTest::newRow("1e300") << 1e300;
+        QTest::newRow("-1e300") << -1e300;
+        QTest::newRow("just past 1e12") << 1.000001e12;
+    }
+    void implausibleLastCheckIsDue()
+    {
+        QFETCH(double, last);
+        LoopbackFeed feed;
+        feed.body = json("{'version':'1.0'}");
+        auto settings = freshSettings();
+        settings->setValue(QStringLiteral("updateFeedURL"), feed.url().toString());
+        settings->setValue(QStringLiteral("automaticallyChecksForUpdates"), true);
+        settings->setValue(QStringLiteral("lastUpdateCheck"), last);
+        UpdateChecker checker(*settings, QStringLiteral("1.0.0"));
+        QSignalSpy spy(&checker, &UpdateChecker::checkFinished);
+        checker.start();
+        QCOMPARE(waitForResult(spy).outcome, Outcome::upToDate);
+        QCOMPARE(feed.requests, 1);
     }
 
     // A scheduled look happens once a day at most and speaks only through

@@ -127,6 +127,12 @@ private Q_SLOTS:
         QTest::newRow("a user part is refused") << QJsonValue(QStringLiteral("quorvel.com@evil.example")) << "quorvel.com";
         QTest::newRow("a scheme is refused") << QJsonValue(QStringLiteral("http://x.org")) << "quorvel.com";
         QTest::newRow("wrong type") << QJsonValue(42) << "quorvel.com";
+        QTest::newRow("port 1") << QJsonValue(QStringLiteral("help.example.org:1")) << "help.example.org:1";
+        QTest::newRow("port 65535") << QJsonValue(QStringLiteral("help.example.org:65535")) << "help.example.org:65535";
+        QTest::newRow("port 0 is refused") << QJsonValue(QStringLiteral("help.example.org:0")) << "quorvel.com";
+        QTest::newRow("port 00000 is refused") << QJsonValue(QStringLiteral("help.example.org:00000")) << "quorvel.com";
+        QTest::newRow("port 65536 is refused") << QJsonValue(QStringLiteral("help.example.org:65536")) << "quorvel.com";
+        QTest::newRow("port 99999 is refused") << QJsonValue(QStringLiteral("help.example.org:99999")) << "quorvel.com";
     }
     void supportHostIsASetting()
     {

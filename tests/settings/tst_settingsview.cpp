@@ -399,6 +399,23 @@ private Q_SLOTS:
         QVERIFY(!error->isVisible());
     }
 
+    // A program whose path holds "%" can't be started from an entry: the
+    // switch stays off with the message, and no entry is left behind.
+    void programPathWithPercentIsRefused()
+    {
+        SettingsFixture f;
+        f.services.loginItem = LoginItem(f.autostartFolder(), QStringLiteral("/opt/100%/tindelle"));
+        f.show();
+        auto* login = f.find<MiniSwitch>(QStringLiteral("settings.openAtLogin"));
+        auto* error = f.find<QLabel>(QStringLiteral("settings.loginError"));
+        click(login);
+        QVERIFY(!login->isChecked());
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(),
+                 QStringLiteral("Couldn't change this. Try your desktop's Startup Applications settings."));
+        QVERIFY(!QFileInfo::exists(f.autostartFolder() + QStringLiteral("/tindelle.desktop")));
+    }
+
     void refusedUnregistrationShowsTheMessage()
     {
         SettingsFixture f;

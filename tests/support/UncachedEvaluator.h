@@ -6,6 +6,7 @@
 // fuzz target.
 
 #include "sheet/engine/Evaluator.h"
+#include "sheet/engine/CellKey.h"
 #include "sheet/engine/FormulaParser.h"
 
 #include <QSet>
@@ -29,7 +30,7 @@ public:
         m_left = m_budget.value_or(0);
         V v;
         FormulaError e;
-        const Status status = cell(FormulaParser::slotOf(key), v, e);
+        const Status status = cell(CellKey::slotOf(key), v, e);
         if (m_budget && m_left < 0)
             return std::nullopt;
         return status == Status::Failed ? Evaluator::shown(e) : Evaluator::shown(v);
@@ -37,7 +38,7 @@ public:
 
     Status cell(int slot, V& value, FormulaError& error) override
     {
-        const QString raw = m_cells.value(FormulaParser::keyOf(slot));
+        const QString raw = m_cells.value(CellKey::keyOf(slot));
         if (raw.isEmpty()) {
             value = V::blank();
             return Status::Ready;

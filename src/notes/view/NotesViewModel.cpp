@@ -58,7 +58,7 @@ QString NotesViewModel::exportName() const
 
 bool NotesViewModel::writeExport(const QString& path) const
 {
-    return SafeFile::write(path, m_store.text().toUtf8(), SafeFile::Folders::mustExist);
+    return bool(SafeFile::write(path, m_store.text().toUtf8(), SafeFile::Folders::mustExist));
 }
 
 NotesStore::DeleteOutcome NotesViewModel::deleteCurrent()

@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <algorithm>
+
 namespace CellKey {
 
 const QStringList& columns()
@@ -13,6 +15,67 @@ const QStringList& columns()
         return list;
     }();
     return letters;
+}
+
+int slotOf(QStringView key)
+{
+    if (key.size() < 2 || key.size() > 4)
+        return -1;
+    const char16_t letter = key[0].unicode();
+    if (letter < u'A' || letter > u'Z' || key[1] == u'0')
+        return -1;
+    int row = 0;
+    for (qsizetype i = 1; i < key.size(); ++i) {
+        const char16_t c = key[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        row = row * 10 + (c - u'0');
+    }
+    if (row < 1 || row > kRowCount)
+        return -1;
+    return (letter - u'A') * kRowCount + row - 1;
+}
+
+QString keyOf(int slot)
+{
+    return QChar(char16_t(u'A' + slot / kRowCount)) + QString::number(slot % kRowCount + 1);
+}
+
+CellPos parseRef(const QString& ref)
+{
+    CellPos pos;
+    if (ref.isEmpty())
+        return pos;
+    const QChar first = ref.front();
+    if (first >= u'A' && first <= u'Z')
+        pos.column = first.unicode() - u'A';
+    bool ok = false;
+    const int row = QStringView(ref).mid(1).toInt(&ok);
+    pos.row = ok ? row : 1;
+    return pos;
+}
+
+QString columnLetter(int column)
+{
+    return QString(QChar(u'A' + std::clamp(column, 0, kLastColumn)));
+}
+
+QString refText(int column, int row)
+{
+    return columnLetter(column) + QString::number(std::clamp(row, 1, kLastRow));
+}
+
+QString refText(CellPos pos)
+{
+    return refText(pos.column, pos.row);
+}
+
+Bounds boundsOf(const QString& from, const QString& to)
+{
+    const CellPos a = parseRef(from);
+    const CellPos b = parseRef(to);
+    return {std::min(a.column, b.column), std::max(a.column, b.column), std::min(a.row, b.row),
+            std::max(a.row, b.row)};
 }
 
 std::optional<qint64> readInteger(QStringView text)

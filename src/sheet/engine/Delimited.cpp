@@ -221,18 +221,27 @@ QString detectSeparator(const QString& source, const QString& path)
 {
     if (FileNames::extension(path).toLower() == u"tsv")
         return QStringLiteral("\t");
-    // Only the first line counts; a line break always ends a character, so
-    // the line alone decides how its characters join.
-    qsizetype lineEnd = 0;
-    while (lineEnd < source.size() && !isLineBreak(source[lineEnd].unicode()))
-        ++lineEnd;
-    const QStringView text = QStringView(source).left(lineEnd);
+    // Only the first record counts, and only what stands outside quotes: the
+    // exporter quotes every field that holds a comma, tab or semicolon, so a
+    // quoted one says nothing about the separator. The record ends at the
+    // first line break outside quotes.
+    const QStringView text(source);
     CharacterBoundaries characters(text);
     int commas = 0;
     int tabs = 0;
     int semicolons = 0;
+    bool inQuotes = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
+        if (characters.isQuoteAt(i)) {
+            // A doubled quote inside quotes leaves and re-enters them at once.
+            inQuotes = !inQuotes;
+            continue;
+        }
+        if (inQuotes)
+            continue;
+        if (isLineBreak(c))
+            break;
         if ((c == u',' || c == u'\t' || c == u';') && characters.standsAlone(i, 1)) {
             if (c == u',')
                 ++commas;
@@ -271,10 +280,12 @@ ImportedCells cellsFromTable(const LimitedTable& table)
 
 QString quoteField(const QString& field, const QString& separator)
 {
+    // Any of the three separators is quoted, not only the one written: the
+    // reader picks the separator by counting them on the first line.
     bool needsQuotes = (!separator.isEmpty() && field.contains(separator));
     for (qsizetype i = 0; i < field.size() && !needsQuotes; ++i) {
         const char16_t c = field[i].unicode();
-        needsQuotes = c == u'"' || isLineBreak(c);
+        needsQuotes = c == u'"' || c == u',' || c == u'\t' || c == u';' || isLineBreak(c);
     }
     if (!needsQuotes)
         return field;

@@ -36,7 +36,8 @@ struct LimitedTable {
 LimitedTable parseLimited(const QString& text, const QString& separator, int maxRows, int maxFields);
 
 // The tab for a path with the extension "tsv" (any case); otherwise the most frequent of comma,
-// tab and semicolon on the first line, ties going to that order.
+// tab and semicolon outside quotes on the first line (which ends at the first
+// line break outside quotes), ties going to that order.
 QString detectSeparator(const QString& text, const QString& path);
 
 // A parsed table as cell texts: the first 100 rows and 26 fields, each field
@@ -48,7 +49,9 @@ struct ImportedCells {
 ImportedCells cellsFromTable(const LimitedTable& table);
 
 // One field as written by the exporter: between quotes, inner quotes doubled,
-// when it holds the separator, a quote or a line break; else unchanged.
+// when it holds the separator, a comma, tab or semicolon, a quote or a line
+// break; else unchanged. Quoting every candidate separator lets the reader's
+// count find the one written, also for a one-column sheet.
 QString quoteField(const QString& field, const QString& separator);
 
 // Line ends written after every exported row, the last one included.

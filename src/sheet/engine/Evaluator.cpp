@@ -1,29 +1,31 @@
 #include "sheet/engine/Evaluator.h"
 
+#include "sheet/engine/CellKey.h"
+#include "sheet/engine/CompiledFormula.h"
 #include "sheet/engine/FormulaParser.h"
 
 #include <array>
 #include <vector>
 
 // The cells of one snapshot, each worked out at most once. Only the cells
-// that hold text get a slot, and formulas are split into characters when
-// read rather than kept, so a snapshot costs little memory.
+// that hold text get a slot; a formula cell keeps the compiled form of its
+// text, shared with every other cell and snapshot of the same text.
 class Evaluator::State : public FormulaParser::CellSource {
 public:
     // `blocked` holds the cells an outside caller declared as being visited.
     State(const Cells& cells, const QSet<QString>& blocked) : m_cells(cells)
     {
         m_index.fill(-1);
-        m_slots.reserve(size_t(std::min<qsizetype>(cells.size(), FormulaParser::kSlots)));
+        m_slots.reserve(size_t(std::min<qsizetype>(cells.size(), CellKey::kSlotCount)));
         for (auto it = cells.constBegin(); it != cells.constEnd(); ++it) {
-            const int cell = FormulaParser::slotOf(it.key());
+            const int cell = CellKey::slotOf(it.key());
             if (cell < 0 || it.value().isEmpty())
                 continue;
             m_index[size_t(cell)] = qint16(m_slots.size());
             m_slots.push_back(Slot{&it.value()});
         }
         for (const QString& key : blocked) {
-            const int cell = FormulaParser::slotOf(key);
+            const int cell = CellKey::slotOf(key);
             if (cell >= 0 && m_index[size_t(cell)] >= 0)
                 m_slots[size_t(m_index[size_t(cell)])].blocked = true;
         }
@@ -31,7 +33,7 @@ public:
 
     FormulaResult value(const QString& key, const QSet<QString>& visiting)
     {
-        const int cell = FormulaParser::slotOf(key);
+        const int cell = CellKey::slotOf(key);
         if (cell < 0)
             return valueOfOddKey(key, visiting);
         Slot* s = slot(cell);
@@ -79,6 +81,7 @@ private:
         bool onPath = false;
         bool done = false;
         FormulaResult result = V();
+        std::shared_ptr<const CompiledFormula> compiled;
     };
 
     // The slot of a cell holding text, classified on first use; nothing for
@@ -122,13 +125,15 @@ private:
     // it is done.
     FormulaResult run(int root, const QString* freeText)
     {
-        std::vector<int> path{root};
+        // A free formula text (an odd key's) is compiled here, once per run.
+        const std::shared_ptr<const CompiledFormula> free = root < 0 ? CompiledFormula::of(*freeText) : nullptr;
+        std::vector<int>& path = m_path;
+        path.assign(1, root);
         if (root >= 0)
             slot(root)->onPath = true;
         while (!path.empty()) {
             const int top = path.back();
-            FormulaParser::prepare(top >= 0 ? *slot(top)->raw : *freeText, m_formula);
-            FormulaParser::Outcome outcome = FormulaParser::evaluate(m_formula, *this);
+            FormulaParser::Outcome outcome = (top >= 0 ? compiled(top) : *free).evaluate(*this);
             if (outcome.pendingSlot >= 0) {
                 path.push_back(outcome.pendingSlot);
                 slot(outcome.pendingSlot)->onPath = true;
@@ -140,15 +145,47 @@ private:
             Slot* s = slot(top);
             s->onPath = false;
             s->done = true;
-            s->result = std::move(outcome.result);
+            s->result = withinTextBudget(std::move(outcome.result));
         }
         return slot(root)->result;
     }
 
+    // The compiled form of a formula cell, looked up once per snapshot.
+    const CompiledFormula& compiled(int cell)
+    {
+        Slot* s = slot(cell);
+        if (!s->compiled)
+            s->compiled = CompiledFormula::of(*s->raw);
+        return *s->compiled;
+    }
+
+    // A formula's text result is kept only while all the texts the sheet's
+    // formulas made stay within the budget; past it the formula fails with
+    // "#VALUE!". A text shared with one already kept (a plain reference to
+    // it) costs nothing more. The budget is far beyond what the cells of a
+    // sheet of a dozen formulas can reach, so it only ever meets sheets
+    // built to exhaust memory.
+    FormulaResult withinTextBudget(FormulaResult result)
+    {
+        if (result.isError() || !result.value().isStr())
+            return result;
+        const QString& text = result.value().strValue();
+        if (text.isEmpty() || m_keptTexts.contains(text.constData()))
+            return result;
+        if (text.size() > m_textLeft)
+            return FormulaError(FormulaError::Code::Value);
+        m_textLeft -= text.size();
+        m_keptTexts.insert(text.constData());
+        return result;
+    }
+
     const Cells& m_cells;
-    std::array<qint16, FormulaParser::kSlots> m_index;
+    qsizetype m_textLeft = FormulaParser::kMaxSheetTextLength;
+    // The evaluation path of run(), its storage kept between runs.
+    std::vector<int> m_path;
+    QSet<const QChar*> m_keptTexts;
+    std::array<qint16, CellKey::kSlotCount> m_index;
     std::vector<Slot> m_slots;
-    FormulaParser::Formula m_formula; // the formula being read, storage reused
 };
 
 Evaluator::Evaluator() = default;

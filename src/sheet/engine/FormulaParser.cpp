@@ -1,5 +1,7 @@
 #include "sheet/engine/FormulaParser.h"
 
+#include "sheet/engine/CellKey.h"
+
 #include <cmath>
 
 using Characters::Character;
@@ -30,30 +32,6 @@ QString withoutDollars(QStringView name)
 
 // ---------------------------------------------------------------------------
 // Cell keys
-
-int FormulaParser::slotOf(QStringView key)
-{
-    if (key.size() < 2 || key.size() > 4)
-        return -1;
-    const char16_t letter = key[0].unicode();
-    if (letter < u'A' || letter > u'Z' || key[1] == u'0')
-        return -1;
-    int row = 0;
-    for (qsizetype i = 1; i < key.size(); ++i) {
-        const char16_t c = key[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        row = row * 10 + (c - u'0');
-    }
-    if (row < 1 || row > kRows)
-        return -1;
-    return (letter - u'A') * kRows + row - 1;
-}
-
-QString FormulaParser::keyOf(int slot)
-{
-    return QChar(char16_t(u'A' + slot / kRows)) + QString::number(slot % kRows + 1);
-}
 
 FormulaParser::NameKey FormulaParser::cellKey(const QString& name, int& slot)
 {
@@ -90,11 +68,11 @@ FormulaParser::NameKey FormulaParser::cellKey(const QString& name, int& slot)
         const char16_t c = name[i].unicode();
         if (c < u'0' || c > u'9')
             return NameKey::OffSheet;
-        row = std::min(row * 10 + (c - u'0'), kRows + 1);
+        row = std::min(row * 10 + (c - u'0'), CellKey::kRowCount + 1);
     }
-    if (row < 1 || row > kRows)
+    if (row < 1 || row > CellKey::kRowCount)
         return NameKey::OffSheet;
-    slot = (name[0].unicode() - u'A') * kRows + row - 1;
+    slot = (name[0].unicode() - u'A') * CellKey::kRowCount + row - 1;
     return NameKey::Key;
 }
 
@@ -130,13 +108,13 @@ FormulaParser::NameKey FormulaParser::asciiCellKey(size_t from, size_t to, int& 
         if (c < U'0' || c > U'9')
             return NameKey::None;
         ++digits;
-        row = std::min(row * 10 + int(c - U'0'), kRows + 1);
+        row = std::min(row * 10 + int(c - U'0'), CellKey::kRowCount + 1);
     }
     if (digits == 0)
         return NameKey::None;
-    if (row < 1 || row > kRows)
+    if (row < 1 || row > CellKey::kRowCount)
         return NameKey::OffSheet;
-    slot = column * kRows + row - 1;
+    slot = column * CellKey::kRowCount + row - 1;
     return NameKey::Key;
 }
 
@@ -620,10 +598,10 @@ bool FormulaParser::arguments(QList<Arg>& out)
 // The values of a range, row by row, as one argument.
 Q_NEVER_INLINE bool FormulaParser::rangeArgument(int first, int second, QList<Arg>& out)
 {
-    const int c1 = std::min(first / kRows, second / kRows);
-    const int c2 = std::max(first / kRows, second / kRows);
-    const int r1 = std::min(first % kRows, second % kRows);
-    const int r2 = std::max(first % kRows, second % kRows);
+    const int c1 = std::min(first / CellKey::kRowCount, second / CellKey::kRowCount);
+    const int c2 = std::max(first / CellKey::kRowCount, second / CellKey::kRowCount);
+    const int r1 = std::min(first % CellKey::kRowCount, second % CellKey::kRowCount);
+    const int r2 = std::max(first % CellKey::kRowCount, second % CellKey::kRowCount);
     const qsizetype count = qsizetype(c2 - c1 + 1) * (r2 - r1 + 1);
     // Each call holds its range values until it runs; bound what one formula
     // may hold at once.
@@ -635,7 +613,7 @@ Q_NEVER_INLINE bool FormulaParser::rangeArgument(int first, int second, QList<Ar
     for (int r = r1; r <= r2; ++r) {
         for (int c = c1; c <= c2; ++c) {
             V v;
-            if (!readCell(c * kRows + r, v))
+            if (!readCell(c * CellKey::kRowCount + r, v))
                 return false;
             values.append(std::move(v));
         }

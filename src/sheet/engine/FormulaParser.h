@@ -49,8 +49,13 @@ public:
     static Criterion criterion(const V& condition);
 
     // Applies one of the language's 34 functions to evaluated arguments; the
-    // name arrives upper-cased.
+    // name arrives upper-cased. An unknown name fails with "#NAME?".
     static FormulaResult call(const QString& name, const QList<Arg>& args);
+    // The same with the function looked up once (null for an unknown name),
+    // for callers that call it again and again.
+    class Function;
+    static const Function* function(const QString& name);
+    static FormulaResult call(const Function* function, const QList<Arg>& args);
 
     // A formula cell's text split for reading: the characters after its "=".
     struct Formula {
@@ -66,21 +71,13 @@ public:
     static bool prepare(const QString& raw, Formula& out);
 
     // The cells a formula reads, reached through its evaluator. A cell is a
-    // slot number (see slotOf); its value may not be known yet.
+    // slot number (see CellKey::slotOf); its value may not be known yet.
     class CellSource {
     public:
         enum class Status : unsigned char { Ready, Failed, Pending };
         virtual ~CellSource() = default;
         virtual Status cell(int slot, V& value, FormulaError& error) = 0;
     };
-
-    // Slots number the 2,600 cells of a sheet: column-major, so A1 is 0, A2
-    // 1 and B1 100. Nothing for a text that is not a canonical cell key.
-    static constexpr int kColumns = 26;
-    static constexpr int kRows = 100;
-    static constexpr int kSlots = kColumns * kRows;
-    static int slotOf(QStringView key);
-    static QString keyOf(int slot);
 
     // The outcome of reading one formula through a source: a value, a failure,
     // or the slot of a referenced formula cell the source must work out
@@ -95,12 +92,19 @@ public:
     static constexpr int kMaxNesting = 200;
     static constexpr qsizetype kMaxRangeValues = 1'000'000;
     static constexpr qsizetype kMaxTextLength = 4'000'000;
+    // All the texts the formulas of one sheet work out, together: 128 MB.
+    // Each text alone may be long, but 2,600 of them would exhaust memory.
+    static constexpr qsizetype kMaxSheetTextLength = 64'000'000;
+
+    // What a name read from a formula names: a cell of the sheet, a cell
+    // key off the sheet ("#REF!"), or no cell. The name arrives upper-cased
+    // without its "$" signs.
+    enum class NameKey : unsigned char { None, Key, OffSheet };
+    static NameKey cellKey(const QString& name, int& slot);
 
 private:
     FormulaParser(const Formula& formula, CellSource& source);
 
-    enum class NameKey : unsigned char { None, Key, OffSheet };
-    static NameKey cellKey(const QString& name, int& slot);
     NameKey asciiCellKey(size_t from, size_t to, int& slot) const;
     bool isAsciiRun(size_t from, size_t to) const;
 

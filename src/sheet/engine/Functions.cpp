@@ -424,11 +424,11 @@ V fnToday(const Args&)
     return V::str(QString::asprintf("%04d-%02d-%02d", today.year(), today.month(), today.day()));
 }
 
-using Function = V (*)(const Args&);
+using Body = V (*)(const Args&);
 
-const QHash<QString, Function>& functions()
+const QHash<QString, Body>& functions()
 {
-    static const QHash<QString, Function> table = {
+    static const QHash<QString, Body> table = {
         {QStringLiteral("SUM"), fnSum},
         {QStringLiteral("AVERAGE"), fnAverage},
         {QStringLiteral("AVG"), fnAverage},
@@ -469,13 +469,49 @@ const QHash<QString, Function>& functions()
 
 } // namespace
 
+// The body of one function, as a stable address in the table above.
+class FormulaParser::Function
+{
+public:
+    Function(Body body)
+        : body(body)
+    {
+    }
+    Body body;
+};
+
+namespace {
+
+const QHash<QString, FormulaParser::Function>& entries()
+{
+    static const QHash<QString, FormulaParser::Function> table = [] {
+        QHash<QString, FormulaParser::Function> out;
+        for (auto it = functions().cbegin(); it != functions().cend(); ++it)
+            out.insert(it.key(), it.value());
+        return out;
+    }();
+    return table;
+}
+
+} // namespace
+
+const FormulaParser::Function* FormulaParser::function(const QString& name)
+{
+    const auto it = entries().constFind(name);
+    return it == entries().cend() ? nullptr : &it.value();
+}
+
 FormulaResult FormulaParser::call(const QString& name, const QList<Arg>& args)
 {
-    const Function f = functions().value(name);
-    if (!f)
+    return call(function(name), args);
+}
+
+FormulaResult FormulaParser::call(const Function* function, const QList<Arg>& args)
+{
+    if (!function)
         return FormulaError(Code::Name);
     try {
-        return f(Args(args));
+        return function->body(Args(args));
     } catch (const Failure& failure) {
         return FormulaError(failure.code);
     }

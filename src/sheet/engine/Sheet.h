@@ -37,8 +37,6 @@ struct Sheet {
     std::optional<QMap<QString, double>> heights; // by row number text ("7")
     std::optional<QMap<QString, CellFormat>> formats;
 
-    static const QStringList& columns() { return CellKey::columns(); }
-
     friend bool operator==(const Sheet&, const Sheet&) = default;
 };
 

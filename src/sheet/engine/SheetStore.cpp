@@ -64,6 +64,25 @@ void SheetStore::load(const QString& dataDirectory)
     m_currentID = DocumentId::read(m_defaults.stringValue(kCurrentSheetKey)).value_or(QUuid::createUuid());
     m_folder.create();
 
+    // The single file of earlier versions moves into the folder, one file per
+    // sheet; sheets it could not write yet are shown from it all the same.
+    QList<Sheet> unmigrated;
+    const QString legacy = dataDirectory + u'/' + kLegacyFile;
+    const SafeFile::ReadResult legacyBytes = SafeFile::read(legacy, SheetFile::kMaxFileBytes);
+    if (std::optional<QList<Sheet>> legacySheets = legacyBytes ? SheetFile::decodeList(*legacyBytes) : std::nullopt;
+        legacySheets && !legacySheets->isEmpty()) {
+        QList<DocumentFolder::LegacyDocument> documents;
+        for (const Sheet& sheet : std::as_const(*legacySheets)) {
+            // Read from JSON, so every number is finite and the sheet encodes.
+            documents.append({DocumentId::text(sheet.id), SheetFile::encode(sheet).value_or(QByteArray())});
+        }
+        const QStringList missing = m_folder.migrate(legacy, documents);
+        for (Sheet& sheet : *legacySheets) {
+            if (missing.contains(DocumentId::text(sheet.id)))
+                unmigrated.append(std::move(sheet));
+        }
+    }
+
     // Sheets are listed in the order they were made; the file's name plays no
     // part (a sheet's identity is the one inside it).
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
@@ -74,27 +93,7 @@ void SheetStore::load(const QString& dataDirectory)
         if (std::optional<Sheet> sheet = SheetFile::decode(*bytes))
             m_sheets.append(std::move(*sheet));
     }
-
-    if (m_sheets.isEmpty()) {
-        // The single file of earlier versions, moved into the folder once.
-        const QString legacy = dataDirectory + u'/' + kLegacyFile;
-        const SafeFile::ReadResult bytes = SafeFile::read(legacy, SheetFile::kMaxFileBytes);
-        std::optional<QList<Sheet>> migrated = bytes ? SheetFile::decodeList(*bytes) : std::nullopt;
-        if (migrated && !migrated->isEmpty()) {
-            m_sheets = std::move(*migrated);
-            bool allWritten = true;
-            for (const Sheet& sheet : std::as_const(m_sheets)) {
-                if (!save(sheet)) {
-                    allWritten = false;
-                    break;
-                }
-            }
-            // Only a complete migration retires the legacy file; otherwise
-            // it is migrated again at a later start.
-            if (allWritten)
-                m_folder.trashFile(legacy);
-        }
-    }
+    m_sheets.append(unmigrated);
 
     if (m_sheets.isEmpty())
         m_sheets.append(sampleSheet());
@@ -119,11 +118,11 @@ QString SheetStore::filePath(const QUuid& id) const
     return m_folder.filePath(DocumentId::text(id));
 }
 
-bool SheetStore::save(const Sheet& sheet)
+SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
 {
     const std::optional<QByteArray> bytes = SheetFile::encode(sheet);
     if (!bytes)
-        return false;
+        return {SafeFile::WriteError::failed};
     return m_folder.write(DocumentId::text(sheet.id), *bytes);
 }
 
@@ -307,18 +306,18 @@ std::optional<QString> SheetStore::autoSum(const QString& key) const
     return Sorting::autoSum(Evaluator(Evaluator::Cells(cells.begin(), cells.end())), key);
 }
 
-std::optional<bool> SheetStore::importFile(const QString& path)
+SheetStore::ImportOutcome SheetStore::importFile(const QString& path)
 {
     // Only a regular file, and only up to the limit: the size is checked
     // before anything is read.
     const TextImport::Result text = TextImport::read(path, Delimited::kMaxImportBytes);
     if (!text)
-        return std::nullopt;
+        return ImportOutcome::refused;
     const QString separator = Delimited::detectSeparator(*text, path);
     const Delimited::LimitedTable table =
         Delimited::parseLimited(*text, separator, Delimited::kMaxImportRows, Delimited::kMaxImportFields);
     if (table.rows.isEmpty())
-        return std::nullopt;
+        return ImportOutcome::refused;
     Delimited::ImportedCells imported = Delimited::cellsFromTable(table);
 
     Sheet sheet = emptySheet(FileNames::baseName(path));
@@ -327,7 +326,7 @@ std::optional<bool> SheetStore::importFile(const QString& path)
     Q_EMIT sheetsChanged();
     setCurrentID(m_sheets.last().id);
     saveCurrent();
-    return imported.cut;
+    return imported.cut ? ImportOutcome::cutOff : ImportOutcome::imported;
 }
 
 QString SheetStore::exportText(const QString& separator) const

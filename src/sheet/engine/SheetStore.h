@@ -42,8 +42,8 @@ public:
     const QString& folder() const { return m_folder.path(); }
     QString filePath(const QUuid& id) const;
 
-    // Writes one sheet's file whole and atomically; false when that failed.
-    bool save(const Sheet& sheet);
+    // Writes one sheet's file whole and atomically.
+    SafeFile::WriteResult save(const Sheet& sheet);
 
     // --- Reading the current sheet (the one named by currentID, else the first).
     const Sheet& current() const;
@@ -73,14 +73,18 @@ public:
     void sort(qint64 firstRow, qint64 lastRow, const QString& column, bool ascending);
     std::optional<QString> autoSum(const QString& key) const;
 
-    // --- CSV and TSV. importFile: nothing when the file was not imported,
-    // false when everything fitted, true when rows or fields were cut.
-    std::optional<bool> importFile(const QString& path);
+    // --- CSV and TSV.
+    enum class ImportOutcome {
+        // Missing, not a regular file, too large, not text, or without rows:
+        // no sheet was added.
+        refused,
+        // A new current sheet holds the whole file.
+        imported,
+        // A new current sheet holds what fitted; rows or fields were cut.
+        cutOff,
+    };
+    ImportOutcome importFile(const QString& path);
     QString exportText(const QString& separator) const;
-    static DelimitedTable parseDelimited(const QString& text, const QString& separator)
-    {
-        return ::parseDelimited(text, separator);
-    }
 
     // --- Structural edits.
     void remap(const StructuralEdit::Transform& transform);
@@ -95,15 +99,6 @@ public:
     void insertColumn(int at);
     void deleteRows(qint64 first, qint64 last);
     void deleteColumns(int first, int last);
-
-    static std::optional<QString> mapKey(const QString& key, const StructuralEdit::Transform& transform)
-    {
-        return StructuralEdit::mapKey(key, transform);
-    }
-    static QString rewriteFormula(const QString& formula, const StructuralEdit::KeyMapping& mapping)
-    {
-        return StructuralEdit::rewriteFormula(formula, mapping);
-    }
 
 Q_SIGNALS:
     // The sheets or the contents of one of them changed.

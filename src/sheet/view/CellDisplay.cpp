@@ -2,6 +2,8 @@
 
 #include "sheet/view/NumberText.h"
 
+#include <algorithm>
+
 namespace CellDisplay {
 
 QString displayText(const CellValue& value, const CellFormat& format, const QLocale& locale)
@@ -32,6 +34,46 @@ Qt::Alignment alignment(const CellValue& value, const CellFormat& format)
     else if (format.align == QLatin1String("r"))
         horizontal = Qt::AlignRight;
     return horizontal | Qt::AlignVCenter;
+}
+
+namespace {
+
+// A cut never splits a character made of two UTF-16 units.
+qsizetype headEnd(const QString& text, qsizetype end)
+{
+    if (end < text.size() && end > 0 && text[end - 1].isHighSurrogate() && text[end].isLowSurrogate())
+        --end;
+    return end;
+}
+
+qsizetype tailStart(const QString& text, qsizetype start)
+{
+    if (start > 0 && start < text.size() && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate())
+        ++start;
+    return start;
+}
+
+} // namespace
+
+QString visiblePart(const QString& text, Qt::Alignment alignment, int lines)
+{
+    const qsizetype limit = kShownCharactersPerLine * std::max(lines, 1);
+    if (lines > 1)
+        return text.size() <= limit ? text : text.left(headEnd(text, limit));
+    // One line: only the first line of the text shows.
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    const qsizetype length = lineEnd < 0 ? text.size() : lineEnd;
+    if (length <= limit)
+        return text.left(length);
+    if (alignment & Qt::AlignRight) {
+        const qsizetype start = tailStart(text, length - limit);
+        return text.mid(start, length - start);
+    }
+    if (alignment & Qt::AlignHCenter) {
+        const qsizetype start = tailStart(text, (length - limit) / 2);
+        return text.mid(start, headEnd(text, start + limit) - start);
+    }
+    return text.left(headEnd(text, limit));
 }
 
 Ink ink(const CellValue& value, const CellFormat& format)

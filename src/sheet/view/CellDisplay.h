@@ -19,6 +19,14 @@ QString displayText(const CellValue& value, const CellFormat& format, const QLoc
 // right and everything else left.
 Qt::Alignment alignment(const CellValue& value, const CellFormat& format);
 
+// The part of a cell's text that can show in a cell of `lines` lines: a cell
+// is at most 260 points wide and 8 lines high, so a few hundred characters
+// cover it, and a text of millions would otherwise be laid out whole on every
+// paint. One line shows the first line of the text where the alignment puts
+// it (the start, the middle or the end); several lines show the start.
+inline constexpr qsizetype kShownCharactersPerLine = 200;
+QString visiblePart(const QString& text, Qt::Alignment alignment, int lines);
+
 // The palette index of the text colour, or nothing for the primary text
 // colour. Errors are always red, whatever the format says.
 enum class Ink { primary, error, palette };

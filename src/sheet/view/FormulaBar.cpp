@@ -1,5 +1,6 @@
 #include "sheet/view/FormulaBar.h"
 
+#include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
 #include "platform/Fonts.h"
 #include "platform/Icons.h"
@@ -99,8 +100,7 @@ BarMark::BarMark(const QString& symbol, const QString& label, bool accent, QWidg
 {
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
-    setToolTip(label);
-    setAccessibleName(label);
+    Kit::setLabel(this, label);
 }
 
 void BarMark::paintEvent(QPaintEvent*)

@@ -36,11 +36,11 @@ namespace SheetFileCommands {
 OpenOutcome openFile(SheetViewModel& model, const QString& path)
 {
     model.commit();
-    const std::optional<bool> cut = model.store().importFile(path);
-    if (!cut)
+    const SheetStore::ImportOutcome outcome = model.store().importFile(path);
+    if (outcome == SheetStore::ImportOutcome::refused)
         return OpenOutcome::failed;
     model.select(QStringLiteral("A1"));
-    return *cut ? OpenOutcome::cutOff : OpenOutcome::opened;
+    return outcome == SheetStore::ImportOutcome::cutOff ? OpenOutcome::cutOff : OpenOutcome::opened;
 }
 
 QString separatorForFormat(int formatIndex)
@@ -52,8 +52,8 @@ bool writeExport(const SheetViewModel& model, const QString& path, int formatInd
 {
     // Written beside the target and moved into place, so a failed write
     // leaves any earlier file whole.
-    return SafeFile::write(path, model.store().exportText(separatorForFormat(formatIndex)).toUtf8(),
-                           SafeFile::Folders::mustExist);
+    return bool(SafeFile::write(path, model.store().exportText(separatorForFormat(formatIndex)).toUtf8(),
+                                SafeFile::Folders::mustExist));
 }
 
 void deleteSheet(SheetViewModel& model)

@@ -65,9 +65,11 @@ struct Ink {
 };
 
 // Text clipped to its frame, at most `lines` lines, vertically centred.
-void drawCellText(QPainter& p, const QRectF& frame, const QString& text, const QFont& font, Qt::Alignment align,
+void drawCellText(QPainter& p, const QRectF& frame, const QString& fullText, const QFont& font, Qt::Alignment align,
                   int lines)
 {
+    // Laid out is only what can show: a huge text would be shaped whole.
+    const QString text = CellDisplay::visiblePart(fullText, align, lines);
     const QRectF textRect = frame.adjusted(kTextMargin, 0, -kTextMargin, 0);
     p.save();
     p.setClipRect(frame, Qt::IntersectClip);

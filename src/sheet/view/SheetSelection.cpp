@@ -6,43 +6,6 @@
 
 namespace SheetRefs {
 
-CellPos parseRef(const QString& ref)
-{
-    CellPos pos;
-    if (ref.isEmpty())
-        return pos;
-    const QChar first = ref.front();
-    if (first >= u'A' && first <= u'Z')
-        pos.column = first.unicode() - u'A';
-    bool ok = false;
-    const int row = QStringView(ref).mid(1).toInt(&ok);
-    pos.row = ok ? row : 1;
-    return pos;
-}
-
-QString columnLetter(int column)
-{
-    return QString(QChar(u'A' + std::clamp(column, 0, kLastColumn)));
-}
-
-QString refText(int column, int row)
-{
-    return columnLetter(column) + QString::number(std::clamp(row, 1, kLastRow));
-}
-
-QString refText(CellPos pos)
-{
-    return refText(pos.column, pos.row);
-}
-
-Bounds boundsOf(const QString& from, const QString& to)
-{
-    const CellPos a = parseRef(from);
-    const CellPos b = parseRef(to);
-    return {std::min(a.column, b.column), std::max(a.column, b.column), std::min(a.row, b.row),
-            std::max(a.row, b.row)};
-}
-
 QString columnsLabel(Span columns)
 {
     if (columns.first == columns.last)

@@ -1,54 +1,22 @@
 #pragma once
 
+#include "sheet/engine/CellKey.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// Cell references and the selection's blocks: pure rules, no state.
+// The selection's blocks and the texts that name rows and columns: pure
+// rules, no state.
 //
-// A reference is a column letter "A" to "Z" followed by a row 1 to 100
-// ("B6"). Blocks are rectangles given by two opposite corners; the grid, the
+// Blocks are rectangles given by two opposite corners; the grid, the
 // toolbar, the menus and the name box all read the selection through these.
+// The view's vocabulary for cells is the engine's own.
 namespace SheetRefs {
 
-inline constexpr int kLastColumn = 25;
-inline constexpr int kLastRow = 100;
-inline constexpr int kColumnCount = kLastColumn + 1;
-
-// A column index (0 for "A") and a row number.
-struct CellPos {
-    int column = 0;
-    int row = 1;
-    bool operator==(const CellPos&) const = default;
-};
-
-// Bounds of a block: least and greatest column index, least and greatest row.
-struct Bounds {
-    int c1 = 0;
-    int c2 = 0;
-    int r1 = 1;
-    int r2 = 1;
-    bool operator==(const Bounds&) const = default;
-    bool contains(int column, int row) const { return column >= c1 && column <= c2 && row >= r1 && row <= r2; }
-};
-
-// A row or column range, inclusive.
-struct Span {
-    int first = 0;
-    int last = 0;
-    bool operator==(const Span&) const = default;
-};
-
-// The first character names the column ("A"…"Z", anything else gives 0); the
-// rest is the row, 1 when it is empty or not a whole number.
-CellPos parseRef(const QString& ref);
-QString columnLetter(int column);
-// Column letter followed by the row; both clamped to the grid.
-QString refText(int column, int row);
-QString refText(CellPos pos);
-Bounds boundsOf(const QString& from, const QString& to);
+using namespace CellKey;
 
 // "Column C", "Columns B–D"; "Row 3", "Rows 3–5".
 QString columnsLabel(Span columns);

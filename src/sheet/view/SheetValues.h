@@ -32,7 +32,6 @@ public:
 
 private:
     void evaluateAll();
-    static int slotOf(const QString& key);
 
     QMap<QString, QString> m_cells;
     bool m_haveCells = false;

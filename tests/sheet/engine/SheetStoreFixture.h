@@ -21,6 +21,12 @@ struct StoreFixture {
     QStringList trashed;
 
     StoreFixture() { defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("prefs.json"))); }
+    // A data directory at a chosen place (a QTemporaryDir template).
+    explicit StoreFixture(const QString& templatePath)
+        : dir(templatePath)
+    {
+        defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("prefs.json")));
+    }
 
     QString data() const { return dir.path(); }
     QString sheetsFolder() const { return dir.filePath(QStringLiteral("Sheets")); }

@@ -86,8 +86,15 @@ void TestDelimited::separator_data()
     QTest::newRow("upper-case TSV forces the tab")
         << QStringLiteral("a,b,c,d") << QStringLiteral("/x/F.TSV") << QStringLiteral("\t");
     QTest::newRow("tabs counted") << QStringLiteral("a\tb\tc,d") << QStringLiteral("f.csv") << QStringLiteral("\t");
-    QTest::newRow("quotes play no part")
-        << QStringLiteral("\"a;b;c\",d") << QStringLiteral("f.csv") << QStringLiteral(";");
+    // What the exporter writes for a one-column and a two-column sheet.
+    QTest::newRow("separators inside quotes are not counted")
+        << QStringLiteral("\"a;b;c\",d") << QStringLiteral("f.csv") << QStringLiteral(",");
+    QTest::newRow("a quoted field alone gives the comma")
+        << QStringLiteral("\"x;y\tz\"\r\n\"1;2\"") << QStringLiteral("f.csv") << QStringLiteral(",");
+    QTest::newRow("a quoted line break does not end the first line")
+        << QStringLiteral("\"a\nb;c;d\";e\nf,g,h") << QStringLiteral("f.csv") << QStringLiteral(";");
+    QTest::newRow("doubled quotes stay inside")
+        << QStringLiteral("\"say \"\"x,y\"\"\";z") << QStringLiteral("f.csv") << QStringLiteral(";");
     QTest::newRow("only the first line counts")
         << QStringLiteral("a,b\u2028c;d;e;f") << QStringLiteral("f.csv") << QStringLiteral(",");
 }
@@ -109,7 +116,11 @@ void TestDelimited::quoting_data()
     const QString comma = QStringLiteral(",");
     QTest::newRow("plain field unchanged") << QStringLiteral("abc") << comma << QStringLiteral("abc");
     QTest::newRow("comma quoted") << QStringLiteral("a,b") << comma << QStringLiteral("\"a,b\"");
-    QTest::newRow("comma under tab unquoted") << QStringLiteral("a,b") << QStringLiteral("\t") << QStringLiteral("a,b");
+    QTest::newRow("comma under tab quoted") << QStringLiteral("a,b") << QStringLiteral("\t") << QStringLiteral("\"a,b\"");
+    QTest::newRow("semicolon quoted") << QStringLiteral("x;y") << comma << QStringLiteral("\"x;y\"");
+    QTest::newRow("tab quoted") << QStringLiteral("x\ty") << comma << QStringLiteral("\"x\ty\"");
+    QTest::newRow("semicolon under tab quoted") << QStringLiteral("x;y") << QStringLiteral("\t")
+                                                << QStringLiteral("\"x;y\"");
     QTest::newRow("quote doubled") << QStringLiteral("say \"hi\"") << comma << QStringLiteral("\"say \"\"hi\"\"\"");
     QTest::newRow("line break quoted") << QStringLiteral("a\nb") << comma << QStringLiteral("\"a\nb\"");
     QTest::newRow("line separator quoted") << QStringLiteral("a\u2028b") << comma << QStringLiteral("\"a\u2028b\"");

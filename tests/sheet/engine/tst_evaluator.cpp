@@ -96,6 +96,22 @@ private:
     QRandomGenerator m_random;
 };
 
+// Formula texts stuck together from pieces of the language, most of them
+// broken somewhere: the compiled form must fail at the same place, with the
+// same failure and after reading the same cells, as reading the text does.
+QString soupText(QRandomGenerator& random)
+{
+    static const QStringList pieces{
+        "A1", "b2", "$A$3", "B$1", "A1:B3", "$b$1:a2", "A1:", "SUM(", "if(", "MAX(", "ROUND(", "AND(", "nope(",
+        "CONCAT(", "(", ")", ")", ",", ",", "+", "-", "--", "*", "/", "^", "&", "<", ">", "=", "<>", "<=", ">=",
+        "1", "0", "2.5", "3%", ".5", "1.2.3", "\"x\"", "\"\"\"\"", "\"open", "TRUE", "false", " ", " ", "#REF!",
+        "#", "A0", "Z999", "ZZ1", "é1", "B\u0663", "_", "1e5", "\u00a0", "A1%"};
+    QString text = QStringLiteral("=");
+    for (int n = 1 + int(random.bounded(10)); n > 0; --n)
+        text += pieces[int(random.bounded(qsizetype(pieces.size())))];
+    return text;
+}
+
 } // namespace
 
 class EvaluatorTest : public QObject {
@@ -213,6 +229,38 @@ private Q_SLOTS:
     // Working each cell out once must show exactly what evaluating every
     // reference anew shows, cycles and failures included, whatever order the
     // cells are asked for in.
+    // The evaluator works from compiled forms; the reference reads the text.
+    void compiledFormsAgreeWithReadingTheText()
+    {
+        const QStringList keys{"A1", "A2", "A3", "B1", "B2", "B3"};
+        for (quint32 seed = 1; seed <= 20'000; ++seed) {
+            QRandomGenerator random(seed);
+            CellTexts cells;
+            for (const QString& k : keys) {
+                switch (random.bounded(4)) {
+                case 0: break;
+                case 1: cells.insert(k, QString::number(random.bounded(5))); break;
+                default: cells.insert(k, soupText(random));
+                }
+            }
+            UncachedEvaluator reference(cells);
+            const Evaluator evaluator(cells);
+            for (int n = 0; n < 6; ++n) {
+                const QString& k = keys[(int(seed) + n) % 6];
+                const CellValue expected = *reference.shown(k);
+                const CellValue actual = evaluator.cellValue(k);
+                if (!(actual == expected)) {
+                    QString sheet;
+                    for (const QString& c : keys)
+                        sheet += c + u'=' + cells.value(c) + u' ';
+                    QFAIL(qPrintable(QStringLiteral("seed %1, %2: %3 instead of %4 in %5")
+                                         .arg(seed)
+                                         .arg(k, describe(actual), describe(expected), sheet)));
+                }
+            }
+        }
+    }
+
     void agreesWithEvaluatingAfresh()
     {
         const QStringList keys{"A1", "A2", "A3", "B1", "B2", "B3"};

@@ -4,11 +4,11 @@
 
 #include <QRandomGenerator>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using Cells = QMap<QString, QString>;
-using Outcome = std::optional<bool>;
-Q_DECLARE_METATYPE(Outcome)
+using Outcome = SheetStore::ImportOutcome;
 
 namespace {
 
@@ -56,6 +56,9 @@ private Q_SLOTS:
     void exportFields_data();
     void exportFields();
     void exportShape();
+    void textBombOpensWithErrorsInBoundedMemory();
+    void exportThenImportKeepsTheCells_data();
+    void exportThenImportKeepsTheCells();
     void roundTripGivesBackShownValues_data();
     void roundTripGivesBackShownValues();
 };
@@ -69,23 +72,30 @@ void TestSheetImport::import_data()
     QTest::addColumn<int>("cellCount");
 
     QTest::newRow("semicolons on the first line")
-        << "Budget 2024.csv" << QByteArray("a;b;c\nx,y;z") << Outcome(false)
+        << "Budget 2024.csv" << QByteArray("a;b;c\nx,y;z") << Outcome::imported
         << Cells{{"A1", "a"}, {"C1", "c"}, {"A2", "x,y"}, {"B2", "z"}} << 5;
     QTest::newRow("TSV extension forces the tab")
-        << "data.TSV" << QByteArray("a,b,c,d\ne,f") << Outcome(false) << Cells{{"A1", "a,b,c,d"}, {"A2", "e,f"}} << 2;
-    QTest::newRow("101 rows are cut to 100") << "big.csv" << rows(101, 3) << Outcome(true)
+        << "data.TSV" << QByteArray("a,b,c,d\ne,f") << Outcome::imported << Cells{{"A1", "a,b,c,d"}, {"A2", "e,f"}} << 2;
+    QTest::newRow("101 rows are cut to 100") << "big.csv" << rows(101, 3) << Outcome::cutOff
                                              << Cells{{"C100", "9902"}} << 300;
     QTest::newRow("27 fields are cut to 26")
-        << "wide.csv" << rows(99, 1) + rows(1, 27) << Outcome(true) << Cells{{"Z100", "25"}} << 99 + 26;
-    QTest::newRow("100 rows of 26 fields fit") << "full.csv" << rows(100, 26) << Outcome(false)
+        << "wide.csv" << rows(99, 1) + rows(1, 27) << Outcome::cutOff << Cells{{"Z100", "25"}} << 99 + 26;
+    QTest::newRow("100 rows of 26 fields fit") << "full.csv" << rows(100, 26) << Outcome::imported
                                                << Cells{{"Z100", "9925"}} << 2600;
     QTest::newRow("trimmed fields, empty fields, formulas")
-        << "f.csv" << QByteArray(" x ,,=1+2\r\n") << Outcome(false) << Cells{{"A1", "x"}, {"C1", "=1+2"}} << 2;
-    QTest::newRow("Latin-1 when not UTF-8") << "l.csv" << QByteArray("caf\xe9") << Outcome(false)
+        << "f.csv" << QByteArray(" x ,,=1+2\r\n") << Outcome::imported << Cells{{"A1", "x"}, {"C1", "=1+2"}} << 2;
+    QTest::newRow("Latin-1 when not UTF-8") << "l.csv" << QByteArray("caf\xe9") << Outcome::imported
                                             << Cells{{"A1", "café"}} << 1;
-    QTest::newRow("exactly 2,000,000 bytes") << "max.csv" << ofSize(2'000'000) << Outcome(false)
+    // 0x85 is a line break in Latin-1; in Windows text it is an ellipsis.
+    QTest::newRow("Windows text stays on its row")
+        << "w.csv" << QByteArray("Bob,Wait\x85 what \x80") << Outcome::imported
+        << Cells{{"A1", "Bob"}, {"B1", QStringLiteral("Wait\u2026 what \u20ac")}} << 2;
+    // A name that is all extension is a hidden name: no forced tab.
+    QTest::newRow("a file named .tsv counts its separators")
+        << ".tsv" << QByteArray("a\tb,c,d") << Outcome::imported << Cells{{"A1", "a\tb"}, {"C1", "d"}} << 3;
+    QTest::newRow("exactly 2,000,000 bytes") << "max.csv" << ofSize(2'000'000) << Outcome::imported
                                              << Cells{{"A1", QString(1'999'999, u'x')}} << 1;
-    QTest::newRow("only empty fields still adds a sheet") << "e.csv" << QByteArray(",,\n") << Outcome(false)
+    QTest::newRow("only empty fields still adds a sheet") << "e.csv" << QByteArray(",,\n") << Outcome::imported
                                                          << Cells{} << 0;
 }
 
@@ -105,7 +115,9 @@ void TestSheetImport::import()
     QCOMPARE(store->sheets().size(), 2);
     const Sheet& sheet = store->current();
     QVERIFY(sheet.id != sample);
-    QCOMPARE(sheet.name, fileName.left(fileName.lastIndexOf(u'.')));
+    // The name loses its extension; a leading dot starts none.
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    QCOMPARE(sheet.name, dot > 0 ? fileName.left(dot) : fileName);
     for (auto it = someCells.cbegin(); it != someCells.cend(); ++it)
         QCOMPARE(sheet.cells.value(it.key()), it.value());
     QCOMPARE(sheet.cells.size(), cellCount);
@@ -129,7 +141,7 @@ void TestSheetImport::refusedFilesAddNothing()
     StoreFixture f;
     f.write("in.csv", bytes);
     auto store = f.open();
-    QCOMPARE(store->importFile(f.dir.filePath("in.csv")), Outcome());
+    QCOMPARE(store->importFile(f.dir.filePath("in.csv")), Outcome::refused);
     QCOMPARE(store->sheets().size(), 1);
     QVERIFY(f.sheetFiles().isEmpty());
 }
@@ -138,17 +150,17 @@ void TestSheetImport::specialFilesAreRefusedAtOnce()
 {
     StoreFixture f;
     auto store = f.open();
-    QCOMPARE(store->importFile(f.dir.filePath("missing.csv")), Outcome());
-    QCOMPARE(store->importFile(f.dir.path()), Outcome());
-    QCOMPARE(store->importFile(QStringLiteral("/dev/zero")), Outcome());
+    QCOMPARE(store->importFile(f.dir.filePath("missing.csv")), Outcome::refused);
+    QCOMPARE(store->importFile(f.dir.path()), Outcome::refused);
+    QCOMPARE(store->importFile(QStringLiteral("/dev/zero")), Outcome::refused);
     const QString fifo = f.dir.filePath("pipe.csv");
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QCOMPARE(store->importFile(fifo), Outcome()); // would block if it were opened
+    QCOMPARE(store->importFile(fifo), Outcome::refused); // would block if it were opened
     QFile sparse(f.dir.filePath("huge.csv"));
     QVERIFY(sparse.open(QIODevice::WriteOnly));
     QVERIFY(sparse.resize(qint64(3) * 1024 * 1024 * 1024));
     sparse.close();
-    QCOMPARE(store->importFile(sparse.fileName()), Outcome());
+    QCOMPARE(store->importFile(sparse.fileName()), Outcome::refused);
     QCOMPARE(store->sheets().size(), 1);
 }
 
@@ -164,7 +176,9 @@ void TestSheetImport::exportFields_data()
     QTest::newRow("point-one plus point-two") << "=0.1+0.2" << comma << "0.3";
     QTest::newRow("ten to the fifteenth") << "=10^15" << comma << "1e+15";
     QTest::newRow("text with a comma is quoted") << "a,b" << comma << "\"a,b\"";
-    QTest::newRow("text with a comma under the tab") << "a,b" << "\t" << "a,b";
+    QTest::newRow("text with a comma under the tab") << "a,b" << "\t" << "\"a,b\"";
+    QTest::newRow("text with a semicolon is quoted") << "x;y;z" << comma << "\"x;y;z\"";
+    QTest::newRow("text with a tab is quoted") << "x\ty" << comma << "\"x\ty\"";
     QTest::newRow("quote doubled") << "say \"x\"" << comma << "\"say \"\"x\"\"\"";
     QTest::newRow("quoted number shows its text") << "'007" << comma << "007";
 }
@@ -193,6 +207,78 @@ void TestSheetImport::exportShape()
     store->set("A1", "1234.5");
     store->updateFormats({"A1"}, formatEdit(FormatCommand::currency, CellFormat()));
     QCOMPARE(store->exportText(","), QStringLiteral("1234.5,,\r\n,,x\r\n"));
+}
+
+// A1 holds a million letters and every other cell four times A1: each
+// formula alone stays within the limit of one text, but together they would
+// need 20 GB. The file imports, the sheet shows values and errors, and memory
+// stays bounded.
+void TestSheetImport::textBombOpensWithErrorsInBoundedMemory()
+{
+    QByteArray csv = QByteArray(1'000'000, 'x');
+    for (int row = 1; row <= CellKey::kRowCount; ++row) {
+        for (int column = row == 1 ? 1 : 0; column < CellKey::kColumnCount; ++column)
+            csv += column == 0 ? QByteArray("=$A$1&$A$1&$A$1&$A$1") : QByteArray(",=$A$1&$A$1&$A$1&$A$1");
+        csv += "\n";
+    }
+    StoreFixture f;
+    f.write("bomb.csv", csv);
+    auto store = f.open();
+    QCOMPARE(store->importFile(f.dir.filePath("bomb.csv")), Outcome::imported);
+    QCOMPARE(store->current().cells.size(), CellKey::kSlotCount);
+
+    // Every cell as the grid shows them, all kept at once as the grid keeps them.
+    const QMap<QString, QString>& cells = store->current().cells;
+    const Evaluator evaluator(Evaluator::Cells(cells.begin(), cells.end()));
+    QList<CellValue> shown;
+    int texts = 0;
+    int errors = 0;
+    for (int slot = 0; slot < CellKey::kSlotCount; ++slot) {
+        shown << evaluator.cellValue(CellKey::keyOf(slot));
+        texts += shown.last().kind == CellValue::Kind::Text && shown.last().text.size() == 4'000'000;
+        errors += shown.last().kind == CellValue::Kind::Error && shown.last().text == u"#VALUE!";
+    }
+    QVERIFY(texts > 0);
+    QCOMPARE(texts + errors, CellKey::kSlotCount - 1);
+    rusage usage = {};
+    QCOMPARE(getrusage(RUSAGE_SELF, &usage), 0);
+    const long peakMegabytes = usage.ru_maxrss / 1024;
+    QVERIFY2(peakMegabytes < 600, qPrintable(QStringLiteral("peak resident memory %1 MB").arg(peakMegabytes)));
+}
+
+void TestSheetImport::exportThenImportKeepsTheCells_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<Cells>("cells");
+    const Cells oneColumn{{"A1", "x;y;z"}, {"A2", "a\tb"}, {"A3", "say \"hi\""}, {"A4", "one\ntwo"}, {"A5", "p,q"}};
+    const Cells manyColumns{{"A1", "name"},  {"B1", "x;y;z"},    {"C1", "a\tb"}, {"A2", "say \"hi\""},
+                            {"B2", "1;2"},   {"C2", "line\r\nbreak"}, {"D3", ";"}, {"A3", "x\t;,"}};
+    for (const QString& separator : {QStringLiteral(","), QStringLiteral("\t")}) {
+        const QString name = separator == u"," ? QStringLiteral("CSV") : QStringLiteral("TSV");
+        QTest::addRow("%s, one column", qPrintable(name)) << separator << oneColumn;
+        QTest::addRow("%s, many columns", qPrintable(name)) << separator << manyColumns;
+        QTest::addRow("%s, semicolons alone", qPrintable(name)) << separator << Cells{{"A1", "x;y;z"}};
+        QTest::addRow("%s, tabs alone", qPrintable(name)) << separator << Cells{{"A1", "x\ty\tz"}};
+    }
+}
+
+void TestSheetImport::exportThenImportKeepsTheCells()
+{
+    QFETCH(QString, separator);
+    QFETCH(Cells, cells);
+    StoreFixture f;
+    auto store = f.open();
+    store->deleteCurrent();
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        store->set(it.key(), it.value());
+    // Saved under either extension: the reader may only count.
+    for (const QString& fileName : {QStringLiteral("out.csv"), QStringLiteral("out.txt")}) {
+        f.write(fileName, store->exportText(separator).toUtf8());
+        const QUuid exported = store->currentID();
+        QCOMPARE(store->importFile(f.dir.filePath(fileName)), Outcome::imported);
+        QCOMPARE(store->current().cells, cells);
+        store->setCurrentID(exported);
+    }
 }
 
 void TestSheetImport::roundTripGivesBackShownValues_data()
@@ -251,7 +337,7 @@ void TestSheetImport::roundTripGivesBackShownValues()
     const QString text = store->exportText(separator);
     const QString fileName = separator == u"," ? QStringLiteral("round.csv") : QStringLiteral("round.tsv");
     f.write(fileName, text.toUtf8());
-    QCOMPARE(store->importFile(f.dir.filePath(fileName)), Outcome(false));
+    QCOMPARE(store->importFile(f.dir.filePath(fileName)), Outcome::imported);
     // Every cell shows what it showed, as the export writes it: numbers to
     // fifteen digits, error codes as their text.
     const QStringList before = shownTexts(original);

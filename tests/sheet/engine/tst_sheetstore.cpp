@@ -23,11 +23,13 @@ private Q_SLOTS:
     void fileNameDoesNotDecideTheIdentifier();
     void sameIdentifierTwice();
     void loadsInCreationDateOrder();
+    void creationOrderSurvivesEditsAndRestarts();
     void unknownCurrentSheetFallsBackToTheFirst();
     void knownCurrentSheetIsNotRewritten();
     void migration_data();
     void migration();
     void failedMigrationKeepsTheLegacyFile();
+    void migrationCutShortCarriesOnAtTheNextStart();
 
     void setTrimsAndRemoves_data();
     void setTrimsAndRemoves();
@@ -134,6 +136,36 @@ void TestSheetStore::loadsInCreationDateOrder()
     QCOMPARE(names, expected);
 }
 
+void TestSheetStore::creationOrderSurvivesEditsAndRestarts()
+{
+    // Beside the test program, on the checkout's own file system: a
+    // temporary folder may sit on one without user attributes.
+    StoreFixture f(QCoreApplication::applicationDirPath() + QStringLiteral("/creation-order-XXXXXX"));
+    QVERIFY(f.dir.isValid());
+    QUuid second;
+    {
+        auto store = f.open();
+        store->addSheet();
+        second = store->currentID();
+        QThread::msleep(20);
+        store->addSheet();
+        store->set("A1", "third");
+        QThread::msleep(20);
+        // Editing the second sheet replaces its file, which must not make it
+        // the newest sheet.
+        store->setCurrentID(second);
+        store->set("A1", "edited");
+        QVERIFY(creationDate(f.sheetsFolder() + "/" + SheetFile::fileName(second))
+                < creationDate(f.sheetsFolder() + "/" + SheetFile::fileName(store->sheets().last().id)));
+    }
+    auto store = f.open();
+    QStringList names;
+    for (const Sheet& s : store->sheets())
+        names << s.name;
+    QCOMPARE(names, (QStringList{"Sheet 2", "Sheet 3"}));
+    QCOMPARE(store->current().cells.value("A1"), QStringLiteral("edited"));
+}
+
 void TestSheetStore::unknownCurrentSheetFallsBackToTheFirst()
 {
     StoreFixture f;
@@ -159,30 +191,35 @@ void TestSheetStore::knownCurrentSheetIsNotRewritten()
 void TestSheetStore::migration_data()
 {
     QTest::addColumn<QByteArray>("legacy");
-    QTest::addColumn<bool>("folderHasSheet");
+    QTest::addColumn<QByteArray>("inFolder");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<bool>("legacyTrashed");
 
     const QByteArray two = "[" + sheetJson(kB, "second") + "," + sheetJson(kA, "first") + "]";
-    QTest::newRow("legacy sheets move into the folder") << two << false << QStringList{"second", "first"} << true;
+    QTest::newRow("legacy sheets move into the folder") << two << QByteArray() << QStringList{"second", "first"} << true;
     QTest::newRow("empty array stays and the sample appears")
-        << QByteArray("[]") << false << QStringList{"Desk budget"} << false;
+        << QByteArray("[]") << QByteArray() << QStringList{"Desk budget"} << false;
     QTest::newRow("unreadable legacy file stays")
-        << QByteArray("[{\"id\":1}]") << false << QStringList{"Desk budget"} << false;
-    QTest::newRow("folder with a sheet ignores the legacy file") << two << true << QStringList{"kept"} << false;
+        << QByteArray("[{\"id\":1}]") << QByteArray() << QStringList{"Desk budget"} << false;
+    // A start that wrote only some sheets: the rest follow, the written
+    // (perhaps edited since) file wins.
+    QTest::newRow("sheets without a file join the folder's")
+        << two << sheetJson(kA, "first, edited") << QStringList{"first, edited", "second"} << true;
+    QTest::newRow("every sheet already on disk retires the file")
+        << QByteArray("[" + sheetJson(kA, "first") + "]") << sheetJson(kA, "kept") << QStringList{"kept"} << true;
 }
 
 void TestSheetStore::migration()
 {
     QFETCH(QByteArray, legacy);
-    QFETCH(bool, folderHasSheet);
+    QFETCH(QByteArray, inFolder);
     QFETCH(QStringList, names);
     QFETCH(bool, legacyTrashed);
 
     StoreFixture f;
     f.write("sheets.json", legacy);
-    if (folderHasSheet)
-        f.write("Sheets/k.json", sheetJson(kC, "kept"));
+    if (!inFolder.isEmpty())
+        f.write("Sheets/" + kA + ".json", inFolder);
     auto store = f.open();
     QStringList loaded;
     for (const Sheet& s : store->sheets())
@@ -192,6 +229,9 @@ void TestSheetStore::migration()
     QCOMPARE(f.trashed.size(), legacyTrashed ? 1 : 0);
     if (legacyTrashed) {
         QVERIFY(f.exists(QUuid::fromString(kA)));
+        QCOMPARE(DocumentId::text(store->currentID()), DocumentId::text(store->sheets().first().id));
+    }
+    if (legacyTrashed && inFolder.isEmpty()) {
         QVERIFY(f.exists(QUuid::fromString(kB)));
         QCOMPARE(DocumentId::text(store->currentID()), kB);
     }
@@ -208,6 +248,32 @@ void TestSheetStore::failedMigrationKeepsTheLegacyFile()
     QCOMPARE(store->current().name, QStringLiteral("first"));
     QVERIFY(QFileInfo::exists(f.dir.filePath("sheets.json")));
     QVERIFY(f.trashed.isEmpty());
+}
+
+void TestSheetStore::migrationCutShortCarriesOnAtTheNextStart()
+{
+    StoreFixture f;
+    f.write("sheets.json", "[" + sheetJson(kA, "first") + "," + sheetJson(kB, "second") + "]");
+    // Something in the way of the second sheet's file, as a full disk would be.
+    const QString blocked = f.sheetsFolder() + "/" + kB + ".json";
+    QVERIFY(QDir().mkpath(blocked));
+    {
+        auto store = f.open();
+        QCOMPARE(store->sheets().size(), 2);
+        QCOMPARE(store->sheets().at(1).name, QStringLiteral("second"));
+        QVERIFY(f.exists(QUuid::fromString(kA)));
+        QVERIFY(QFileInfo::exists(f.dir.filePath("sheets.json")));
+        QVERIFY(f.trashed.isEmpty());
+    }
+    QVERIFY(QDir(blocked).removeRecursively());
+    auto store = f.open();
+    QStringList names;
+    for (const Sheet& s : store->sheets())
+        names << s.name;
+    QCOMPARE(names, (QStringList{"first", "second"}));
+    QVERIFY(f.exists(QUuid::fromString(kB)));
+    QVERIFY(!QFileInfo::exists(f.dir.filePath("sheets.json")));
+    QCOMPARE(f.trashed.size(), 1);
 }
 
 void TestSheetStore::setTrimsAndRemoves_data()

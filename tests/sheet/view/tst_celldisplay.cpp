@@ -101,6 +101,36 @@ private Q_SLOTS:
         QCOMPARE(paletteColor(index).name, name);
     }
 
+    // A cell lays out only what can show; what shows stays the same.
+    void visiblePart_data()
+    {
+        const qsizetype per = CellDisplay::kShownCharactersPerLine;
+        const QString huge = QString(2'000'000, u'x') + QStringLiteral("END");
+        const QString emoji = QString(per - 1, u'a') + QStringLiteral("\U0001F600") + QString(per, u'b');
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short text whole") << "hello\nworld" << int(Qt::AlignLeft) << 3 << "hello\nworld";
+        QTest::newRow("one line keeps the first line") << "hello\nworld" << int(Qt::AlignLeft) << 1 << "hello";
+        QTest::newRow("left: the start") << huge << int(Qt::AlignLeft) << 1 << QString(per, u'x');
+        QTest::newRow("right: the end") << huge << int(Qt::AlignRight) << 1 << QString(per - 3, u'x') + "END";
+        QTest::newRow("centre: the middle") << QString(per, u'a') + QString(per, u'b') + QString(per, u'c')
+                                           << int(Qt::AlignHCenter) << 1 << QString(per, u'b');
+        QTest::newRow("several lines: the start") << huge << int(Qt::AlignRight) << 8 << QString(8 * per, u'x');
+        QTest::newRow("a cut never halves a character")
+            << emoji << int(Qt::AlignLeft) << 1 << QString(per - 1, u'a');
+    }
+
+    void visiblePart()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, align);
+        QFETCH(int, lines);
+        QFETCH(QString, shown);
+        QCOMPARE(CellDisplay::visiblePart(text, Qt::Alignment(align) | Qt::AlignVCenter, lines), shown);
+    }
+
     void accessibleLabel()
     {
         QCOMPARE(CellDisplay::accessibleLabel("D4", ""), QString("D4, empty"));

@@ -1,0 +1,785 @@
+#include "sheet/engine/CompiledFormula.h"
+
+#include "sheet/engine/CellKey.h"
+
+#include <QCache>
+
+#include <cmath>
+#include <deque>
+
+using Characters::Character;
+using Code = FormulaError::Code;
+using Op = FormulaParser::Criterion::Op;
+
+// One step. A node that fails stops the evaluation there; a syntax error is a
+// `fail` node (or a node whose last step is one) standing where the reader
+// stopped.
+struct CompiledFormula::Node {
+    enum class Kind : unsigned char {
+        literal, // `value`
+        cell,    // the cell `first`
+        fail,    // fails with `code`
+        then,    // children[0], then fails with `code`
+        chain,   // children[0], then each operator in `operators` with the next child, left to right
+        compare, // children[0] `op` children[1]
+        negate,  // children[0] with `negations` applied, the last read first
+        call,    // each child as an argument (a `range` child gives its values), then `function`
+        range,   // the cells from `first` to `second`, row by row (only as a call's argument)
+    };
+    Kind kind = Kind::fail;
+    Code code = Code::Err;
+    Op op = Op::Equal;
+    // A call whose closing bracket is missing fails after its arguments.
+    bool unclosed = false;
+    int first = -1;
+    int second = -1;
+    V value;
+    const FormulaParser::Function* function = nullptr;
+    std::vector<Node> children;
+    std::vector<char16_t> operators;
+    std::vector<bool> negations;
+
+    static Node failing(Code code)
+    {
+        Node n;
+        n.code = code;
+        return n;
+    }
+    static Node then(Node before, Code code)
+    {
+        Node n;
+        n.kind = Kind::then;
+        n.code = code;
+        n.children.push_back(std::move(before));
+        return n;
+    }
+};
+
+// Reads a formula the way FormulaParser does, step for step, and writes down
+// the steps instead of taking them. Each reader returns false at a syntax
+// error, having put into `out` the steps up to it, ending in the failure.
+class CompiledFormula::Compiler
+{
+public:
+    explicit Compiler(const FormulaParser::Formula& formula)
+        : m_text(formula.text)
+        , m_chars(formula.chars)
+    {
+    }
+
+    Node compile()
+    {
+        Node root;
+        if (!comparison(root))
+            return root;
+        skipWhiteSpace();
+        if (!atEnd())
+            return Node::then(std::move(root), Code::Err);
+        return root;
+    }
+
+private:
+    using NameKey = FormulaParser::NameKey;
+
+    bool fail(Node& out, Code code)
+    {
+        out = Node::failing(code);
+        return false;
+    }
+
+    bool atEnd() const { return m_i >= m_chars.size(); }
+    const Character& current() const { return m_chars[m_i]; }
+
+    QStringView textOf(size_t from, size_t to) const
+    {
+        const qsizetype begin = from < m_chars.size() ? m_chars[from].pos : m_text.size();
+        const qsizetype end = to < m_chars.size() ? m_chars[to].pos : m_text.size();
+        return QStringView(m_text).mid(begin, end - begin);
+    }
+
+    void skipWhiteSpace()
+    {
+        while (m_i < m_chars.size() && m_chars[m_i].isWhiteSpace())
+            ++m_i;
+    }
+
+    bool eat(char16_t token)
+    {
+        skipWhiteSpace();
+        if (m_i < m_chars.size() && m_chars[m_i].is(token)) {
+            ++m_i;
+            return true;
+        }
+        return false;
+    }
+
+    bool eat(char16_t first, char16_t second)
+    {
+        skipWhiteSpace();
+        if (m_i + 1 < m_chars.size() && m_chars[m_i].is(first) && m_chars[m_i + 1].is(second)) {
+            m_i += 2;
+            return true;
+        }
+        return false;
+    }
+
+    bool comparison(Node& out)
+    {
+        if (++m_depth > FormulaParser::kMaxNesting)
+            return fail(out, Code::Err);
+        Node left;
+        if (!concatenation(left)) {
+            out = std::move(left);
+            return false;
+        }
+        static const struct {
+            char16_t first;
+            char16_t second;
+            Op op;
+        } operators[] = {
+            {u'<', u'>', Op::NotEqual}, {u'<', u'=', Op::LessEqual}, {u'>', u'=', Op::GreaterEqual},
+            {u'<', 0, Op::Less},        {u'>', 0, Op::Greater},      {u'=', 0, Op::Equal},
+        };
+        for (const auto& o : operators) {
+            if (o.second ? eat(o.first, o.second) : eat(o.first)) {
+                Node right;
+                const bool ok = concatenation(right);
+                Node compare;
+                compare.kind = Node::Kind::compare;
+                compare.op = o.op;
+                compare.children.push_back(std::move(left));
+                compare.children.push_back(std::move(right));
+                out = std::move(compare);
+                if (!ok)
+                    return false;
+                --m_depth;
+                return true;
+            }
+        }
+        out = std::move(left);
+        --m_depth;
+        return true;
+    }
+
+    // One level of left-to-right operators: the operands come from `operand`,
+    // the operators from `next` (which eats the one it finds, or gives 0).
+    template <typename Operand, typename Next>
+    bool chain(Node& out, Operand operand, Next next)
+    {
+        Node first;
+        if (!(this->*operand)(first)) {
+            out = std::move(first);
+            return false;
+        }
+        char16_t op = next();
+        if (!op) {
+            out = std::move(first);
+            return true;
+        }
+        Node chain;
+        chain.kind = Node::Kind::chain;
+        chain.children.push_back(std::move(first));
+        for (; op; op = next()) {
+            Node following;
+            const bool ok = (this->*operand)(following);
+            chain.operators.push_back(op);
+            chain.children.push_back(std::move(following));
+            if (!ok) {
+                out = std::move(chain);
+                return false;
+            }
+        }
+        out = std::move(chain);
+        return true;
+    }
+
+    bool concatenation(Node& out)
+    {
+        return chain(out, &Compiler::additive, [this]() -> char16_t { return eat(u'&') ? u'&' : 0; });
+    }
+
+    bool additive(Node& out)
+    {
+        return chain(out, &Compiler::multiplicative, [this]() -> char16_t {
+            if (eat(u'+'))
+                return u'+';
+            return eat(u'-') ? u'-' : 0;
+        });
+    }
+
+    bool multiplicative(Node& out)
+    {
+        return chain(out, &Compiler::power, [this]() -> char16_t {
+            if (eat(u'*'))
+                return u'*';
+            return eat(u'/') ? u'/' : 0;
+        });
+    }
+
+    bool power(Node& out)
+    {
+        return chain(out, &Compiler::unary, [this]() -> char16_t { return eat(u'^') ? u'^' : 0; });
+    }
+
+    bool unary(Node& out)
+    {
+        const size_t signsStart = m_i;
+        int signs = 0;
+        while (eat(u'-') || eat(u'+'))
+            ++signs;
+        if (signs == 0)
+            return primary(out);
+        if (m_depth + signs > FormulaParser::kMaxNesting)
+            return fail(out, Code::Err);
+        std::vector<bool> negations;
+        negations.reserve(size_t(signs));
+        for (size_t k = signsStart; negations.size() < size_t(signs); ++k) {
+            if (m_chars[k].is(u'-') || m_chars[k].is(u'+'))
+                negations.push_back(m_chars[k].is(u'-'));
+        }
+        m_depth += signs;
+        Node operand;
+        if (!primary(operand)) {
+            out = std::move(operand);
+            return false;
+        }
+        m_depth -= signs;
+        // "+" leaves its operand as it is, text included.
+        if (std::find(negations.begin(), negations.end(), true) == negations.end()) {
+            out = std::move(operand);
+            return true;
+        }
+        Node negate;
+        negate.kind = Node::Kind::negate;
+        negate.negations = std::move(negations);
+        negate.children.push_back(std::move(operand));
+        out = std::move(negate);
+        return true;
+    }
+
+    bool primary(Node& out)
+    {
+        skipWhiteSpace();
+        if (atEnd())
+            return fail(out, Code::Err);
+        const Character& ch = current();
+        if (ch.is(u'(')) {
+            ++m_i;
+            Node inner;
+            if (!comparison(inner)) {
+                out = std::move(inner);
+                return false;
+            }
+            if (!eat(u')')) {
+                out = Node::then(std::move(inner), Code::Err);
+                return false;
+            }
+            out = std::move(inner);
+            return true;
+        }
+        if (ch.is(u'"'))
+            return quotedText(out);
+        if (ch.is(u'#'))
+            return fail(out, refMarkerFollows() ? Code::Ref : Code::Err);
+        if (ch.isNumeric() || ch.is(u'.'))
+            return numberLiteral(out);
+        if (ch.isLetter() || ch.is(u'$'))
+            return name(out);
+        return fail(out, Code::Err);
+    }
+
+    bool refMarkerFollows() const
+    {
+        static const char16_t marker[] = u"#REF!";
+        if (m_i + 5 > m_chars.size())
+            return false;
+        for (size_t k = 0; k < 5; ++k) {
+            if (!m_chars[m_i + k].is(marker[k]))
+                return false;
+        }
+        return true;
+    }
+
+    bool quotedText(Node& out)
+    {
+        ++m_i;
+        QString collected;
+        size_t runStart = m_i;
+        for (;;) {
+            if (atEnd())
+                return fail(out, Code::Err);
+            if (!current().is(u'"')) {
+                ++m_i;
+                continue;
+            }
+            collected += textOf(runStart, m_i);
+            if (m_i + 1 < m_chars.size() && m_chars[m_i + 1].is(u'"')) {
+                collected += u'"';
+                m_i += 2;
+                runStart = m_i;
+                continue;
+            }
+            ++m_i;
+            break;
+        }
+        out = literal(V::str(std::move(collected)));
+        return true;
+    }
+
+    bool numberLiteral(Node& out)
+    {
+        size_t end = m_i;
+        while (end < m_chars.size() && (m_chars[end].isNumeric() || m_chars[end].is(u'.')))
+            ++end;
+        const std::optional<double> x = readNumber(textOf(m_i, end));
+        m_i = end;
+        if (!x)
+            return fail(out, Code::Err);
+        double value = *x;
+        if (!atEnd() && current().is(u'%')) {
+            ++m_i;
+            value /= 100;
+        }
+        out = literal(V::num(value));
+        return true;
+    }
+
+    static Node literal(V value)
+    {
+        Node n;
+        n.kind = Node::Kind::literal;
+        n.value = std::move(value);
+        return n;
+    }
+
+    static Node cell(int slot)
+    {
+        Node n;
+        n.kind = Node::Kind::cell;
+        n.first = slot;
+        return n;
+    }
+
+    bool isAsciiRun(size_t from, size_t to) const
+    {
+        for (size_t k = from; k < to; ++k) {
+            if (m_chars[k].len != 1 || m_chars[k].first >= 0x80)
+                return false;
+        }
+        return true;
+    }
+
+    NameKey asciiCellKey(size_t from, size_t to, int& slot) const
+    {
+        int column = -1;
+        int row = 0;
+        int digits = 0;
+        for (size_t k = from; k < to; ++k) {
+            const char32_t c = m_chars[k].first;
+            if (c == U'$')
+                continue;
+            if (column < 0) {
+                if (c >= U'a' && c <= U'z')
+                    column = int(c - U'a');
+                else if (c >= U'A' && c <= U'Z')
+                    column = int(c - U'A');
+                else
+                    return NameKey::None;
+                continue;
+            }
+            if (c < U'0' || c > U'9')
+                return NameKey::None;
+            ++digits;
+            row = std::min(row * 10 + int(c - U'0'), CellKey::kRowCount + 1);
+        }
+        if (digits == 0)
+            return NameKey::None;
+        if (row < 1 || row > CellKey::kRowCount)
+            return NameKey::OffSheet;
+        slot = column * CellKey::kRowCount + row - 1;
+        return NameKey::Key;
+    }
+
+    static QString withoutDollars(QStringView name)
+    {
+        QString out;
+        out.reserve(name.size());
+        for (QChar c : name) {
+            if (c != u'$')
+                out.append(c);
+        }
+        return out;
+    }
+
+    bool name(Node& out)
+    {
+        size_t end = m_i;
+        while (end < m_chars.size()) {
+            const Character& c = m_chars[end];
+            if (!(c.isLetter() || c.isNumeric() || c.is(u'$') || c.is(u'_')))
+                break;
+            ++end;
+        }
+        const size_t nameStart = m_i;
+        const bool ascii = isAsciiRun(nameStart, end);
+        m_i = end;
+        skipWhiteSpace();
+        if (ascii && (atEnd() || !current().is(u'('))) {
+            int slot = -1;
+            switch (asciiCellKey(nameStart, end, slot)) {
+            case NameKey::Key: out = cell(slot); return true;
+            case NameKey::OffSheet: return fail(out, Code::Ref);
+            case NameKey::None: break;
+            }
+        }
+        const QString name = Characters::upper(withoutDollars(textOf(nameStart, end)));
+        if (!atEnd() && current().is(u'(')) {
+            ++m_i;
+            return call(name, out);
+        }
+        if (name == QLatin1String("TRUE")) {
+            out = literal(V::boolean(true));
+            return true;
+        }
+        if (name == QLatin1String("FALSE")) {
+            out = literal(V::boolean(false));
+            return true;
+        }
+        int slot = -1;
+        switch (FormulaParser::cellKey(name, slot)) {
+        case NameKey::None: return fail(out, Code::Name);
+        case NameKey::OffSheet: return fail(out, Code::Ref);
+        case NameKey::Key: break;
+        }
+        out = cell(slot);
+        return true;
+    }
+
+    bool call(const QString& name, Node& out)
+    {
+        Node call;
+        call.kind = Node::Kind::call;
+        call.function = FormulaParser::function(name);
+        const qsizetype liveBefore = m_liveRangeValues;
+        if (!arguments(call.children)) {
+            out = std::move(call);
+            return false;
+        }
+        if (!eat(u')')) {
+            call.unclosed = true;
+            out = std::move(call);
+            return false;
+        }
+        // The range values are let go once the call has run (had it failed,
+        // nothing after it would be read).
+        m_liveRangeValues = liveBefore;
+        out = std::move(call);
+        return true;
+    }
+
+    int reference()
+    {
+        skipWhiteSpace();
+        size_t end = m_i;
+        while (end < m_chars.size()) {
+            const Character& c = m_chars[end];
+            if (!(c.isLetter() || c.isNumeric() || c.is(u'$')))
+                break;
+            ++end;
+        }
+        if (end == m_i)
+            return -1;
+        int slot = -1;
+        const NameKey found = isAsciiRun(m_i, end)
+                                  ? asciiCellKey(m_i, end, slot)
+                                  : FormulaParser::cellKey(Characters::upper(withoutDollars(textOf(m_i, end))), slot);
+        if (found != NameKey::Key)
+            return -1;
+        m_i = end;
+        return slot;
+    }
+
+    // The arguments of a call; at a syntax error the last child is the failure.
+    bool arguments(std::vector<Node>& out)
+    {
+        skipWhiteSpace();
+        if (!atEnd() && current().is(u')'))
+            return true;
+        for (;;) {
+            const size_t p = m_i;
+            const int first = reference();
+            if (first >= 0 && eat(u':')) {
+                const int second = reference();
+                if (second < 0) {
+                    out.push_back(Node::failing(Code::Ref));
+                    return false;
+                }
+                const int c1 = std::min(first / CellKey::kRowCount, second / CellKey::kRowCount);
+                const int c2 = std::max(first / CellKey::kRowCount, second / CellKey::kRowCount);
+                const int r1 = std::min(first % CellKey::kRowCount, second % CellKey::kRowCount);
+                const int r2 = std::max(first % CellKey::kRowCount, second % CellKey::kRowCount);
+                const qsizetype count = qsizetype(c2 - c1 + 1) * (r2 - r1 + 1);
+                if (m_liveRangeValues + count > FormulaParser::kMaxRangeValues) {
+                    out.push_back(Node::failing(Code::Err));
+                    return false;
+                }
+                m_liveRangeValues += count;
+                Node range;
+                range.kind = Node::Kind::range;
+                range.first = first;
+                range.second = second;
+                out.push_back(std::move(range));
+            } else {
+                m_i = p;
+                Node value;
+                const bool ok = comparison(value);
+                out.push_back(std::move(value));
+                if (!ok)
+                    return false;
+            }
+            if (!eat(u','))
+                return true;
+        }
+    }
+
+    const QString& m_text;
+    const Characters::CharacterList& m_chars;
+    size_t m_i = 0;
+    int m_depth = 0;
+    qsizetype m_liveRangeValues = 0;
+};
+
+// Takes the steps of a compiled formula against a source of cell values.
+class CompiledFormula::Run
+{
+public:
+    explicit Run(FormulaParser::CellSource& source)
+        : m_source(source)
+    {
+    }
+
+    FormulaParser::Outcome outcome(const Node& root)
+    {
+        V v;
+        bool ok = evaluate(root, v);
+        // Only the final value must be finite; infinities may flow through
+        // the formula into comparisons and texts.
+        if (ok && v.isNum() && !std::isfinite(v.numValue()))
+            ok = fail(Code::Num);
+        if (ok)
+            return {std::move(v), -1};
+        if (m_pendingSlot >= 0)
+            return {V(), m_pendingSlot};
+        return {m_error, -1};
+    }
+
+private:
+    bool fail(Code code)
+    {
+        m_error = FormulaError(code);
+        return false;
+    }
+
+    bool toNumber(const V& v, double& out)
+    {
+        if (v.isNum()) {
+            out = v.numValue();
+            return true;
+        }
+        const std::optional<double> x = FormulaParser::number(v);
+        if (!x)
+            return fail(Code::Value);
+        out = *x;
+        return true;
+    }
+
+    bool readCell(int slot, V& out)
+    {
+        FormulaError error;
+        switch (m_source.cell(slot, out, error)) {
+        case FormulaParser::CellSource::Status::Ready: return true;
+        case FormulaParser::CellSource::Status::Failed: m_error = error; return false;
+        case FormulaParser::CellSource::Status::Pending: break;
+        }
+        m_pendingSlot = slot;
+        return false;
+    }
+
+    bool readRange(const Node& range, QList<V>& values)
+    {
+        const int c1 = std::min(range.first / CellKey::kRowCount, range.second / CellKey::kRowCount);
+        const int c2 = std::max(range.first / CellKey::kRowCount, range.second / CellKey::kRowCount);
+        const int r1 = std::min(range.first % CellKey::kRowCount, range.second % CellKey::kRowCount);
+        const int r2 = std::max(range.first % CellKey::kRowCount, range.second % CellKey::kRowCount);
+        values.resize(qsizetype(c2 - c1 + 1) * (r2 - r1 + 1));
+        V* next = values.data();
+        for (int r = r1; r <= r2; ++r) {
+            for (int c = c1; c <= c2; ++c) {
+                if (!readCell(c * CellKey::kRowCount + r, *next++))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool evaluate(const Node& node, V& out)
+    {
+        switch (node.kind) {
+        case Node::Kind::literal: out = node.value; return true;
+        case Node::Kind::cell: return readCell(node.first, out);
+        case Node::Kind::fail: return fail(node.code);
+        case Node::Kind::then: return evaluate(node.children.front(), out) && fail(node.code);
+        case Node::Kind::chain: return chain(node, out);
+        case Node::Kind::compare: {
+            V right;
+            if (!evaluate(node.children[0], out) || !evaluate(node.children[1], right))
+                return false;
+            FormulaParser::Criterion test;
+            test.hasOperator = true;
+            test.op = node.op;
+            out = V::boolean(test.holdsFor(FormulaParser::compare(out, right)));
+            return true;
+        }
+        case Node::Kind::negate: {
+            if (!evaluate(node.children.front(), out))
+                return false;
+            for (auto it = node.negations.rbegin(); it != node.negations.rend(); ++it) {
+                if (!*it)
+                    continue;
+                double x = 0;
+                if (!toNumber(out, x))
+                    return false;
+                out = V::num(-x);
+            }
+            return true;
+        }
+        case Node::Kind::call: return call(node, out);
+        case Node::Kind::range: break;
+        }
+        return fail(Code::Err);
+    }
+
+    bool chain(const Node& node, V& out)
+    {
+        if (!evaluate(node.children[0], out))
+            return false;
+        for (size_t k = 0; k < node.operators.size(); ++k) {
+            const Node& operand = node.children[k + 1];
+            double a = 0;
+            double b = 0;
+            V next;
+            switch (node.operators[k]) {
+            case u'&': {
+                if (!evaluate(operand, next))
+                    return false;
+                QString joined = out.text();
+                const QString tail = next.text();
+                // A text that doubles through a chain of cells would soon fill memory.
+                if (joined.size() + tail.size() > FormulaParser::kMaxTextLength)
+                    return fail(Code::Value);
+                joined += tail;
+                out = V::str(std::move(joined));
+                break;
+            }
+            case u'/':
+                // The divisor is read and checked before the dividend is coerced.
+                if (!evaluate(operand, next) || !toNumber(next, b))
+                    return false;
+                if (b == 0)
+                    return fail(Code::DivZero);
+                if (!toNumber(out, a))
+                    return false;
+                out = V::num(a / b);
+                break;
+            default:
+                // The left operand is coerced before the right one is read.
+                if (!toNumber(out, a) || !evaluate(operand, next) || !toNumber(next, b))
+                    return false;
+                switch (node.operators[k]) {
+                case u'+': out = V::num(a + b); break;
+                case u'-': out = V::num(a - b); break;
+                case u'*': out = V::num(a * b); break;
+                default: out = V::num(std::pow(a, b)); break;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool call(const Node& node, V& out)
+    {
+        // Each level of nested calls keeps one argument list for the thread,
+        // so a call allocates nothing for its list (a deque, so the lists of
+        // the outer levels stay where they are while inner ones are added).
+        thread_local std::deque<QList<FormulaParser::Arg>> lists;
+        thread_local size_t depth = 0;
+        struct Level {
+            size_t& depth;
+            explicit Level(size_t& d)
+                : depth(d)
+            {
+                ++depth;
+            }
+            ~Level() { --depth; }
+        } level(depth);
+        if (lists.size() < depth)
+            lists.emplace_back();
+        QList<FormulaParser::Arg>& args = lists[depth - 1];
+        args.clear();
+        for (const Node& child : node.children) {
+            if (child.kind == Node::Kind::range) {
+                QList<V> values;
+                if (!readRange(child, values))
+                    return false;
+                args.append(FormulaParser::Arg::range(std::move(values)));
+                continue;
+            }
+            V v;
+            if (!evaluate(child, v))
+                return false;
+            args.append(FormulaParser::Arg::single(std::move(v)));
+        }
+        if (node.unclosed)
+            return fail(Code::Err);
+        FormulaResult result = FormulaParser::call(node.function, args);
+        if (result.isError()) {
+            m_error = result.error();
+            return false;
+        }
+        out = result.value();
+        return true;
+    }
+
+    FormulaParser::CellSource& m_source;
+    FormulaError m_error;
+    int m_pendingSlot = -1;
+};
+
+CompiledFormula::CompiledFormula(const FormulaParser::Formula& formula)
+    : m_root(std::make_unique<Node>(Compiler(formula).compile()))
+{
+}
+
+CompiledFormula::~CompiledFormula() = default;
+
+std::shared_ptr<const CompiledFormula> CompiledFormula::of(const QString& raw)
+{
+    // Keyed by the whole cell text; a text too long for the cache is compiled
+    // for the caller alone.
+    thread_local QCache<QString, std::shared_ptr<const CompiledFormula>> cache(kCacheCharacters);
+    if (const std::shared_ptr<const CompiledFormula>* kept = cache.object(raw))
+        return *kept;
+    const std::optional<FormulaParser::Formula> formula = FormulaParser::formulaOf(raw);
+    if (!formula)
+        return nullptr;
+    auto compiled = std::make_shared<const CompiledFormula>(*formula);
+    const qsizetype cost = std::max<qsizetype>(raw.size(), 1);
+    if (cost <= kCacheCharacters)
+        cache.insert(raw, new std::shared_ptr<const CompiledFormula>(compiled), cost);
+    return compiled;
+}
+
+FormulaParser::Outcome CompiledFormula::evaluate(FormulaParser::CellSource& source) const
+{
+    return Run(source).outcome(*m_root);
+}
