@@ -2,6 +2,7 @@
 
 #include "browser/view/BrowserView.h"
 #include "calendar/view/CalendarView.h"
+#include "canvas/view/CanvasView.h"
 #include "clock/view/ClockView.h"
 #include "notes/view/NotesView.h"
 #include "panel/ToolPlaceholder.h"
@@ -26,6 +27,8 @@ QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
         return new NotesView(model, parent);
     case Tool::sheet:
         return new SheetView(model, parent);
+    case Tool::canvas:
+        return new CanvasView(model, parent);
     case Tool::clock:
         return new ClockView(model, parent);
     case Tool::todo:

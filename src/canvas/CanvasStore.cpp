@@ -176,7 +176,10 @@ bool CanvasStore::save(const CanvasDoc& doc)
     const std::optional<QByteArray> bytes = CanvasFile::encode(doc);
     if (!bytes)
         return false;
-    return bool(m_folder.write(DocumentId::text(doc.id), *bytes));
+    if (!m_folder.write(DocumentId::text(doc.id), *bytes))
+        return false;
+    ++m_writes;
+    return true;
 }
 
 QString CanvasStore::nextName() const

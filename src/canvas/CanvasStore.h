@@ -50,6 +50,9 @@ public:
     // holds a number JSON can't carry or the write failed (the old file then
     // stays as it was).
     bool save(const CanvasDoc& doc);
+    // How many canvas files have been written (tests and benchmarks count
+    // the writes of a gesture).
+    int writeCount() const { return m_writes; }
 
     // Appends "Canvas N" (N = count + 1), 1080 × 1080 on white, makes it
     // current and saves it.
@@ -99,4 +102,5 @@ private:
     // holds the same id), so deleting the canvas retires them too.
     QHash<QUuid, QStringList> m_otherFiles;
     CanvasPictureCache m_pictures;
+    int m_writes = 0;
 };

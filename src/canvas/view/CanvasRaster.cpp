@@ -1,0 +1,348 @@
+#include "canvas/view/CanvasRaster.h"
+
+#include "canvas/CanvasStyle.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Items drawn between two looks at the clock.
+constexpr qsizetype kSliceItems = 24;
+
+qsizetype indexOf(const QList<CanvasItem>& items, const std::optional<QUuid>& id)
+{
+    if (!id)
+        return -1;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].id == *id)
+            return i;
+    }
+    return -1;
+}
+
+// The drawing's size in device pixels; nothing for a scale or canvas that
+// can't be drawn.
+QRect drawingPixels(const CanvasDoc& doc, double scale, double dpr)
+{
+    const double w = std::ceil(doc.width * scale * dpr);
+    const double h = std::ceil(doc.height * scale * dpr);
+    if (!hasSaneSize(doc) || !(scale > 0) || !std::isfinite(w) || !std::isfinite(h) || w > 1e6 || h > 1e6)
+        return {};
+    return QRect(0, 0, int(w), int(h));
+}
+
+QRect toPixels(const QRectF& rect, double dpr)
+{
+    if (!rect.isValid())
+        return {};
+    const QRectF r(rect.topLeft() * dpr, rect.size() * dpr);
+    if (!std::isfinite(r.left()) || !std::isfinite(r.right()) || !std::isfinite(r.top()) || !std::isfinite(r.bottom()))
+        return {};
+    const QRectF bounded = r & QRectF(-1e6, -1e6, 2e6, 2e6);
+    return QRect(QPoint(int(std::floor(bounded.left())), int(std::floor(bounded.top()))),
+                 QPoint(int(std::ceil(bounded.right())) - 1, int(std::ceil(bounded.bottom())) - 1));
+}
+
+// How far `to` lies from `from` when it is the same stroke moved, and
+// nothing when anything else differs.
+std::optional<QPointF> movedBy(const CanvasItem& from, const CanvasItem& to)
+{
+    if (!from.points || !to.points || from.points->size() != to.points->size())
+        return std::nullopt;
+    const QPointF by(to.x - from.x, to.y - from.y);
+    CanvasItem a = from;
+    a.x = to.x;
+    a.y = to.y;
+    a.points.reset();
+    CanvasItem b = to;
+    b.points.reset();
+    if (!(a == b))
+        return std::nullopt;
+    constexpr double kSlack = 1e-3; // moved points may be rounded to thousandths
+    for (qsizetype i = 0; i < from.points->size(); ++i) {
+        const CanvasPoint& p = from.points->at(i);
+        const CanvasPoint& q = to.points->at(i);
+        if (std::abs(q.x - p.x - by.x()) > kSlack || std::abs(q.y - p.y - by.y()) > kSlack || q.extra != p.extra)
+            return std::nullopt;
+    }
+    return by;
+}
+
+// The part of the drawing (screen points) a stroke can paint.
+QRectF strokeBounds(const CanvasItem& item, const CanvasDoc& doc, double scale)
+{
+    double left = qInf(), top = qInf(), right = -qInf(), bottom = -qInf();
+    for (const CanvasPoint& p : *item.points) {
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    }
+    const double pad = strokeWidth(item, doc) + 2;
+    QRectF r = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-pad, -pad, pad, pad);
+    if (const double deg = rotationOf(item); deg != 0) {
+        const QPointF c = centreOf(item);
+        r = QTransform().translate(c.x(), c.y()).rotate(deg).translate(-c.x(), -c.y()).mapRect(r);
+    }
+    return QRectF(r.topLeft() * scale, r.size() * scale);
+}
+
+} // namespace
+
+CanvasRaster::CanvasRaster(CanvasDrawing::Pictures pictures)
+    : m_pictures(std::move(pictures))
+{
+}
+
+CanvasRaster::Layers CanvasRaster::wanted() const
+{
+    const CanvasDoc& doc = m_scene.doc;
+    Layers l;
+    l.scale = m_scene.scale;
+    l.dpr = m_scene.dpr;
+    l.width = doc.width;
+    l.height = doc.height;
+    l.background = doc.background;
+    const qsizetype at = indexOf(doc.items, m_split);
+    if (at < 0) {
+        l.below = doc.items;
+    } else {
+        l.split = m_split;
+        l.below = doc.items.mid(0, at);
+        l.above = doc.items.mid(at + 1);
+    }
+    return l;
+}
+
+QRect CanvasRaster::regionFor(const Layers& layers) const
+{
+    const QRect whole = drawingPixels(m_scene.doc, layers.scale, layers.dpr);
+    if (whole.isEmpty())
+        return {};
+    if (qint64(whole.width()) * whole.height() <= kWholePixels)
+        return whole;
+    // The view and half a view on every side.
+    const QRectF view = m_scene.view;
+    const QRectF around = view.adjusted(-view.width() / 2, -view.height() / 2, view.width() / 2, view.height() / 2);
+    return toPixels(around, layers.dpr) & whole;
+}
+
+bool CanvasRaster::sameContent(const Layers& a, const Layers& b) const
+{
+    return a.scale == b.scale && a.dpr == b.dpr && a.width == b.width && a.height == b.height
+        && a.background == b.background && a.below == b.below && a.above == b.above;
+}
+
+bool CanvasRaster::covers(const Layers& layers) const
+{
+    const QRect whole = drawingPixels(m_scene.doc, layers.scale, layers.dpr);
+    const QRect view = toPixels(m_scene.view, layers.dpr) & whole;
+    return view.isEmpty() || layers.pixels.contains(view);
+}
+
+void CanvasRaster::setScene(const Scene& scene)
+{
+    m_scene = scene;
+    // The item set apart stays apart until another one is asked for or it
+    // leaves the canvas: drawing it on every repaint costs less than drawing
+    // the pictures again.
+    if (scene.live && indexOf(scene.doc.items, scene.live) >= 0)
+        m_split = scene.live;
+    else if (indexOf(scene.doc.items, m_split) < 0)
+        m_split.reset();
+
+    Layers want = wanted();
+    // The pictures depend on the items in them only; which item lies between
+    // them is drawn on every repaint.
+    if (m_layers && sameContent(*m_layers, want) && covers(*m_layers)) {
+        m_layers->split = want.split;
+        m_job.reset();
+        return;
+    }
+    // A stroke just finished and a new one begun: the finished one is drawn
+    // into the lower picture instead of drawing everything again.
+    if (m_layers && !m_job && m_layers->above.isEmpty() && want.above.isEmpty()
+        && want.below.size() == m_layers->below.size() + 1 && m_layers->scale == want.scale
+        && m_layers->dpr == want.dpr && m_layers->width == want.width && m_layers->height == want.height
+        && m_layers->background == want.background && covers(*m_layers)
+        && std::equal(m_layers->below.cbegin(), m_layers->below.cend(), want.below.cbegin())) {
+        drawItems(m_layers->belowImage, *m_layers, want.below, want.below.size() - 1, want.below.size(), false);
+        m_layers->below = want.below;
+        m_layers->split = want.split;
+        return;
+    }
+    if (m_job && sameContent(m_job->layers, want) && covers(m_job->layers)) {
+        m_job->layers.split = want.split;
+        return;
+    }
+    // Old pictures that hold the item now set apart would show it twice.
+    const bool holdsLive = m_layers && (indexOf(m_layers->below, m_split) >= 0 || indexOf(m_layers->above, m_split) >= 0);
+    const bool now = !m_layers || holdsLive || m_lastRenderMs < kSliceMs;
+    start(std::move(want), now);
+}
+
+void CanvasRaster::start(Layers layers, bool now)
+{
+    ++m_renders;
+    layers.pixels = regionFor(layers);
+    if (!layers.pixels.isEmpty()) {
+        for (QImage* image : {&layers.belowImage, &layers.aboveImage}) {
+            // No upper picture without items above: filling a picture the
+            // size of the drawing costs more than a repaint may.
+            if (image == &layers.aboveImage && layers.above.isEmpty())
+                continue;
+            *image = QImage(layers.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            image->setDevicePixelRatio(layers.dpr);
+            image->fill(Qt::transparent);
+        }
+    } else {
+        layers.below.clear();
+        layers.above.clear();
+    }
+    m_job = Job {std::move(layers)};
+    if (now)
+        finish();
+}
+
+void CanvasRaster::step(double budgetMs)
+{
+    if (!m_job)
+        return;
+    renderSlice(*m_job, budgetMs);
+    if (!m_job->done())
+        return;
+    m_lastRenderMs = m_job->spentMs;
+    m_layers = std::move(m_job->layers);
+    m_job.reset();
+}
+
+void CanvasRaster::finish()
+{
+    while (m_job)
+        step(1e9);
+}
+
+void CanvasRaster::renderSlice(Job& job, double budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Layers& l = job.layers;
+    // The background goes with the first slice of the lower picture, also
+    // when no item lies below.
+    if (job.nextBelow == 0 && l.background && !l.pixels.isEmpty() && l.below.isEmpty())
+        drawItems(l.belowImage, l, l.below, 0, 0, true);
+    while (!job.done() && clock.nsecsElapsed() / 1e6 < budgetMs) {
+        if (job.nextBelow < l.below.size()) {
+            const qsizetype to = std::min(l.below.size(), job.nextBelow + kSliceItems);
+            drawItems(l.belowImage, l, l.below, job.nextBelow, to, job.nextBelow == 0);
+            job.nextBelow = to;
+        } else {
+            const qsizetype to = std::min(l.above.size(), job.nextAbove + kSliceItems);
+            drawItems(l.aboveImage, l, l.above, job.nextAbove, to, false);
+            job.nextAbove = to;
+        }
+    }
+    job.spentMs += clock.nsecsElapsed() / 1e6;
+}
+
+void CanvasRaster::drawItems(QImage& image, const Layers& layers, const QList<CanvasItem>& items, qsizetype from,
+                             qsizetype to, bool background) const
+{
+    if (image.isNull())
+        return;
+    CanvasDoc part;
+    part.width = layers.width;
+    part.height = layers.height;
+    if (background)
+        part.background = layers.background;
+    part.items = items.mid(from, to - from);
+    QPainter painter(&image);
+    painter.translate(-QPointF(layers.pixels.topLeft()) / layers.dpr);
+    CanvasDrawing::render(painter, part, layers.scale, std::nullopt, std::nullopt, QColor(), m_pictures);
+}
+
+void CanvasRaster::drawLayer(QPainter& painter, const Layers& layers, const QImage& image) const
+{
+    if (image.isNull())
+        return;
+    const QRectF at(QPointF(layers.pixels.topLeft()) / layers.dpr, QSizeF(layers.pixels.size()) / layers.dpr);
+    if (layers.scale == m_scene.scale) {
+        painter.drawImage(at.topLeft(), image);
+        return;
+    }
+    // Pictures of another scale stand in until the new ones are whole.
+    const double f = m_scene.scale / layers.scale;
+    if (!(f > 0) || !std::isfinite(f))
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(at.topLeft() * f, at.size() * f), image);
+    painter.restore();
+}
+
+void CanvasRaster::paint(QPainter& painter, const std::optional<QUuid>& selected, const QColor& accent) const
+{
+    const CanvasDoc& doc = m_scene.doc;
+    if (m_layers)
+        drawLayer(painter, *m_layers, m_layers->belowImage);
+    CanvasDoc one;
+    one.width = doc.width;
+    one.height = doc.height;
+    if (const qsizetype at = indexOf(doc.items, m_split); at >= 0 && !m_scene.hideLive)
+        paintLive(painter, doc.items[at], accent);
+    if (m_layers)
+        drawLayer(painter, *m_layers, m_layers->aboveImage);
+    // The marks alone: the item is given, and hidden.
+    if (const qsizetype at = indexOf(doc.items, selected); at >= 0) {
+        one.items = {doc.items[at]};
+        CanvasDrawing::render(painter, one, m_scene.scale, selected, selected, accent, m_pictures);
+    }
+}
+
+void CanvasRaster::paintLive(QPainter& painter, const CanvasItem& item, const QColor& accent) const
+{
+    const CanvasDoc& doc = m_scene.doc;
+    CanvasDoc one;
+    one.width = doc.width;
+    one.height = doc.height;
+    one.items = {item};
+    const double dpr = m_scene.dpr;
+    const bool longStroke = item.kind == CanvasKind::draw && item.points && item.points->size() >= kPictureStrokePoints;
+    if (!longStroke || !m_scene.moving || !(dpr > 0)) {
+        if (!m_scene.moving)
+            m_livePicture.reset();
+        CanvasDrawing::render(painter, one, m_scene.scale, std::nullopt, std::nullopt, accent, m_pictures);
+        return;
+    }
+    std::optional<QPointF> by;
+    if (m_livePicture && m_livePicture->scale == m_scene.scale && m_livePicture->dpr == dpr)
+        by = movedBy(m_livePicture->item, item);
+    if (!by) {
+        const QRectF bounds = strokeBounds(item, doc, m_scene.scale);
+        const QRect pixels = toPixels(bounds, dpr);
+        // A stroke too large to keep as a picture is drawn as it stands.
+        if (pixels.isEmpty() || qint64(pixels.width()) * pixels.height() > kWholePixels) {
+            CanvasDrawing::render(painter, one, m_scene.scale, std::nullopt, std::nullopt, accent, m_pictures);
+            return;
+        }
+        LivePicture live {item, m_scene.scale, dpr, QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied),
+                          QPointF(pixels.topLeft()) / dpr};
+        live.image.setDevicePixelRatio(dpr);
+        live.image.fill(Qt::transparent);
+        QPainter p(&live.image);
+        p.translate(-live.at);
+        CanvasDrawing::render(p, one, m_scene.scale, std::nullopt, std::nullopt, accent, m_pictures);
+        p.end();
+        ++m_livePictures;
+        m_livePicture = std::move(live);
+        by = QPointF(0, 0);
+    }
+    // Placed to the device pixel: a drag moves by whole pixels on screen anyway.
+    const QPointF at = (m_livePicture->at + *by * m_scene.scale) * dpr;
+    painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())) / dpr, m_livePicture->image);
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "canvas/CanvasDoc.h"
+#include "canvas/CanvasDrawing.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+
+#include <optional>
+
+class QPainter;
+
+// The canvas as the tool shows it, kept as pictures so that a repaint is a
+// copy rather than a fresh drawing of every item (a thousand items take tens
+// of milliseconds to draw, and a repaint may take a few).
+//
+// One item can be set apart as the live item: the one being dragged or
+// edited. The pictures then hold the items below it (with the background)
+// and the items above it, and the live item is drawn between them on every
+// repaint, so a drag step redraws one item only. The pictures cover the whole
+// drawing while it is small enough, else the part in view and half a view
+// around it.
+//
+// When the pictures go out of date (another scale, another part in view,
+// another canvas), new ones are drawn; while that would take longer than a
+// repaint may, they are drawn a slice at a time by step(), and until they are
+// whole the old ones are shown, scaled where the scale changed. Setting a
+// different item apart is drawn at once, since the old pictures hold it.
+class CanvasRaster
+{
+public:
+    struct Scene {
+        CanvasDoc doc;
+        double scale = 1; // screen points per canvas point
+        double dpr = 1; // device pixels per screen point
+        QRectF view; // the part of the drawing in view, in screen points from its top-left corner
+        std::optional<QUuid> live; // the item to set apart, if any
+        bool hideLive = false; // the live item is not drawn (text being edited)
+        bool moving = false; // a drag is under way: the live item may be placed to the device pixel
+    };
+
+    // Strokes with at least this many points are kept as a picture while a
+    // drag moves them (stroking ten thousand points takes tens of ms).
+    static constexpr qsizetype kPictureStrokePoints = 1000;
+
+    // Pictures the whole drawing up to this many device pixels (about four
+    // views of the panel; a fresh picture of 4 MB is filled in a few ms).
+    static constexpr qint64 kWholePixels = 1'000'000;
+    // A slice of drawing work, and the time below which drawing is done at once.
+    static constexpr double kSliceMs = 5;
+
+    explicit CanvasRaster(CanvasDrawing::Pictures pictures = {});
+
+    void setScene(const Scene& scene);
+    const Scene& scene() const { return m_scene; }
+
+    // Pictures still being drawn; step() draws the next slice.
+    bool isRendering() const { return m_job.has_value(); }
+    void step(double budgetMs = kSliceMs);
+    // Draws whatever is left at once.
+    void finish();
+
+    // Paints the drawing, clipped by the painter to what is exposed, with the
+    // painter's origin at the drawing's top-left corner; then the selection
+    // marks of `selected`.
+    void paint(QPainter& painter, const std::optional<QUuid>& selected, const QColor& accent) const;
+
+    // How many sets of pictures have been started (tests and benchmarks).
+    int renderCount() const { return m_renders; }
+    double lastRenderMs() const { return m_lastRenderMs; }
+    // How many times the live stroke's picture has been drawn (tests).
+    int livePictureCount() const { return m_livePictures; }
+    // The item set apart, when it is still on the canvas.
+    std::optional<QUuid> liveItem() const { return m_split; }
+
+private:
+    struct Layers {
+        double scale = 0;
+        double dpr = 1;
+        QRect pixels; // covered part of the drawing, in device pixels
+        double width = 0;
+        double height = 0;
+        std::optional<qint64> background;
+        std::optional<QUuid> split;
+        QList<CanvasItem> below;
+        QList<CanvasItem> above;
+        QImage belowImage;
+        QImage aboveImage;
+    };
+    struct Job {
+        Layers layers;
+        qsizetype nextBelow = 0;
+        qsizetype nextAbove = 0;
+        double spentMs = 0;
+        bool done() const { return nextBelow >= layers.below.size() && nextAbove >= layers.above.size(); }
+    };
+
+    // The layers the scene needs, without pictures.
+    Layers wanted() const;
+    QRect regionFor(const Layers& layers) const;
+    bool sameContent(const Layers& a, const Layers& b) const;
+    bool covers(const Layers& layers) const;
+    void start(Layers layers, bool now);
+    void renderSlice(Job& job, double budgetMs);
+    void drawItems(QImage& image, const Layers& layers, const QList<CanvasItem>& items, qsizetype from,
+                   qsizetype to, bool background) const;
+    void drawLayer(QPainter& painter, const Layers& layers, const QImage& image) const;
+    void paintLive(QPainter& painter, const CanvasItem& item, const QColor& accent) const;
+
+    // The live stroke as a picture, and where it lies (screen points from
+    // the drawing's corner) for the item as it was drawn.
+    struct LivePicture {
+        CanvasItem item;
+        double scale = 0;
+        double dpr = 1;
+        QImage image;
+        QPointF at;
+    };
+
+    CanvasDrawing::Pictures m_pictures;
+    Scene m_scene;
+    std::optional<QUuid> m_split;
+    std::optional<Layers> m_layers;
+    std::optional<Job> m_job;
+    mutable std::optional<LivePicture> m_livePicture;
+    int m_renders = 0;
+    mutable int m_livePictures = 0;
+    double m_lastRenderMs = -1;
+};

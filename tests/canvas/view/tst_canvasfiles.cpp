@@ -1,0 +1,122 @@
+#include "app/TrayPanelController.h"
+#include "canvas/CanvasStore.h"
+#include "canvas/CanvasStyle.h"
+#include "canvas/view/CanvasFiles.h"
+#include "canvas/view/CanvasView.h"
+#include "canvas/view/CanvasViewModel.h"
+#include "core/Storage.h"
+#include "panel/TitleMenu.h"
+#include "platform/Defaults.h"
+#include "support/ModelFixture.h"
+
+#include <QImageReader>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+QAction* menuAction(CanvasView& view, const QString& text)
+{
+    QMenu& menu = *view.titleMenu()->menu();
+    Q_EMIT menu.aboutToShow();
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The canvas tool's picture import and export with the panel's real dialog
+// services, answered in this test run from "testOpenFile", "testSaveFile" and
+// "testSaveFormat"; the exported files are read back with Qt's reader.
+class TestCanvasFiles : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(Storage::isTesting());
+        Storage::defaults().clear();
+        m_model = std::make_unique<ModelFixture>();
+        m_controller = std::make_unique<TrayPanelController>(
+            **m_model, [](Tool, AppModel&, QWidget* parent) { return new QWidget(parent); });
+        (*m_model)->panel = m_controller.get();
+        m_view = std::make_unique<CanvasView>(**m_model);
+        m_view->files()->setAlertSink([this](const Alert& alert) { m_alerts.append(alert); });
+        m_alerts.clear();
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        m_controller.reset();
+        m_model.reset();
+        Storage::defaults().clear();
+    }
+
+    void importThroughTheOpenDialog()
+    {
+        QImage picture(64, 32, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        const QString path = m_model->data.filePath("blue.jpg");
+        QVERIFY(picture.save(path));
+        Storage::defaults().setValue("testOpenFile", path);
+        menuAction(*m_view, "Open Image File…")->trigger();
+        const CanvasDoc& doc = (*m_model)->canvas->current();
+        QCOMPARE(doc.items.size(), 1);
+        QCOMPARE(doc.items[0].kind, QString("image"));
+        QCOMPARE(QSizeF(doc.items[0].w, doc.items[0].h), QSizeF(64, 32));
+        QCOMPARE(m_view->state().selected(), doc.items[0].id);
+        QVERIFY(m_alerts.isEmpty());
+        // Not a picture: the alert, nothing added.
+        m_model->data.write("words.png", "just words");
+        Storage::defaults().setValue("testOpenFile", m_model->data.filePath("words.png"));
+        menuAction(*m_view, "Open Image File…")->trigger();
+        QCOMPARE(m_alerts, QList<Alert>({{"That file isn't a picture Tindelle can open.", {}}}));
+        QCOMPARE((*m_model)->canvas->current().items.size(), 1);
+        QVERIFY(!m_view->state().problem());
+    }
+
+    void exportThroughTheSaveDialog_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("PNG") << 0 << QByteArray("png");
+        QTest::newRow("JPEG") << 1 << QByteArray("jpeg");
+    }
+    void exportThroughTheSaveDialog()
+    {
+        QFETCH(int, format);
+        QFETCH(QByteArray, type);
+        CanvasViewModel& state = m_view->state();
+        state.rename("Poster v1.2");
+        state.setCanvasSize(1080, 1350);
+        state.pickBackground(1); // White
+        state.addElement("rect"); // Blue, 324 square in the middle
+        Storage::defaults().setValue("testSaveFile", m_model->data.filePath("Poster v1.2"));
+        Storage::defaults().setValue("testSaveFormat", format);
+        menuAction(*m_view, "Export Canvas…")->trigger();
+        QVERIFY(m_alerts.isEmpty());
+        // The name had a dot already: the format's extension is still added.
+        const QString file = m_model->data.filePath("Poster v1.2." + QString::fromLatin1(type));
+        QCOMPARE(QImageReader::imageFormat(file), type);
+        const QImage image(file);
+        QCOMPARE(image.size(), QSize(1080, 1350));
+        const QColor middle = image.pixelColor(540, 675);
+        const QColor blue = paletteColor(7);
+        QVERIFY2(std::abs(middle.red() - blue.red()) < 6 && std::abs(middle.green() - blue.green()) < 6
+                     && std::abs(middle.blue() - blue.blue()) < 6,
+                 qPrintable(middle.name()));
+        QVERIFY(image.pixelColor(20, 20).lightness() > 245);
+    }
+
+private:
+    std::unique_ptr<ModelFixture> m_model;
+    std::unique_ptr<TrayPanelController> m_controller;
+    std::unique_ptr<CanvasView> m_view;
+    QList<Alert> m_alerts;
+};
+
+QTEST_MAIN(TestCanvasFiles)
+#include "tst_canvasfiles.moc"

@@ -1,0 +1,526 @@
+#include "canvas/CanvasEditing.h"
+#include "canvas/CanvasFile.h"
+#include "canvas/CanvasStyle.h"
+#include "canvas/view/CanvasElementBar.h"
+#include "canvas/view/CanvasTextEditor.h"
+#include "CanvasFixture.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+// The canvas as written to disk.
+CanvasDoc stored(CanvasFixture& f)
+{
+    const std::optional<CanvasDoc> doc =
+        CanvasFile::decode(f.model.data.read("Canvas/" + DocumentId::text(f.store().currentID()) + ".json"));
+    return doc.value_or(CanvasDoc {});
+}
+
+std::optional<CanvasItem> storedItem(CanvasFixture& f, const QUuid& id)
+{
+    for (const CanvasItem& item : stored(f).items) {
+        if (item.id == id)
+            return item;
+    }
+    return std::nullopt;
+}
+
+CanvasItem currentItem(CanvasFixture& f, const QUuid& id)
+{
+    for (const CanvasItem& item : f.store().current().items) {
+        if (item.id == id)
+            return item;
+    }
+    return {};
+}
+
+// A canvas point as a point of the drawing widget.
+QPoint at(CanvasFixture& f, QPointF canvasPoint)
+{
+    return f.surface()->fromDrawing(canvasPoint * f.state().scale()).toPoint();
+}
+
+void press(QWidget* w, QPoint p, Qt::KeyboardModifiers mods = {})
+{
+    QTest::mouseEvent(QTest::MousePress, w, Qt::LeftButton, mods, p);
+}
+void moveTo(QWidget* w, QPoint p, Qt::KeyboardModifiers mods = {})
+{
+    // QTest::mouseMove carries no buttons or modifiers: the event is sent as
+    // the desktop sends it during a drag.
+    QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, mods);
+    QApplication::sendEvent(w, &move);
+}
+void release(QWidget* w, QPoint p, Qt::KeyboardModifiers mods = {})
+{
+    QTest::mouseEvent(QTest::MouseRelease, w, Qt::LeftButton, mods, p);
+}
+void doubleClick(QWidget* w, QPoint p)
+{
+    press(w, p);
+    release(w, p);
+    QTest::mouseEvent(QTest::MouseDClick, w, Qt::LeftButton, {}, p);
+    release(w, p);
+}
+
+// Lets the deferred steps of the view model run (they go on the event loop).
+void turns(int n = 3)
+{
+    for (int i = 0; i < n; ++i)
+        QCoreApplication::processEvents();
+}
+
+QUuid addItem(CanvasFixture& f, const QString& kind)
+{
+    f.state().addElement(kind);
+    turns();
+    // A new text starts editing; these tests start it themselves.
+    f.state().submitEditing();
+    return *f.state().selected();
+}
+
+CanvasElementBar* bar(CanvasFixture& f)
+{
+    return f.view->area()->elementBar();
+}
+
+void click(QWidget* widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QRect(QPoint(), widget->size()).center());
+}
+
+} // namespace
+
+// Direct manipulation through the drawing widget, the in-place text editor
+// and the element bar: pointer input at points derived from the items'
+// geometry, and what lands in the canvas file (and how often).
+class TestCanvasManipulation : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void dragWritesOnceOnRelease_data();
+    void dragWritesOnceOnRelease();
+    void drawAStroke();
+    void clickOnEmptyCanvas();
+    void pressAfterALostReleaseStartsAfresh();
+    void doubleClickEditsTextAndTypingWrites();
+    void typingAfterDuplicateChangesTheEditedItem();
+    void editorLiesOverTheTurnedItem();
+    void inspectorControlsWriteOnce_data();
+    void inspectorControlsWriteOnce();
+    void colourButtonsOnlyOpenPickers();
+    void menusShowTheirCheckmarks();
+    void barLayoutFollowsTheWidth();
+    void handleMovesTheBarWithinItsRoom();
+};
+
+void TestCanvasManipulation::dragWritesOnceOnRelease_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("handle");
+    QTest::addColumn<bool>("shift");
+    QTest::newRow("body moves") << "rect" << "body" << false;
+    QTest::newRow("corner resizes") << "rect" << "corner" << false;
+    QTest::newRow("rotate handle turns") << "rect" << "rotate" << false;
+    QTest::newRow("rotate with shift snaps to 15") << "rect" << "rotate" << true;
+    QTest::newRow("line start point") << "line" << "start" << false;
+    QTest::newRow("line end point") << "line" << "corner" << false;
+}
+
+void TestCanvasManipulation::dragWritesOnceOnRelease()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, handle);
+    QFETCH(bool, shift);
+    CanvasFixture f;
+    const QUuid id = addItem(f, kind);
+    const CanvasItem original = currentItem(f, id);
+    const double scale = f.state().scale();
+    QPointF from = centreOf(original);
+    if (handle == "corner")
+        from = CanvasEditing::resizeHandle(original);
+    else if (handle == "start")
+        from = QPointF(original.x, original.y);
+    else if (handle == "rotate")
+        from = CanvasEditing::rotateHandle(original, 14 / scale);
+    const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    QWidget* s = f.surface();
+    const QPoint p0 = at(f, from);
+    const QPoint p1 = p0 + QPoint(37, 23);
+    const int writes = f.writes();
+    press(s, p0, mods);
+    moveTo(s, p0 + QPoint(10, 4), mods);
+    moveTo(s, p1, mods);
+    // In memory on every step, on disk only at the release.
+    QVERIFY(currentItem(f, id) != original);
+    QCOMPARE(storedItem(f, id), original);
+    release(s, p1, mods);
+    QCOMPARE(f.writes(), writes + 1);
+    const CanvasItem result = *storedItem(f, id);
+    QCOMPARE(result, currentItem(f, id));
+
+    const QPointF s0 = f.surface()->toDrawing(p0) / scale;
+    const QPointF s1 = f.surface()->toDrawing(p1) / scale;
+    const QPointF d = s1 - s0;
+    if (handle == "body") {
+        QCOMPARE(result, CanvasEditing::apply(CanvasEditing::Drag::move, original, d.x(), d.y(), false));
+    } else if (handle == "corner") {
+        QCOMPARE(result, CanvasEditing::apply(CanvasEditing::Drag::resize, original, d.x(), d.y(), false));
+    } else if (handle == "start") {
+        QCOMPARE(result, CanvasEditing::apply(CanvasEditing::Drag::resizeStart, original, d.x(), d.y(), false));
+    } else {
+        QCOMPARE(result.rotation, CanvasEditing::dragRotation(original, s0, s1, shift));
+        QVERIFY(result.rotation);
+        if (shift)
+            QCOMPARE(std::fmod(*result.rotation, 15.0), 0.0);
+    }
+}
+
+void TestCanvasManipulation::drawAStroke()
+{
+    CanvasFixture f;
+    f.strip("Draw")->click();
+    const int writes = f.writes();
+    const int items = f.store().current().items.size();
+    QWidget* s = f.surface();
+    const QPoint p0 = at(f, {100, 50});
+    press(s, p0);
+    for (int i = 1; i <= 8; ++i)
+        moveTo(s, p0 + QPoint(5 * i, 5 * i));
+    release(s, p0 + QPoint(40, 40));
+    QCOMPARE(f.writes(), writes + 1);
+    const CanvasDoc doc = stored(f);
+    QCOMPARE(doc.items.size(), items + 1);
+    const CanvasItem stroke = doc.items.last();
+    QCOMPARE(stroke.kind, QString("draw"));
+    // The press itself is the drag's first change: its point comes twice.
+    QCOMPARE(stroke.points->size(), 10);
+    const QPointF first = stroke.points->first().toPointF();
+    const QPointF last = stroke.points->last().toPointF();
+    QVERIFY(QLineF(first, f.surface()->toDrawing(p0) / f.state().scale()).length() < 1e-6);
+    QCOMPARE(QRectF(stroke.x, stroke.y, stroke.w, stroke.h), QRectF(first, last));
+    QCOMPARE(f.state().selected(), stroke.id);
+    // Draw mode shows the stroke's marks but no bar.
+    QVERIFY(!bar(f)->isVisible());
+}
+
+void TestCanvasManipulation::clickOnEmptyCanvas()
+{
+    CanvasFixture f;
+    const QUuid id = addItem(f, "rect");
+    const CanvasItem original = currentItem(f, id);
+    QVERIFY(bar(f)->isVisible());
+    const int writes = f.writes();
+    // A click on the item: selected, not moved, written once.
+    press(f.surface(), at(f, centreOf(original)));
+    release(f.surface(), at(f, centreOf(original)));
+    QCOMPARE(f.writes(), writes + 1);
+    QCOMPARE(storedItem(f, id), original);
+    // A click on empty canvas clears the selection, written once more.
+    press(f.surface(), at(f, {20, 20}));
+    release(f.surface(), at(f, {20, 20}));
+    QCOMPARE(f.writes(), writes + 2);
+    QCOMPARE(f.state().selected(), std::nullopt);
+    QVERIFY(!bar(f)->isVisible());
+    QCOMPARE(storedItem(f, id), original);
+}
+
+void TestCanvasManipulation::pressAfterALostReleaseStartsAfresh()
+{
+    CanvasFixture f;
+    const QUuid id = addItem(f, "rect");
+    const CanvasItem original = currentItem(f, id);
+    QWidget* s = f.surface();
+    const QPoint p0 = at(f, centreOf(original));
+    const int writes = f.writes();
+    press(s, p0);
+    moveTo(s, p0 + QPoint(30, 0));
+    // The panel hides mid-drag: the release never comes.
+    f.view->hide();
+    QCOMPARE(f.writes(), writes + 1);
+    QVERIFY(!f.state().drag());
+    const CanvasItem moved = *storedItem(f, id);
+    QVERIFY(moved.x > original.x);
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    // The next press starts its own drag from where the item now is.
+    const QPoint p1 = at(f, {20, 20});
+    press(s, p1);
+    moveTo(s, p1 + QPoint(50, 50));
+    release(s, p1 + QPoint(50, 50));
+    QCOMPARE(f.writes(), writes + 2);
+    QCOMPARE(storedItem(f, id), moved);
+}
+
+void TestCanvasManipulation::doubleClickEditsTextAndTypingWrites()
+{
+    CanvasFixture f;
+    QApplication::setActiveWindow(f.view.get());
+    const QUuid id = addItem(f, "text");
+    turns();
+    QVERIFY(!f.state().editingText());
+    const CanvasItem item = currentItem(f, id);
+    doubleClick(f.surface(), at(f, centreOf(item)));
+    turns();
+    QCOMPARE(f.state().editingText(), id);
+    QLineEdit* field = f.surface()->textEditor()->field();
+    QTRY_VERIFY(field->hasFocus());
+    QTRY_COMPARE(field->selectedText(), QString("Text"));
+    const int writes = f.writes();
+    QTest::keyClicks(field, "Hello");
+    QCOMPARE(f.writes(), writes + 5);
+    QCOMPARE(storedItem(f, id)->text, QString("Hello"));
+    // Return ends editing at once.
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(!f.state().editingText());
+    QVERIFY(!f.surface()->textEditor()->isVisible());
+
+    // A long text is kept whole (a line edit cuts at 32,767 by default).
+    f.state().beginEditing(id);
+    turns();
+    const QString longText(40'000, QLatin1Char('w'));
+    field->selectAll();
+    QTest::keyClicks(field, "x");
+    QApplication::clipboard()->setText(longText);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(storedItem(f, id)->text->size(), longText.size() + 1);
+}
+
+void TestCanvasManipulation::typingAfterDuplicateChangesTheEditedItem()
+{
+    CanvasFixture f;
+    QApplication::setActiveWindow(f.view.get());
+    const QUuid id = addItem(f, "text");
+    f.state().beginEditing(id);
+    turns();
+    QLineEdit* field = f.surface()->textEditor()->field();
+    QTRY_VERIFY(field->hasFocus());
+    click(bar(f)->control("Duplicate"));
+    const QUuid copy = *f.state().selected();
+    QVERIFY(copy != id);
+    QCOMPARE(f.state().editingText(), id);
+    QVERIFY(field->hasFocus());
+    field->end(false);
+    QTest::keyClicks(field, "!");
+    QCOMPARE(storedItem(f, id)->text, QString("Text!"));
+    QCOMPARE(storedItem(f, copy)->text, QString("Text"));
+}
+
+void TestCanvasManipulation::editorLiesOverTheTurnedItem()
+{
+    CanvasFixture f;
+    QApplication::setActiveWindow(f.view.get());
+    const QUuid id = addItem(f, "text");
+    f.state().updateSelected(true, [](CanvasItem& it) { it.rotation = 30; });
+    f.state().zoomIn();
+    f.state().beginEditing(id);
+    turns();
+    CanvasTextEditor* editor = f.surface()->textEditor();
+    QVERIFY(editor->isVisible());
+    const CanvasItem item = currentItem(f, id);
+    const double scale = f.state().scale();
+    QCOMPARE(editor->rotation(), 30.0);
+    QCOMPARE(editor->frame(), QRectF(f.surface()->fromDrawing(QPointF(item.x, item.y) * scale), QSizeF(item.w, item.h) * scale));
+    // The font is 0.78 of the frame's height on screen.
+    const QFont font = canvasFont(item, item.h * 0.78 * scale, editor->logicalDpiY());
+    QCOMPARE(editor->field()->font(), font);
+    // A click on the turned text places the caret; one beside it goes to the drawing.
+    const QPointF inText = CanvasEditing::turned(QPointF(item.x + item.h, centreOf(item).y()), centreOf(item), 30);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, editor->mapFrom(f.surface(), at(f, inText)));
+    QCOMPARE(f.state().editingText(), id);
+    QVERIFY(editor->field()->cursorPosition() > 0);
+    QVERIFY(editor->field()->cursorPosition() < 4);
+    // Beside the text, the press goes to the drawing: editing ends.
+    const QPointF outside = CanvasEditing::turned(QPointF(item.x + item.w / 4, item.y - 10 / scale), centreOf(item), 30);
+    QVERIFY(editor->geometry().contains(at(f, outside)));
+    // The renderer leaves the edited item out meanwhile.
+    QCOMPARE(f.surface()->raster().scene().hideLive, true);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, editor->mapFrom(f.surface(), at(f, outside)));
+    QVERIFY(!f.state().editingText());
+}
+
+void TestCanvasManipulation::inspectorControlsWriteOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("entry"); // −1: a click
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value"); // "absent" for none
+    QTest::newRow("rounded corners") << "rect" << "Rounded corners" << -1 << "rounded" << "true";
+    QTest::newRow("line thickness thick") << "line" << "Thickness" << 2 << "thickness" << "thick";
+    QTest::newRow("line thickness medium is absent") << "line" << "Thickness" << 1 << "thickness" << "absent";
+    QTest::newRow("stroke dashed") << "arrow" << "Dashed" << -1 << "dashed" << "true";
+    QTest::newRow("bold off") << "text" << "Bold" << -1 << "bold" << "false";
+    QTest::newRow("italic on") << "text" << "Italic" << -1 << "italic" << "true";
+    QTest::newRow("alignment center") << "text" << "Alignment, Left" << -1 << "align" << "center";
+    QTest::newRow("font serif") << "text" << "Font, Rounded" << 2 << "font" << "serif";
+    QTest::newRow("font rounded is absent") << "text" << "Font, Rounded" << 0 << "font" << "absent";
+    QTest::newRow("text larger") << "text" << "Larger" << -1 << "h" << "152.928";
+    QTest::newRow("sticker smaller") << "sticker" << "Smaller" << -1 << "w" << "201.96";
+    QTest::newRow("rotate 90") << "rect" << "Rotate 90°, now 0°" << -1 << "rotation" << "90";
+    QTest::newRow("delete") << "rect" << "Delete" << -1 << "items" << "0";
+    QTest::newRow("duplicate") << "ellipse" << "Duplicate" << -1 << "items" << "2";
+    QTest::newRow("bring forward on top") << "triangle" << "Bring forward" << -1 << "items" << "1";
+    QTest::newRow("send backward") << "triangle" << "Send backward" << -1 << "items" << "1";
+}
+
+void TestCanvasManipulation::inspectorControlsWriteOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, control);
+    QFETCH(int, entry);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    CanvasFixture f;
+    const QUuid id = addItem(f, kind);
+    if (kind == "text") // the view as a user has it: the editor closed
+        turns();
+    QWidget* widget = bar(f)->control(control);
+    QVERIFY2(widget, qPrintable(control));
+    QCOMPARE(widget->accessibleName(), control);
+    const int writes = f.writes();
+    if (entry < 0) {
+        click(widget);
+    } else {
+        auto* menu = qobject_cast<QToolButton*>(widget);
+        QVERIFY(menu && menu->menu());
+        menu->menu()->actions().at(entry)->trigger();
+    }
+    QCOMPARE(f.writes(), writes + 1);
+    const CanvasDoc doc = stored(f);
+    if (field == "items") {
+        QCOMPARE(doc.items.size(), value.toInt());
+        return;
+    }
+    const CanvasItem item = *storedItem(f, id);
+    QVariant got;
+    if (field == "rounded" && item.rounded)
+        got = *item.rounded;
+    else if (field == "thickness" && item.thickness)
+        got = *item.thickness;
+    else if (field == "dashed" && item.dashed)
+        got = *item.dashed;
+    else if (field == "bold" && item.bold)
+        got = *item.bold;
+    else if (field == "italic" && item.italic)
+        got = *item.italic;
+    else if (field == "align" && item.align)
+        got = *item.align;
+    else if (field == "font" && item.font)
+        got = *item.font;
+    else if (field == "rotation" && item.rotation)
+        got = *item.rotation;
+    else if (field == "h")
+        got = item.h;
+    else if (field == "w")
+        got = item.w;
+    if (value == "absent")
+        QVERIFY2(!got.isValid(), qPrintable(got.toString()));
+    else if (got.typeId() == QMetaType::Double)
+        QVERIFY2(std::abs(got.toDouble() - value.toDouble()) < 1e-3, qPrintable(got.toString()));
+    else
+        QCOMPARE(got.toString(), value);
+}
+
+void TestCanvasManipulation::colourButtonsOnlyOpenPickers()
+{
+    CanvasFixture f;
+    addItem(f, "rect");
+    f.state().updateSelected(true, [](CanvasItem& it) { it.color = 3; });
+    const int writes = f.writes();
+    QWidget* fill = bar(f)->control("Fill");
+    QCOMPARE(fill->accessibleName(), QString("Fill, %1").arg(CanvasInspector::colourName(3)));
+    QCOMPARE(bar(f)->control("Outline")->accessibleName(), QString("Outline, None"));
+    QVERIFY(!bar(f)->control("Outline width")->isEnabled());
+    click(fill);
+    QVERIFY(f.state().pickingColor());
+    QCOMPARE(f.state().color(), 3);
+    click(bar(f)->control("Fill")); // opens, never toggles
+    QVERIFY(f.state().pickingColor());
+    click(bar(f)->control("Outline"));
+    QVERIFY(f.state().pickingOutline());
+    QVERIFY(!f.state().pickingColor());
+    QCOMPARE(f.writes(), writes);
+}
+
+void TestCanvasManipulation::menusShowTheirCheckmarks()
+{
+    CanvasFixture f;
+    addItem(f, "line");
+    f.state().updateSelected(true, [](CanvasItem& it) { it.thickness = "thick"; });
+    auto* menu = qobject_cast<QToolButton*>(bar(f)->control("Thickness"));
+    QList<QAction*> entries = menu->menu()->actions();
+    QCOMPARE(entries.size(), 3);
+    QVERIFY(entries[2]->isChecked() && !entries[1]->isChecked());
+    entries[1]->trigger();
+    menu = qobject_cast<QToolButton*>(bar(f)->control("Thickness"));
+    entries = menu->menu()->actions();
+    QVERIFY(entries[1]->isChecked() && !entries[2]->isChecked());
+    // A key outside the list checks nothing.
+    f.state().updateSelected(true, [](CanvasItem& it) { it.thickness = "huge"; });
+    menu = qobject_cast<QToolButton*>(bar(f)->control("Thickness"));
+    for (QAction* action : menu->menu()->actions())
+        QVERIFY(!action->isChecked());
+}
+
+void TestCanvasManipulation::barLayoutFollowsTheWidth()
+{
+    CanvasFixture f;
+    addItem(f, "text");
+    turns();
+    CanvasElementBar* b = bar(f);
+    QVERIFY(b->isVisible());
+    QVERIFY(!b->twoRows());
+    QCOMPARE(f.state().barSize(), QSizeF(b->cardSize()));
+    const int oneRowHeight = b->cardSize().height();
+    // A narrow panel offers less room than the text item's bar needs.
+    f.view->resize(300, 600);
+    QTRY_VERIFY(b->twoRows());
+    QVERIFY(b->cardSize().height() > oneRowHeight);
+    QCOMPARE(f.state().barSize(), QSizeF(b->cardSize()));
+    QVERIFY(b->cardSize().width() <= f.view->area()->width() - 8);
+    // The actions lie below the controls.
+    QVERIFY(b->actionWidgets().first()->y() > b->controlWidgets().first()->y());
+    // A rectangle's bar still fits in one row there.
+    addItem(f, "rect");
+    QVERIFY(!b->twoRows());
+}
+
+void TestCanvasManipulation::handleMovesTheBarWithinItsRoom()
+{
+    CanvasFixture f;
+    addItem(f, "rect");
+    QWidget* handle = bar(f)->handle();
+    QCOMPARE(handle->accessibleName(), QString("Move the bar"));
+    const QPoint h = QRect(QPoint(), handle->size()).center();
+    const auto dragBy = [&](QPoint by) {
+        QTest::mouseEvent(QTest::MousePress, handle, Qt::LeftButton, {}, h);
+        moveTo(handle, h + by / 2);
+        moveTo(handle, h + by);
+        QTest::mouseEvent(QTest::MouseRelease, handle, Qt::LeftButton, {}, h + by);
+    };
+    const CanvasLayout::BarLimits limits = f.state().barLimits();
+    const QPoint rest = bar(f)->pos();
+    dragBy({0, 500});
+    QCOMPARE(f.state().barOffset(), QSizeF(0, 0));
+    QCOMPARE(bar(f)->pos(), rest);
+    dragBy({0, -5000});
+    QCOMPARE(f.state().barOffset(), QSizeF(0, -limits.y));
+    dragBy({-5000, 0});
+    QCOMPARE(f.state().barOffset(), QSizeF(-limits.x, -limits.y));
+    QCOMPARE(bar(f)->pos(), rest + QPoint(int(std::lround(-limits.x)), int(std::lround(-limits.y))));
+    // Less than 10 points is no drag.
+    dragBy({6, 0});
+    QCOMPARE(f.state().barOffset(), QSizeF(-limits.x, -limits.y));
+}
+
+QTEST_MAIN(TestCanvasManipulation)
+#include "tst_canvasmanipulation.moc"

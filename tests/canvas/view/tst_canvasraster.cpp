@@ -1,0 +1,261 @@
+#include "canvas/CanvasDrawing.h"
+#include "canvas/CanvasEditing.h"
+#include "canvas/view/CanvasRaster.h"
+
+#include <QPainter>
+#include <QTest>
+
+// The cached pictures of the canvas tool: what they paint must be what the
+// renderer paints directly, with an item set apart or not, after a drag step,
+// after a stroke was added, after a scale change drawn in slices, and in the
+// part of a large drawing that is in view. And drag steps must not draw the
+// pictures again.
+class TestCanvasRaster : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void idlePaintsWhatTheRendererPaints();
+    void liveItemIsDrawnBetweenThePictures();
+    void dragStepsKeepThePictures();
+    void newStrokeIsDrawnIntoTheLowerPicture();
+    void scaleChangeFinishesInSlices();
+    void largeDrawingCoversTheViewOnly();
+    void hiddenLiveItemIsNotDrawn();
+    void movedLongStrokeIsDrawnFromItsPicture();
+
+private:
+    static CanvasDoc sample();
+    static QImage direct(const CanvasDoc& doc, double scale, QSize size, const std::optional<QUuid>& hidden = {},
+                         QPointF offset = {});
+    static QImage viaRaster(const CanvasRaster& raster, QSize size, QPointF offset = {});
+    static void compare(const QImage& a, const QImage& b);
+};
+
+CanvasDoc TestCanvasRaster::sample()
+{
+    CanvasDoc doc = makeCanvasDoc("Sample");
+    doc.width = 400;
+    doc.height = 300;
+    doc.background = 18;
+    const QStringList kinds {"rect", "ellipse", "triangle", "line", "arrow", "rect"};
+    for (int i = 0; i < kinds.size(); ++i) {
+        CanvasItem item;
+        item.id = QUuid::createUuid();
+        item.kind = kinds[i];
+        item.x = 20 + 50 * i;
+        item.y = 30 + 25 * i;
+        item.w = 120;
+        item.h = kinds[i] == "line" || kinds[i] == "arrow" ? 40 : 90;
+        item.color = 3 + i;
+        if (i == 2)
+            item.rotation = 30;
+        doc.items.append(item);
+    }
+    return doc;
+}
+
+QImage TestCanvasRaster::direct(const CanvasDoc& doc, double scale, QSize size, const std::optional<QUuid>& hidden,
+                                QPointF offset)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.translate(-offset);
+    CanvasDrawing::render(p, doc, scale, std::nullopt, hidden, Qt::blue);
+    return image;
+}
+
+QImage TestCanvasRaster::viaRaster(const CanvasRaster& raster, QSize size, QPointF offset)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.translate(-offset);
+    raster.paint(p, std::nullopt, Qt::blue);
+    return image;
+}
+
+void TestCanvasRaster::compare(const QImage& a, const QImage& b)
+{
+    QCOMPARE(a.size(), b.size());
+    int worst = 0;
+    QPoint at;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            if (d > worst) {
+                worst = d;
+                at = QPoint(x, y);
+            }
+        }
+    }
+    // Edges blended through a picture may differ by a rounding step or two.
+    QVERIFY2(worst <= 3, qPrintable(QStringLiteral("%1 at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
+}
+
+void TestCanvasRaster::idlePaintsWhatTheRendererPaints()
+{
+    CanvasRaster raster;
+    const CanvasDoc doc = sample();
+    raster.setScene({doc, 0.75, 1, QRectF(0, 0, 300, 225), std::nullopt, false});
+    QVERIFY(!raster.isRendering());
+    compare(viaRaster(raster, {300, 225}), direct(doc, 0.75, {300, 225}));
+}
+
+void TestCanvasRaster::liveItemIsDrawnBetweenThePictures()
+{
+    CanvasRaster raster;
+    const CanvasDoc doc = sample();
+    raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), std::nullopt, false});
+    raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), doc.items[2].id, false});
+    QCOMPARE(raster.liveItem(), doc.items[2].id);
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+}
+
+void TestCanvasRaster::dragStepsKeepThePictures()
+{
+    CanvasRaster raster;
+    CanvasDoc doc = sample();
+    const QUuid dragged = doc.items[1].id;
+    raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), dragged, false});
+    const int renders = raster.renderCount();
+    for (int step = 1; step <= 20; ++step) {
+        doc.items[1].x += 3;
+        doc.items[1].y += 1;
+        raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), dragged, false});
+    }
+    QCOMPARE(raster.renderCount(), renders);
+    // Released: the item stays apart, nothing is drawn again.
+    raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), std::nullopt, false});
+    QCOMPARE(raster.renderCount(), renders);
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    // Another item changes: the pictures are drawn again.
+    doc.items[4].color = 11;
+    raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), std::nullopt, false});
+    raster.finish();
+    QCOMPARE(raster.renderCount(), renders + 1);
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+}
+
+void TestCanvasRaster::newStrokeIsDrawnIntoTheLowerPicture()
+{
+    CanvasRaster raster;
+    CanvasDoc doc = sample();
+    raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), std::nullopt, false});
+    const int renders = raster.renderCount();
+    for (int n = 0; n < 3; ++n) {
+        CanvasItem stroke;
+        stroke.id = QUuid::createUuid();
+        stroke.kind = CanvasKind::draw;
+        stroke.color = 7 + n;
+        stroke.points = QList<CanvasPoint> {{10.0 + 40 * n, 200, {}}, {60.0 + 40 * n, 280, {}}, {90.0 + 40 * n, 220, {}}};
+        stroke = CanvasEditing::fittedToPoints(stroke);
+        doc.items.append(stroke);
+        raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), stroke.id, false});
+    }
+    QCOMPARE(raster.renderCount(), renders);
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+}
+
+void TestCanvasRaster::scaleChangeFinishesInSlices()
+{
+    CanvasRaster raster;
+    CanvasDoc doc = sample();
+    // Enough items that drawing them all takes longer than a slice.
+    for (int i = 0; i < 3000; ++i) {
+        CanvasItem item = doc.items[i % 6];
+        item.id = QUuid::createUuid();
+        item.x = (i * 37) % 380;
+        item.y = (i * 53) % 280;
+        doc.items.append(item);
+    }
+    raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), std::nullopt, false});
+    QVERIFY(raster.lastRenderMs() > CanvasRaster::kSliceMs);
+    raster.setScene({doc, 1.5, 1, QRectF(0, 0, 600, 450), std::nullopt, false});
+    QVERIFY(raster.isRendering());
+    // Meanwhile the old pictures stand in, scaled.
+    const QImage meanwhile = viaRaster(raster, {600, 450});
+    QVERIFY(meanwhile.pixelColor(300, 200) != QColor(Qt::white));
+    int steps = 0;
+    while (raster.isRendering()) {
+        raster.step();
+        ++steps;
+    }
+    QVERIFY(steps > 1);
+    compare(viaRaster(raster, {600, 450}), direct(doc, 1.5, {600, 450}));
+}
+
+void TestCanvasRaster::largeDrawingCoversTheViewOnly()
+{
+    CanvasRaster raster;
+    const CanvasDoc doc = sample();
+    // 400 × 300 at scale 12 is 17 million pixels: only the view and its surroundings.
+    const QRectF view(2000, 1200, 300, 200);
+    raster.setScene({doc, 12, 1, view, std::nullopt, false});
+    raster.finish();
+    compare(viaRaster(raster, {300, 200}, view.topLeft()), direct(doc, 12, {300, 200}, {}, view.topLeft()));
+    const int renders = raster.renderCount();
+    // Within the surroundings: no new pictures; far away: new ones.
+    raster.setScene({doc, 12, 1, view.translated(100, 50), std::nullopt, false});
+    QCOMPARE(raster.renderCount(), renders);
+    const QRectF far(200, 3000, 300, 200);
+    raster.setScene({doc, 12, 1, far, std::nullopt, false});
+    raster.finish();
+    QCOMPARE(raster.renderCount(), renders + 1);
+    compare(viaRaster(raster, {300, 200}, far.topLeft()), direct(doc, 12, {300, 200}, {}, far.topLeft()));
+}
+
+void TestCanvasRaster::hiddenLiveItemIsNotDrawn()
+{
+    CanvasRaster raster;
+    const CanvasDoc doc = sample();
+    raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), doc.items[3].id, true});
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}, doc.items[3].id));
+}
+
+void TestCanvasRaster::movedLongStrokeIsDrawnFromItsPicture()
+{
+    CanvasRaster raster;
+    CanvasDoc doc = sample();
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.color = 7;
+    stroke.rotation = 20;
+    QList<CanvasPoint> points;
+    for (int i = 0; i < 2000; ++i)
+        points.append({60 + 280 * (i / 2000.0), 150 + 60 * std::sin(i / 90.0), {}});
+    stroke.points = points;
+    stroke = CanvasEditing::fittedToPoints(stroke);
+    doc.items.insert(3, stroke);
+    const QRectF view(0, 0, 400, 300);
+    raster.setScene({doc, 1, 1, view, stroke.id, false, true});
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    QCOMPARE(raster.livePictureCount(), 1);
+
+    // Whole-pixel moves during the drag reuse the picture.
+    for (const QPointF by : {QPointF(7, -3), QPointF(-25, 40)}) {
+        doc.items[3] = CanvasEditing::apply(CanvasEditing::Drag::move, stroke, by.x(), by.y(), false);
+        raster.setScene({doc, 1, 1, view, stroke.id, false, true});
+        compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    }
+    QCOMPARE(raster.livePictureCount(), 1);
+
+    // Another shape is drawn afresh.
+    doc.items[3] = CanvasEditing::apply(CanvasEditing::Drag::resize, stroke, 30, 10, false);
+    raster.setScene({doc, 1, 1, view, stroke.id, false, true});
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    QCOMPARE(raster.livePictureCount(), 2);
+
+    // Once the drag is over, a move by a fraction of a pixel is drawn exactly.
+    doc.items[3] = CanvasEditing::apply(CanvasEditing::Drag::move, doc.items[3], 0.4, 0.3, false);
+    raster.setScene({doc, 1, 1, view, stroke.id, false, false});
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    QCOMPARE(raster.livePictureCount(), 2);
+}
+
+QTEST_MAIN(TestCanvasRaster)
+#include "tst_canvasraster.moc"
