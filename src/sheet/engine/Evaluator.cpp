@@ -110,7 +110,7 @@ private:
     static constexpr qsizetype kKnownTextLength = 256;
     static std::vector<Known>& knownCells()
     {
-        thread_local std::vector<Known> known(size_t(CellKey::kSlotCount));
+        thread_local std::vector<Known> known(static_cast<size_t>(CellKey::kSlotCount));
         return known;
     }
 
