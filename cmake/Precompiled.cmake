@@ -116,6 +116,13 @@ function(tindelle_use_precompiled_headers)
     if(NOT type STREQUAL "EXECUTABLE" AND NOT type STREQUAL "STATIC_LIBRARY")
       continue()
     endif()
+    # Flags from pkg-config (-pthread defines _REENTRANT, which the C
+    # library's headers test) make the sets unfit: such a target compiles as
+    # it is rather than be warned about it.
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    if(direct AND "${direct}" MATCHES "PkgConfig::")
+      continue()
+    endif()
     # The headers include QtGui's: a target without it (a QtCore-only
     # program) compiles as it is.
     _tindelle_links(${target} Qt6::Gui gui)
