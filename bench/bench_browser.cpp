@@ -5,8 +5,8 @@
 #include "browser/BrowserModel.h"
 #include "browser/view/BrowserView.h"
 #include "browser/view/DropWebView.h"
-#include "browser/view/WebPage.h"
 #include "browser/view/LoopbackSite.h"
+#include "browser/view/WebPage.h"
 #include "platform/Defaults.h"
 
 #include <QCoreApplication>

@@ -17,10 +17,11 @@ set(TINDELLE_PCH_WIDGETS
 set(TINDELLE_PCH_TEST <QSignalSpy> <QTemporaryDir> <QTest>)
 
 # Donors: a library and a program for each kind (libraries and programs are
-# compiled with different position-independence flags). A macro the headers
-# never test may differ between donor and user; one they test must not: QtTest
-# tests QT_NETWORK_LIB, QT_GUI_LIB and QT_WIDGETS_LIB, which the test donors
-# define as nearly every test does (the platform layer links QtNetwork).
+# compiled with different position-independence flags, and test programs
+# with the tests' own options). A macro the headers never test may differ
+# between donor and user; one they test must not: QtTest tests
+# QT_NETWORK_LIB, QT_GUI_LIB and QT_WIDGETS_LIB, which the test donors define
+# as nearly every test does (the platform layer links QtNetwork).
 # QtTest names each test's own source and build folders in two more
 # (QT_TESTCASE_SOURCEDIR and QT_TESTCASE_BUILDDIR, only used by QFINDTESTDATA,
 # which the tests don't use), so the tests and their donors leave them out.
@@ -36,7 +37,8 @@ if(TINDELLE_PCH)
   add_executable(tindelle_pch_model_test ${_pch_main})
   target_link_libraries(tindelle_pch_model_test PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Test)
   target_precompile_headers(tindelle_pch_model_test PRIVATE ${TINDELLE_PCH_MODEL} ${TINDELLE_PCH_TEST})
-  target_compile_options(tindelle_pch_model_test PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  target_compile_options(tindelle_pch_model_test PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR
+                                                        ${TINDELLE_TEST_COMPILE_OPTIONS})
   if(TINDELLE_GUI)
     add_library(tindelle_pch_widgets STATIC ${_pch_source})
     target_link_libraries(tindelle_pch_widgets PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
@@ -45,7 +47,8 @@ if(TINDELLE_PCH)
     target_link_libraries(tindelle_pch_widgets_test PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Widgets Qt6::Test)
     target_precompile_headers(tindelle_pch_widgets_test PRIVATE ${TINDELLE_PCH_MODEL} ${TINDELLE_PCH_WIDGETS}
                               ${TINDELLE_PCH_TEST})
-    target_compile_options(tindelle_pch_widgets_test PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+    target_compile_options(tindelle_pch_widgets_test PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR
+                                                            ${TINDELLE_TEST_COMPILE_OPTIONS})
   endif()
 endif()
 
@@ -100,7 +103,7 @@ function(_tindelle_targets_below dir out)
 endfunction()
 
 # Called once every target is defined: each library of the tree, and each
-# program built on QtTest, takes the precompiled headers of its kind. The
+# test program, takes the precompiled headers of its kind. The
 # donors themselves and the other programs (a source file or two each) are
 # left as they are.
 function(tindelle_use_precompiled_headers)
@@ -116,6 +119,13 @@ function(tindelle_use_precompiled_headers)
     if(NOT type STREQUAL "EXECUTABLE" AND NOT type STREQUAL "STATIC_LIBRARY")
       continue()
     endif()
+    # Flags from pkg-config (-pthread defines _REENTRANT, which the C
+    # library's headers test) make the sets unfit: such a target compiles as
+    # it is rather than be warned about it.
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    if(direct AND "${direct}" MATCHES "PkgConfig::")
+      continue()
+    endif()
     # The headers include QtGui's: a target without it (a QtCore-only
     # program) compiles as it is.
     _tindelle_links(${target} Qt6::Gui gui)
@@ -129,10 +139,21 @@ function(tindelle_use_precompiled_headers)
         set(kind widgets)
       endif()
     endif()
+    # The file that gathers a target's moc output is often empty, and
+    # loading the set would cost it seconds of reading for nothing.
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      get_target_property(binary ${target} BINARY_DIR)
+      set_source_files_properties(${binary}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+                                  PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     if(type STREQUAL "EXECUTABLE")
-      # The test donors define QT_NETWORK_LIB, which QtTest's headers test: a
-      # test without QtNetwork would only be told the set does not fit.
-      _tindelle_links(${target} Qt6::Test test)
+      # Only the tests are built with the test donors' options (a set made
+      # with other optimisation options crashes the compiler rather than
+      # being refused). The test donors define QT_NETWORK_LIB, which QtTest's
+      # headers test: a test without QtNetwork would only be told the set
+      # does not fit.
+      get_target_property(test ${target} TINDELLE_TEST)
       _tindelle_links(${target} Qt6::Network network)
       if(test AND network)
         target_precompile_headers(${target} REUSE_FROM tindelle_pch_${kind}_test)

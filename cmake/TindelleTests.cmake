@@ -8,6 +8,11 @@
 # Every test runs through tests/run-isolated.sh, which gives it its own data
 # directory, XDG folders and runtime folder so tests never touch the real home
 # and can run in parallel.
+# A test program's own code is built for a quick build: the code it tests
+# keeps the build's optimisation, while the test needs no more than -O1 and
+# line tables for a backtrace (about half the compile time of -O2 -g).
+set(TINDELLE_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+
 function(tindelle_add_test name)
   cmake_parse_arguments(T "" "KIND" "SOURCES;LIBS" ${ARGN})
   if(NOT T_KIND)
@@ -18,6 +23,8 @@ function(tindelle_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_compile_options(${name} PRIVATE ${TINDELLE_TEST_COMPILE_OPTIONS})
+  set_property(TARGET ${name} PROPERTY TINDELLE_TEST ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name}
            COMMAND ${PROJECT_SOURCE_DIR}/tests/run-isolated.sh ${T_KIND} $<TARGET_FILE:${name}>)

@@ -144,14 +144,15 @@ bool Defaults::setAside()
     QString target;
     for (int n = 1; n < 100; ++n) {
         target = info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(" (unreadable ") + stamp
-            + (n > 1 ? QStringLiteral(" %1").arg(n) : QString()) + QStringLiteral(").json");
+                 + (n > 1 ? QStringLiteral(" %1").arg(n) : QString()) + QStringLiteral(").json");
         if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
             break;
     }
     if (!QFile::rename(m_path, target)) {
         if (!m_warned) {
-            std::fprintf(stderr, "Tindelle: the preferences file %s can't be read and can't be moved aside; "
-                                 "changed preferences are not saved.\n",
+            std::fprintf(stderr,
+                         "Tindelle: the preferences file %s can't be read and can't be moved aside; "
+                         "changed preferences are not saved.\n",
                          qPrintable(m_path));
         }
         m_warned = true;

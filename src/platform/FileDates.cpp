@@ -21,8 +21,7 @@ QDateTime storedCreationDate(const QString& path)
     const ssize_t length = ::getxattr(QFile::encodeName(path).constData(), kCreatedAttribute, text, sizeof text);
     if (length <= 0)
         return {};
-    const QDateTime date =
-        QDateTime::fromString(QString::fromLatin1(text, qsizetype(length)), Qt::ISODateWithMs);
+    const QDateTime date = QDateTime::fromString(QString::fromLatin1(text, qsizetype(length)), Qt::ISODateWithMs);
     return date.isValid() ? date.toUTC() : QDateTime();
 }
 

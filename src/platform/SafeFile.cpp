@@ -26,8 +26,8 @@ ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty)
     if (fd < 0) {
         const int error = errno;
         result.error = error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG
-            ? ReadError::missing
-            : ReadError::unreadable;
+                           ? ReadError::missing
+                           : ReadError::unreadable;
         return result;
     }
     struct stat st = {};

@@ -121,8 +121,8 @@ void TestEndToEnd::importRoutesFiles_data()
     QTest::newRow("Windows text becomes a UTF-8 note")
         << "Old notes.txt" << QByteArray("caf\xe9 \x85 \x80") << "Notes"
         << QByteArray("caf\xc3\xa9 \xe2\x80\xa6 \xe2\x82\xac") << "Old notes";
-    QTest::newRow("capital CSV becomes a sheet") << "Budget.CSV" << QByteArray("Item,Cost\nRent,1200\n")
-                                                 << "Sheets" << QByteArray("\"Rent\"") << QString();
+    QTest::newRow("capital CSV becomes a sheet")
+        << "Budget.CSV" << QByteArray("Item,Cost\nRent,1200\n") << "Sheets" << QByteArray("\"Rent\"") << QString();
 }
 
 void TestEndToEnd::importRoutesFiles()
@@ -138,8 +138,8 @@ void TestEndToEnd::importRoutesFiles()
     input.write(bytes);
     input.close();
     // The import happens while launching; the snapshot option then ends the run.
-    const Run run = runApp({"--data-dir", data.path(), "--import", input.fileName(), "--snapshot", shots.path()},
-                           120'000);
+    const Run run =
+        runApp({"--data-dir", data.path(), "--import", input.fileName(), "--snapshot", shots.path()}, 120'000);
     QVERIFY(run.finished);
     const QDir dir(data.filePath(folder));
     bool found = false;

@@ -594,8 +594,7 @@ void CompiledFormula::place(size_t at, const Node& node)
         step.second = int(node.negations.size());
         m_negations.insert(m_negations.end(), node.negations.begin(), node.negations.end());
         break;
-    default:
-        break;
+    default: break;
     }
     step.children = int(m_steps.size());
     step.count = int(node.children.size());

@@ -10,15 +10,17 @@
 // The cells of one snapshot, each worked out at most once. Only the cells
 // that hold text get a slot; a formula cell keeps the compiled form of its
 // text, shared with every other cell and snapshot of the same text.
-class Evaluator::State : public FormulaParser::CellSource {
+class Evaluator::State : public FormulaParser::CellSource
+{
 public:
     // `blocked` holds the cells an outside caller declared as being visited.
-    State(const Cells& cells, const QSet<QString>& blocked) : m_cells(cells)
+    State(const Cells& cells, const QSet<QString>& blocked)
+        : m_cells(cells)
     {
         // The slots lie in reading order, row by row, as the grid asks for
         // them and as a row's formulas read the row above: neighbours on a
         // row are neighbours in memory.
-        std::array<const QString*, CellKey::kSlotCount> raw{};
+        std::array<const QString*, CellKey::kSlotCount> raw {};
         qsizetype filled = 0;
         for (auto it = cells.constBegin(); it != cells.constEnd(); ++it) {
             const int cell = CellKey::slotOf(it.key());
@@ -36,7 +38,7 @@ public:
                 if (!raw[size_t(cell)])
                     continue;
                 m_index[size_t(cell)] = qint16(m_slots.size());
-                m_slots.push_back(Slot{raw[size_t(cell)]});
+                m_slots.push_back(Slot {raw[size_t(cell)]});
                 m_cellOf.push_back(qint16(cell));
             }
         }
@@ -251,8 +253,14 @@ private:
 };
 
 Evaluator::Evaluator() = default;
-Evaluator::Evaluator(Cells cells) : m_cells(std::move(cells)) {}
-Evaluator::Evaluator(const Evaluator& other) : m_cells(other.m_cells) {}
+Evaluator::Evaluator(Cells cells)
+    : m_cells(std::move(cells))
+{
+}
+Evaluator::Evaluator(const Evaluator& other)
+    : m_cells(other.m_cells)
+{
+}
 Evaluator& Evaluator::operator=(const Evaluator& other)
 {
     if (this != &other) {
@@ -261,7 +269,8 @@ Evaluator& Evaluator::operator=(const Evaluator& other)
     }
     return *this;
 }
-Evaluator::Evaluator(Evaluator&& other) noexcept : m_cells(std::move(other.m_cells))
+Evaluator::Evaluator(Evaluator&& other) noexcept
+    : m_cells(std::move(other.m_cells))
 {
     other.m_state.reset();
 }
@@ -293,7 +302,10 @@ FormulaResult Evaluator::value(const QString& key, const QSet<QString>& visiting
     return scratch.value(key, visiting);
 }
 
-CellValue Evaluator::cellValue(const QString& key) const { return shown(value(key)); }
+CellValue Evaluator::cellValue(const QString& key) const
+{
+    return shown(value(key));
+}
 
 CellValue Evaluator::shown(const FormulaResult& result)
 {
@@ -301,14 +313,10 @@ CellValue Evaluator::shown(const FormulaResult& result)
         return CellValue::ofError(result.error().code());
     const V& v = result.value();
     switch (v.kind()) {
-    case V::Kind::Num:
-        return CellValue::ofNumber(v.numValue());
-    case V::Kind::Str:
-        return CellValue::ofText(v.strValue());
-    case V::Kind::Bool:
-        return CellValue::ofText(v.text());
-    case V::Kind::Blank:
-        break;
+    case V::Kind::Num: return CellValue::ofNumber(v.numValue());
+    case V::Kind::Str: return CellValue::ofText(v.strValue());
+    case V::Kind::Bool: return CellValue::ofText(v.text());
+    case V::Kind::Blank: break;
     }
     return CellValue::empty();
 }

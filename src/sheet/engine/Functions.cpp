@@ -20,11 +20,18 @@ struct Failure {
     Code code;
 };
 
-[[noreturn]] void raise(Code code) { throw Failure{code}; }
+[[noreturn]] void raise(Code code)
+{
+    throw Failure {code};
+}
 
-class Args {
+class Args
+{
 public:
-    explicit Args(const QList<Arg>& args) : m_args(args) {}
+    explicit Args(const QList<Arg>& args)
+        : m_args(args)
+    {
+    }
 
     qsizetype size() const { return m_args.size(); }
 
@@ -187,15 +194,9 @@ V round(const Args& a, Rounding mode)
             y = *clean;
     }
     switch (mode) {
-    case Rounding::Nearest:
-        y = std::round(y);
-        break;
-    case Rounding::Up:
-        y = std::signbit(y) ? std::floor(y) : std::ceil(y);
-        break;
-    case Rounding::Down:
-        y = std::trunc(y);
-        break;
+    case Rounding::Nearest: y = std::round(y); break;
+    case Rounding::Up: y = std::signbit(y) ? std::floor(y) : std::ceil(y); break;
+    case Rounding::Down: y = std::trunc(y); break;
     }
     return V::num(y / f);
 }
@@ -234,8 +235,14 @@ V extreme(const Args& a, bool smallest)
     return V::num(m);
 }
 
-V fnMin(const Args& a) { return extreme(a, true); }
-V fnMax(const Args& a) { return extreme(a, false); }
+V fnMin(const Args& a)
+{
+    return extreme(a, true);
+}
+V fnMax(const Args& a)
+{
+    return extreme(a, false);
+}
 
 V fnCount(const Args& a)
 {
@@ -303,11 +310,26 @@ V fnProduct(const Args& a)
     return V::num(p);
 }
 
-V fnRound(const Args& a) { return round(a, Rounding::Nearest); }
-V fnRoundUp(const Args& a) { return round(a, Rounding::Up); }
-V fnRoundDown(const Args& a) { return round(a, Rounding::Down); }
-V fnInt(const Args& a) { return V::num(std::floor(a.number(0))); }
-V fnAbs(const Args& a) { return V::num(std::fabs(a.number(0))); }
+V fnRound(const Args& a)
+{
+    return round(a, Rounding::Nearest);
+}
+V fnRoundUp(const Args& a)
+{
+    return round(a, Rounding::Up);
+}
+V fnRoundDown(const Args& a)
+{
+    return round(a, Rounding::Down);
+}
+V fnInt(const Args& a)
+{
+    return V::num(std::floor(a.number(0)));
+}
+V fnAbs(const Args& a)
+{
+    return V::num(std::fabs(a.number(0)));
+}
 
 V fnSqrt(const Args& a)
 {
@@ -333,7 +355,10 @@ V fnMod(const Args& a)
     return V::num(n - std::floor(n / d) * d);
 }
 
-V fnPi(const Args&) { return V::num(3.141592653589793); }
+V fnPi(const Args&)
+{
+    return V::num(3.141592653589793);
+}
 
 V fnIf(const Args& a)
 {
@@ -353,9 +378,7 @@ V truthFold(const Args& a, bool identity)
     bool result = identity;
     a.eachValue([&](const V& v) {
         switch (v.kind()) {
-        case V::Kind::Num:
-            result = v.numValue() != 0;
-            break;
+        case V::Kind::Num: result = v.numValue() != 0; break;
         case V::Kind::Str: {
             const std::optional<double> x = readNumber(Characters::trimmed(v.strValue()));
             if (!x)
@@ -363,12 +386,8 @@ V truthFold(const Args& a, bool identity)
             result = *x != 0;
             break;
         }
-        case V::Kind::Bool:
-            result = v.boolValue();
-            break;
-        case V::Kind::Blank:
-            result = false;
-            break;
+        case V::Kind::Bool: result = v.boolValue(); break;
+        case V::Kind::Blank: result = false; break;
         }
         return result == identity;
     });
@@ -385,7 +404,10 @@ V fnOr(const Args& a)
     return truthFold(a, false);
 }
 
-V fnNot(const Args& a) { return V::boolean(!a.truth(0)); }
+V fnNot(const Args& a)
+{
+    return V::boolean(!a.truth(0));
+}
 
 V fnConcat(const Args& a)
 {
@@ -400,9 +422,18 @@ V fnConcat(const Args& a)
     return V::str(joined);
 }
 
-V fnLen(const Args& a) { return V::num(double(Characters::count(a.text(0)))); }
-V fnUpper(const Args& a) { return checkedText(Characters::upper(a.text(0))); }
-V fnLower(const Args& a) { return checkedText(Characters::lower(a.text(0))); }
+V fnLen(const Args& a)
+{
+    return V::num(double(Characters::count(a.text(0))));
+}
+V fnUpper(const Args& a)
+{
+    return checkedText(Characters::upper(a.text(0)));
+}
+V fnLower(const Args& a)
+{
+    return checkedText(Characters::lower(a.text(0)));
+}
 
 V fnTrim(const Args& a)
 {
@@ -425,8 +456,14 @@ V leftOrRight(const Args& a, bool fromLeft)
     return V::str(s.mid(chars[chars.size() - size_t(n)].pos));
 }
 
-V fnLeft(const Args& a) { return leftOrRight(a, true); }
-V fnRight(const Args& a) { return leftOrRight(a, false); }
+V fnLeft(const Args& a)
+{
+    return leftOrRight(a, true);
+}
+V fnRight(const Args& a)
+{
+    return leftOrRight(a, false);
+}
 
 V fnMid(const Args& a)
 {
@@ -456,40 +493,23 @@ using Body = V (*)(const Args&);
 const QHash<QString, Body>& functions()
 {
     static const QHash<QString, Body> table = {
-        {QStringLiteral("SUM"), fnSum},
-        {QStringLiteral("AVERAGE"), fnAverage},
-        {QStringLiteral("AVG"), fnAverage},
-        {QStringLiteral("MIN"), fnMin},
-        {QStringLiteral("MAX"), fnMax},
-        {QStringLiteral("COUNT"), fnCount},
-        {QStringLiteral("COUNTA"), fnCountA},
-        {QStringLiteral("COUNTIF"), fnCountIf},
-        {QStringLiteral("SUMIF"), fnSumIf},
-        {QStringLiteral("MEDIAN"), fnMedian},
-        {QStringLiteral("PRODUCT"), fnProduct},
-        {QStringLiteral("ROUND"), fnRound},
-        {QStringLiteral("ROUNDUP"), fnRoundUp},
-        {QStringLiteral("ROUNDDOWN"), fnRoundDown},
-        {QStringLiteral("INT"), fnInt},
-        {QStringLiteral("ABS"), fnAbs},
-        {QStringLiteral("SQRT"), fnSqrt},
-        {QStringLiteral("POWER"), fnPower},
-        {QStringLiteral("MOD"), fnMod},
-        {QStringLiteral("PI"), fnPi},
-        {QStringLiteral("IF"), fnIf},
-        {QStringLiteral("AND"), fnAnd},
-        {QStringLiteral("OR"), fnOr},
-        {QStringLiteral("NOT"), fnNot},
-        {QStringLiteral("CONCAT"), fnConcat},
-        {QStringLiteral("CONCATENATE"), fnConcat},
-        {QStringLiteral("LEN"), fnLen},
-        {QStringLiteral("UPPER"), fnUpper},
-        {QStringLiteral("LOWER"), fnLower},
-        {QStringLiteral("TRIM"), fnTrim},
-        {QStringLiteral("LEFT"), fnLeft},
-        {QStringLiteral("RIGHT"), fnRight},
-        {QStringLiteral("MID"), fnMid},
-        {QStringLiteral("TODAY"), fnToday},
+        {QStringLiteral("SUM"), fnSum},         {QStringLiteral("AVERAGE"), fnAverage},
+        {QStringLiteral("AVG"), fnAverage},     {QStringLiteral("MIN"), fnMin},
+        {QStringLiteral("MAX"), fnMax},         {QStringLiteral("COUNT"), fnCount},
+        {QStringLiteral("COUNTA"), fnCountA},   {QStringLiteral("COUNTIF"), fnCountIf},
+        {QStringLiteral("SUMIF"), fnSumIf},     {QStringLiteral("MEDIAN"), fnMedian},
+        {QStringLiteral("PRODUCT"), fnProduct}, {QStringLiteral("ROUND"), fnRound},
+        {QStringLiteral("ROUNDUP"), fnRoundUp}, {QStringLiteral("ROUNDDOWN"), fnRoundDown},
+        {QStringLiteral("INT"), fnInt},         {QStringLiteral("ABS"), fnAbs},
+        {QStringLiteral("SQRT"), fnSqrt},       {QStringLiteral("POWER"), fnPower},
+        {QStringLiteral("MOD"), fnMod},         {QStringLiteral("PI"), fnPi},
+        {QStringLiteral("IF"), fnIf},           {QStringLiteral("AND"), fnAnd},
+        {QStringLiteral("OR"), fnOr},           {QStringLiteral("NOT"), fnNot},
+        {QStringLiteral("CONCAT"), fnConcat},   {QStringLiteral("CONCATENATE"), fnConcat},
+        {QStringLiteral("LEN"), fnLen},         {QStringLiteral("UPPER"), fnUpper},
+        {QStringLiteral("LOWER"), fnLower},     {QStringLiteral("TRIM"), fnTrim},
+        {QStringLiteral("LEFT"), fnLeft},       {QStringLiteral("RIGHT"), fnRight},
+        {QStringLiteral("MID"), fnMid},         {QStringLiteral("TODAY"), fnToday},
     };
     return table;
 }

@@ -12,7 +12,8 @@
 
 // A formula value. There is deliberately no equality: formulas compare values
 // with FormulaParser::compare only.
-class V {
+class V
+{
 public:
     enum class Kind : unsigned char { Num, Str, Bool, Blank };
 
@@ -52,7 +53,13 @@ public:
     QString text() const;
 
 private:
-    V(Kind kind, double x, bool b, QString s) : m_kind(kind), m_bool(b), m_num(x), m_str(std::move(s)) {}
+    V(Kind kind, double x, bool b, QString s)
+        : m_kind(kind)
+        , m_bool(b)
+        , m_num(x)
+        , m_str(std::move(s))
+    {
+    }
 
     Kind m_kind = Kind::Blank;
     bool m_bool = false;
@@ -62,12 +69,16 @@ private:
 
 // Why an evaluation stopped. The first failure ends the whole formula; nothing
 // in the language catches one.
-class FormulaError {
+class FormulaError
+{
 public:
     enum class Code : unsigned char { Value, Ref, DivZero, Name, Args, Num, Loop, Err };
 
     FormulaError() = default;
-    explicit FormulaError(Code code) : m_code(code) {}
+    explicit FormulaError(Code code)
+        : m_code(code)
+    {
+    }
 
     Code kind() const { return m_code; }
     // The text the grid shows: "#VALUE!", "#REF!", "#DIV/0!", "#NAME?",
@@ -82,10 +93,18 @@ private:
 };
 
 // A formula value or the failure that replaced it.
-class FormulaResult {
+class FormulaResult
+{
 public:
-    FormulaResult(V value) : m_value(std::move(value)) {}
-    FormulaResult(FormulaError error) : m_error(error), m_failed(true) {}
+    FormulaResult(V value)
+        : m_value(std::move(value))
+    {
+    }
+    FormulaResult(FormulaError error)
+        : m_error(error)
+        , m_failed(true)
+    {
+    }
 
     bool isError() const { return m_failed; }
     const V& value() const { return m_value; }

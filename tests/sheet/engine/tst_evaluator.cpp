@@ -13,7 +13,10 @@
 
 namespace {
 
-QString key(int column, int row) { return QChar(char16_t(u'A' + column)) + QString::number(row); }
+QString key(int column, int row)
+{
+    return QChar(char16_t(u'A' + column)) + QString::number(row);
+}
 
 // The 2,600 cells in reading order, each referring to its neighbour.
 CellTexts chain(bool toNext)
@@ -32,21 +35,21 @@ CellTexts chain(bool toNext)
 
 // Random formulas over six cells: references, ranges, cycles, failures
 // that arise in different places, and functions that read many values.
-class FormulaMaker {
+class FormulaMaker
+{
 public:
-    explicit FormulaMaker(quint32 seed) : m_random(seed) {}
+    explicit FormulaMaker(quint32 seed)
+        : m_random(seed)
+    {
+    }
 
     QString cellText()
     {
         switch (pick(6)) {
-        case 0:
-            return QString();
-        case 1:
-            return QString::number(pick(5));
-        case 2:
-            return QStringLiteral("x");
-        default:
-            return QStringLiteral("=") + expression(3);
+        case 0: return QString();
+        case 1: return QString::number(pick(5));
+        case 2: return QStringLiteral("x");
+        default: return QStringLiteral("=") + expression(3);
         }
     }
 
@@ -59,37 +62,26 @@ private:
         if (depth == 0)
             return atom();
         switch (pick(9)) {
-        case 0:
-            return expression(depth - 1) + QStringLiteral("+") + expression(depth - 1);
-        case 1:
-            return expression(depth - 1) + QStringLiteral("&") + expression(depth - 1);
-        case 2:
-            return expression(depth - 1) + QStringLiteral("/") + expression(depth - 1);
+        case 0: return expression(depth - 1) + QStringLiteral("+") + expression(depth - 1);
+        case 1: return expression(depth - 1) + QStringLiteral("&") + expression(depth - 1);
+        case 2: return expression(depth - 1) + QStringLiteral("/") + expression(depth - 1);
         case 3:
             return QStringLiteral("IF(") + expression(depth - 1) + u',' + expression(depth - 1) + u','
                    + expression(depth - 1) + u')';
-        case 4:
-            return QStringLiteral("SUM(") + ref() + u':' + ref() + u')';
-        case 5:
-            return QStringLiteral("AND(") + expression(depth - 1) + u',' + ref() + u':' + ref() + u')';
-        case 6:
-            return QStringLiteral("(") + expression(depth - 1) + QStringLiteral("<") + expression(depth - 1) + u')';
-        default:
-            return atom();
+        case 4: return QStringLiteral("SUM(") + ref() + u':' + ref() + u')';
+        case 5: return QStringLiteral("AND(") + expression(depth - 1) + u',' + ref() + u':' + ref() + u')';
+        case 6: return QStringLiteral("(") + expression(depth - 1) + QStringLiteral("<") + expression(depth - 1) + u')';
+        default: return atom();
         }
     }
 
     QString atom()
     {
         switch (pick(6)) {
-        case 0:
-            return QString::number(pick(3));
-        case 1:
-            return QStringLiteral("\"x\"");
-        case 2:
-            return QStringLiteral("NOPE()");
-        default:
-            return ref();
+        case 0: return QString::number(pick(3));
+        case 1: return QStringLiteral("\"x\"");
+        case 2: return QStringLiteral("NOPE()");
+        default: return ref();
         }
     }
 
@@ -101,11 +93,13 @@ private:
 // same failure and after reading the same cells, as reading the text does.
 QString soupText(QRandomGenerator& random)
 {
-    static const QStringList pieces{
-        "A1", "b2", "$A$3", "B$1", "A1:B3", "$b$1:a2", "A1:", "SUM(", "if(", "MAX(", "ROUND(", "AND(", "nope(",
-        "CONCAT(", "(", ")", ")", ",", ",", "+", "-", "--", "*", "/", "^", "&", "<", ">", "=", "<>", "<=", ">=",
-        "1", "0", "2.5", "3%", ".5", "1.2.3", "\"x\"", "\"\"\"\"", "\"open", "TRUE", "false", " ", " ", "#REF!",
-        "#", "A0", "Z999", "ZZ1", "é1", "B\u0663", "_", "1e5", "\u00a0", "A1%"};
+    static const QStringList pieces {
+        "A1",     "b2",      "$A$3",  "B$1",     "A1:B3",  "$b$1:a2", "A1:", "SUM(",  "if(",   "MAX(",
+        "ROUND(", "AND(",    "nope(", "CONCAT(", "(",      ")",       ")",   ",",     ",",     "+",
+        "-",      "--",      "*",     "/",       "^",      "&",       "<",   ">",     "=",     "<>",
+        "<=",     ">=",      "1",     "0",       "2.5",    "3%",      ".5",  "1.2.3", "\"x\"", "\"\"\"\"",
+        "\"open", "TRUE",    "false", " ",       " ",      "#REF!",   "#",   "A0",    "Z999",  "ZZ1",
+        "é1",     "B\u0663", "_",     "1e5",     "\u00a0", "A1%"};
     QString text = QStringLiteral("=");
     for (int n = 1 + int(random.bounded(10)); n > 0; --n)
         text += pieces[int(random.bounded(qsizetype(pieces.size())))];
@@ -114,7 +108,8 @@ QString soupText(QRandomGenerator& random)
 
 } // namespace
 
-class EvaluatorTest : public QObject {
+class EvaluatorTest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -149,7 +144,7 @@ private Q_SLOTS:
     // 2^99 evaluations; each cell must be worked out once.
     void doublingColumnIsLinear()
     {
-        CellTexts cells{{"B1", "1"}, {"C1", "1"}};
+        CellTexts cells {{"B1", "1"}, {"C1", "1"}};
         for (int row = 2; row <= 100; ++row)
             cells.insert(key(1, row), QStringLiteral("=B%1+B%1*$C$1").arg(row - 1));
         const Evaluator evaluator(cells);
@@ -164,29 +159,32 @@ private Q_SLOTS:
         QTest::newRow("100,000 unclosed brackets") << QString(100'000, u'(') << E("#ERR");
         QTest::newRow("100,000 minus signs") << QString(100'000, u'-') + u'1' << E("#ERR");
         QTest::newRow("100,000 plus signs") << QString(100'000, u'+') + u'1' << E("#ERR");
-        QTest::newRow("100,000 nested calls") << QString(100'000, u'(').replace(QStringLiteral("("), QStringLiteral("SUM(")) << E("#ERR");
-        QTest::newRow("signs inside brackets add up") << QString(150, u'-') + QString(60, u'(') + u'1' + QString(60, u')')
-                                                      << E("#ERR");
+        QTest::newRow("100,000 nested calls")
+            << QString(100'000, u'(').replace(QStringLiteral("("), QStringLiteral("SUM(")) << E("#ERR");
+        QTest::newRow("signs inside brackets add up")
+            << QString(150, u'-') + QString(60, u'(') + u'1' + QString(60, u')') << E("#ERR");
         QTest::newRow("180 brackets are fine") << QString(180, u'(') + u'1' + QString(180, u')') << N(1);
         QTest::newRow("180 signs are fine") << QString(180, u'-') + u'1' << N(1);
         QTest::newRow("a long sum") << QStringList(QList<QString>(20'000, QStringLiteral("1"))).join(u'+') << N(20'000);
-        QTest::newRow("too many range values at once") << QStringLiteral("SUM(") + QStringList(QList<QString>(5'000, QStringLiteral("A1:Z8"))).join(u',') + u')'
-                                                << E("#ERR");
-        QTest::newRow("many range values") << QStringLiteral("SUM(") + QStringList(QList<QString>(400, QStringLiteral("A1:Z8"))).join(u',') + u')'
-                                                 << N(0);
+        QTest::newRow("too many range values at once")
+            << QStringLiteral("SUM(") + QStringList(QList<QString>(5'000, QStringLiteral("A1:Z8"))).join(u',') + u')'
+            << E("#ERR");
+        QTest::newRow("many range values")
+            << QStringLiteral("SUM(") + QStringList(QList<QString>(400, QStringLiteral("A1:Z8"))).join(u',') + u')'
+            << N(0);
     }
 
     void hostileNesting()
     {
         QFETCH(QString, formula);
         QFETCH(CellValue, expected);
-        const Evaluator evaluator(CellTexts{{"H9", u'=' + formula}});
+        const Evaluator evaluator(CellTexts {{"H9", u'=' + formula}});
         QCOMPARE(evaluator.cellValue(QStringLiteral("H9")), expected);
     }
 
     void doublingTextIsRefused()
     {
-        CellTexts cells{{"A1", "xx"}};
+        CellTexts cells {{"A1", "xx"}};
         for (int row = 2; row <= 100; ++row)
             cells.insert(key(0, row), QStringLiteral("=A%1&A%1").arg(row - 1));
         const Evaluator evaluator(cells);
@@ -196,7 +194,7 @@ private Q_SLOTS:
 
     void visitingCellsAreCycles()
     {
-        const Evaluator evaluator(CellTexts{{"A1", "=B1+1"}, {"B1", "=2"}, {"C1", "5"}});
+        const Evaluator evaluator(CellTexts {{"A1", "=B1+1"}, {"B1", "=2"}, {"C1", "5"}});
         QCOMPARE(Evaluator::shown(evaluator.value(QStringLiteral("A1"), {QStringLiteral("B1")})), E("#LOOP"));
         QCOMPARE(Evaluator::shown(evaluator.value(QStringLiteral("A1"), {QStringLiteral("A1")})), E("#LOOP"));
         // Only formula cells can be on a path.
@@ -208,7 +206,7 @@ private Q_SLOTS:
 
     void keysOfOtherShapes()
     {
-        const Evaluator evaluator(CellTexts{{"A1", "4"}, {"a1", "=A1*2"}, {"AA1", "x"}});
+        const Evaluator evaluator(CellTexts {{"A1", "4"}, {"a1", "=A1*2"}, {"AA1", "x"}});
         QCOMPARE(evaluator.cellValue(QStringLiteral("a1")), N(8));
         QCOMPARE(evaluator.cellValue(QStringLiteral("AA1")), T("x"));
         QCOMPARE(evaluator.cellValue(QStringLiteral("B7")), Empty());
@@ -217,11 +215,11 @@ private Q_SLOTS:
 
     void copiesStartAfresh()
     {
-        Evaluator first(CellTexts{{"A1", "=1+1"}});
+        Evaluator first(CellTexts {{"A1", "=1+1"}});
         QCOMPARE(first.cellValue(QStringLiteral("A1")), N(2));
         Evaluator second = first;
         QCOMPARE(second.cellValue(QStringLiteral("A1")), N(2));
-        second = Evaluator(CellTexts{{"A1", "=3"}});
+        second = Evaluator(CellTexts {{"A1", "=3"}});
         QCOMPARE(second.cellValue(QStringLiteral("A1")), N(3));
         QCOMPARE(first.cellValue(QStringLiteral("A1")), N(2));
     }
@@ -232,7 +230,7 @@ private Q_SLOTS:
     // The evaluator works from compiled forms; the reference reads the text.
     void compiledFormsAgreeWithReadingTheText()
     {
-        const QStringList keys{"A1", "A2", "A3", "B1", "B2", "B3"};
+        const QStringList keys {"A1", "A2", "A3", "B1", "B2", "B3"};
         for (quint32 seed = 1; seed <= 20'000; ++seed) {
             QRandomGenerator random(seed);
             CellTexts cells;
@@ -267,7 +265,7 @@ private Q_SLOTS:
     // long to keep) every snapshot still shows what reading afresh shows.
     void editsAgreeWithEvaluatingAfresh()
     {
-        const QStringList keys{"A1", "A2", "A3", "B1", "B2", "B3"};
+        const QStringList keys {"A1", "A2", "A3", "B1", "B2", "B3"};
         FormulaMaker maker(7);
         QRandomGenerator random(7);
         CellTexts cells;
@@ -307,7 +305,7 @@ private Q_SLOTS:
 
     void agreesWithEvaluatingAfresh()
     {
-        const QStringList keys{"A1", "A2", "A3", "B1", "B2", "B3"};
+        const QStringList keys {"A1", "A2", "A3", "B1", "B2", "B3"};
         for (quint32 seed = 1; seed <= 20'000; ++seed) {
             FormulaMaker maker(seed);
             CellTexts cells;

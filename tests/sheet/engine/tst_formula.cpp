@@ -39,7 +39,8 @@ CellTexts merged(CellTexts a, const CellTexts& b)
 
 } // namespace
 
-class FormulaTest : public QObject {
+class FormulaTest : public QObject
+{
     Q_OBJECT
 
 private:
@@ -131,7 +132,8 @@ private Q_SLOTS:
         add("range to a non-reference", "=SUM(A1:B)", E("#REF!"));
         add("range off the sheet", "=SUM(A1:A101)", E("#REF!"));
         add("spaces around the colon", "=SUM(A1 : A3)", N(6), column("A", {"1", "2", "3"}));
-        add("range ends swapped", "=SUM(B3:A1)", N(21), merged(column("A", {"1", "2", "3"}), column("B", {"4", "5", "6"})));
+        add("range ends swapped", "=SUM(B3:A1)", N(21),
+            merged(column("A", {"1", "2", "3"}), column("B", {"4", "5", "6"})));
         add("every argument is evaluated", "=IF(TRUE,1,1/0)", E("#DIV/0!"));
         add("arguments before the name", "=NOPE(1/0)", E("#DIV/0!"));
         add("unknown function", "=NOPE(1)", E("#NAME?"));
@@ -285,7 +287,8 @@ private Q_SLOTS:
         add("LEFT of a huge count", "=LEFT(\"abc\",10^300)", E("#VALUE!"));
         add("LEFT of an infinite count", "=LEFT(\"abc\",10^400)", E("#VALUE!"));
         add("LEFT of a word count", "=LEFT(\"abc\",\"x\")", E("#VALUE!"));
-        add("LEFT of a combined character", QString::fromUtf8("=LEFT(\"e\u0301x\",1)"), T(QString::fromUtf8("e\u0301")));
+        add("LEFT of a combined character", QString::fromUtf8("=LEFT(\"e\u0301x\",1)"),
+            T(QString::fromUtf8("e\u0301")));
         add("RIGHT truncates the count", "=RIGHT(\"abc\",2.9)", T("bc"));
         add("RIGHT of a flag", QString::fromUtf8("=RIGHT(\"ab🇩🇪\",1)"), T(QString::fromUtf8("🇩🇪")));
         add("RIGHT of a negative billion", "=RIGHT(\"abc\",-10^9)", E("#VALUE!"));
@@ -327,9 +330,9 @@ private Q_SLOTS:
     void fixture_data()
     {
         columns();
-        const CellTexts cells = {{"A1", "Item"}, {"B1", "Cost"},  {"A2", "Rent"},   {"B2", "1,200"}, {"A3", "Food"},
-                                 {"B3", "350.5"}, {"A4", "Rent"}, {"B4", "100"},    {"A5", ""},      {"B5", "=B2+B3"},
-                                 {"C1", "=C1"},  {"C2", "TRUE"}, {"C3", "'007"}};
+        const CellTexts cells = {{"A1", "Item"},  {"B1", "Cost"}, {"A2", "Rent"}, {"B2", "1,200"}, {"A3", "Food"},
+                                 {"B3", "350.5"}, {"A4", "Rent"}, {"B4", "100"},  {"A5", ""},      {"B5", "=B2+B3"},
+                                 {"C1", "=C1"},   {"C2", "TRUE"}, {"C3", "'007"}};
         add("COUNT over labels", "=COUNT(A1:B4)", N(3), cells);
         add("COUNTA over labels", "=COUNTA(A1:B4)", N(8), cells);
         add("SUMIF by label", "=SUMIF(A2:A4,\"rent\",B2:B4)", N(1300), cells);
@@ -384,7 +387,8 @@ private Q_SLOTS:
                 const double nearest = std::round(y) / f;
                 const double up = (std::signbit(y) ? std::floor(y) : std::ceil(y)) / f;
                 const double down = std::trunc(y) / f;
-                const QByteArray where = QStringLiteral("%1 to %2 places").arg(xs[row - 1], 0, 'g', 17).arg(places).toUtf8();
+                const QByteArray where =
+                    QStringLiteral("%1 to %2 places").arg(xs[row - 1], 0, 'g', 17).arg(places).toUtf8();
                 QVERIFY2(evaluator.cellValue(QStringLiteral("B%1").arg(row)) == N(nearest), where.constData());
                 QVERIFY2(evaluator.cellValue(QStringLiteral("C%1").arg(row)) == N(up), where.constData());
                 QVERIFY2(evaluator.cellValue(QStringLiteral("D%1").arg(row)) == N(down), where.constData());
