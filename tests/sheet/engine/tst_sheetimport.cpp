@@ -215,6 +215,11 @@ void TestSheetImport::exportShape()
 // stays bounded.
 void TestSheetImport::textBombOpensWithErrorsInBoundedMemory()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer's own memory hides the figure this measures, and its
+    // checked copies of 64 M characters take minutes: the plain build runs it.
+    QSKIP("peak memory is measured in the plain build");
+#endif
     QByteArray csv = QByteArray(1'000'000, 'x');
     for (int row = 1; row <= CellKey::kRowCount; ++row) {
         for (int column = row == 1 ? 1 : 0; column < CellKey::kColumnCount; ++column)
