@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTimeZone>
 
 #include <libecal/libecal.h>
@@ -121,14 +123,27 @@ struct Calendar
     QColor color;
     bool connecting = false;
     std::vector<gulong> viewHandlers;
+    gulong diedHandler = 0;
+    // How long to wait before connecting again after the service went away;
+    // doubled while it keeps going away soon after each connection.
+    int retryMs = 1000;
+    QElapsedTimer connectedFor;
 
-    ~Calendar()
+    ~Calendar() { disconnect(); }
+
+    void disconnect()
     {
         if (view) {
             for (gulong id : viewHandlers)
                 g_signal_handler_disconnect(view.get(), id);
             e_cal_client_view_stop(view.get(), nullptr);
+            view.reset();
         }
+        viewHandlers.clear();
+        if (client && diedHandler)
+            g_signal_handler_disconnect(client.get(), diedHandler);
+        diedHandler = 0;
+        client.reset();
     }
 };
 
@@ -508,6 +523,9 @@ private:
         auto* calClient = E_CAL_CLIENT(owned.ptr);
         owned.ptr = nullptr;
         calendar->client.reset(calClient);
+        calendar->diedHandler =
+            g_signal_connect(calClient, "backend-died", G_CALLBACK(&DesktopCalendarBackend::clientDied), self);
+        calendar->connectedFor.start();
         // Without it, times without a zone come back as UTC.
         e_cal_client_set_default_timezone(calClient, localZone());
         // The calendar counts as connected once its live view runs, so that no
@@ -537,7 +555,8 @@ private:
         if (!self || call->attempt != self->m_attempt)
             return;
         Calendar* calendar = self->find(call->calendarUid);
-        if (!calendar)
+        // A view of a client that died meanwhile is of no use.
+        if (!calendar || E_CAL_CLIENT(source) != calendar->client.get())
             return;
         if (!view || calendar->view) {
             // Still readable, only without live changes.
@@ -558,6 +577,35 @@ private:
     }
 
     static void viewReported(DesktopCalendarBackend* self) { self->noteChange(); }
+
+    // The service behind a calendar went away (it crashed, or was restarted
+    // by an update). Its client is dead for good: connect again after a
+    // pause, which starts the service anew; the calendar is read again once
+    // it is back.
+    static void clientDied(EClient* client, DesktopCalendarBackend* self)
+    {
+        for (auto& calendar : self->m_calendars) {
+            if (E_CLIENT(calendar->client.get()) != client)
+                continue;
+            constexpr int kMaxRetryMs = 60'000;
+            if (calendar->connectedFor.isValid() && calendar->connectedFor.elapsed() > kMaxRetryMs)
+                calendar->retryMs = 1000;
+            const int delay = calendar->retryMs;
+            calendar->retryMs = std::min(calendar->retryMs * 2, kMaxRetryMs);
+            // Let go of the client only once the library is done telling us.
+            QTimer::singleShot(0, self, [self, uid = calendar->uid] {
+                if (Calendar* dead = self->find(uid)) {
+                    dead->disconnect();
+                    dead->connecting = false;
+                }
+            });
+            QTimer::singleShot(delay, self, [self, attempt = self->m_attempt] {
+                if (attempt == self->m_attempt)
+                    self->reconcile();
+            });
+            return;
+        }
+    }
 
     static gboolean instanceFound(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data,
                                   GCancellable*, GError**)

@@ -46,8 +46,7 @@ CalendarServiceFixture::CalendarServiceFixture() : d(std::make_unique<Private>()
 
 CalendarServiceFixture::~CalendarServiceFixture()
 {
-    for (ECalClient* c : std::as_const(d->clients))
-        g_object_unref(c);
+    forgetConnections();
     if (d->registry)
         g_object_unref(d->registry);
 }
@@ -121,6 +120,13 @@ QString CalendarServiceFixture::birthdaysCalendar() const
         return {};
     g_object_unref(s);
     return QStringLiteral("birthdays");
+}
+
+void CalendarServiceFixture::forgetConnections()
+{
+    for (ECalClient* c : std::as_const(d->clients))
+        g_object_unref(c);
+    d->clients.clear();
 }
 
 bool CalendarServiceFixture::addEvent(const QString& calendarUid, const QString& vevent)

@@ -34,6 +34,9 @@ public:
     bool clear(const QString& calendarUid);
     // The iCalendar text of every event in a calendar.
     QStringList events(const QString& calendarUid);
+    // Lets go of the fixture's connections, as a program started anew would
+    // (after the calendar process died, say).
+    void forgetConnections();
 
 private:
     struct Private;

@@ -1,11 +1,14 @@
 #include "platform/CalendarBackend.h"
 #include "platform/CalendarServiceFixture.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <ctime>
 #include <optional>
 
@@ -301,6 +304,39 @@ private Q_SLOTS:
 
         QVERIFY(m_service->setDefaultCalendar(m_personal));
         QCOMPARE(add(QStringLiteral("Yes"), QDateTime(QDate(2024, 3, 2), QTime(9, 0))), true);
+    }
+
+    // The calendar process dies (a crash, an update): the next one is found
+    // without a restart of ours, for saving and for live changes alike.
+    void aServiceThatDiesIsFoundAgain()
+    {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        QVERIFY(bus);
+        QString factory;
+        for (const QString& name : bus->registeredServiceNames().value())
+            if (name.startsWith(QLatin1String("org.gnome.evolution.dataserver.Calendar")))
+                factory = name;
+        QVERIFY2(!factory.isEmpty(), "the calendar process is not on the bus");
+        const uint pid = bus->servicePid(factory).value();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        // Anyone's next call starts a new one at once.
+        QTRY_VERIFY_WITH_TIMEOUT(bus->servicePid(factory).value() != pid, 10'000);
+        m_service->forgetConnections();
+
+        const QDateTime start(QDate(2024, 5, 6), QTime(10, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(add(QStringLiteral("After the restart"), start) == true, kServiceWaitMs);
+        QCOMPARE(m_backend->status(), CalendarBackend::Status::ready);
+
+        QSignalSpy changed(m_backend.get(), &CalendarBackend::calendarsChanged);
+        QVERIFY(m_service->addEvent(m_personal, vevent(QStringLiteral("elsewhere"),
+                                                       QStringLiteral("SUMMARY:Made elsewhere\r\n"
+                                                                      "DTSTART:20240506T140000Z\r\n"
+                                                                      "DTEND:20240506T150000Z\r\n"))));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 30'000);
+        auto got = fetch(start.addDays(-1), start.addDays(1));
+        QVERIFY(got.has_value());
+        QVERIFY(byId(*got, QStringLiteral("elsewhere")));
     }
 
     void aReplyForSomethingGoneIsDropped()
