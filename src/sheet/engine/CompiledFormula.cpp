@@ -58,12 +58,11 @@ struct CompiledFormula::Node {
 // Reads a formula the way FormulaParser does, step for step, and writes down
 // the steps instead of taking them. Each reader returns false at a syntax
 // error, having put into `out` the steps up to it, ending in the failure.
-class CompiledFormula::Compiler
+class CompiledFormula::Compiler : private FormulaReader
 {
 public:
     explicit Compiler(const FormulaParser::Formula& formula)
-        : m_text(formula.text)
-        , m_chars(formula.chars)
+        : FormulaReader(formula.text, formula.chars)
     {
     }
 
@@ -79,47 +78,9 @@ public:
     }
 
 private:
-    using NameKey = FormulaParser::NameKey;
-
     bool fail(Node& out, Code code)
     {
         out = Node::failing(code);
-        return false;
-    }
-
-    bool atEnd() const { return m_i >= m_chars.size(); }
-    const Character& current() const { return m_chars[m_i]; }
-
-    QStringView textOf(size_t from, size_t to) const
-    {
-        const qsizetype begin = from < m_chars.size() ? m_chars[from].pos : m_text.size();
-        const qsizetype end = to < m_chars.size() ? m_chars[to].pos : m_text.size();
-        return QStringView(m_text).mid(begin, end - begin);
-    }
-
-    void skipWhiteSpace()
-    {
-        while (m_i < m_chars.size() && m_chars[m_i].isWhiteSpace())
-            ++m_i;
-    }
-
-    bool eat(char16_t token)
-    {
-        skipWhiteSpace();
-        if (m_i < m_chars.size() && m_chars[m_i].is(token)) {
-            ++m_i;
-            return true;
-        }
-        return false;
-    }
-
-    bool eat(char16_t first, char16_t second)
-    {
-        skipWhiteSpace();
-        if (m_i + 1 < m_chars.size() && m_chars[m_i].is(first) && m_chars[m_i + 1].is(second)) {
-            m_i += 2;
-            return true;
-        }
         return false;
     }
 
@@ -288,59 +249,21 @@ private:
         return fail(out, Code::Err);
     }
 
-    bool refMarkerFollows() const
-    {
-        static const char16_t marker[] = u"#REF!";
-        if (m_i + 5 > m_chars.size())
-            return false;
-        for (size_t k = 0; k < 5; ++k) {
-            if (!m_chars[m_i + k].is(marker[k]))
-                return false;
-        }
-        return true;
-    }
-
     bool quotedText(Node& out)
     {
-        ++m_i;
-        QString collected;
-        size_t runStart = m_i;
-        for (;;) {
-            if (atEnd())
-                return fail(out, Code::Err);
-            if (!current().is(u'"')) {
-                ++m_i;
-                continue;
-            }
-            collected += textOf(runStart, m_i);
-            if (m_i + 1 < m_chars.size() && m_chars[m_i + 1].is(u'"')) {
-                collected += u'"';
-                m_i += 2;
-                runStart = m_i;
-                continue;
-            }
-            ++m_i;
-            break;
-        }
-        out = literal(V::str(std::move(collected)));
+        std::optional<QString> text = FormulaReader::quotedText();
+        if (!text)
+            return fail(out, Code::Err);
+        out = literal(V::str(std::move(*text)));
         return true;
     }
 
     bool numberLiteral(Node& out)
     {
-        size_t end = m_i;
-        while (end < m_chars.size() && (m_chars[end].isNumeric() || m_chars[end].is(u'.')))
-            ++end;
-        const std::optional<double> x = readNumber(textOf(m_i, end));
-        m_i = end;
+        const std::optional<double> x = FormulaReader::numberLiteral();
         if (!x)
             return fail(out, Code::Err);
-        double value = *x;
-        if (!atEnd() && current().is(u'%')) {
-            ++m_i;
-            value /= 100;
-        }
-        out = literal(V::num(value));
+        out = literal(V::num(*x));
         return true;
     }
 
@@ -360,66 +283,9 @@ private:
         return n;
     }
 
-    bool isAsciiRun(size_t from, size_t to) const
-    {
-        for (size_t k = from; k < to; ++k) {
-            if (m_chars[k].len != 1 || m_chars[k].first >= 0x80)
-                return false;
-        }
-        return true;
-    }
-
-    NameKey asciiCellKey(size_t from, size_t to, int& slot) const
-    {
-        int column = -1;
-        int row = 0;
-        int digits = 0;
-        for (size_t k = from; k < to; ++k) {
-            const char32_t c = m_chars[k].first;
-            if (c == U'$')
-                continue;
-            if (column < 0) {
-                if (c >= U'a' && c <= U'z')
-                    column = int(c - U'a');
-                else if (c >= U'A' && c <= U'Z')
-                    column = int(c - U'A');
-                else
-                    return NameKey::None;
-                continue;
-            }
-            if (c < U'0' || c > U'9')
-                return NameKey::None;
-            ++digits;
-            row = std::min(row * 10 + int(c - U'0'), CellKey::kRowCount + 1);
-        }
-        if (digits == 0)
-            return NameKey::None;
-        if (row < 1 || row > CellKey::kRowCount)
-            return NameKey::OffSheet;
-        slot = column * CellKey::kRowCount + row - 1;
-        return NameKey::Key;
-    }
-
-    static QString withoutDollars(QStringView name)
-    {
-        QString out;
-        out.reserve(name.size());
-        for (QChar c : name) {
-            if (c != u'$')
-                out.append(c);
-        }
-        return out;
-    }
-
     bool name(Node& out)
     {
-        size_t end = m_i;
-        while (end < m_chars.size()) {
-            const Character& c = m_chars[end];
-            if (!(c.isLetter() || c.isNumeric() || c.is(u'$') || c.is(u'_')))
-                break;
-            ++end;
-        }
+        const size_t end = nameEnd(true);
         const size_t nameStart = m_i;
         const bool ascii = isAsciiRun(nameStart, end);
         m_i = end;
@@ -432,7 +298,7 @@ private:
             case NameKey::None: break;
             }
         }
-        const QString name = Characters::upper(withoutDollars(textOf(nameStart, end)));
+        const QString name = nameText(nameStart, end);
         if (!atEnd() && current().is(u'(')) {
             ++m_i;
             return call(name, out);
@@ -446,7 +312,7 @@ private:
             return true;
         }
         int slot = -1;
-        switch (FormulaParser::cellKey(name, slot)) {
+        switch (cellKey(name, slot)) {
         case NameKey::None: return fail(out, Code::Name);
         case NameKey::OffSheet: return fail(out, Code::Ref);
         case NameKey::Key: break;
@@ -475,28 +341,6 @@ private:
         m_liveRangeValues = liveBefore;
         out = std::move(call);
         return true;
-    }
-
-    int reference()
-    {
-        skipWhiteSpace();
-        size_t end = m_i;
-        while (end < m_chars.size()) {
-            const Character& c = m_chars[end];
-            if (!(c.isLetter() || c.isNumeric() || c.is(u'$')))
-                break;
-            ++end;
-        }
-        if (end == m_i)
-            return -1;
-        int slot = -1;
-        const NameKey found = isAsciiRun(m_i, end)
-                                  ? asciiCellKey(m_i, end, slot)
-                                  : FormulaParser::cellKey(Characters::upper(withoutDollars(textOf(m_i, end))), slot);
-        if (found != NameKey::Key)
-            return -1;
-        m_i = end;
-        return slot;
     }
 
     // The arguments of a call; at a syntax error the last child is the failure.
@@ -542,9 +386,6 @@ private:
         }
     }
 
-    const QString& m_text;
-    const Characters::CharacterList& m_chars;
-    size_t m_i = 0;
     int m_depth = 0;
     qsizetype m_liveRangeValues = 0;
 };

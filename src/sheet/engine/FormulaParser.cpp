@@ -6,118 +6,6 @@
 
 using Characters::Character;
 
-namespace {
-
-bool isAscii(QStringView text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-QString withoutDollars(QStringView name)
-{
-    QString out;
-    out.reserve(name.size());
-    for (QChar c : name) {
-        if (c != u'$')
-            out.append(c);
-    }
-    return out;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------
-// Cell keys
-
-FormulaParser::NameKey FormulaParser::cellKey(const QString& name, int& slot)
-{
-    // Fewer than two characters is no key (one character may take two units).
-    if (name.size() < 2)
-        return NameKey::None;
-    qsizetype rowStart = 1;
-    if (isAscii(name)) {
-        const char16_t first = name[0].unicode();
-        if (!Characters::isLetter(first))
-            return NameKey::None;
-        for (qsizetype i = 1; i < name.size(); ++i) {
-            if (!Characters::isNumeric(name[i].unicode()))
-                return NameKey::None;
-        }
-        if (first < u'A' || first > u'Z')
-            return NameKey::OffSheet;
-    } else {
-        const Characters::CharacterList chars = Characters::split(name);
-        if (chars.size() < 2 || !chars[0].isLetter())
-            return NameKey::None;
-        for (size_t i = 1; i < chars.size(); ++i) {
-            if (!chars[i].isNumeric())
-                return NameKey::None;
-        }
-        if (chars[0].len != 1 || chars[0].first < U'A' || chars[0].first > U'Z')
-            return NameKey::OffSheet;
-        rowStart = chars[1].pos;
-    }
-    // The row must be ASCII digits within 1 … 100; digits of other scripts
-    // and rows off the sheet name no cell.
-    int row = 0;
-    for (qsizetype i = rowStart; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (c < u'0' || c > u'9')
-            return NameKey::OffSheet;
-        row = std::min(row * 10 + (c - u'0'), CellKey::kRowCount + 1);
-    }
-    if (row < 1 || row > CellKey::kRowCount)
-        return NameKey::OffSheet;
-    slot = (name[0].unicode() - u'A') * CellKey::kRowCount + row - 1;
-    return NameKey::Key;
-}
-
-bool FormulaParser::isAsciiRun(size_t from, size_t to) const
-{
-    for (size_t k = from; k < to; ++k) {
-        if (m_chars[k].len != 1 || m_chars[k].first >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-// cellKey of a run of ASCII characters of the formula, read in place: the
-// common case, without building the upper-cased name.
-FormulaParser::NameKey FormulaParser::asciiCellKey(size_t from, size_t to, int& slot) const
-{
-    int column = -1;
-    int row = 0;
-    int digits = 0;
-    for (size_t k = from; k < to; ++k) {
-        const char32_t c = m_chars[k].first;
-        if (c == U'$')
-            continue;
-        if (column < 0) {
-            if (c >= U'a' && c <= U'z')
-                column = int(c - U'a');
-            else if (c >= U'A' && c <= U'Z')
-                column = int(c - U'A');
-            else
-                return NameKey::None;
-            continue;
-        }
-        if (c < U'0' || c > U'9')
-            return NameKey::None;
-        ++digits;
-        row = std::min(row * 10 + int(c - U'0'), CellKey::kRowCount + 1);
-    }
-    if (digits == 0)
-        return NameKey::None;
-    if (row < 1 || row > CellKey::kRowCount)
-        return NameKey::OffSheet;
-    slot = column * CellKey::kRowCount + row - 1;
-    return NameKey::Key;
-}
-
 // ---------------------------------------------------------------------------
 // Reading a formula
 
@@ -145,7 +33,8 @@ std::optional<FormulaParser::Formula> FormulaParser::formulaOf(const QString& ra
 }
 
 FormulaParser::FormulaParser(const Formula& formula, CellSource& source)
-    : m_text(formula.text), m_chars(formula.chars), m_source(source)
+    : FormulaReader(formula.text, formula.chars)
+    , m_source(source)
 {
 }
 
@@ -198,39 +87,6 @@ bool FormulaParser::readCell(int slot, V& out)
         break;
     }
     m_pendingSlot = slot;
-    return false;
-}
-
-QStringView FormulaParser::textOf(size_t from, size_t to) const
-{
-    const qsizetype begin = from < m_chars.size() ? m_chars[from].pos : m_text.size();
-    const qsizetype end = to < m_chars.size() ? m_chars[to].pos : m_text.size();
-    return QStringView(m_text).mid(begin, end - begin);
-}
-
-void FormulaParser::skipWhiteSpace()
-{
-    while (m_i < m_chars.size() && m_chars[m_i].isWhiteSpace())
-        ++m_i;
-}
-
-bool FormulaParser::eat(char16_t token)
-{
-    skipWhiteSpace();
-    if (m_i < m_chars.size() && m_chars[m_i].is(token)) {
-        ++m_i;
-        return true;
-    }
-    return false;
-}
-
-bool FormulaParser::eat(char16_t first, char16_t second)
-{
-    skipWhiteSpace();
-    if (m_i + 1 < m_chars.size() && m_chars[m_i].is(first) && m_chars[m_i + 1].is(second)) {
-        m_i += 2;
-        return true;
-    }
     return false;
 }
 
@@ -423,72 +279,28 @@ bool FormulaParser::primary(V& out)
     return fail(FormulaError::Code::Err);
 }
 
-bool FormulaParser::refMarkerFollows() const
-{
-    static const char16_t marker[] = u"#REF!";
-    if (m_i + 5 > m_chars.size())
-        return false;
-    for (size_t k = 0; k < 5; ++k) {
-        if (!m_chars[m_i + k].is(marker[k]))
-            return false;
-    }
-    return true;
-}
-
 Q_NEVER_INLINE bool FormulaParser::quotedText(V& out)
 {
-    ++m_i;
-    QString collected;
-    size_t runStart = m_i;
-    for (;;) {
-        if (atEnd())
-            return fail(FormulaError::Code::Err);
-        if (!current().is(u'"')) {
-            ++m_i;
-            continue;
-        }
-        collected += textOf(runStart, m_i);
-        if (m_i + 1 < m_chars.size() && m_chars[m_i + 1].is(u'"')) {
-            collected += u'"';
-            m_i += 2;
-            runStart = m_i;
-            continue;
-        }
-        ++m_i;
-        break;
-    }
-    out = V::str(std::move(collected));
+    std::optional<QString> text = FormulaReader::quotedText();
+    if (!text)
+        return fail(FormulaError::Code::Err);
+    out = V::str(std::move(*text));
     return true;
 }
 
 Q_NEVER_INLINE bool FormulaParser::numberLiteral(V& out)
 {
-    size_t end = m_i;
-    while (end < m_chars.size() && (m_chars[end].isNumeric() || m_chars[end].is(u'.')))
-        ++end;
-    const std::optional<double> x = readNumber(textOf(m_i, end));
-    m_i = end;
+    const std::optional<double> x = FormulaReader::numberLiteral();
     if (!x)
         return fail(FormulaError::Code::Err);
-    double value = *x;
-    if (!atEnd() && current().is(u'%')) {
-        ++m_i;
-        value /= 100;
-    }
-    out = V::num(value);
+    out = V::num(*x);
     return true;
 }
 
 // A function call, TRUE or FALSE, or a cell reference.
 Q_NEVER_INLINE bool FormulaParser::name(V& out)
 {
-    size_t end = m_i;
-    while (end < m_chars.size()) {
-        const Character& c = m_chars[end];
-        if (!(c.isLetter() || c.isNumeric() || c.is(u'$') || c.is(u'_')))
-            break;
-        ++end;
-    }
+    const size_t end = nameEnd(true);
     const size_t nameStart = m_i;
     const bool ascii = isAsciiRun(nameStart, end);
     m_i = end;
@@ -505,7 +317,7 @@ Q_NEVER_INLINE bool FormulaParser::name(V& out)
             break;
         }
     }
-    const QString name = Characters::upper(withoutDollars(textOf(nameStart, end)));
+    const QString name = nameText(nameStart, end);
     if (!atEnd() && current().is(u'(')) {
         ++m_i;
         return callWithArguments(name, out);
@@ -546,27 +358,6 @@ bool FormulaParser::callWithArguments(const QString& name, V& out)
     }
     out = result.value();
     return true;
-}
-
-int FormulaParser::reference()
-{
-    skipWhiteSpace();
-    size_t end = m_i;
-    while (end < m_chars.size()) {
-        const Character& c = m_chars[end];
-        if (!(c.isLetter() || c.isNumeric() || c.is(u'$')))
-            break;
-        ++end;
-    }
-    if (end == m_i)
-        return -1;
-    int slot = -1;
-    const NameKey found = isAsciiRun(m_i, end) ? asciiCellKey(m_i, end, slot)
-                                                : cellKey(Characters::upper(withoutDollars(textOf(m_i, end))), slot);
-    if (found != NameKey::Key)
-        return -1;
-    m_i = end;
-    return slot;
 }
 
 bool FormulaParser::arguments(QList<Arg>& out)

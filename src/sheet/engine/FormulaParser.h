@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheet/engine/Characters.h"
+#include "sheet/engine/FormulaReader.h"
 #include "sheet/engine/Value.h"
 
 #include <QList>
@@ -12,7 +13,7 @@
 // Reads one formula by recursive descent and computes while it reads; there
 // is no syntax tree. The static members are the language's value rules, which
 // the grid, sorting and the CSV writer share with the parser.
-class FormulaParser {
+class FormulaParser : private FormulaReader {
 public:
     // One argument of a function call: an expression's value, or the values
     // of a range, row by row.
@@ -96,17 +97,11 @@ public:
     // Each text alone may be long, but 2,600 of them would exhaust memory.
     static constexpr qsizetype kMaxSheetTextLength = 64'000'000;
 
-    // What a name read from a formula names: a cell of the sheet, a cell
-    // key off the sheet ("#REF!"), or no cell. The name arrives upper-cased
-    // without its "$" signs.
-    enum class NameKey : unsigned char { None, Key, OffSheet };
-    static NameKey cellKey(const QString& name, int& slot);
+    using NameKey = FormulaReader::NameKey;
+    using FormulaReader::cellKey;
 
 private:
     FormulaParser(const Formula& formula, CellSource& source);
-
-    NameKey asciiCellKey(size_t from, size_t to, int& slot) const;
-    bool isAsciiRun(size_t from, size_t to) const;
 
     bool comparison(V& out);
     bool concatenation(V& out);
@@ -123,22 +118,11 @@ private:
     bool numberLiteral(V& out);
     bool name(V& out);
     bool callWithArguments(const QString& name, V& out);
-    bool refMarkerFollows() const;
-    int reference();
-    bool eat(char16_t token);
-    bool eat(char16_t first, char16_t second);
-    void skipWhiteSpace();
-    bool atEnd() const { return m_i >= m_chars.size(); }
-    const Characters::Character& current() const { return m_chars[m_i]; }
-    QStringView textOf(size_t from, size_t to) const;
 
     bool fail(FormulaError::Code code);
     bool toNumber(const V& v, double& out);
     bool readCell(int slot, V& out);
 
-    const QString& m_text;
-    const Characters::CharacterList& m_chars;
-    size_t m_i = 0;
     CellSource& m_source;
     int m_depth = 0;
     qsizetype m_liveRangeValues = 0;
