@@ -66,14 +66,15 @@ void TestNotesApp::outsideAppendSurvivesTheNextKeystroke()
     QTRY_COMPARE_WITH_TIMEOUT(contents(note), QByteArray("Shopping\ntea"), 10'000);
 
     // Another program appends a line; the next keystroke comes at once,
-    // before or after the app heard of it: both end in the file.
+    // before or after the app heard of it: both end in the file, the key
+    // where the caret was.
     QVERIFY(file.open(QIODevice::Append));
     file.write("\nmilk\n");
     file.close();
     QVERIFY(typeInto("-", "-", QStringLiteral("s")));
     const auto both = [&] {
         const QByteArray now = contents(note);
-        return now.startsWith("Shopping\ntea") && now.contains("\nmilk\n") && now.count('s') == 1;
+        return now == "Shopping\nteas\nmilk\n";
     };
     QTRY_VERIFY_WITH_TIMEOUT(both(), 10'000);
     // And nothing writes either of them away afterwards.

@@ -103,8 +103,16 @@ void NoteEditor::applyState()
         cursor.beginEditBlock();
         cursor.setPosition(int(edit.position));
         cursor.setPosition(int(edit.position + edit.removed), QTextCursor::KeepAnchor);
+        // Text that arrives right at the caret goes after it, so the user's
+        // next key follows what they typed (Qt would move the caret along).
+        const bool caretAtEdit = !textCursor().hasSelection() && textCursor().position() == edit.position;
         cursor.insertText(edit.inserted);
         cursor.endEditBlock();
+        if (caretAtEdit) {
+            QTextCursor caret = textCursor();
+            caret.setPosition(int(edit.position));
+            setTextCursor(caret);
+        }
         m_revision = m_state.revision();
     }
     if (const std::optional<TextRange> selection = m_state.selection();
@@ -120,7 +128,7 @@ void NoteEditor::applyState()
     }
     m_updating = false;
     // New text with no selection to show (another program changed the
-    // note): the caret stays where the document kept it; the tool learns it.
+    // note): the caret stays where it was in the text; the tool learns it.
     if (pushed && !m_state.selection())
         selectionMoved();
 }
