@@ -12,6 +12,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "X11Windows.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,38 +22,6 @@
 namespace {
 
 Display* dpy = nullptr;
-
-bool classMatches(Window w, const char* wanted)
-{
-    XClassHint hint{};
-    if (!XGetClassHint(dpy, w, &hint))
-        return false;
-    const bool match = (hint.res_name && strcasestr(hint.res_name, wanted))
-                       || (hint.res_class && strcasestr(hint.res_class, wanted));
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    return match;
-}
-
-void findLargest(Window w, const char* wanted, Window& best, long& bestArea)
-{
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable && classMatches(w, wanted)) {
-        const long area = long(attributes.width) * attributes.height;
-        if (area > bestArea) {
-            best = w;
-            bestArea = area;
-        }
-    }
-    Window root, parent;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i)
-            findLargest(children[i], wanted, best, bestArea);
-        XFree(children);
-    }
-}
 
 void settle()
 {
@@ -74,9 +44,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const Window root = DefaultRootWindow(dpy);
-    Window target = 0;
-    long area = 0;
-    findLargest(root, argv[1], target, area);
+    const Window target = X11Windows::largest(dpy, root, argv[1], [](Window) { return true; });
     if (!target) {
         std::fprintf(stderr, "no target window\n");
         return 2;
