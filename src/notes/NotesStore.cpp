@@ -41,7 +41,8 @@ NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFu
     // one, or by removing and writing it again, end the file's own watch:
     // the folder's tells when it is back.
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &NotesStore::fileTouched);
-    m_watcher.addPath(m_folder.path());
+    if (QFileInfo(m_folder.path()).isDir())
+        m_watcher.addPath(m_folder.path());
     watchCurrent();
 }
 

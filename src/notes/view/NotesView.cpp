@@ -165,8 +165,8 @@ void NotesView::showContent()
 
 bool NotesView::eventFilter(QObject* watched, QEvent* event)
 {
-    // Qt finishes handing focus to the bar after this event, so the editor
-    // takes it back right after.
+    // The bar is still being given the focus while this event is delivered,
+    // so the editor takes it back on the next turn of the event loop.
     if (watched == m_formattingBar && event->type() == QEvent::FocusIn && m_editor
         && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
         QMetaObject::invokeMethod(
