@@ -1,7 +1,7 @@
 // Feeds arbitrary text, as raw UTF-16 so that lone surrogates and every line
 // break turn up, through the block parser, check toggling and every button of
-// the formatting bar. Checks: ticking a check item flips only that item and
-// ticking it again gives the text back; every returned selection lies inside
+// the formatting bar. Checks: ticking a check item flips exactly one box of
+// its line, and an open item's own; every returned selection lies inside
 // the returned text and never splits a surrogate pair the input didn't split;
 // the editor's text map agrees with a fresh map of the stored text after any
 // reported change or pushed text, and the pushed edit turns the old display
@@ -50,22 +50,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         const QString toggled = toggleCheck(text, block.line);
         check(toggled.size() == text.size());
-        // Ticking again gives the text back, an upper-case X coming back lower-case.
-        const QString twice = toggleCheck(toggled, block.line);
-        check(twice.size() == text.size());
+        // Exactly one box of the line flips: its first open one, else its
+        // first ticked one.
         int differences = 0;
         for (qsizetype c = 0; c < text.size(); ++c) {
-            if (twice[c] != text[c]) {
-                check(text[c] == u'X' && twice[c] == u'x');
+            if (toggled[c] != text[c]) {
+                check((text[c] == u' ' && toggled[c] == u'x')
+                      || ((text[c] == u'x' || text[c] == u'X') && toggled[c] == u' '));
                 ++differences;
             }
         }
-        check(differences <= 1);
+        check(differences == 1);
         const QList<MarkdownBlock> again = MarkdownBlock::parse(toggled);
         check(again.size() == blocks.size());
-        MarkdownBlock flipped = block;
-        flipped.done = !block.done;
-        check(again[i] == flipped);
+        check(again[i].kind == MarkdownBlock::Kind::check && again[i].line == block.line);
+        // An open item's own box is its line's first open one, so it is the
+        // one ticked.
+        if (!block.done) {
+            MarkdownBlock flipped = block;
+            flipped.done = true;
+            check(again[i] == flipped);
+        }
     }
     toggleCheck(text, int(a) - 1);
 

@@ -159,7 +159,14 @@ EditorText::DisplayEdit EditorText::setStored(const QString& text)
     // Never cut a CR LF pair: the editor holds it as one position.
     if (head > 0 && m_stored[head - 1] == u'\r')
         --head;
-    if (tail > 0 && m_stored[m_stored.size() - tail] == u'\n')
+    // (only a line feed with a carriage return before it, in either text, is
+    // half of one: widening past any line feed would move a caret at the end
+    // of the changed line onto the next).
+    const auto crBefore = [tail](const QString& s) {
+        const qsizetype at = s.size() - tail - 1;
+        return at >= 0 && s[at] == u'\r';
+    };
+    if (tail > 0 && m_stored[m_stored.size() - tail] == u'\n' && (crBefore(m_stored) || crBefore(text)))
         --tail;
     const qsizetype from = head;
     const qsizetype to = m_stored.size() - tail;

@@ -15,13 +15,73 @@ namespace {
 constexpr QChar kGuard(0x00A0);
 const auto kFeatures = QTextDocument::MarkdownFeatures(0x0200 /* strikethrough */ | QTextDocument::MarkdownNoHTML);
 
+// Pictures are no inline markup of a row: Qt's reader would turn
+// "![rel](pic.png)" into an object with no text, so "see ![rel](pic.png) here"
+// showed as "see  here" and a line of an unusable picture as an empty row.
+// Escaping the picture's brackets keeps it as typed, also when it sits inside
+// a link's text. Code spans are skipped, as backslashes show there.
+QString escapePictures(const QString& piece)
+{
+    if (!piece.contains(u"!["))
+        return piece;
+    QString out;
+    out.reserve(piece.size() + 8);
+    // One entry per open bracket: whether it opened a picture.
+    QList<bool> brackets;
+    const qsizetype n = piece.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = piece[i];
+        if (c == u'\\' && i + 1 < n) {
+            out += piece.sliced(i, 2);
+            i += 2;
+            continue;
+        }
+        if (c == u'`') {
+            qsizetype run = i;
+            while (run < n && piece[run] == u'`')
+                ++run;
+            const qsizetype ticks = run - i;
+            // A code span closes at the next run of exactly as many backticks.
+            qsizetype close = run;
+            for (;;) {
+                close = piece.indexOf(u'`', close);
+                if (close < 0)
+                    break;
+                qsizetype end = close;
+                while (end < n && piece[end] == u'`')
+                    ++end;
+                if (end - close == ticks)
+                    break;
+                close = end;
+            }
+            const qsizetype next = close < 0 ? run : close + ticks;
+            out += piece.sliced(i, next - i);
+            i = next;
+            continue;
+        }
+        if (c == u'!' && i + 1 < n && piece[i + 1] == u'[') {
+            out += u"!\\[";
+            brackets.append(true);
+            i += 2;
+            continue;
+        }
+        if (c == u'[')
+            brackets.append(false);
+        else if (c == u']' && !brackets.isEmpty() && brackets.takeLast())
+            out += u'\\';
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
 void appendPiece(QList<InlineRun>& runs, QString piece, bool underline)
 {
     piece.remove(u'\r');
     if (piece.isEmpty())
         return;
     QTextDocument document;
-    document.setMarkdown(kGuard + piece + kGuard, kFeatures);
+    document.setMarkdown(kGuard + escapePictures(piece) + kGuard, kFeatures);
 
     QList<InlineRun> pieceRuns;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {

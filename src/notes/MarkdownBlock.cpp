@@ -289,21 +289,6 @@ LineRange findLine(QStringView text, int index)
     return {start, NoteText::lineEnd(text, start)};
 }
 
-// Where the box of a check item's own marker sits in its line: after leading
-// horizontal space, "-" or "*", a space, then "[ ]" or "[x]".
-qsizetype ownMarkerBox(QStringView line)
-{
-    qsizetype i = 0;
-    while (i < line.size() && NoteText::isHorizontalSpace(line[i].unicode()))
-        ++i;
-    const QStringView t = line.sliced(i);
-    if (t.size() < 5 || (t[0] != u'-' && t[0] != u'*') || t[1] != u' ' || t[2] != u'[' || t[4] != u']')
-        return -1;
-    if (t[3] != u' ' && t[3] != u'x' && t[3] != u'X')
-        return -1;
-    return i + 2;
-}
-
 } // namespace
 
 QList<MarkdownBlock> MarkdownBlock::parse(QStringView text)
@@ -332,12 +317,11 @@ QString toggleCheck(const QString& text, int line)
         return text;
     const QStringView lineText = QStringView(text).sliced(range.start, range.end - range.start);
 
-    qsizetype box = ownMarkerBox(lineText);
-    if (box < 0) {
-        box = lineText.indexOf(u"[ ]");
-        if (box < 0)
-            box = lineText.indexOf(u"[x]", 0, Qt::CaseInsensitive);
-    }
+    // The whole line is searched, not only its marker: an open box anywhere
+    // in it is ticked before a ticked one is cleared.
+    qsizetype box = lineText.indexOf(u"[ ]");
+    if (box < 0)
+        box = lineText.indexOf(u"[x]", 0, Qt::CaseInsensitive);
     if (box < 0)
         return text;
     QString result = text;

@@ -47,8 +47,9 @@ Q_DECLARE_TYPEINFO(MarkdownBlock, Q_RELOCATABLE_TYPE);
 
 // The note text with the check box of one line (lines split at line feeds)
 // flipped; unchanged when the index lies outside the text or the line holds no
-// box. A check item's own marker box is the one flipped, so "- [x] buy [ ]"
-// unticks; other lines flip their first "[ ]", else their first "[x]".
+// box. The line's first "[ ]" is ticked, else its first "[x]" (either case) is
+// cleared, wherever they stand: "- [x] buy [ ]" becomes "- [x] buy [x]", so a
+// ticked item holding an open box takes two clicks to untick.
 QString toggleCheck(const QString& text, int line);
 
 // Whether a picture line's address is one the preview may load: it parses

@@ -1,6 +1,7 @@
 #include "notes/NotesStore.h"
 
 #include "core/DocumentId.h"
+#include "notes/NoteMerge.h"
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
 
@@ -35,6 +36,14 @@ NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFu
     , m_defaults(defaults)
 {
     load();
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &NotesStore::fileTouched);
+    // Programs that save by writing a new file and renaming it over the old
+    // one, or by removing and writing it again, end the file's own watch:
+    // the folder's tells when it is back.
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &NotesStore::fileTouched);
+    if (QFileInfo(m_folder.path()).isDir())
+        m_watcher.addPath(m_folder.path());
+    watchCurrent();
 }
 
 QString NotesStore::notePath(const QString& id) const
@@ -54,6 +63,8 @@ void NotesStore::load()
 
     QStringList skipped;
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::newestModifiedFirst)) {
+        // Taken before reading: a change landing meanwhile shows as one later.
+        const FileStamp stamp = stampOf(entry.path);
         const SafeFile::ReadResult bytes = DocumentFolder::read(entry, kMaxNoteBytes);
         std::optional<QString> text = bytes ? decodeUtf8(*bytes) : std::nullopt;
         if (!text) {
@@ -61,6 +72,7 @@ void NotesStore::load()
             continue;
         }
         m_notes.append({entry.id, *text, std::nullopt});
+        m_stamps.insert(entry.id, stamp);
     }
 
     // Read name by name: one entry of another type must not cost every other
@@ -106,6 +118,66 @@ void NotesStore::writeCurrentKey()
 void NotesStore::writeNote(const Note& note)
 {
     m_folder.write(note.id, note.text.toUtf8());
+    m_stamps.insert(note.id, stampOf(notePath(note.id)));
+}
+
+NotesStore::FileStamp NotesStore::stampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
+}
+
+std::optional<QString> NotesStore::outsideText(const QString& id)
+{
+    const QString path = notePath(id);
+    const FileStamp now = stampOf(path);
+    FileStamp& known = m_stamps[id];
+    if (now == known)
+        return std::nullopt;
+    known = now;
+    if (!now.exists)
+        return std::nullopt;
+    const SafeFile::ReadResult bytes = SafeFile::read(path, kMaxNoteBytes);
+    return bytes ? decodeUtf8(*bytes) : std::nullopt;
+}
+
+void NotesStore::watchCurrent()
+{
+    const QString id = current().id;
+    const QString path = notePath(id);
+    if (id != m_watchedId) {
+        if (!m_watchedId.isEmpty())
+            m_watcher.removePath(notePath(m_watchedId));
+        m_watchedId = id;
+    }
+    if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
+        m_watcher.addPath(path);
+    // What changed on disk while the note was not current comes in now,
+    // before its editor is made.
+    if (std::optional<QString> outside = outsideText(id); outside && *outside != current().text) {
+        m_notes[indexOf(id)].text = std::move(*outside);
+        Q_EMIT notesChanged();
+    }
+}
+
+void NotesStore::fileTouched()
+{
+    const qsizetype i = indexOf(m_watchedId);
+    if (i < 0)
+        return;
+    const QString path = notePath(m_watchedId);
+    if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
+        m_watcher.addPath(path);
+    // Tindelle's own writes match the stamp they left and end here.
+    std::optional<QString> outside = outsideText(m_watchedId);
+    if (!outside || *outside == m_notes[i].text)
+        return;
+    m_notes[i].text = std::move(*outside);
+    const QString id = m_watchedId;
+    Q_EMIT notesChanged();
+    Q_EMIT noteChangedOutside(id);
 }
 
 void NotesStore::setCurrentID(const QString& id)
@@ -115,6 +187,7 @@ void NotesStore::setCurrentID(const QString& id)
     const bool changed = id != m_currentID;
     m_currentID = id;
     writeCurrentKey();
+    watchCurrent();
     if (changed)
         Q_EMIT currentIDChanged();
 }
@@ -135,12 +208,31 @@ void NotesStore::setText(const QString& id, const QString& text)
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
+    setText(id, text, m_notes[i].text);
+}
+
+void NotesStore::setText(const QString& id, const QString& text, const QString& base)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
     Note& note = m_notes[i];
-    const bool changed = note.text != text;
-    note.text = text;
+    const QString before = note.text;
+    // Read again before writing: an outside change whose notice has not
+    // arrived yet is merged in, not written over.
+    if (id == m_watchedId) {
+        if (std::optional<QString> outside = outsideText(id))
+            note.text = std::move(*outside);
+    }
+    const bool fromStoredText = base.isSharedWith(note.text) || base == note.text;
+    const QString result = fromStoredText ? text : NoteMerge::merged(base, text, note.text);
+    const bool changed = before != result;
+    note.text = result;
     writeNote(note);
     if (changed)
         Q_EMIT notesChanged();
+    if (!fromStoredText && result != text)
+        Q_EMIT noteChangedOutside(id);
 }
 
 void NotesStore::newNote(const QString& text)
@@ -150,6 +242,7 @@ void NotesStore::newNote(const QString& text)
     m_currentID = note.id;
     writeCurrentKey();
     writeNote(note);
+    watchCurrent();
     Q_EMIT notesChanged();
     Q_EMIT currentIDChanged();
 }
@@ -200,6 +293,7 @@ NotesStore::DeleteOutcome NotesStore::deleteCurrent()
     const bool changed = m_currentID != m_notes.first().id;
     m_currentID = m_notes.first().id;
     writeCurrentKey();
+    watchCurrent();
     if (changed)
         Q_EMIT currentIDChanged();
     return DeleteOutcome::moved;

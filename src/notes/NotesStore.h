@@ -3,6 +3,8 @@
 #include "core/DocumentFolder.h"
 #include "notes/Note.h"
 
+#include <QDateTime>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -13,7 +15,10 @@ class Defaults;
 // The user's notes: one markdown file per note in the "Notes" folder, display
 // names beside them in "names.json", and the current note under the defaults
 // key "currentNote". Everything is loaded at creation and every change is
-// written at once; there is no save command.
+// written at once; there is no save command. The current note's file is
+// watched: another program's change to it (a sync client, a shell, another
+// editor) is read in when it lands and, at the latest, before the next write,
+// so it is never silently written over.
 class NotesStore : public QObject
 {
     Q_OBJECT
@@ -45,6 +50,10 @@ public:
     // The same for the note with this identifier, when it still exists: an
     // editor made for one note keeps writing to that note only.
     void setText(const QString& id, const QString& text);
+    // An edit made from `base`, the text the writer last had: when the store
+    // has since taken another program's version, the edit is merged into it
+    // (and noteChangedOutside tells the writer to take the result).
+    void setText(const QString& id, const QString& text, const QString& base);
 
     // A new note in front, made current and written at once.
     void newNote(const QString& text);
@@ -64,6 +73,10 @@ Q_SIGNALS:
     // The list, a note's text or a name changed.
     void notesChanged();
     void currentIDChanged();
+    // Another program changed the current note's file and the store took
+    // that version (with any edit that raced it merged in): the note's
+    // editor should show the store's text again.
+    void noteChangedOutside(const QString& id);
 
 private:
     void load();
@@ -72,6 +85,26 @@ private:
     void writeCurrentKey();
     qsizetype indexOf(const QString& id) const;
 
+    // What a note's file looked like when the store last read or wrote it;
+    // any other look means another program wrote it.
+    struct FileStamp {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        QDateTime changed;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+    static FileStamp stampOf(const QString& path);
+    // Watches the current note's file, taking in what changed on disk while
+    // the note was not current.
+    void watchCurrent();
+    void fileTouched();
+    // The file's text when another program changed it since the store last
+    // read or wrote it; nothing when it did not, or when what is there now
+    // is no readable note (removed, too large, not UTF-8: the next write puts
+    // the note back).
+    std::optional<QString> outsideText(const QString& id);
+
     DocumentFolder m_folder;
     Defaults& m_defaults;
     QList<Note> m_notes;
@@ -79,4 +112,7 @@ private:
     // Names of notes whose files are there but could not be read (not
     // UTF-8, too large): kept so the next save does not drop them.
     QHash<QString, QString> m_namesOfSkipped;
+    QHash<QString, FileStamp> m_stamps;
+    QFileSystemWatcher m_watcher;
+    QString m_watchedId;
 };

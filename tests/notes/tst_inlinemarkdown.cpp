@@ -89,6 +89,19 @@ void TestInlineMarkdown::render_data()
         << QStringLiteral("<u>**x** y") << Runs{styled("x", "bu"), styled(" y", "u")};
     QTest::newRow("span across a tag is not recognised")
         << QStringLiteral("**a<u>b**") << Runs{plain("**a"), styled("b**", "u")};
+    QTest::newRow("picture with a relative address stays as typed")
+        << QStringLiteral("B: see ![rel](pic.png) here") << Runs{plain("B: see ![rel](pic.png) here")};
+    QTest::newRow("picture without a host stays as typed")
+        << QStringLiteral("![description](https://)") << Runs{plain("![description](https://)")};
+    QTest::newRow("picture of another scheme stays as typed")
+        << QStringLiteral("![x](ftp://e.com/a.png)") << Runs{plain("![x](ftp://e.com/a.png)")};
+    QTest::newRow("picture inside a link's text stays as typed")
+        << QStringLiteral("[![in](pic.png)](https://e.com) z")
+        << Runs{styled("![in](pic.png)", "", "https://e.com"), plain(" z")};
+    QTest::newRow("picture in a code span keeps no backslash")
+        << QStringLiteral("``a ![x](y) ` b`` ![z](w)") << Runs{styled("a ![x](y) ` b", "c"), plain(" ![z](w)")};
+    QTest::newRow("escaped exclamation mark leaves a link")
+        << QStringLiteral("\\![x](https://e.com)") << Runs{plain("!"), styled("x", "", "https://e.com")};
     QTest::newRow("empty text") << QString() << Runs{};
     QTest::newRow("carriage return dropped") << QStringLiteral("a\rb") << Runs{plain("ab")};
 }

@@ -192,10 +192,16 @@ void TestMarkdownBlock::toggle_data()
     QTest::newRow("line without a box is unchanged") << QStringLiteral("a\nb") << 1 << QStringLiteral("a\nb");
     QTest::newRow("index past the last line") << QStringLiteral("- [ ] a\n") << 2 << QStringLiteral("- [ ] a\n");
     QTest::newRow("negative index") << QStringLiteral("- [ ] a") << -1 << QStringLiteral("- [ ] a");
-    QTest::newRow("done item with a box in its text unticks its own box")
-        << QStringLiteral("- [x] buy [ ] later") << 0 << QStringLiteral("- [ ] buy [ ] later");
+    QTest::newRow("done item with an open box in its text ticks that box first")
+        << QStringLiteral("- [x] buy [ ]") << 0 << QStringLiteral("- [x] buy [x]");
+    QTest::newRow("then the second click unticks the marker")
+        << QStringLiteral("- [x] buy [x]") << 0 << QStringLiteral("- [ ] buy [x]");
     QTest::newRow("open item with a done box in its text ticks its own box")
         << QStringLiteral("  * [ ] keep [x]") << 0 << QStringLiteral("  * [x] keep [x]");
+    QTest::newRow("open box wins over an earlier ticked one in a plain line")
+        << QStringLiteral("[x] then [ ]") << 0 << QStringLiteral("[x] then [x]");
+    QTest::newRow("box without its space is no box")
+        << QStringLiteral("- [] a [X]") << 0 << QStringLiteral("- [] a [ ]");
     QTest::newRow("box elsewhere in a plain line")
         << QStringLiteral("call [X] and [ ]") << 0 << QStringLiteral("call [X] and [x]");
     QTest::newRow("carriage returns and other lines untouched")

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +88,10 @@ private Q_SLOTS:
     void deleteMovesToTheTrash();
     void failedTrashKeepsTheNote();
     void lateWriteForAGoneNoteIsDropped();
+    void outsideChangesAreReadIn_data();
+    void outsideChangesAreReadIn();
+    void outsideChangeIsReadBeforeTheNextWrite();
+    void noteChangedWhileNotCurrentIsReadWhenChosen();
 };
 
 void TestNotesStore::emptyFolderGetsTheWelcomeNote()
@@ -252,6 +257,115 @@ void TestNotesStore::lateWriteForAGoneNoteIsDropped()
     QCOMPARE(store->text(), QStringLiteral("b"));
     store->setText(QStringLiteral("B"), QStringLiteral("typed"));
     QCOMPARE(folder.read(QStringLiteral("B.md")), QByteArray("typed"));
+}
+
+namespace {
+
+// The ways other programs change a file: appending in place (a shell's
+// ">>"), writing a new file and renaming it over (most editors and sync
+// clients), removing it and writing it anew.
+enum class Writer { append, replace, recreate };
+
+void writeOutside(const QString& path, const QByteArray& bytes, Writer how)
+{
+    if (how == Writer::append) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(bytes) == bytes.size());
+        return;
+    }
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray whole = old.readAll() + bytes;
+    old.close();
+    if (how == Writer::recreate) {
+        QVERIFY(QFile::remove(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(whole) == whole.size());
+        return;
+    }
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(whole);
+    QVERIFY(file.commit());
+}
+
+} // namespace
+
+void TestNotesStore::outsideChangesAreReadIn_data()
+{
+    QTest::addColumn<Writer>("how");
+    QTest::newRow("appended in place") << Writer::append;
+    QTest::newRow("replaced by a rename") << Writer::replace;
+    QTest::newRow("removed and written again") << Writer::recreate;
+}
+
+// Every change another program makes comes in, again and again (the watch
+// outlives files replaced under it); Tindelle's own writes are no outside
+// change.
+void TestNotesStore::outsideChangesAreReadIn()
+{
+    QFETCH(Writer, how);
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "a", 60);
+    const auto store = folder.open();
+    QSignalSpy outside(store.get(), &NotesStore::noteChangedOutside);
+    store->setText(QStringLiteral("a\n"));
+    QTest::qWait(50);
+    QCOMPARE(outside.count(), 0);
+
+    const QString path = folder.path(QStringLiteral("A.md"));
+    writeOutside(path, "one\n", how);
+    QTRY_COMPARE(store->text(), QStringLiteral("a\none\n"));
+    QCOMPARE(outside.count(), 1);
+    QCOMPARE(outside.first().first().toString(), QStringLiteral("A"));
+    writeOutside(path, "two\n", how);
+    QTRY_COMPARE(store->text(), QStringLiteral("a\none\ntwo\n"));
+
+    store->setText(QStringLiteral("a\none\ntwo\nmine"));
+    QCOMPARE(folder.read(QStringLiteral("A.md")), QByteArray("a\none\ntwo\nmine"));
+    QTest::qWait(50);
+    QCOMPARE(store->text(), QStringLiteral("a\none\ntwo\nmine"));
+    QCOMPARE(outside.count(), 2);
+}
+
+// A keystroke that comes before the notice of an outside change is merged
+// with it, not written over it.
+void TestNotesStore::outsideChangeIsReadBeforeTheNextWrite()
+{
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "list\n", 60);
+    const auto store = folder.open();
+    QSignalSpy outside(store.get(), &NotesStore::noteChangedOutside);
+    const QString path = folder.path(QStringLiteral("A.md"));
+    writeOutside(path, "synced\n", Writer::replace);
+    // The editor still shows "list\n" and adds a word at its start.
+    store->setText(QStringLiteral("A"), QStringLiteral("my list\n"), QStringLiteral("list\n"));
+    QCOMPARE(folder.read(QStringLiteral("A.md")), QByteArray("my list\nsynced\n"));
+    QCOMPARE(store->text(), QStringLiteral("my list\nsynced\n"));
+    QCOMPARE(outside.count(), 1);
+    // A second stale keystroke, before the editor caught up, still merges.
+    store->setText(QStringLiteral("A"), QStringLiteral("my list!\n"), QStringLiteral("my list\n"));
+    QCOMPARE(folder.read(QStringLiteral("A.md")), QByteArray("my list!\nsynced\n"));
+    // The notice arriving later finds nothing new.
+    QTest::qWait(50);
+    QCOMPARE(store->text(), QStringLiteral("my list!\nsynced\n"));
+    QCOMPARE(outside.count(), 2);
+}
+
+void TestNotesStore::noteChangedWhileNotCurrentIsReadWhenChosen()
+{
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "a", 60);
+    folder.write(QStringLiteral("B.md"), "b", 120);
+    const auto store = folder.open();
+    QCOMPARE(store->currentID(), QStringLiteral("A"));
+    writeOutside(folder.path(QStringLiteral("B.md")), " from elsewhere", Writer::replace);
+    store->setCurrentID(QStringLiteral("B"));
+    QCOMPARE(store->text(), QStringLiteral("b from elsewhere"));
+    store->setText(QStringLiteral("b from elsewhere, edited"));
+    QCOMPARE(folder.read(QStringLiteral("B.md")), QByteArray("b from elsewhere, edited"));
 }
 
 QTEST_GUILESS_MAIN(TestNotesStore)

@@ -71,8 +71,11 @@ void NoteEditor::documentChanged(int position, int removed, int added)
     const int end = std::min(position + added, document()->characterCount() - 1);
     cursor.setPosition(std::min(position, end));
     cursor.setPosition(end, QTextCursor::KeepAnchor);
+    // What the edit was made from, so an outside change the store took
+    // meanwhile is merged with it rather than written over.
+    const QString base = m_text.stored();
     if (m_text.documentChanged(position, removed, cursor.selectedText()))
-        m_state.store().setText(m_noteId, m_text.stored());
+        m_state.store().setText(m_noteId, m_text.stored(), base);
 }
 
 void NoteEditor::selectionMoved()
@@ -91,7 +94,8 @@ void NoteEditor::applyState()
     if (store.currentID() != m_noteId)
         return;
     m_updating = true;
-    if (m_state.revision() != m_revision) {
+    const bool pushed = m_state.revision() != m_revision;
+    if (pushed) {
         const EditorText::DisplayEdit edit = m_text.setStored(store.current().text);
         // One edit block: the command is one step of undo, and the rest of
         // the document (and the scroll position) stays as it was.
@@ -99,8 +103,16 @@ void NoteEditor::applyState()
         cursor.beginEditBlock();
         cursor.setPosition(int(edit.position));
         cursor.setPosition(int(edit.position + edit.removed), QTextCursor::KeepAnchor);
+        // Text that arrives right at the caret goes after it, so the user's
+        // next key follows what they typed (Qt would move the caret along).
+        const bool caretAtEdit = !textCursor().hasSelection() && textCursor().position() == edit.position;
         cursor.insertText(edit.inserted);
         cursor.endEditBlock();
+        if (caretAtEdit) {
+            QTextCursor caret = textCursor();
+            caret.setPosition(int(edit.position));
+            setTextCursor(caret);
+        }
         m_revision = m_state.revision();
     }
     if (const std::optional<TextRange> selection = m_state.selection();
@@ -115,6 +127,10 @@ void NoteEditor::applyState()
         }
     }
     m_updating = false;
+    // New text with no selection to show (another program changed the
+    // note): the caret stays where it was in the text; the tool learns it.
+    if (pushed && !m_state.selection())
+        selectionMoved();
 }
 
 void NoteEditor::paintEvent(QPaintEvent* event)

@@ -15,6 +15,7 @@
 #include "panel/ToolStrip.h"
 #include "root/AppModel.h"
 
+#include <QFocusEvent>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -81,7 +82,7 @@ NotesView::NotesView(AppModel& model, QWidget* parent)
         menu->clear();
         fillTitleMenu(*menu);
     });
-    connect(m_newButton, &QAbstractButton::clicked, m_state, &NotesViewModel::newNote);
+    connect(m_newButton, &QAbstractButton::clicked, this, &NotesView::newNote);
     NotesStore& store = *model.notes;
     connect(&store, &NotesStore::notesChanged, this, [this] {
         updateTitle();
@@ -117,6 +118,12 @@ void NotesView::buildStrip()
     m_strip->addItem(m_sourceButton, QStringLiteral("source"));
     m_strip->addItem(new ToolDivider);
     m_formattingBar = new FormattingBar(*m_state);
+    // A click on a formatting button would hand the keyboard to the panel,
+    // which takes clicks on empty space, and leave the rewritten selection
+    // in an editor nobody types into. The bar takes such clicks itself and
+    // passes the keyboard straight on to the editor (eventFilter).
+    m_formattingBar->setFocusPolicy(Qt::ClickFocus);
+    m_formattingBar->installEventFilter(this);
     m_strip->addItem(m_formattingBar, QStringLiteral("formatting"));
 }
 
@@ -156,6 +163,30 @@ void NotesView::showContent()
     replaceContent(m_editor);
 }
 
+bool NotesView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The bar is still being given the focus while this event is delivered,
+    // so the editor takes it back on the next turn of the event loop.
+    if (watched == m_formattingBar && event->type() == QEvent::FocusIn && m_editor
+        && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+        QMetaObject::invokeMethod(
+            m_editor, [editor = m_editor] { editor->setFocus(Qt::MouseFocusReason); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotesView::newNote()
+{
+    m_state->newNote();
+    // Ready for the title: the caret after the new note's "# ".
+    if (m_editor) {
+        m_editor->moveCursor(QTextCursor::End);
+        // The page's layout would show the new editor only later, and a
+        // hidden widget takes no focus.
+        m_editor->show();
+        m_editor->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void NotesView::replaceContent(QWidget* next)
 {
     // The page deletes the old content later; until then it must neither show
@@ -182,7 +213,7 @@ void NotesView::fillTitleMenu(QMenu& menu)
     }
     DocumentMenu::addDocuments(menu, documents);
     DocumentMenu::addCommands(menu, {
-                                        {QStringLiteral("New Note"), [this] { m_state->newNote(); }},
+                                        {QStringLiteral("New Note"), [this] { newNote(); }},
                                         {QStringLiteral("Open Markdown File\u2026"), [this] { openFile(); }},
                                         {QStringLiteral("Export Note\u2026"), [this] { exportNote(); }},
                                         {QStringLiteral("Delete Note\u2026"), [this] { askDelete(); }, true},

@@ -49,6 +49,8 @@ public:
 
     // The title menu's entries as they are now.
     void fillTitleMenu(QMenu& menu);
+    // A new note, shown in the editor with the caret in it.
+    void newNote();
     void openFile();
     void importFile(const QString& path);
     void exportNote();
@@ -61,6 +63,9 @@ public:
     // A title as shown in the menu, the header and the delete question: cut
     // with an ellipsis where it would be wider than a menu should be.
     QString shortTitle(const QString& title) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildStrip();

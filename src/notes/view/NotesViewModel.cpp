@@ -11,6 +11,21 @@ NotesViewModel::NotesViewModel(NotesStore& store, QObject* parent)
     : QObject(parent)
     , m_store(store)
 {
+    // Queued: the store may learn of the change in the middle of the
+    // editor's own keystroke, and the editor takes new text only after it.
+    connect(&m_store, &NotesStore::noteChangedOutside, this, &NotesViewModel::takeOutsideChange,
+            Qt::QueuedConnection);
+}
+
+void NotesViewModel::takeOutsideChange(const QString& id)
+{
+    if (id != m_store.currentID())
+        return;
+    // The editor's document keeps its caret through the replacement as well
+    // as it can, and reports where that is; an old range would be wrong.
+    m_selection.reset();
+    ++m_revision;
+    Q_EMIT revisionChanged(m_revision);
 }
 
 void NotesViewModel::setPreview(bool preview)

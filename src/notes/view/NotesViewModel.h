@@ -66,11 +66,13 @@ public:
 
 Q_SIGNALS:
     void previewChanged(bool preview);
-    // A formatting command replaced the text: the editor takes it, and the
-    // selection, once.
+    // A formatting command, or another program, replaced the text: the
+    // editor takes it, and the selection, once.
     void revisionChanged(int revision);
 
 private:
+    void takeOutsideChange(const QString& id);
+
     NotesStore& m_store;
     bool m_preview = false;
     std::optional<TextRange> m_selection;

@@ -5,6 +5,7 @@
 
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QSaveFile>
 #include <QTextBlock>
 
 namespace {
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void formattingIsOneUndoableEdit();
     void storeTextComesBackOnlyWithANewRevision();
     void staleSelectionIsNotApplied();
+    void outsideChangeShowsWithTheCaretKept_data();
+    void outsideChangeShowsWithTheCaretKept();
     void lateChangesGoToTheirOwnNote();
     void droppedFilesAreNotInserted();
 };
@@ -165,6 +168,37 @@ void TestNoteEditor::staleSelectionIsNotApplied()
     f.state.setSelection(TextRange{0, 2});
     f.editor->applyState();
     QCOMPARE(f.editor->textCursor().selectedText(), QStringLiteral("ab"));
+}
+
+void TestNoteEditor::outsideChangeShowsWithTheCaretKept_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<int>("caret");
+    // The caret stood after "two"; it stays after "two".
+    QTest::newRow("line added above") << QByteArray("zero\none two\nthree") << 12;
+    QTest::newRow("line added below") << QByteArray("one two\nthree\nfour") << 7;
+    QTest::newRow("text added right at the caret") << QByteArray("one two and more\nthree") << 7;
+    QTest::newRow("the caret's word rewritten") << QByteArray("one twelve\nthree") << 10;
+    QTest::newRow("the caret's line emptied") << QByteArray("\nthree") << 0;
+}
+
+// Another program's change reaches the open editor, keeps the caret where it
+// was in the text, and the tool knows where that is.
+void TestNoteEditor::outsideChangeShowsWithTheCaretKept()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(int, caret);
+    EditorFixture f(QStringLiteral("one two\nthree"));
+    f.caretAt(7);
+    QSaveFile file(f.store.notePath(f.store.currentID()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(onDisk);
+    QVERIFY(file.commit());
+    QTRY_COMPARE(f.editor->toPlainText(), QString::fromUtf8(onDisk));
+    QCOMPARE(f.editor->textCursor().position(), caret);
+    QCOMPARE(f.state.selection(), std::optional(TextRange{caret, 0}));
+    QTest::keyClicks(f.editor.get(), QStringLiteral("!"));
+    QCOMPARE(f.currentFile(), QByteArray(onDisk).insert(caret, '!'));
 }
 
 void TestNoteEditor::lateChangesGoToTheirOwnNote()

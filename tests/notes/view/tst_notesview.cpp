@@ -62,6 +62,8 @@ private Q_SLOTS:
     void newNoteFromThePreviewShowsTheEditor();
     void previewSwitchFadesTheFormattingBar();
     void formattingButtonsRewriteTextAndSelection();
+    void formattingKeepsTheKeyboardInTheEditor();
+    void newNoteTakesTheCaret();
     void typingReachesTheFile();
     void switchingNotesMakesAFreshEditor();
     void openingAFile();
@@ -150,6 +152,53 @@ void TestNotesView::formattingButtonsRewriteTextAndSelection()
     QCOMPARE(editor->toPlainText(), QStringLiteral("1. a **word** here"));
     QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("1. a **word** here"));
     QCOMPARE(f.view->state().revision(), 2);
+}
+
+// The panel takes clicks on empty space (so fields lose the keyboard); the
+// tool's own host does the same here. A formatting button must still leave
+// the keyboard, and the rewritten selection, in the editor.
+void TestNotesView::formattingKeepsTheKeyboardInTheEditor()
+{
+    NotesViewFixture f;
+    f.view->setFocusPolicy(Qt::ClickFocus);
+    f.store().setText(QStringLiteral("a word here"));
+    f.view->newButton()->click();
+    QMenu menu;
+    menuAction(*f.view, menu, QStringLiteral("a word here"))->trigger();
+    NoteEditor* editor = f.view->editor();
+    editor->setFocus(Qt::MouseFocusReason);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+
+    QTest::mouseClick(formatButton(*f.view, QStringLiteral("Bold")), Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("word"));
+    // Typed over, then both steps undone, all by keys to whoever has them.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+    QCOMPARE(f.store().text(), QStringLiteral("a **X** here"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.store().text(), QStringLiteral("a **word** here"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.store().text(), QStringLiteral("a word here"));
+
+    // A click on the bar while the keyboard is elsewhere brings it back too.
+    f.view->titleMenu()->titleLabel()->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(formatButton(*f.view, QStringLiteral("Italic")), Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("italic text"));
+}
+
+void TestNotesView::newNoteTakesTheCaret()
+{
+    NotesViewFixture f;
+    f.view->setFocusPolicy(Qt::ClickFocus);
+    QTest::mouseClick(f.view->newButton(), Qt::LeftButton);
+    QCOMPARE(f.store().text(), QStringLiteral("# "));
+    QCOMPARE(QApplication::focusWidget(), f.view->editor());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Plan"));
+    QCOMPARE(QString::fromUtf8(f.currentFile()), QStringLiteral("# Plan"));
 }
 
 void TestNotesView::typingReachesTheFile()
