@@ -6,6 +6,7 @@
 #include "platform/Icons.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
+#include "todo/TodoText.h"
 #include "panel/SymbolButton.h"
 
 #include <QApplication>
@@ -13,8 +14,10 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
 
@@ -33,6 +36,26 @@ constexpr int kFocusDelayMs = 50;
 QDateTime now()
 {
     return QDateTime::currentDateTimeUtc();
+}
+
+// Inside the editor a line break of the text is a line separator: a block
+// break there would read back as no break at all.
+QString toEditorLines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    for (const QChar breakChar : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::ParagraphSeparator)})
+        text.replace(breakChar, QChar::LineSeparator);
+    return text;
+}
+
+// The editor's blocks for a text: pieces of bounded length, joined by the
+// block breaks setPlainText and insertText make of '\n'.
+QString toEditorBlocks(const QString& text)
+{
+    QStringList pieces = TodoText::pieces(text);
+    for (QString& piece : pieces)
+        piece = toEditorLines(piece);
+    return pieces.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -116,10 +139,44 @@ RowEditor::RowEditor(QWidget* parent)
     connect(this, &QPlainTextEdit::textChanged, this, &RowEditor::heightWanted);
 }
 
+void RowEditor::setItemText(const QString& text)
+{
+    m_original = text;
+    setPlainText(toEditorBlocks(text));
+    document()->setModified(false);
+}
+
+QString RowEditor::itemText() const
+{
+    // Unchanged, the text goes back exactly as it came, whatever it holds.
+    if (!document()->isModified())
+        return m_original;
+    QString text;
+    text.reserve(document()->characterCount());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        text += block.text();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void RowEditor::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText())
+        return;
+    // Pasted text gets the same shape as the item's: bounded blocks, line
+    // breaks as separators.
+    textCursor().insertText(toEditorBlocks(source->text()));
+    ensureCursorVisible();
+}
+
 int RowEditor::wantedHeight() const
 {
     const QFontMetrics fm(font());
     const int width = std::max(1, this->width() - 2 * kEditorPadX);
+    // A text longer than a row's line can show fills all the lines: measuring
+    // it would lay it all out.
+    if (document()->characterCount() > TodoText::kShownLength || document()->blockCount() > 1)
+        return kMaxLines * fm.lineSpacing() + 2 * kEditorPadY;
     const QString text = toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText();
     const int textHeight =
         fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, text).height();
@@ -214,10 +271,11 @@ void TodoRow::refresh()
                        m_item.done ? SymbolButton::Tint::accent : SymbolButton::Tint::secondary);
     // The check box has a label for assistive technology and no help text.
     m_check->setLabels(QString(), m_item.done ? QStringLiteral("Done") : QStringLiteral("Not done"));
-    m_delete->setLabels(QStringLiteral("Delete"), QStringLiteral("Delete ") + m_item.text);
+    const QString shortText = TodoText::beginning(m_item.text);
+    m_delete->setLabels(QStringLiteral("Delete"), QStringLiteral("Delete ") + shortText);
     if (m_item.remind)
         m_chip->setMoment(*m_item.remind);
-    setAccessibleName(m_item.text);
+    setAccessibleName(shortText);
     relayout();
     update();
 }
@@ -341,7 +399,10 @@ QRect TodoRow::textRect() const
 
 QString TodoRow::shownText() const
 {
-    return QFontMetrics(textFont()).elidedText(m_item.text, Qt::ElideRight, textRect().width());
+    // Eliding measures every character it is given: the beginning is always
+    // wider than the row, and the cut after it already ends in "…".
+    return QFontMetrics(textFont()).elidedText(TodoText::beginning(m_item.text), Qt::ElideRight,
+                                               textRect().width());
 }
 
 void TodoRow::relayout()
@@ -399,7 +460,7 @@ void TodoRow::startEditing()
         return;
     m_editing = true;
     m_editor = new RowEditor(this);
-    m_editor->setPlainText(m_item.text);
+    m_editor->setItemText(m_item.text);
     // Tab leaves the editor for the row's check box, not the window's end
     // where a new widget joins the Tab order.
     QWidget::setTabOrder(this, m_editor);
@@ -423,7 +484,7 @@ void TodoRow::finishEditing()
 {
     if (!m_editing)
         return;
-    const QString text = m_editor ? m_editor->toPlainText() : m_item.text;
+    const QString text = m_editor ? m_editor->itemText() : m_item.text;
     m_editing = false;
     // Editing begun from the keyboard hands it back to the row, unless it
     // went on elsewhere (Tab out of the editor).
@@ -489,7 +550,7 @@ bool TodoRow::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (!m_editing && textRect().contains(help->pos()))
-            QToolTip::showText(help->globalPos(), m_item.text, this, textRect());
+            QToolTip::showText(help->globalPos(), TodoText::beginning(m_item.text), this, textRect());
         else
             QToolTip::hideText();
         return true;
