@@ -1,15 +1,23 @@
 // The to-do tool with a list of 1,000 items: loading the file and painting
 // the tool for the first time, and one toggle with its write and repaint.
+// With one item of 10 million characters in each of its shapes: launch to the
+// first paint, opening the in-place editor on it, and ticking another row.
 
 #include "panel/PanelPalette.h"
 #include "todo/TodoItem.h"
 #include "todo/TodoStore.h"
+#include "support/LongTexts.h"
+#include "todo/view/TodoList.h"
+#include "todo/view/TodoRow.h"
 #include "todo/view/TodoView.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -74,5 +82,113 @@ void BM_ToggleWriteAndRepaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ToggleWriteAndRepaint)->Unit(benchmark::kMillisecond);
+
+// A list of three items whose middle one is ten million characters long.
+struct LongItemFolder {
+    QTemporaryDir dir;
+    explicit LongItemFolder(LongShape shape)
+    {
+        const QList<TodoItem> items{
+            {QUuid::createUuid(), QStringLiteral("Water the plants"), false, std::nullopt},
+            {QUuid::createUuid(), longText(shape, 10'000'000), false, std::nullopt},
+            {QUuid::createUuid(), QStringLiteral("Call the bank"), false, std::nullopt},
+        };
+        QFile f(dir.filePath(QStringLiteral("To Do.json")));
+        f.open(QIODevice::WriteOnly);
+        f.write(writeTodoFile(items));
+    }
+    std::unique_ptr<TodoStore> open() const
+    {
+        return std::make_unique<TodoStore>(dir.path(), TodoStore::TrashFunction(), nullptr);
+    }
+};
+
+void longShapeArgs(benchmark::internal::Benchmark* bench)
+{
+    for (int i = 0; i < longShapes().size(); ++i)
+        bench->Arg(i);
+}
+
+LongShape shapeOf(const benchmark::State& state)
+{
+    const auto& shape = longShapes().at(state.range(0));
+    return shape.second;
+}
+
+void BM_LongItemLoadAndFirstPaint(benchmark::State& state)
+{
+    LongItemFolder folder(shapeOf(state));
+    state.SetLabel(longShapes().at(state.range(0)).first);
+    for (auto _ : state) {
+        auto store = folder.open();
+        auto view = showView(*store);
+        QPixmap picture = view->grab();
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK(BM_LongItemLoadAndFirstPaint)->Apply(longShapeArgs)->Unit(benchmark::kMillisecond);
+
+// A click on the long text to the editor on screen with the caret at the
+// text's end, and the editor closed again without a change.
+void BM_LongItemOpenEditor(benchmark::State& state)
+{
+    LongItemFolder folder(shapeOf(state));
+    state.SetLabel(longShapes().at(state.range(0)).first);
+    auto store = folder.open();
+    auto view = showView(*store);
+    view->show();
+    view->grab();
+    const QUuid id = store->items().at(1).id;
+    for (auto _ : state) {
+        TodoRow* row = view->list()->ensureVisible(id);
+        row->startEditing();
+        QPixmap picture = view->grab();
+        benchmark::DoNotOptimize(picture);
+        state.PauseTiming();
+        row->finishEditing();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LongItemOpenEditor)->Apply(longShapeArgs)->Unit(benchmark::kMillisecond);
+
+// Typing one letter at the end of the open editor, and handing the edited
+// text back to the store (with its write).
+void BM_LongItemTypeAndFinish(benchmark::State& state)
+{
+    LongItemFolder folder(shapeOf(state));
+    state.SetLabel(longShapes().at(state.range(0)).first);
+    auto store = folder.open();
+    auto view = showView(*store);
+    view->show();
+    view->grab();
+    const QUuid id = store->items().at(1).id;
+    for (auto _ : state) {
+        TodoRow* row = view->list()->ensureVisible(id);
+        row->startEditing();
+        row->editor()->insertPlainText(QStringLiteral("x"));
+        view->grab();
+        row->finishEditing();
+        QPixmap picture = view->grab();
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK(BM_LongItemTypeAndFinish)->Apply(longShapeArgs)->Unit(benchmark::kMillisecond);
+
+void BM_LongItemToggleAnother(benchmark::State& state)
+{
+    LongItemFolder folder(shapeOf(state));
+    state.SetLabel(longShapes().at(state.range(0)).first);
+    auto store = folder.open();
+    auto view = showView(*store);
+    view->grab();
+    const QUuid id = store->items().at(0).id;
+    for (auto _ : state) {
+        store->toggle(id);
+        QPixmap picture = view->grab();
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK(BM_LongItemToggleAnother)->Apply(longShapeArgs)->Unit(benchmark::kMillisecond);
 
 } // namespace

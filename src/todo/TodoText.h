@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+#include <QList>
 
 // An item's text can be as long as the file allows (megabytes, one unbroken
 // word, a million short lines). Everything that shows it on one line, in a
@@ -12,9 +12,9 @@
 namespace TodoText {
 
 // More than any one-line view of a row can show.
-constexpr qsizetype kShownLength = 1024;
+constexpr qsizetype kShownLength = 400;
 // The in-place editor's pieces: small enough that laying one out is quick.
-constexpr qsizetype kEditorPiece = 2048;
+constexpr qsizetype kEditorPiece = 1024;
 
 // Where a cut at or before `at` falls: the nearest boundary between two
 // characters as shown. A run of accents longer than the look-back is cut
@@ -25,8 +25,9 @@ qsizetype cutBefore(const QString& text, qsizetype at);
 // text goes on; the text itself when it is short.
 QString beginning(const QString& text, qsizetype length = kShownLength);
 
-// The text in pieces of about `piece` units that join back to it exactly. A
-// piece ends after white space where one is near, so words stay whole.
-QStringList pieces(const QString& text, qsizetype piece = kEditorPiece);
+// Where the text falls into pieces of at most about `piece` units: the end of
+// each piece, the last being the text's size. A piece ends after white space
+// where one is near, so words stay whole.
+QList<qsizetype> pieceEnds(const QString& text, qsizetype piece = kEditorPiece);
 
 } // namespace TodoText

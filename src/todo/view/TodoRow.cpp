@@ -38,24 +38,32 @@ QDateTime now()
     return QDateTime::currentDateTimeUtc();
 }
 
-// Inside the editor a line break of the text is a line separator: a block
-// break there would read back as no break at all.
-QString toEditorLines(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
-    for (const QChar breakChar : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::ParagraphSeparator)})
-        text.replace(breakChar, QChar::LineSeparator);
-    return text;
-}
-
 // The editor's blocks for a text: pieces of bounded length, joined by the
-// block breaks setPlainText and insertText make of '\n'.
+// block breaks setPlainText and insertText make of '\n'. Inside a piece a line
+// break of the text is a line separator: a block break there would read back
+// as no break at all.
 QString toEditorBlocks(const QString& text)
 {
-    QStringList pieces = TodoText::pieces(text);
-    for (QString& piece : pieces)
-        piece = toEditorLines(piece);
-    return pieces.join(QLatin1Char('\n'));
+    const QList<qsizetype> ends = TodoText::pieceEnds(text);
+    QString blocks(text.size() + ends.size(), Qt::Uninitialized);
+    QChar* out = blocks.data();
+    qsizetype start = 0;
+    for (const qsizetype end : ends) {
+        if (start > 0)
+            *out++ = QLatin1Char('\n');
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c == u'\r' && i + 1 < end && text.at(i + 1) == u'\n')
+                continue; // CR LF is one break
+            if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator)
+                *out++ = QChar(QChar::LineSeparator);
+            else
+                *out++ = QChar(c);
+        }
+        start = end;
+    }
+    blocks.truncate(out - blocks.constData());
+    return blocks;
 }
 
 } // namespace
@@ -460,7 +468,11 @@ void TodoRow::startEditing()
         return;
     m_editing = true;
     m_editor = new RowEditor(this);
+    // Width first, then the text with the caret at its end: a long text is
+    // laid out once, and only where the editor shows it.
+    relayout();
     m_editor->setItemText(m_item.text);
+    m_editor->moveCursor(QTextCursor::End);
     // Tab leaves the editor for the row's check box, not the window's end
     // where a new widget joins the Tab order.
     QWidget::setTabOrder(this, m_editor);
@@ -474,10 +486,7 @@ void TodoRow::startEditing()
     m_editor->show();
     update();
     Q_EMIT heightChanged();
-    QTimer::singleShot(kFocusDelayMs, m_editor, [editor = m_editor] {
-        editor->setFocus(Qt::OtherFocusReason);
-        editor->moveCursor(QTextCursor::End);
-    });
+    QTimer::singleShot(kFocusDelayMs, m_editor, [editor = m_editor] { editor->setFocus(Qt::OtherFocusReason); });
 }
 
 void TodoRow::finishEditing()
