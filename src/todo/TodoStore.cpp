@@ -26,7 +26,7 @@ TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell
     m_settle->setSingleShot(true);
     m_settle->setInterval(kSettleMs);
     connect(m_settle, &QTimer::timeout, this, [this] {
-        catchUp();
+        reread(true);
         watch();
     });
     // The folder too: a file replaced whole (as every careful writer does,
@@ -55,15 +55,27 @@ void TodoStore::watch()
 
 bool TodoStore::catchUp()
 {
+    return reread(false);
+}
+
+bool TodoStore::reread(bool byContent)
+{
     const FileStamp now = stamp();
-    if (now == m_known)
+    if (now == m_known && !byContent)
         return false;
     m_known = now;
     // Gone from outside: the list stays, and the next change writes it again.
     if (!now.exists)
         return false;
+    const SafeFile::ReadResult bytes = SafeFile::read(m_file, kMaxFileBytes);
+    if (bytes) {
+        const size_t hash = qHash(*bytes);
+        if (hash == m_knownHash)
+            return false;
+        m_knownHash = hash;
+    }
     bool repaired = false;
-    std::optional<QList<TodoItem>> read = readList(repaired);
+    std::optional<QList<TodoItem>> read = readList(bytes, repaired);
     // Unreadable now (damaged, or caught half written): the list on screen
     // stays, and the file's bytes are kept aside before the next write.
     if (!read)
@@ -100,7 +112,10 @@ QList<TodoItem> TodoStore::defaultItems()
 void TodoStore::load()
 {
     bool repaired = false;
-    std::optional<QList<TodoItem>> read = readList(repaired);
+    const SafeFile::ReadResult bytes = SafeFile::read(m_file, kMaxFileBytes);
+    if (bytes)
+        m_knownHash = qHash(*bytes);
+    std::optional<QList<TodoItem>> read = readList(bytes, repaired);
     m_items = read ? *std::move(read) : defaultItems();
     if (repaired)
         save();
@@ -114,10 +129,9 @@ void TodoStore::load()
     }
 }
 
-std::optional<QList<TodoItem>> TodoStore::readList(bool& repaired)
+std::optional<QList<TodoItem>> TodoStore::readList(const SafeFile::ReadResult& read, bool& repaired)
 {
     repaired = false;
-    const SafeFile::ReadResult read = SafeFile::read(m_file, kMaxFileBytes);
     TodoFileContents contents;
     if (read)
         contents = readTodoFile(*read);
@@ -309,10 +323,12 @@ void TodoStore::save()
 {
     if (!keepUnreadableFile())
         return;
-    SafeFile::write(m_file, writeTodoFile(m_items));
+    const QByteArray bytes = writeTodoFile(m_items);
+    SafeFile::write(m_file, bytes);
     // This store's own write is not news to it; the replaced file needs a
     // new watch.
     m_known = stamp();
+    m_knownHash = qHash(bytes);
     watch();
 }
 

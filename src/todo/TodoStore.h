@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SafeFile.h"
 #include "todo/TodoItem.h"
 
 #include <QDateTime>
@@ -59,8 +60,9 @@ public:
 
     static QList<TodoItem> defaultItems();
 
-    // Reads the file again when something other than this store changed it
-    // since the store last read or wrote it. Answers whether it did.
+    // Reads the file again when its size or dates show that something other
+    // than this store changed it since the store last read or wrote it.
+    // Answers whether the list came from the file anew.
     bool catchUp();
 
 Q_SIGNALS:
@@ -76,12 +78,16 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     FileStamp stamp() const;
+    // catchUp, or (`byContent`) a comparison of the bytes themselves, for
+    // when the watch saw a change: two writes in one tick of the file
+    // system's clock can leave the same size and dates.
+    bool reread(bool byContent);
 
     void load();
     // The file's list, ordered, with unique identifiers and the reminders
     // that are due cleared (shown as missed); none when it cannot be read.
     // `repaired` says whether the list differs from the file.
-    std::optional<QList<TodoItem>> readList(bool& repaired);
+    std::optional<QList<TodoItem>> readList(const SafeFile::ReadResult& read, bool& repaired);
     void watch();
     bool keepUnreadableFile();
 
@@ -95,6 +101,7 @@ private:
     bool m_unreadableOnDisk = false;
     // The file as the store last read or wrote it.
     FileStamp m_known;
+    size_t m_knownHash = 0;
     QFileSystemWatcher* m_watcher;
     // Editors write in several steps: the file is read once they are done.
     QTimer* m_settle;
