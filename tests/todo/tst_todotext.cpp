@@ -4,18 +4,6 @@
 #include <QTest>
 #include <QTextBoundaryFinder>
 
-namespace {
-
-// Whether `at` falls between two characters as a reader sees them.
-bool atBoundary(const QString& text, qsizetype at)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(at);
-    return finder.isAtBoundary();
-}
-
-} // namespace
-
 class TestTodoText : public QObject
 {
     Q_OBJECT
@@ -86,12 +74,14 @@ void TestTodoText::longTextsInEveryShape()
     qsizetype start = 0;
     QString joined;
     const bool pileOfAccents = text.count(QChar(0x301)) > 1000;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
     for (const qsizetype end : ends) {
         QVERIFY2(end > start, qPrintable(QString::number(end)));
         QVERIFY(end - start <= TodoText::kEditorPiece);
         // Only a character longer than the look-back is cut inside.
+        characters.setPosition(end);
         if (!pileOfAccents)
-            QVERIFY2(atBoundary(text, end), qPrintable(QString::number(end)));
+            QVERIFY2(characters.isAtBoundary(), qPrintable(QString::number(end)));
         QVERIFY(end == text.size() || !text.at(end - 1).isHighSurrogate());
         joined += QStringView(text).mid(start, end - start);
         start = end;
