@@ -484,6 +484,8 @@ void TodoRow::startEditing()
     });
     relayout();
     m_editor->show();
+    // Scrolled once it has its size: the end of a long text is in sight.
+    m_editor->ensureCursorVisible();
     update();
     Q_EMIT heightChanged();
     QTimer::singleShot(kFocusDelayMs, m_editor, [editor = m_editor] { editor->setFocus(Qt::OtherFocusReason); });
