@@ -1,6 +1,6 @@
 // The to-do tool with a list of 1,000 items: loading the file and painting
 // the tool for the first time, and one toggle with its write and repaint.
-// With one item of 10 million characters in each of its shapes: launch to the
+// With one item of 10 MB in each of its shapes: launch to the
 // first paint, opening the in-place editor on it, and ticking another row.
 
 #include "panel/PanelPalette.h"
@@ -83,7 +83,7 @@ void BM_ToggleWriteAndRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_ToggleWriteAndRepaint)->Unit(benchmark::kMillisecond);
 
-// A list of three items whose middle one is ten million characters long.
+// A list of three items whose middle one takes 10 MB of the file.
 struct LongItemFolder {
     QTemporaryDir dir;
     explicit LongItemFolder(LongShape shape)
@@ -109,16 +109,31 @@ void longShapeArgs(benchmark::internal::Benchmark* bench)
         bench->Arg(i);
 }
 
-LongShape shapeOf(const benchmark::State& state)
+// The folder of the benchmark's shape, labelled with the shape's name.
+LongItemFolder folderFor(benchmark::State& state)
 {
-    const auto& shape = longShapes().at(state.range(0));
-    return shape.second;
+    const auto& [name, shape] = longShapes().at(state.range(0));
+    state.SetLabel(name);
+    return LongItemFolder(shape);
 }
+
+// The tool on screen over that folder, painted once.
+struct LongItemView {
+    std::unique_ptr<TodoStore> store;
+    std::unique_ptr<TodoView> view;
+    explicit LongItemView(const LongItemFolder& folder)
+        : store(folder.open())
+        , view(showView(*store))
+    {
+        view->show();
+        view->grab();
+    }
+    TodoRow* longRow() const { return view->list()->ensureVisible(store->items().at(1).id); }
+};
 
 void BM_LongItemLoadAndFirstPaint(benchmark::State& state)
 {
-    LongItemFolder folder(shapeOf(state));
-    state.SetLabel(longShapes().at(state.range(0)).first);
+    const LongItemFolder folder = folderFor(state);
     for (auto _ : state) {
         auto store = folder.open();
         auto view = showView(*store);
@@ -132,17 +147,12 @@ BENCHMARK(BM_LongItemLoadAndFirstPaint)->Apply(longShapeArgs)->Unit(benchmark::k
 // text's end, and the editor closed again without a change.
 void BM_LongItemOpenEditor(benchmark::State& state)
 {
-    LongItemFolder folder(shapeOf(state));
-    state.SetLabel(longShapes().at(state.range(0)).first);
-    auto store = folder.open();
-    auto view = showView(*store);
-    view->show();
-    view->grab();
-    const QUuid id = store->items().at(1).id;
+    const LongItemFolder folder = folderFor(state);
+    const LongItemView tool(folder);
     for (auto _ : state) {
-        TodoRow* row = view->list()->ensureVisible(id);
+        TodoRow* row = tool.longRow();
         row->startEditing();
-        QPixmap picture = view->grab();
+        QPixmap picture = tool.view->grab();
         benchmark::DoNotOptimize(picture);
         state.PauseTiming();
         row->finishEditing();
@@ -156,20 +166,15 @@ BENCHMARK(BM_LongItemOpenEditor)->Apply(longShapeArgs)->Unit(benchmark::kMillise
 // text back to the store (with its write).
 void BM_LongItemTypeAndFinish(benchmark::State& state)
 {
-    LongItemFolder folder(shapeOf(state));
-    state.SetLabel(longShapes().at(state.range(0)).first);
-    auto store = folder.open();
-    auto view = showView(*store);
-    view->show();
-    view->grab();
-    const QUuid id = store->items().at(1).id;
+    const LongItemFolder folder = folderFor(state);
+    const LongItemView tool(folder);
     for (auto _ : state) {
-        TodoRow* row = view->list()->ensureVisible(id);
+        TodoRow* row = tool.longRow();
         row->startEditing();
         row->editor()->insertPlainText(QStringLiteral("x"));
-        view->grab();
+        tool.view->grab();
         row->finishEditing();
-        QPixmap picture = view->grab();
+        QPixmap picture = tool.view->grab();
         benchmark::DoNotOptimize(picture);
     }
 }
@@ -177,15 +182,12 @@ BENCHMARK(BM_LongItemTypeAndFinish)->Apply(longShapeArgs)->Unit(benchmark::kMill
 
 void BM_LongItemToggleAnother(benchmark::State& state)
 {
-    LongItemFolder folder(shapeOf(state));
-    state.SetLabel(longShapes().at(state.range(0)).first);
-    auto store = folder.open();
-    auto view = showView(*store);
-    view->grab();
-    const QUuid id = store->items().at(0).id;
+    const LongItemFolder folder = folderFor(state);
+    const LongItemView tool(folder);
+    const QUuid id = tool.store->items().at(0).id;
     for (auto _ : state) {
-        store->toggle(id);
-        QPixmap picture = view->grab();
+        tool.store->toggle(id);
+        QPixmap picture = tool.view->grab();
         benchmark::DoNotOptimize(picture);
     }
 }

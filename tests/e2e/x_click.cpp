@@ -6,48 +6,14 @@
 //   CLASS  part of the target's WM_CLASS (the largest viewable window wins)
 //   DX DY  the point inside that window
 // Exits 0 once the click is sent, 2 when there is no display or no window.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "XWindows.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
 Display* dpy = nullptr;
-
-bool classMatches(Window w, const char* wanted)
-{
-    XClassHint hint{};
-    if (!XGetClassHint(dpy, w, &hint))
-        return false;
-    const bool match = (hint.res_name && strcasestr(hint.res_name, wanted))
-                       || (hint.res_class && strcasestr(hint.res_class, wanted));
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    return match;
-}
-
-void findLargest(Window w, const char* wanted, Window& best, long& bestArea)
-{
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable && classMatches(w, wanted)) {
-        const long area = long(attributes.width) * attributes.height;
-        if (area > bestArea) {
-            best = w;
-            bestArea = area;
-        }
-    }
-    Window root, parent;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i)
-            findLargest(children[i], wanted, best, bestArea);
-        XFree(children);
-    }
-}
 
 void sendButton(Window target, int type, int x, int y, int rootX, int rootY)
 {
@@ -83,7 +49,7 @@ int main(int argc, char** argv)
     }
     Window target = 0;
     long area = 0;
-    findLargest(DefaultRootWindow(dpy), argv[1], target, area);
+    findLargest(dpy, DefaultRootWindow(dpy), argv[1], [](Window) { return true; }, target, area);
     if (!target) {
         std::fprintf(stderr, "no target window\n");
         return 2;

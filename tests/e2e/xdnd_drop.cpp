@@ -9,9 +9,9 @@
 //   DATA   the bytes offered for it
 // Prints "status accepted|refused" and "finished accepted|refused"; exits 0
 // when the target took the drop, 1 when it refused, 2 on any other failure.
+#include "XWindows.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,46 +28,18 @@ Atom atom(const char* name)
     return XInternAtom(dpy, name, False);
 }
 
-bool classMatches(Window w, const char* wanted)
+// Whether the window takes drops.
+bool takesDrops(Window w)
 {
-    XClassHint hint{};
-    if (!XGetClassHint(dpy, w, &hint))
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, atom("XdndAware"), 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success || !data)
         return false;
-    const bool match = (hint.res_name && strcasestr(hint.res_name, wanted))
-                       || (hint.res_class && strcasestr(hint.res_class, wanted));
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    return match;
-}
-
-// The largest viewable window of the class that takes drops, searched below
-// the root (window managers put frames between the root and the client).
-void findTarget(Window w, const char* wanted, Window& best, long& bestArea)
-{
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable && classMatches(w, wanted)) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, w, atom("XdndAware"), 0, 1, False, AnyPropertyType, &type, &format, &count,
-                               &after, &data) == Success && data) {
-            const long area = long(attributes.width) * attributes.height;
-            if (area > bestArea) {
-                best = w;
-                bestArea = area;
-            }
-            XFree(data);
-        }
-    }
-    Window root, parent;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i)
-            findTarget(children[i], wanted, best, bestArea);
-        XFree(children);
-    }
+    XFree(data);
+    return true;
 }
 
 void sendMessage(Window target, Atom type, long l0, long l1, long l2, long l3, long l4)
@@ -113,7 +85,7 @@ int main(int argc, char** argv)
     const Window root = DefaultRootWindow(dpy);
     Window target = 0;
     long area = 0;
-    findTarget(root, argv[1], target, area);
+    findLargest(dpy, root, argv[1], takesDrops, target, area);
     if (!target) {
         std::fprintf(stderr, "no target window\n");
         return 2;
