@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell* bell, Clock clock,
                      QObject* parent)
@@ -26,12 +27,17 @@ TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell
     m_settle->setSingleShot(true);
     m_settle->setInterval(kSettleMs);
     connect(m_settle, &QTimer::timeout, this, [this] {
-        reread(true);
+        reread(std::exchange(m_fileTouched, false));
         watch();
     });
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+        m_fileTouched = true;
+        m_settle->start();
+    });
     // The folder too: a file replaced whole (as every careful writer does,
-    // this store included) is a new file the old watch does not see.
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_settle, qOverload<>(&QTimer::start));
+    // this store included) is a new file the old watch does not see. The
+    // other tools save into the same folder: for them a look at the list
+    // file's size and dates is enough.
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
     watch();
 }

@@ -105,4 +105,6 @@ private:
     QFileSystemWatcher* m_watcher;
     // Editors write in several steps: the file is read once they are done.
     QTimer* m_settle;
+    // The watch saw the file itself change, not only its folder.
+    bool m_fileTouched = false;
 };
