@@ -4,18 +4,18 @@
 // first paint, opening the in-place editor on it, and ticking another row.
 
 #include "panel/PanelPalette.h"
+#include "support/LongTexts.h"
 #include "todo/TodoItem.h"
 #include "todo/TodoStore.h"
-#include "support/LongTexts.h"
 #include "todo/view/TodoList.h"
 #include "todo/view/TodoRow.h"
 #include "todo/view/TodoView.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -88,7 +88,7 @@ struct LongItemFolder {
     QTemporaryDir dir;
     explicit LongItemFolder(LongShape shape)
     {
-        const QList<TodoItem> items{
+        const QList<TodoItem> items {
             {QUuid::createUuid(), QStringLiteral("Water the plants"), false, std::nullopt},
             {QUuid::createUuid(), longText(shape, 10'000'000), false, std::nullopt},
             {QUuid::createUuid(), QStringLiteral("Call the bank"), false, std::nullopt},

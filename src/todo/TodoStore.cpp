@@ -96,8 +96,8 @@ bool TodoStore::reread(bool byContent)
                 m_bell->withdraw(old.id);
         }
         for (const TodoItem& item : std::as_const(m_items)) {
-            const auto was = std::find_if(before.cbegin(), before.cend(),
-                                          [&](const TodoItem& old) { return old.id == item.id; });
+            const auto was =
+                std::find_if(before.cbegin(), before.cend(), [&](const TodoItem& old) { return old.id == item.id; });
             if (item.remind && (was == before.cend() || *was != item))
                 m_bell->schedule(item);
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <QList>
+#include <QString>
 
 // An item's text can be as long as the file allows (megabytes, one unbroken
 // word, a million short lines). Everything that shows it on one line, in a

@@ -9,11 +9,11 @@
 
 inline bool classMatches(Display* dpy, Window w, const char* wanted)
 {
-    XClassHint hint{};
+    XClassHint hint {};
     if (!XGetClassHint(dpy, w, &hint))
         return false;
-    const bool match = (hint.res_name && strcasestr(hint.res_name, wanted))
-                       || (hint.res_class && strcasestr(hint.res_class, wanted));
+    const bool match =
+        (hint.res_name && strcasestr(hint.res_name, wanted)) || (hint.res_class && strcasestr(hint.res_class, wanted));
     XFree(hint.res_name);
     XFree(hint.res_class);
     return match;
@@ -25,8 +25,8 @@ template <typename Takes>
 void findLargest(Display* dpy, Window w, const char* wanted, const Takes& takes, Window& best, long& bestArea)
 {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable
-        && classMatches(dpy, w, wanted) && takes(w)) {
+    if (XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable && classMatches(dpy, w, wanted)
+        && takes(w)) {
         const long area = long(attributes.width) * attributes.height;
         if (area > bestArea) {
             best = w;

@@ -17,7 +17,7 @@ Display* dpy = nullptr;
 
 void sendButton(Window target, int type, int x, int y, int rootX, int rootY)
 {
-    XEvent event{};
+    XEvent event {};
     event.xbutton.type = type;
     event.xbutton.display = dpy;
     event.xbutton.window = target;
@@ -49,7 +49,8 @@ int main(int argc, char** argv)
     }
     Window target = 0;
     long area = 0;
-    findLargest(dpy, DefaultRootWindow(dpy), argv[1], [](Window) { return true; }, target, area);
+    findLargest(
+        dpy, DefaultRootWindow(dpy), argv[1], [](Window) { return true; }, target, area);
     if (!target) {
         std::fprintf(stderr, "no target window\n");
         return 2;

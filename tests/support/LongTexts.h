@@ -26,18 +26,10 @@ inline QString longText(LongShape shape, qsizetype bytes)
 {
     QString unit;
     switch (shape) {
-    case LongShape::oneWord:
-        unit = QStringLiteral("A");
-        break;
-    case LongShape::words:
-        unit = QStringLiteral("buy milk and eggs ");
-        break;
-    case LongShape::shortLines:
-        unit = QStringLiteral("a\n");
-        break;
-    case LongShape::accents:
-        unit = QStringLiteral("e\u0301\u0323");
-        break;
+    case LongShape::oneWord: unit = QStringLiteral("A"); break;
+    case LongShape::words: unit = QStringLiteral("buy milk and eggs "); break;
+    case LongShape::shortLines: unit = QStringLiteral("a\n"); break;
+    case LongShape::accents: unit = QStringLiteral("e\u0301\u0323"); break;
     case LongShape::emoji:
         unit = QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467\U0001F1EB\U0001F1F7");
         break;

@@ -24,8 +24,8 @@ void TestTodoText::cutsFallBetweenCharacters_data()
     QTest::newRow("before an accent goes back to its letter")
         << QStringLiteral("abe\u0301\u0323cd") << qsizetype(4) << qsizetype(2);
     QTest::newRow("inside a surrogate pair") << QStringLiteral("ab\U0001F600cd") << qsizetype(3) << qsizetype(2);
-    QTest::newRow("inside a joined emoji") << QStringLiteral("ab") + family + QStringLiteral("cd") << qsizetype(6)
-                                           << qsizetype(2);
+    QTest::newRow("inside a joined emoji")
+        << QStringLiteral("ab") + family + QStringLiteral("cd") << qsizetype(6) << qsizetype(2);
     QTest::newRow("inside a flag") << QStringLiteral("a\U0001F1EB\U0001F1F7b") << qsizetype(3) << qsizetype(1);
     QTest::newRow("inside CR LF") << QStringLiteral("ab\r\ncd") << qsizetype(3) << qsizetype(2);
     QTest::newRow("a letter under more accents than the look-back keeps pairs whole")

@@ -3,18 +3,18 @@
 #include "panel/PanelHeader.h"
 #include "panel/PanelPalette.h"
 #include "panel/SteadyTextField.h"
+#include "panel/SymbolButton.h"
 #include "support/LongTexts.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
 #include "todo/TodoText.h"
-#include "panel/SymbolButton.h"
 #include "todo/view/TimeCard.h"
 #include "todo/view/TodoList.h"
 #include "todo/view/TodoRow.h"
 #include "todo/view/TodoView.h"
 
-#include <QApplication>
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -25,8 +25,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 
 #include <memory>
 

@@ -27,8 +27,8 @@ TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now,
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
 
-    auto* title = new ElidedLabel(QStringLiteral("Remind me about “") + TodoText::beginning(item.text) + QStringLiteral("”"),
-                                  content);
+    auto* title = new ElidedLabel(
+        QStringLiteral("Remind me about “") + TodoText::beginning(item.text) + QStringLiteral("”"), content);
     title->setFont(Fonts::rounded(10.5, QFont::DemiBold));
     column->addWidget(title);
 

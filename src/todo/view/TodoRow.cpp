@@ -2,12 +2,12 @@
 
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
+#include "panel/SymbolButton.h"
 #include "platform/Fonts.h"
 #include "platform/Icons.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
 #include "todo/TodoText.h"
-#include "panel/SymbolButton.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -409,8 +409,7 @@ QString TodoRow::shownText() const
 {
     // Eliding measures every character it is given: the beginning is always
     // wider than the row, and the cut after it already ends in "…".
-    return QFontMetrics(textFont()).elidedText(TodoText::beginning(m_item.text), Qt::ElideRight,
-                                               textRect().width());
+    return QFontMetrics(textFont()).elidedText(TodoText::beginning(m_item.text), Qt::ElideRight, textRect().width());
 }
 
 void TodoRow::relayout()
