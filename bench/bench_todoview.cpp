@@ -1,15 +1,23 @@
 // The to-do tool with a list of 1,000 items: loading the file and painting
 // the tool for the first time, and one toggle with its write and repaint.
+// With one item of 10 MB in each of its shapes: launch to the
+// first paint, opening the in-place editor on it, and ticking another row.
 
 #include "panel/PanelPalette.h"
+#include "support/LongTexts.h"
 #include "todo/TodoItem.h"
 #include "todo/TodoStore.h"
+#include "todo/view/TodoList.h"
+#include "todo/view/TodoRow.h"
 #include "todo/view/TodoView.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -74,5 +82,115 @@ void BM_ToggleWriteAndRepaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ToggleWriteAndRepaint)->Unit(benchmark::kMillisecond);
+
+// A list of three items whose middle one takes 10 MB of the file.
+struct LongItemFolder {
+    QTemporaryDir dir;
+    explicit LongItemFolder(LongShape shape)
+    {
+        const QList<TodoItem> items {
+            {QUuid::createUuid(), QStringLiteral("Water the plants"), false, std::nullopt},
+            {QUuid::createUuid(), longText(shape, 10'000'000), false, std::nullopt},
+            {QUuid::createUuid(), QStringLiteral("Call the bank"), false, std::nullopt},
+        };
+        QFile f(dir.filePath(QStringLiteral("To Do.json")));
+        f.open(QIODevice::WriteOnly);
+        f.write(writeTodoFile(items));
+    }
+    std::unique_ptr<TodoStore> open() const
+    {
+        return std::make_unique<TodoStore>(dir.path(), TodoStore::TrashFunction(), nullptr);
+    }
+};
+
+void longShapeArgs(benchmark::internal::Benchmark* bench)
+{
+    for (int i = 0; i < longShapes().size(); ++i)
+        bench->Arg(i);
+}
+
+// The folder of the benchmark's shape, labelled with the shape's name.
+LongItemFolder folderFor(benchmark::State& state)
+{
+    const auto& [name, shape] = longShapes().at(state.range(0));
+    state.SetLabel(name);
+    return LongItemFolder(shape);
+}
+
+// The tool on screen over that folder, painted once.
+struct LongItemView {
+    std::unique_ptr<TodoStore> store;
+    std::unique_ptr<TodoView> view;
+    explicit LongItemView(const LongItemFolder& folder)
+        : store(folder.open())
+        , view(showView(*store))
+    {
+        view->show();
+        view->grab();
+    }
+    TodoRow* longRow() const { return view->list()->ensureVisible(store->items().at(1).id); }
+};
+
+void BM_LongItemLoadAndFirstPaint(benchmark::State& state)
+{
+    const LongItemFolder folder = folderFor(state);
+    for (auto _ : state) {
+        auto store = folder.open();
+        auto view = showView(*store);
+        QPixmap picture = view->grab();
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK(BM_LongItemLoadAndFirstPaint)->Apply(longShapeArgs)->Unit(benchmark::kMillisecond);
+
+// A click on the long text to the editor on screen with the caret at the
+// text's end, and the editor closed again without a change.
+void BM_LongItemOpenEditor(benchmark::State& state)
+{
+    const LongItemFolder folder = folderFor(state);
+    const LongItemView tool(folder);
+    for (auto _ : state) {
+        TodoRow* row = tool.longRow();
+        row->startEditing();
+        QPixmap picture = tool.view->grab();
+        benchmark::DoNotOptimize(picture);
+        state.PauseTiming();
+        row->finishEditing();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LongItemOpenEditor)->Apply(longShapeArgs)->Unit(benchmark::kMillisecond);
+
+// Typing one letter at the end of the open editor, and handing the edited
+// text back to the store (with its write).
+void BM_LongItemTypeAndFinish(benchmark::State& state)
+{
+    const LongItemFolder folder = folderFor(state);
+    const LongItemView tool(folder);
+    for (auto _ : state) {
+        TodoRow* row = tool.longRow();
+        row->startEditing();
+        row->editor()->insertPlainText(QStringLiteral("x"));
+        tool.view->grab();
+        row->finishEditing();
+        QPixmap picture = tool.view->grab();
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK(BM_LongItemTypeAndFinish)->Apply(longShapeArgs)->Unit(benchmark::kMillisecond);
+
+void BM_LongItemToggleAnother(benchmark::State& state)
+{
+    const LongItemFolder folder = folderFor(state);
+    const LongItemView tool(folder);
+    const QUuid id = tool.store->items().at(0).id;
+    for (auto _ : state) {
+        tool.store->toggle(id);
+        QPixmap picture = tool.view->grab();
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK(BM_LongItemToggleAnother)->Apply(longShapeArgs)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -63,6 +63,9 @@ void PillButtonStyle::drawControl(ControlElement element, const QStyleOption* op
     painter->setRenderHint(QPainter::Antialiasing);
     if (opt->state & State_Sunken)
         painter->setOpacity(0.7);
+    // A disabled pill must not look like one that takes clicks.
+    if (!(opt->state & State_Enabled))
+        painter->setOpacity(0.4);
     const QRectF r = QRectF(opt->rect);
     QPainterPath capsule;
     capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);

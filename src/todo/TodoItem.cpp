@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,22 +50,42 @@ TodoFileError readItem(const QJsonValue& value, TodoItem& item)
 void appendJsonUtf8(QByteArray& out, const QByteArray& utf8)
 {
     static const char hex[] = "0123456789abcdef";
+    const auto escaped = [](unsigned char u) -> char {
+        switch (u) {
+        case '"': return '"';
+        case '\\': return '\\';
+        case '\n': return 'n';
+        case '\r': return 'r';
+        case '\t': return 't';
+        default: return 0;
+        }
+    };
+    // Measured first and written in place: a text can be megabytes long, and
+    // appending a byte at a time is many times slower.
+    qsizetype length = 0;
     for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
-        switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 15];
-            } else {
-                out += c;
-            }
+        length += escaped(u) ? 2 : u < 0x20 ? 6 : 1;
+    }
+    const qsizetype at = out.size();
+    if (out.capacity() < at + length)
+        out.reserve(std::max(at + length, 2 * out.capacity()));
+    out.resize(at + length);
+    char* w = out.data() + at;
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (const char e = escaped(u)) {
+            *w++ = '\\';
+            *w++ = e;
+        } else if (u < 0x20) {
+            *w++ = '\\';
+            *w++ = 'u';
+            *w++ = '0';
+            *w++ = '0';
+            *w++ = hex[u >> 4];
+            *w++ = hex[u & 15];
+        } else {
+            *w++ = c;
         }
     }
 }

@@ -5,9 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell* bell, Clock clock,
                      QObject* parent)
@@ -16,8 +19,92 @@ TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell
     , m_trash(std::move(trash))
     , m_bell(bell)
     , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc))
+    , m_watcher(new QFileSystemWatcher(this))
+    , m_settle(new QTimer(this))
 {
     load();
+    m_known = stamp();
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(kSettleMs);
+    connect(m_settle, &QTimer::timeout, this, [this] {
+        reread(std::exchange(m_fileTouched, false));
+        watch();
+    });
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+        m_fileTouched = true;
+        m_settle->start();
+    });
+    // The folder too: a file replaced whole (as every careful writer does,
+    // this store included) is a new file the old watch does not see. The
+    // other tools save into the same folder: for them a look at the list
+    // file's size and dates is enough.
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
+    watch();
+}
+
+TodoStore::FileStamp TodoStore::stamp() const
+{
+    const QFileInfo info(m_file);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
+}
+
+void TodoStore::watch()
+{
+    const QString folder = QFileInfo(m_file).absolutePath();
+    if (!m_watcher->directories().contains(folder) && QFileInfo(folder).isDir())
+        m_watcher->addPath(folder);
+    if (!m_watcher->files().contains(m_file) && QFileInfo::exists(m_file))
+        m_watcher->addPath(m_file);
+}
+
+bool TodoStore::catchUp()
+{
+    return reread(false);
+}
+
+bool TodoStore::reread(bool byContent)
+{
+    const FileStamp now = stamp();
+    if (now == m_known && !byContent)
+        return false;
+    m_known = now;
+    // Gone from outside: the list stays, and the next change writes it again.
+    if (!now.exists)
+        return false;
+    const SafeFile::ReadResult bytes = SafeFile::read(m_file, kMaxFileBytes);
+    if (bytes) {
+        const size_t hash = qHash(*bytes);
+        if (hash == m_knownHash)
+            return false;
+        m_knownHash = hash;
+    }
+    bool repaired = false;
+    std::optional<QList<TodoItem>> read = readList(bytes, repaired);
+    // Unreadable now (damaged, or caught half written): the list on screen
+    // stays, and the file's bytes are kept aside before the next write.
+    if (!read)
+        return false;
+
+    const QList<TodoItem> before = m_items;
+    setItems(*read);
+    if (m_bell) {
+        for (const TodoItem& old : before) {
+            const auto at = index(old.id);
+            if (old.remind && (!at || !m_items.at(*at).remind))
+                m_bell->withdraw(old.id);
+        }
+        for (const TodoItem& item : std::as_const(m_items)) {
+            const auto was =
+                std::find_if(before.cbegin(), before.cend(), [&](const TodoItem& old) { return old.id == item.id; });
+            if (item.remind && (was == before.cend() || *was != item))
+                m_bell->schedule(item);
+        }
+    }
+    if (repaired)
+        save();
+    return true;
 }
 
 QList<TodoItem> TodoStore::defaultItems()
@@ -30,7 +117,27 @@ QList<TodoItem> TodoStore::defaultItems()
 
 void TodoStore::load()
 {
-    const SafeFile::ReadResult read = SafeFile::read(m_file, kMaxFileBytes);
+    bool repaired = false;
+    const SafeFile::ReadResult bytes = SafeFile::read(m_file, kMaxFileBytes);
+    if (bytes)
+        m_knownHash = qHash(*bytes);
+    std::optional<QList<TodoItem>> read = readList(bytes, repaired);
+    m_items = read ? *std::move(read) : defaultItems();
+    if (repaired)
+        save();
+
+    // The notification service keeps nothing for later: what is still ahead is
+    // asked for again at every launch.
+    if (m_bell) {
+        for (const TodoItem& item : std::as_const(m_items))
+            m_bell->schedule(item);
+        m_bell->forgetDelivered();
+    }
+}
+
+std::optional<QList<TodoItem>> TodoStore::readList(const SafeFile::ReadResult& read, bool& repaired)
+{
+    repaired = false;
     TodoFileContents contents;
     if (read)
         contents = readTodoFile(*read);
@@ -39,12 +146,12 @@ void TodoStore::load()
         // in some form: it is kept before the first write replaces it.
         m_unreadableOnDisk = read || read.error == SafeFile::ReadError::tooLarge
                              || read.error == SafeFile::ReadError::unreadable;
-        m_items = defaultItems();
-        return;
+        return std::nullopt;
     }
+    m_unreadableOnDisk = false;
 
     QList<TodoItem> items = orderedTodoItems(contents.items);
-    bool changed = false;
+    bool& changed = repaired;
 
     // A hand-edited file may repeat an identifier; rows, ticks and reminders
     // all go by it, so every later repeat gets an identifier of its own.
@@ -66,17 +173,7 @@ void TodoStore::load()
         item.remind.reset();
         changed = true;
     }
-    m_items = std::move(items);
-    if (changed)
-        save();
-
-    // The notification service keeps nothing for later: what is still ahead is
-    // asked for again at every launch.
-    if (m_bell) {
-        for (const TodoItem& item : std::as_const(m_items))
-            m_bell->schedule(item);
-        m_bell->forgetDelivered();
-    }
+    return items;
 }
 
 void TodoStore::setItems(const QList<TodoItem>& items)
@@ -114,6 +211,7 @@ int TodoStore::firstDoneIndex() const
 
 void TodoStore::add(const QString& text)
 {
+    catchUp();
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return;
@@ -125,6 +223,7 @@ void TodoStore::add(const QString& text)
 
 void TodoStore::rename(const QUuid& id, const QString& text)
 {
+    catchUp();
     const QString trimmed = text.trimmed();
     const auto at = index(id);
     if (trimmed.isEmpty() || !at || m_items.at(*at).text == trimmed)
@@ -139,6 +238,7 @@ void TodoStore::rename(const QUuid& id, const QString& text)
 
 void TodoStore::toggle(const QUuid& id)
 {
+    catchUp();
     const auto at = index(id);
     if (!at)
         return;
@@ -162,6 +262,7 @@ void TodoStore::toggle(const QUuid& id)
 
 void TodoStore::deleteItem(const QUuid& id)
 {
+    catchUp();
     if (m_bell)
         m_bell->withdraw(id);
     QList<TodoItem> items = m_items;
@@ -172,6 +273,10 @@ void TodoStore::deleteItem(const QUuid& id)
 
 void TodoStore::move(const QList<int>& sources, int destination)
 {
+    // Positions name items of the list as it was shown: once the file brought
+    // another list, they may name other items, and the drop is not applied.
+    if (catchUp())
+        return;
     QList<int> picked;
     for (int source : sources) {
         if (source >= 0 && source < m_items.size())
@@ -201,6 +306,7 @@ void TodoStore::move(const QList<int>& sources, int destination)
 
 void TodoStore::setReminder(const QUuid& id, const std::optional<QDateTime>& moment)
 {
+    catchUp();
     const auto at = index(id);
     if (!at)
         return;
@@ -223,7 +329,13 @@ void TodoStore::save()
 {
     if (!keepUnreadableFile())
         return;
-    SafeFile::write(m_file, writeTodoFile(m_items));
+    const QByteArray bytes = writeTodoFile(m_items);
+    SafeFile::write(m_file, bytes);
+    // This store's own write is not news to it; the replaced file needs a
+    // new watch.
+    m_known = stamp();
+    m_knownHash = qHash(bytes);
+    watch();
 }
 
 bool TodoStore::keepUnreadableFile()

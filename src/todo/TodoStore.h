@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/SafeFile.h"
 #include "todo/TodoItem.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -9,11 +11,17 @@
 #include <functional>
 #include <optional>
 
+class QFileSystemWatcher;
+class QTimer;
 class TodoBell;
 
 // The user's one to-do list, kept in "To Do.json" of the data directory.
 // Every change writes the whole file at once; open items always come before
 // done ones. Reminders go to the bell, which a test run does not have.
+// Another program (a sync service, an editor) may change the file while the
+// list is open: the store watches it, shows what is there now, and reads it
+// again before any change of its own, so the next write keeps the outside
+// edit instead of writing the old list over it.
 class TodoStore : public QObject
 {
     Q_OBJECT
@@ -24,6 +32,8 @@ public:
     // Files larger than this are not read (and are kept safe, like any other
     // unreadable file, before the list is written over them).
     static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+    // How long the file must be left alone before an outside change is read.
+    static constexpr int kSettleMs = 150;
 
     // `bell` is none in a test run: then no reminder is scheduled, withdrawn
     // or shown. `clock` defaults to the wall clock.
@@ -50,11 +60,35 @@ public:
 
     static QList<TodoItem> defaultItems();
 
+    // Reads the file again when its size or dates show that something other
+    // than this store changed it since the store last read or wrote it.
+    // Answers whether the list came from the file anew.
+    bool catchUp();
+
 Q_SIGNALS:
     void itemsChanged();
 
 private:
+    // What tells one version of the file from another without reading it.
+    struct FileStamp {
+        bool exists = false;
+        qint64 size = -1;
+        QDateTime modified;
+        QDateTime changed;
+        bool operator==(const FileStamp&) const = default;
+    };
+    FileStamp stamp() const;
+    // catchUp, or (`byContent`) a comparison of the bytes themselves, for
+    // when the watch saw a change: two writes in one tick of the file
+    // system's clock can leave the same size and dates.
+    bool reread(bool byContent);
+
     void load();
+    // The file's list, ordered, with unique identifiers and the reminders
+    // that are due cleared (shown as missed); none when it cannot be read.
+    // `repaired` says whether the list differs from the file.
+    std::optional<QList<TodoItem>> readList(const SafeFile::ReadResult& read, bool& repaired);
+    void watch();
     bool keepUnreadableFile();
 
     QString m_file;
@@ -65,4 +99,12 @@ private:
     // The file on disk could not be read: its bytes are moved aside before the
     // first write, so a damaged list is never lost to the default one.
     bool m_unreadableOnDisk = false;
+    // The file as the store last read or wrote it.
+    FileStamp m_known;
+    size_t m_knownHash = 0;
+    QFileSystemWatcher* m_watcher;
+    // Editors write in several steps: the file is read once they are done.
+    QTimer* m_settle;
+    // The watch saw the file itself change, not only its folder.
+    bool m_fileTouched = false;
 };

@@ -10,8 +10,6 @@
 // Prints "status accepted|refused" and "finished accepted|refused"; exits 0
 // when the target took the drop, 1 when it refused, 2 on any other failure.
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include "X11Windows.h"
 

@@ -130,6 +130,9 @@ private Q_SLOTS:
     void launchSchedulesAndShowsMissedOnce();
     void testRunTouchesNoNotification();
     void observersHearOnlyRealChanges();
+    void outsideChangesAreKept_data();
+    void outsideChangesAreKept();
+    void outsideRemindersReachTheBell();
 };
 
 void TestTodoStore::reader_data()
@@ -539,6 +542,93 @@ void TestTodoStore::observersHearOnlyRealChanges()
     QCOMPARE(changed.count(), 1);
     store->setReminder(store->items().at(0).id, kNow.addSecs(60));
     QCOMPARE(changed.count(), 2);
+}
+
+void TestTodoStore::outsideChangesAreKept_data()
+{
+    QTest::addColumn<bool>("fileAtStart");
+    QTest::addColumn<bool>("replacedWhole");
+    QTest::addColumn<bool>("waitForTheWatch");
+    QTest::newRow("replaced whole, shown once it settles") << true << true << true;
+    QTest::newRow("written in place, shown once it settles") << true << false << true;
+    QTest::newRow("replaced whole, a change at once") << true << true << false;
+    QTest::newRow("written in place, a change at once") << true << false << false;
+    QTest::newRow("made where there was none") << false << true << true;
+}
+
+// Another program changes the file while the list is open: the list shows
+// its version, and the store's next write is made on it, not over it.
+void TestTodoStore::outsideChangesAreKept()
+{
+    QFETCH(bool, fileAtStart);
+    QFETCH(bool, replacedWhole);
+    QFETCH(bool, waitForTheWatch);
+    Fixture f;
+    if (fileAtStart)
+        f.write(arr({item(kA, "mine", false)}));
+    auto store = f.store();
+    if (fileAtStart) {
+        // The store's own write is not taken for an outside one.
+        store->add(QStringLiteral("added here"));
+        QTest::qWait(2 * TodoStore::kSettleMs);
+    }
+    QSignalSpy changed(store.get(), &TodoStore::itemsChanged);
+
+    const QByteArray outside = arr({item(kA, "edited elsewhere", false), item(kB, "added elsewhere", false)});
+    if (replacedWhole) {
+        QFile temp(f.dir.filePath(QStringLiteral("sync.tmp")));
+        QVERIFY(temp.open(QIODevice::WriteOnly));
+        temp.write(outside);
+        temp.close();
+        QFile::remove(f.file());
+        QVERIFY(QFile::rename(temp.fileName(), f.file()));
+    } else {
+        f.write(outside);
+    }
+
+    if (waitForTheWatch) {
+        QTRY_COMPARE(texts(store->items()), QStringLiteral("edited elsewhere added elsewhere"));
+        QCOMPARE(changed.count(), 1);
+    }
+    store->toggle(QUuid::fromString(kB));
+    QCOMPARE(texts(store->items()), QStringLiteral("edited elsewhere added elsewhere"));
+    QVERIFY(store->items().at(1).done);
+    QCOMPARE(f.json().size(), 2);
+    QCOMPARE(f.json().at(0).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("edited elsewhere"));
+    QCOMPARE(f.json().at(1).toObject().value(QStringLiteral("done")).toBool(), true);
+
+    // Watched still after its own replace: a second outside edit shows too.
+    f.write(arr({item(kA, "edited again", true)}));
+    QTRY_COMPARE(texts(store->items()), QStringLiteral("edited again"));
+
+    // A damaged outside version leaves the list as it was, and is kept aside
+    // before the next write.
+    f.write("[{\"id\": broken");
+    QTest::qWait(3 * TodoStore::kSettleMs);
+    QCOMPARE(texts(store->items()), QStringLiteral("edited again"));
+    store->add(QStringLiteral("after the damage"));
+    QCOMPARE(f.trashed.size(), 1);
+    QFile kept(f.trashed.constFirst());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("[{\"id\": broken"));
+    QCOMPARE(f.json().size(), 2);
+}
+
+void TestTodoStore::outsideRemindersReachTheBell()
+{
+    Fixture f;
+    f.withBell();
+    const auto remind = [](const QDateTime& m) { return QStringLiteral(",\"remind\":%1").arg(ref(m), 0, 'f', 3); };
+    f.write(arr({item(kA, "a", false, remind(kNow.addSecs(600))), item(kB, "b", false)}));
+    auto store = f.store();
+    QCOMPARE(f.centre->pendingRequests().size(), 1);
+
+    // Elsewhere A's reminder was dropped and B got one.
+    f.write(arr({item(kA, "a", false), item(kB, "b", false, remind(kNow.addSecs(900)))}));
+    QTRY_VERIFY(store->items().at(1).remind.has_value());
+    const auto pending = f.centre->pendingRequests();
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending.constFirst().body, QStringLiteral("b"));
 }
 
 QTEST_GUILESS_MAIN(TestTodoStore)

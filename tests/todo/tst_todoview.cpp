@@ -3,25 +3,30 @@
 #include "panel/PanelHeader.h"
 #include "panel/PanelPalette.h"
 #include "panel/SteadyTextField.h"
+#include "panel/SymbolButton.h"
+#include "support/LongTexts.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
-#include "panel/SymbolButton.h"
+#include "todo/TodoText.h"
 #include "todo/view/TimeCard.h"
 #include "todo/view/TodoList.h"
 #include "todo/view/TodoRow.h"
 #include "todo/view/TodoView.h"
 
-#include <QApplication>
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include <memory>
 
@@ -120,6 +125,11 @@ private Q_SLOTS:
     void longListMakesOnlyVisibleRows();
     void rowsByKeyboard();
     void longListByKeyboard();
+    void longTextsThroughTheRowAndEditor_data();
+    void longTextsThroughTheRowAndEditor();
+    void fieldAndEditorTakeAnyLength();
+    void passedTimeIsRefusedInTheCard();
+    void keyboardReturnsFromTheCardToItsRow();
 };
 
 void TestTodoView::subtitleCountsOpenItems_data()
@@ -549,6 +559,128 @@ void TestTodoView::longListByKeyboard()
     QTest::keyClick(f.view->addField(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), row);
     QVERIFY(shown.contains(row->geometry()));
+}
+
+void TestTodoView::longTextsThroughTheRowAndEditor_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typedOn");
+    for (const auto& [name, shape] : longShapes()) {
+        const QString text = longText(shape, 1'000'000);
+        QTest::newRow(name) << text << text + QStringLiteral("!");
+    }
+    const QString breaks = QStringLiteral("Start a\u00A0b\r\nc\u2029d\ne END");
+    QTest::newRow("no-break spaces and every kind of line break")
+        << breaks << QStringLiteral("Start a\u00A0b\nc\nd\ne END!");
+}
+
+// A text of any length and shape: the row draws a bounded beginning, the
+// editor opens with it in bounded blocks and the caret at its end, closing
+// it unchanged keeps the text exactly, and a letter typed comes back with
+// the line breaks in their places.
+void TestTodoView::longTextsThroughTheRowAndEditor()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, typedOn);
+    ViewFixture f({text});
+    TodoRow* row = f.row(1);
+    const QString shown = row->shownText();
+    QVERIFY(shown.startsWith(QStringLiteral("Start")));
+    QVERIFY(shown.size() <= TodoText::kShownLength + 1);
+    QCOMPARE(shown.endsWith(QChar(0x2026)), text.size() > TodoText::kShownLength);
+    QVERIFY(row->accessibleName().size() <= TodoText::kShownLength + 1);
+    QVERIFY(row->deleteButton()->accessibleName().size() <= TodoText::kShownLength + 8);
+
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->textRect().center());
+    QVERIFY(row->isEditing());
+    QTextDocument* document = row->editor()->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        QVERIFY(block.length() <= TodoText::kEditorPiece + 1);
+    QCOMPARE(row->editor()->textCursor().position(), document->characterCount() - 1);
+    QTRY_VERIFY(row->editor()->hasFocus());
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    QVERIFY(!row->isEditing());
+    QCOMPARE(f.store->items().at(1).text, text);
+
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->textRect().center());
+    QTRY_VERIFY(row->editor() && row->editor()->hasFocus());
+    QTest::keyClicks(row->editor(), QStringLiteral("!"));
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    QCOMPARE(f.store->items().at(1).text, typedOn);
+    QCOMPARE(f.fileTexts().at(1), typedOn);
+}
+
+// No cut at the line field's usual 32,767 characters, in the add field or
+// the editor; pasted line breaks stay line breaks.
+void TestTodoView::fieldAndEditorTakeAnyLength()
+{
+    ViewFixture f;
+    SteadyTextField* field = f.view->addField();
+    const QString draft = QString(49'990, QLatin1Char('A')) + QStringLiteral("END_MARKER");
+    QApplication::clipboard()->setText(draft);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    field->paste();
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(f.store->items().at(1).text, draft);
+    QCOMPARE(f.fileTexts().at(1), draft);
+
+    TodoRow* row = f.row(1);
+    row->startEditing();
+    QTRY_VERIFY(row->editor() && row->editor()->hasFocus());
+    QApplication::clipboard()->setText(QStringLiteral("\r\nsecond line\nthird ") + draft);
+    row->editor()->paste();
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    QCOMPARE(f.store->items().at(1).text, draft + QStringLiteral("\nsecond line\nthird ") + draft);
+}
+
+// The field shows whole minutes: the current one has begun already. "Set"
+// is disabled with the reason beside it, Return does nothing, and a later
+// time enables it again.
+void TestTodoView::passedTimeIsRefusedInTheCard()
+{
+    ViewFixture f;
+    f.view->pickTime(f.store->items().at(0));
+    TimeCard* card = f.view->timeCard();
+    QVERIFY(card->setButton()->isEnabled());
+    QVERIFY(!card->reason()->isVisible());
+
+    card->picker()->setDateTime(QDateTime::currentDateTime());
+    QVERIFY(!card->setButton()->isEnabled());
+    QVERIFY(card->reason()->isVisible());
+    QCOMPARE(card->reason()->text(), QStringLiteral("That time has passed"));
+    card->picker()->setFocus();
+    QTRY_VERIFY(card->picker()->hasFocus());
+    QTest::keyClick(card->picker(), Qt::Key_Return);
+    QTest::mouseClick(card->setButton(), Qt::LeftButton);
+    QCOMPARE(f.view->timeCard(), card);
+    QVERIFY(!f.store->items().at(0).remind);
+
+    const QDateTime later = QDateTime::currentDateTime().addSecs(180);
+    card->picker()->setDateTime(later);
+    QVERIFY(card->setButton()->isEnabled());
+    QVERIFY(!card->reason()->isVisible());
+    QTest::keyClick(card->picker(), Qt::Key_Return);
+    QTRY_VERIFY(!f.view->timeCard());
+    QVERIFY(f.store->items().at(0).remind.has_value());
+}
+
+void TestTodoView::keyboardReturnsFromTheCardToItsRow()
+{
+    ViewFixture f({QStringLiteral("Call the bank")});
+    const QUuid id = f.store->items().at(1).id;
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        f.view->list()->focusItem(id);
+        QTRY_VERIFY(f.view->list()->rowFor(id)->hasFocus());
+        f.view->pickTime(f.store->items().at(1));
+        TimeCard* card = f.view->timeCard();
+        QTRY_VERIFY(card->picker()->hasFocus());
+        QTest::keyClick(card->picker(), key);
+        QTRY_VERIFY(!f.view->timeCard());
+        QTRY_VERIFY(f.view->list()->rowFor(id) && f.view->list()->rowFor(id)->hasFocus());
+        f.view->addField()->setFocus();
+        QTRY_VERIFY(f.view->addField()->hasFocus());
+    }
 }
 
 QTEST_MAIN(TestTodoView)

@@ -5,13 +5,16 @@
 #include "panel/PopupCard.h"
 #include "platform/Fonts.h"
 #include "todo/TodoStore.h"
+#include "todo/TodoText.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now, QWidget* parent)
@@ -24,7 +27,8 @@ TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now,
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
 
-    auto* title = new ElidedLabel(QStringLiteral("Remind me about “") + item.text + QStringLiteral("”"), content);
+    auto* title = new ElidedLabel(
+        QStringLiteral("Remind me about “") + TodoText::beginning(item.text) + QStringLiteral("”"), content);
     title->setFont(Fonts::rounded(10.5, QFont::DemiBold));
     column->addWidget(title);
 
@@ -40,6 +44,11 @@ TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now,
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
+    m_reason = new QLabel(QStringLiteral("That time has passed"), content);
+    m_reason->setFont(Fonts::rounded(10));
+    m_reason->setForegroundRole(QPalette::PlaceholderText);
+    m_reason->hide();
+    buttons->addWidget(m_reason);
     buttons->addStretch(1);
     m_cancel = PillButtonStyle::button(QStringLiteral("Cancel"), false, content);
     m_set = PillButtonStyle::button(QStringLiteral("Set"), true, content);
@@ -55,6 +64,21 @@ TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now,
     m_initial = m_picker->dateTime();
     connect(m_cancel, &QPushButton::clicked, this, &TimeCard::closed);
     connect(m_set, &QPushButton::clicked, this, &TimeCard::set);
+    connect(m_picker, &QDateTimeEdit::dateTimeChanged, this, &TimeCard::checkMoment);
+    // The clock can overtake the picked minute while the card is open.
+    auto* tick = new QTimer(this);
+    tick->setInterval(1000);
+    connect(tick, &QTimer::timeout, this, &TimeCard::checkMoment);
+    tick->start();
+    checkMoment();
+}
+
+void TimeCard::checkMoment()
+{
+    const bool ahead = when() > QDateTime::currentDateTimeUtc();
+    m_set->setEnabled(ahead);
+    m_reason->setVisible(!ahead);
+    m_set->setToolTip(ahead ? QString() : m_reason->text());
 }
 
 QString TimeCard::displayFormat(const QLocale& locale)
@@ -75,6 +99,9 @@ QDateTime TimeCard::when() const
 
 void TimeCard::set()
 {
+    checkMoment();
+    if (!m_set->isEnabled())
+        return;
     m_store.setReminder(m_item.id, when());
     Q_EMIT closed();
 }

@@ -5,13 +5,16 @@
 #include <QWidget>
 
 class QDateTimeEdit;
+class QLabel;
 class QPushButton;
 class TodoStore;
 
 // The small card over the bottom of the list for picking a reminder time:
 // the item's text, a date-and-time field (typed, with stepper arrows, never
 // before now) and "Cancel" / "Set". Return sets, as the default button would;
-// Escape cancels.
+// Escape cancels. The field shows whole minutes, so the current minute (or
+// any time the clock overtakes while the card is open) has passed already:
+// then "Set" is disabled and the card says why, rather than storing nothing.
 class TimeCard : public QWidget
 {
     Q_OBJECT
@@ -24,6 +27,8 @@ public:
     QDateTimeEdit* picker() const { return m_picker; }
     QPushButton* setButton() const { return m_set; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // Why "Set" is disabled; hidden while it is enabled.
+    QLabel* reason() const { return m_reason; }
     // The moment the field shows. Once the user has changed it, whole
     // minutes: the field shows no seconds, so none are kept.
     QDateTime when() const;
@@ -40,11 +45,14 @@ protected:
 
 private:
     void set();
+    // Enables "Set" while the picked moment is still ahead.
+    void checkMoment();
 
     TodoStore& m_store;
     TodoItem m_item;
     QDateTimeEdit* m_picker;
     QPushButton* m_set;
     QPushButton* m_cancel;
+    QLabel* m_reason;
     QDateTime m_initial;
 };

@@ -91,6 +91,12 @@ void TodoList::step(TodoRow* from, int rows)
     focusRow(std::clamp(index + rows, 0, int(m_items.size()) - 1));
 }
 
+void TodoList::focusItem(const QUuid& id)
+{
+    const int index = indexOf(id);
+    focusRow(index >= 0 ? index : indexOf(m_current));
+}
+
 void TodoList::focusRow(int index)
 {
     if (index < 0 || index >= m_items.size())

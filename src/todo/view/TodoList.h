@@ -35,6 +35,9 @@ public:
     QList<TodoRow*> rows() const;
     // Scrolls so the item's row is on screen and returns it.
     TodoRow* ensureVisible(const QUuid& id);
+    // The keyboard goes to the item's row, or to the current row when the
+    // item is gone.
+    void focusItem(const QUuid& id);
     // An open editor hands its text to the store (the view is going away).
     void finishEditing();
     // The row that takes Tab, while the list has items.

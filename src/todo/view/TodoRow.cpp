@@ -2,19 +2,22 @@
 
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
+#include "panel/SymbolButton.h"
 #include "platform/Fonts.h"
 #include "platform/Icons.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
-#include "panel/SymbolButton.h"
+#include "todo/TodoText.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
 
@@ -33,6 +36,34 @@ constexpr int kFocusDelayMs = 50;
 QDateTime now()
 {
     return QDateTime::currentDateTimeUtc();
+}
+
+// The editor's blocks for a text: pieces of bounded length, joined by the
+// block breaks setPlainText and insertText make of '\n'. Inside a piece a line
+// break of the text is a line separator: a block break there would read back
+// as no break at all.
+QString toEditorBlocks(const QString& text)
+{
+    const QList<qsizetype> ends = TodoText::pieceEnds(text);
+    QString blocks(text.size() + ends.size(), Qt::Uninitialized);
+    QChar* out = blocks.data();
+    qsizetype start = 0;
+    for (const qsizetype end : ends) {
+        if (start > 0)
+            *out++ = QLatin1Char('\n');
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c == u'\r' && i + 1 < end && text.at(i + 1) == u'\n')
+                continue; // CR LF is one break
+            if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator)
+                *out++ = QChar(QChar::LineSeparator);
+            else
+                *out++ = QChar(c);
+        }
+        start = end;
+    }
+    blocks.truncate(out - blocks.constData());
+    return blocks;
 }
 
 } // namespace
@@ -116,10 +147,44 @@ RowEditor::RowEditor(QWidget* parent)
     connect(this, &QPlainTextEdit::textChanged, this, &RowEditor::heightWanted);
 }
 
+void RowEditor::setItemText(const QString& text)
+{
+    m_original = text;
+    setPlainText(toEditorBlocks(text));
+    document()->setModified(false);
+}
+
+QString RowEditor::itemText() const
+{
+    // Unchanged, the text goes back exactly as it came, whatever it holds.
+    if (!document()->isModified())
+        return m_original;
+    QString text;
+    text.reserve(document()->characterCount());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        text += block.text();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void RowEditor::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText())
+        return;
+    // Pasted text gets the same shape as the item's: bounded blocks, line
+    // breaks as separators.
+    textCursor().insertText(toEditorBlocks(source->text()));
+    ensureCursorVisible();
+}
+
 int RowEditor::wantedHeight() const
 {
     const QFontMetrics fm(font());
     const int width = std::max(1, this->width() - 2 * kEditorPadX);
+    // A text longer than a row's line can show fills all the lines: measuring
+    // it would lay it all out.
+    if (document()->characterCount() > TodoText::kShownLength || document()->blockCount() > 1)
+        return kMaxLines * fm.lineSpacing() + 2 * kEditorPadY;
     const QString text = toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText();
     const int textHeight =
         fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, text).height();
@@ -214,10 +279,11 @@ void TodoRow::refresh()
                        m_item.done ? SymbolButton::Tint::accent : SymbolButton::Tint::secondary);
     // The check box has a label for assistive technology and no help text.
     m_check->setLabels(QString(), m_item.done ? QStringLiteral("Done") : QStringLiteral("Not done"));
-    m_delete->setLabels(QStringLiteral("Delete"), QStringLiteral("Delete ") + m_item.text);
+    const QString shortText = TodoText::beginning(m_item.text);
+    m_delete->setLabels(QStringLiteral("Delete"), QStringLiteral("Delete ") + shortText);
     if (m_item.remind)
         m_chip->setMoment(*m_item.remind);
-    setAccessibleName(m_item.text);
+    setAccessibleName(shortText);
     relayout();
     update();
 }
@@ -341,7 +407,9 @@ QRect TodoRow::textRect() const
 
 QString TodoRow::shownText() const
 {
-    return QFontMetrics(textFont()).elidedText(m_item.text, Qt::ElideRight, textRect().width());
+    // Eliding measures every character it is given: the beginning is always
+    // wider than the row, and the cut after it already ends in "…".
+    return QFontMetrics(textFont()).elidedText(TodoText::beginning(m_item.text), Qt::ElideRight, textRect().width());
 }
 
 void TodoRow::relayout()
@@ -399,7 +467,11 @@ void TodoRow::startEditing()
         return;
     m_editing = true;
     m_editor = new RowEditor(this);
-    m_editor->setPlainText(m_item.text);
+    // Width first, then the text with the caret at its end: a long text is
+    // laid out once, and only where the editor shows it.
+    relayout();
+    m_editor->setItemText(m_item.text);
+    m_editor->moveCursor(QTextCursor::End);
     // Tab leaves the editor for the row's check box, not the window's end
     // where a new widget joins the Tab order.
     QWidget::setTabOrder(this, m_editor);
@@ -411,19 +483,18 @@ void TodoRow::startEditing()
     });
     relayout();
     m_editor->show();
+    // Scrolled once it has its size: the end of a long text is in sight.
+    m_editor->ensureCursorVisible();
     update();
     Q_EMIT heightChanged();
-    QTimer::singleShot(kFocusDelayMs, m_editor, [editor = m_editor] {
-        editor->setFocus(Qt::OtherFocusReason);
-        editor->moveCursor(QTextCursor::End);
-    });
+    QTimer::singleShot(kFocusDelayMs, m_editor, [editor = m_editor] { editor->setFocus(Qt::OtherFocusReason); });
 }
 
 void TodoRow::finishEditing()
 {
     if (!m_editing)
         return;
-    const QString text = m_editor ? m_editor->toPlainText() : m_item.text;
+    const QString text = m_editor ? m_editor->itemText() : m_item.text;
     m_editing = false;
     // Editing begun from the keyboard hands it back to the row, unless it
     // went on elsewhere (Tab out of the editor).
@@ -489,7 +560,7 @@ bool TodoRow::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (!m_editing && textRect().contains(help->pos()))
-            QToolTip::showText(help->globalPos(), m_item.text, this, textRect());
+            QToolTip::showText(help->globalPos(), TodoText::beginning(m_item.text), this, textRect());
         else
             QToolTip::hideText();
         return true;

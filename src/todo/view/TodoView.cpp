@@ -12,10 +12,13 @@
 #include "todo/view/TimeCard.h"
 #include "todo/view/TodoList.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 
@@ -70,6 +73,8 @@ TodoView::TodoView(TodoStore& store, QWidget* parent)
     m_addButton = new SymbolButton(QStringLiteral("plus"), 9, SymbolButton::Tint::accent, {16, 16}, row);
     m_addButton->setLabels(QStringLiteral("Add"), QStringLiteral("Add"));
     m_field = new SteadyTextField(QStringLiteral("Add a to do"), 11, std::nullopt, true, row);
+    // A to-do may be as long as the user likes: no cut at the field's usual limit.
+    m_field->setMaxLength(std::numeric_limits<int>::max());
     m_clear = new ClearButton(row);
     rowLayout->addWidget(m_addButton, 0, Qt::AlignVCenter);
     rowLayout->addWidget(m_field, 1, Qt::AlignVCenter);
@@ -142,7 +147,7 @@ void TodoView::addDraft()
 
 void TodoView::pickTime(const TodoItem& item)
 {
-    closeTimeCard();
+    dropCard();
     m_card = new TimeCard(m_store, item, QDateTime::currentDateTimeUtc(), m_page);
     connect(m_card, &TimeCard::closed, this, &TodoView::closeTimeCard);
     placeCard();
@@ -152,6 +157,18 @@ void TodoView::pickTime(const TodoItem& item)
 }
 
 void TodoView::closeTimeCard()
+{
+    if (!m_card)
+        return;
+    const QUuid id = m_card->item().id;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool keyboardInCard = !focus || focus == m_card || m_card->isAncestorOf(focus);
+    dropCard();
+    if (keyboardInCard)
+        m_list->focusItem(id);
+}
+
+void TodoView::dropCard()
 {
     if (!m_card)
         return;

@@ -41,6 +41,7 @@ public:
 
     // Opens the time card for `item`, replacing an open one.
     void pickTime(const TodoItem& item);
+    // Closes the card; the keyboard goes back to the row it was opened from.
     void closeTimeCard();
 
 protected:
@@ -52,6 +53,7 @@ private:
     void updateSubtitle();
     void updateClear();
     void placeCard();
+    void dropCard();
 
     TodoStore& m_store;
     QString m_draft;
