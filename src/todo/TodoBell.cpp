@@ -3,9 +3,17 @@
 #include "core/DocumentId.h"
 
 #include "todo/ReminderText.h"
+#include "todo/TodoText.h"
 
 namespace {
 const QString kTitle = QStringLiteral("To Do");
+
+// A notification shows a few lines; an item of megabytes would otherwise go
+// whole over the bus and into the pending list that outlives the run.
+QString bodyText(const TodoItem& item)
+{
+    return TodoText::beginning(item.text);
+}
 }
 
 TodoBell::TodoBell(NotificationCentre& centre)
@@ -15,14 +23,14 @@ TodoBell::TodoBell(NotificationCentre& centre)
 
 NotificationRequest TodoBell::request(const TodoItem& item)
 {
-    return {DocumentId::text(item.id), kTitle, item.text, item.remind.value_or(QDateTime())};
+    return {DocumentId::text(item.id), kTitle, bodyText(item), item.remind.value_or(QDateTime())};
 }
 
 QString TodoBell::missedBody(const TodoItem& item)
 {
     if (!item.remind)
-        return item.text;
-    return item.text + QLatin1Char('\n') + QStringLiteral("Was due ") + ReminderText::full(*item.remind);
+        return bodyText(item);
+    return bodyText(item) + QLatin1Char('\n') + QStringLiteral("Was due ") + ReminderText::full(*item.remind);
 }
 
 void TodoBell::schedule(const TodoItem& item)
