@@ -11,6 +11,7 @@
 // loopback page shown, then each 10 s for 60 s after another tool was chosen
 // (a click on the dock through xdotool), as the page rests off screen.
 #include "browser/view/LoopbackSite.h"
+#include "support/ChildProcesses.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,18 +47,8 @@ double residentMegabytes(qint64 pid)
 double residentMegabytesWithChildren(qint64 pid)
 {
     double total = residentMegabytes(pid);
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ..."; the command may hold spaces.
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> rest = close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
-        if (rest.size() > 1 && rest.at(1).toLongLong() == pid)
-            total += residentMegabytesWithChildren(entry.toLongLong());
-    }
+    for (const ChildProcess& child : childProcesses(pid))
+        total += residentMegabytesWithChildren(child.pid);
     return total;
 }
 
@@ -195,7 +186,7 @@ void BM_BrowserMemoryAfterLeavingIt(benchmark::State& state)
         state.counters["browser_shown_MB"] = residentMegabytesWithChildren(pid);
         // The dock runs along the panel's bottom edge; its second item is the calendar.
         QProcess click;
-        click.start(xdotool, {"search", "--sync", "--pid", QString::number(pid), "--name", "Tindelle", "mousemove",
+        click.start(xdotool, {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid), "--name", "Tindelle", "mousemove",
                               "--window", "%1", "62", "264", "click", "1"});
         click.waitForFinished(20'000);
         for (int s = 10; s <= 60; s += 10) {
@@ -212,5 +203,3 @@ void BM_BrowserMemoryAfterLeavingIt(benchmark::State& state)
 BENCHMARK(BM_BrowserMemoryAfterLeavingIt)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
-
-BENCHMARK_MAIN();
