@@ -163,19 +163,31 @@ void DropWebView::visibilityChanged(bool visible)
 
 void DropWebView::rest()
 {
+    using State = QWebEnginePage::LifecycleState;
     // The engine refuses to rest a page on screen.
     QWebEnginePage* p = page();
     if (p->isVisible())
         return;
+    // The engine says how far a page may rest: one playing sound, or still
+    // loading, goes no further than it allows, and is asked again later.
+    const State allowed = p->recommendedState();
     switch (p->lifecycleState()) {
-    case QWebEnginePage::LifecycleState::Active:
-        p->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    case State::Active:
+        if (allowed == State::Active) {
+            m_rest.start(m_freezeAfterMs);
+            return;
+        }
+        p->setLifecycleState(State::Frozen);
         m_rest.start(m_discardAfterMs - m_freezeAfterMs);
         return;
-    case QWebEnginePage::LifecycleState::Frozen:
-        p->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    case State::Frozen:
+        if (allowed != State::Discarded) {
+            m_rest.start(m_discardAfterMs - m_freezeAfterMs);
+            return;
+        }
+        p->setLifecycleState(State::Discarded);
         return;
-    case QWebEnginePage::LifecycleState::Discarded:
+    case State::Discarded:
         return;
     }
 }

@@ -20,7 +20,7 @@ class QWebEngineProfile;
 // kFreezeAfterMs it is frozen (no scripts, timers or painting), and after
 // kDiscardAfterMs discarded, which ends its renderer process and gives that
 // memory back. The address and history stay; the page loads again when it
-// is shown.
+// is shown. A page the engine wants kept running (it plays sound) waits.
 class DropWebView : public QWebEngineView, public WebView
 {
     Q_OBJECT
