@@ -186,8 +186,8 @@ void BM_BrowserMemoryAfterLeavingIt(benchmark::State& state)
         state.counters["browser_shown_MB"] = residentMegabytesWithChildren(pid);
         // The dock runs along the panel's bottom edge; its second item is the calendar.
         QProcess click;
-        click.start(xdotool, {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid), "--name", "Tindelle", "mousemove",
-                              "--window", "%1", "62", "264", "click", "1"});
+        click.start(xdotool, {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid), "--name", "Tindelle",
+                              "mousemove", "--window", "%1", "62", "264", "click", "1"});
         click.waitForFinished(20'000);
         for (int s = 10; s <= 60; s += 10) {
             wait(10'000);

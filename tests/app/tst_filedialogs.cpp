@@ -237,14 +237,15 @@ void TestFileDialogs::extensionComesBeforeTheReplaceQuestion_data()
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("saved");
     const QStringList keep {"keep.txt", "keep.txt.png"};
-    QTest::newRow("another extension: the question names the file written")
-        << keep << "keep.txt" << 0 << "keep.txt.png" << "keep.txt.png";
-    QTest::newRow("nothing there under the full name: no question")
-        << QStringList {"keep.txt"} << "keep.txt" << 0 << "" << "keep.txt.png";
+    QTest::newRow("another extension: the question names the file written") << keep << "keep.txt" << 0 << "keep.txt.png"
+                                                                            << "keep.txt.png";
+    QTest::newRow("nothing there under the full name: no question") << QStringList {"keep.txt"} << "keep.txt" << 0 << ""
+                                                                    << "keep.txt.png";
     QTest::newRow("the format's extension typed: asked about it") << keep << "keep.txt.png" << 0 << "keep.txt.png"
                                                                   << "keep.txt.png";
-    QTest::newRow("an alternative extension is the format's") << QStringList {"photo.jpg"} << "photo.jpg" << 1
-                                                               << "photo.jpg" << "photo.jpg";
+    QTest::newRow("an alternative extension is the format's")
+        << QStringList {"photo.jpg"} << "photo.jpg" << 1 << "photo.jpg"
+        << "photo.jpg";
     QTest::newRow("no extension: the default suffix") << QStringList {"photo.jpeg"} << "photo" << 1 << "photo.jpeg"
                                                       << "photo.jpeg";
 }
@@ -256,8 +257,9 @@ void TestFileDialogs::extensionComesBeforeTheReplaceQuestion()
     QFETCH(int, format);
     QFETCH(QString, asked);
     QFETCH(QString, saved);
-    const QList<SaveFormat> pictures {{QStringLiteral("PNG (.png)"), QStringLiteral("png")},
-                                      {QStringLiteral("JPEG (.jpeg)"), QStringLiteral("jpeg"), {QStringLiteral("jpg")}}};
+    const QList<SaveFormat> pictures {
+        {QStringLiteral("PNG (.png)"), QStringLiteral("png")},
+        {QStringLiteral("JPEG (.jpeg)"), QStringLiteral("jpeg"), {QStringLiteral("jpg")}}};
     QTemporaryDir dir;
     for (const QString& name : existing) {
         QFile file(dir.filePath(name));

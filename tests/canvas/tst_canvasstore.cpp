@@ -198,8 +198,7 @@ void TestCanvasStore::migratesTheLegacyFile()
 {
     const CanvasDoc a = doc(QStringLiteral("Legacy A"));
     const CanvasDoc b = doc(QStringLiteral("Legacy B"));
-    m_data->write(QStringLiteral("canvases.json"),
-                  "[" + *CanvasFile::encode(a) + "," + *CanvasFile::encode(b) + "]");
+    m_data->write(QStringLiteral("canvases.json"), "[" + *CanvasFile::encode(a) + "," + *CanvasFile::encode(b) + "]");
     auto store = makeStore();
     QCOMPARE(namesOf(store->docs()), (QStringList {"Legacy A", "Legacy B"}));
     QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), 2);
@@ -214,21 +213,26 @@ void TestCanvasStore::legacyMigrationRule_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<int>("filesAfter");
     QTest::addColumn<bool>("trashed");
-    QTest::newRow("a readable canvas in the folder: ignored") << "readable" << "two" << QStringList {"Mine"} << 1
-                                                              << false;
+    QTest::newRow("a readable canvas in the folder: ignored") << "readable"
+                                                              << "two" << QStringList {"Mine"} << 1 << false;
     QTest::newRow("only an unreadable file in the folder: migrated")
-        << "unreadable" << "two" << QStringList {"Legacy A", "Legacy B"} << 3 << true;
+        << "unreadable"
+        << "two" << QStringList {"Legacy A", "Legacy B"} << 3 << true;
     QTest::newRow("one entry can't be decoded: nothing migrated")
-        << "empty" << "broken entry" << QStringList {"Canvas 1"} << 0 << false;
-    QTest::newRow("not an array: nothing migrated") << "empty" << "object" << QStringList {"Canvas 1"} << 0 << false;
-    QTest::newRow("an empty array: nothing migrated") << "empty" << "[]" << QStringList {"Canvas 1"} << 0 << false;
+        << "empty"
+        << "broken entry" << QStringList {"Canvas 1"} << 0 << false;
+    QTest::newRow("not an array: nothing migrated") << "empty"
+                                                    << "object" << QStringList {"Canvas 1"} << 0 << false;
+    QTest::newRow("an empty array: nothing migrated") << "empty"
+                                                      << "[]" << QStringList {"Canvas 1"} << 0 << false;
     // A folder stands where the first canvas's file belongs: the write fails,
     // the migration ends there, and the file stays for the user.
-    QTest::newRow("a failed write ends it") << "empty" << "first blocked" << QStringList {"Legacy A", "Legacy B"}
-                                            << 0 << false;
+    QTest::newRow("a failed write ends it") << "empty"
+                                            << "first blocked" << QStringList {"Legacy A", "Legacy B"} << 0 << false;
     // An unreadable file already named by a canvas is never written over.
     QTest::newRow("a damaged file of its name keeps that canvas out")
-        << "empty" << "first damaged" << QStringList {"Legacy B"} << 1 << false;
+        << "empty"
+        << "first damaged" << QStringList {"Legacy B"} << 1 << false;
 }
 
 void TestCanvasStore::legacyMigrationRule()

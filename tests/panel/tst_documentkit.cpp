@@ -140,8 +140,8 @@ private Q_SLOTS:
                 // Every word of the title fits in the label as laid out.
                 const QRect needed =
                     label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), flags, label->text());
-                whole = label->text() == title && needed.width() <= label->width()
-                        && needed.height() <= label->height() && box->width() < 1000;
+                whole = label->text() == title && needed.width() <= label->width() && needed.height() <= label->height()
+                        && box->width() < 1000;
             }
             box->buttons().first()->click();
         });

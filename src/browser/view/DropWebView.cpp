@@ -187,8 +187,7 @@ void DropWebView::rest()
         }
         p->setLifecycleState(State::Discarded);
         return;
-    case State::Discarded:
-        return;
+    case State::Discarded: return;
     }
 }
 

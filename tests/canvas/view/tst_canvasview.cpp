@@ -1,3 +1,4 @@
+#include "CanvasFixture.h"
 #include "canvas/CanvasStore.h"
 #include "canvas/view/CanvasArea.h"
 #include "canvas/view/CanvasElementBar.h"
@@ -9,7 +10,6 @@
 #include "canvas/view/CanvasView.h"
 #include "canvas/view/CanvasViewModel.h"
 #include "canvas/view/ZoomPill.h"
-#include "CanvasFixture.h"
 #include "core/DocumentId.h"
 #include "panel/KitSupport.h"
 #include "panel/SwatchPicker.h"
