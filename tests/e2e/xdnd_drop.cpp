@@ -30,11 +30,11 @@ Atom atom(const char* name)
 
 bool classMatches(Window w, const char* wanted)
 {
-    XClassHint hint {};
+    XClassHint hint{};
     if (!XGetClassHint(dpy, w, &hint))
         return false;
-    const bool match =
-        (hint.res_name && strcasestr(hint.res_name, wanted)) || (hint.res_class && strcasestr(hint.res_class, wanted));
+    const bool match = (hint.res_name && strcasestr(hint.res_name, wanted))
+                       || (hint.res_class && strcasestr(hint.res_class, wanted));
     XFree(hint.res_name);
     XFree(hint.res_class);
     return match;
@@ -50,10 +50,8 @@ void findTarget(Window w, const char* wanted, Window& best, long& bestArea)
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, w, atom("XdndAware"), 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
-                               &data)
-                == Success
-            && data) {
+        if (XGetWindowProperty(dpy, w, atom("XdndAware"), 0, 1, False, AnyPropertyType, &type, &format, &count,
+                               &after, &data) == Success && data) {
             const long area = long(attributes.width) * attributes.height;
             if (area > bestArea) {
                 best = w;

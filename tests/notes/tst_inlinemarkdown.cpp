@@ -88,7 +88,7 @@ void TestInlineMarkdown::render_data()
     QTest::newRow("unclosed tag underlines to the end")
         << QStringLiteral("<u>**x** y") << Runs{styled("x", "bu"), styled(" y", "u")};
     QTest::newRow("span across a tag is not recognised")
-        << QStringLiteral("**a<u>b**") << Runs {plain("**a"), styled("b**", "u")};
+        << QStringLiteral("**a<u>b**") << Runs{plain("**a"), styled("b**", "u")};
     QTest::newRow("empty text") << QString() << Runs{};
     QTest::newRow("carriage return dropped") << QStringLiteral("a\rb") << Runs{plain("ab")};
 }
