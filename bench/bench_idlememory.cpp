@@ -1,17 +1,33 @@
-// Resident memory of the real application at idle: the built binary started
-// on a display (run it under Xvfb: xvfb-run -a bench/bench_idlememory) with
-// the sheet tool open in a fresh data folder, read from /proc once the panel
-// has been shown and the run has settled. The target is under 80 MB without
-// the browser. Also reported: whether Mesa's software renderer and LLVM were
-// loaded (no OpenGL context should exist before the browser is opened).
+// Resident memory of the real application: the built binary started on a
+// display (run it under Xvfb: xvfb-run -a bench/bench_idlememory) in a fresh
+// data folder, read from /proc.
+//
+// At idle with the sheet tool open, once the panel has been shown and the run
+// has settled: the target is under 80 MB without the browser. Also reported:
+// whether Mesa's software renderer and LLVM were loaded (no OpenGL context
+// should exist before the browser is opened).
+//
+// After the browser: the app and its web engine processes together with a
+// loopback page shown, then each 10 s for 60 s after another tool was chosen
+// (a click on the dock through xdotool), as the page rests off screen.
+#include "browser/view/LoopbackSite.h"
+#include "support/ChildProcesses.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +43,68 @@ double residentMegabytes(qint64 pid)
     return 0;
 }
 
+// The app and every process below it (the web engine's helpers), in MB.
+double residentMegabytesWithChildren(qint64 pid)
+{
+    double total = residentMegabytes(pid);
+    for (const ChildProcess& child : childProcesses(pid))
+        total += residentMegabytesWithChildren(child.pid);
+    return total;
+}
+
+// Waits while the event loop runs (the loopback site answers on it).
+void wait(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+// A fresh data folder and the test run's preferences, and the app started
+// on it with the panel open.
+struct AppRun {
+    QTemporaryDir root;
+    QProcess app;
+
+    bool start(const QJsonObject& preferences)
+    {
+        const QString data = root.filePath(QStringLiteral("data"));
+        const QString config = root.filePath(QStringLiteral("config"));
+        const QString runtime = root.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(data);
+        QDir().mkpath(config + QStringLiteral("/tindelle"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile prefs(config + QStringLiteral("/tindelle/com.quorvel.Tindelle.tests.json"));
+        if (!prefs.open(QIODevice::WriteOnly))
+            return false;
+        prefs.write(QJsonDocument(preferences).toJson());
+        prefs.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (getuid() == 0)
+            env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data, "--open"});
+        return app.waitForStarted(10'000);
+    }
+    ~AppRun()
+    {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        app.terminate();
+        if (!app.waitForFinished(10'000))
+            app.kill();
+    }
+};
+
 bool maps(qint64 pid, const char* library)
 {
     QFile file(QStringLiteral("/proc/%1/maps").arg(pid));
@@ -40,36 +118,13 @@ void BM_IdleResidentMemoryOfTheApp(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        QTemporaryDir root;
-        const QString data = root.filePath(QStringLiteral("data"));
-        const QString config = root.filePath(QStringLiteral("config"));
-        const QString runtime = root.filePath(QStringLiteral("runtime"));
-        QDir().mkpath(data);
-        QDir().mkpath(config + QStringLiteral("/tindelle"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        // The test-run preferences: the sheet tool, shown without the slide.
-        QFile prefs(config + QStringLiteral("/tindelle/com.quorvel.Tindelle.tests.json"));
-        if (!prefs.open(QIODevice::WriteOnly)) {
-            state.SkipWithError("cannot write the preferences");
-            return;
-        }
-        prefs.write(R"({"tool":"sheet","testNoSlide":true})");
-        prefs.close();
-
-        QProcess app;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("share")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        app.setProcessEnvironment(env);
-        app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data, "--open"});
-        if (!app.waitForStarted(10'000)) {
+        AppRun run;
+        // The sheet tool, shown without the slide.
+        if (!run.start(QJsonObject {{"tool", "sheet"}, {"testNoSlide", true}})) {
             state.SkipWithError("the application did not start");
             return;
         }
+        QProcess& app = run.app;
         // The panel opens 0.6 s after launch; then let the run settle.
         QElapsedTimer clock;
         clock.start();
@@ -87,9 +142,6 @@ void BM_IdleResidentMemoryOfTheApp(benchmark::State& state)
         const bool llvm = maps(app.processId(), "libLLVM");
         const bool swrast = maps(app.processId(), "swrast_dri");
         const bool running = app.state() == QProcess::Running;
-        app.terminate();
-        if (!app.waitForFinished(10'000))
-            app.kill();
         if (!running) {
             state.SkipWithError("the application ended early");
             return;
@@ -102,6 +154,52 @@ void BM_IdleResidentMemoryOfTheApp(benchmark::State& state)
 }
 BENCHMARK(BM_IdleResidentMemoryOfTheApp)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
-} // namespace
+void BM_BrowserMemoryAfterLeavingIt(benchmark::State& state)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs a display: run it under xvfb-run");
+        return;
+    }
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty()) {
+        state.SkipWithError("needs xdotool to choose another tool");
+        return;
+    }
+    for (auto _ : state) {
+        LoopbackSite site;
+        AppRun run;
+        const QJsonArray favorites {QJsonObject {{"url", site.url("/start")}, {"name", "start"}}};
+        if (!run.start(QJsonObject {{"tool", "browser"}, {"testNoSlide", true}, {"favorites", favorites}})) {
+            state.SkipWithError("the application did not start");
+            return;
+        }
+        const qint64 pid = run.app.processId();
+        QElapsedTimer clock;
+        clock.start();
+        while (site.requests("/start") == 0 && clock.elapsed() < 60'000)
+            wait(200);
+        if (site.requests("/start") == 0) {
+            state.SkipWithError("the browser did not load its page");
+            return;
+        }
+        wait(8000);
+        state.counters["browser_shown_MB"] = residentMegabytesWithChildren(pid);
+        // The dock runs along the panel's bottom edge; its second item is the calendar.
+        QProcess click;
+        click.start(xdotool, {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid), "--name", "Tindelle",
+                              "mousemove", "--window", "%1", "62", "264", "click", "1"});
+        click.waitForFinished(20'000);
+        for (int s = 10; s <= 60; s += 10) {
+            wait(10'000);
+            state.counters[QStringLiteral("after_%1s_MB").arg(s).toStdString()] = residentMegabytesWithChildren(pid);
+        }
+        if (run.app.state() != QProcess::Running) {
+            state.SkipWithError("the application ended early");
+            return;
+        }
+        state.SetIterationTime(clock.elapsed() / 1000.0);
+    }
+}
+BENCHMARK(BM_BrowserMemoryAfterLeavingIt)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+} // namespace

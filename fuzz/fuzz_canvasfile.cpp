@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         roundTrip(*doc);
         edit(*doc);
     }
-    if (const std::optional<CanvasFile::LegacyList> list = CanvasFile::decodeList(bytes)) {
-        for (const CanvasDoc& doc : list->docs)
+    if (const std::optional<QList<CanvasDoc>> list = CanvasFile::decodeList(bytes)) {
+        for (const CanvasDoc& doc : *list)
             roundTrip(doc);
     }
     return 0;

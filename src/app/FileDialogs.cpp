@@ -1,10 +1,12 @@
 #include "app/FileDialogs.h"
 
 #include "platform/Defaults.h"
+#include "platform/FileNames.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 
 #include <cmath>
 #include <limits>
@@ -120,6 +122,29 @@ SaveDialog::SaveDialog(QWidget* parent, const QString& name, const QList<SaveFor
         setDefaultSuffix(formats.first().extension);
     selectFile(name);
     connect(this, &QFileDialog::filterSelected, this, [this](const QString& shown) { useFormat(chosenIndex(shown)); });
+}
+
+void SaveDialog::accept()
+{
+    // Qt's default suffix goes only onto names without any extension, so
+    // "keep.txt" saved as PNG would be asked about and answered as
+    // "keep.txt". The extension goes into the typed name first; the replace
+    // question that follows then names the file that is written.
+    const QString typed = selectedFiles().value(0);
+    if (!typed.isEmpty() && m_index >= 0 && m_index < m_formats.size() && !QFileInfo(typed).isDir()) {
+        const SaveFormat& format = m_formats.at(m_index);
+        const QString named = FileNames::withExtension(typed, format.extension, format.otherExtensions);
+        if (named != typed) {
+            // selectFile also drops the list's selection of the typed file,
+            // which would otherwise be the answer; but it leaves a field
+            // that has the keyboard (Return saves from there) alone.
+            selectFile(named);
+            auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (field && field->hasFocus())
+                field->setText(field->text() + named.mid(typed.size()));
+        }
+    }
+    QFileDialog::accept();
 }
 
 int SaveDialog::chosenIndex(const QString& shown) const

@@ -38,7 +38,9 @@ std::optional<std::pair<QString, int>> runSaveDialog(QWidget* parent, const QStr
 
 // The save dialog: the chooser labelled "Format:" lists the formats' titles,
 // the first chosen; choosing another gives the typed name that format's
-// extension.
+// extension. A name without the chosen format's extension gets it when the
+// user saves, before the dialog asks about replacing a file, so the answer
+// is always the file the user agreed to.
 class SaveDialog : public QFileDialog
 {
     Q_OBJECT
@@ -47,6 +49,9 @@ public:
 
     // The index of the chosen format in the list given.
     int formatIndex() const { return m_index; }
+
+protected:
+    void accept() override;
 
 private:
     int chosenIndex(const QString& shown) const;

@@ -395,21 +395,20 @@ std::optional<CanvasDoc> decode(const QByteArray& bytes)
     return readDoc(document->object());
 }
 
-std::optional<LegacyList> decodeList(const QByteArray& bytes)
+std::optional<QList<CanvasDoc>> decodeList(const QByteArray& bytes)
 {
     const std::optional<QJsonDocument> document = parseJson(bytes);
     if (!document || !document->isArray())
         return std::nullopt;
-    LegacyList list;
+    QList<CanvasDoc> docs;
     const QJsonArray array = document->array();
     for (const QJsonValue& value : array) {
         std::optional<CanvasDoc> doc = readDoc(value);
-        if (doc)
-            list.docs.append(std::move(*doc));
-        else
-            ++list.unreadable;
+        if (!doc)
+            return std::nullopt;
+        docs.append(std::move(*doc));
     }
-    return list;
+    return docs;
 }
 
 } // namespace CanvasFile

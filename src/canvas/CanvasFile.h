@@ -32,13 +32,9 @@ QString fileName(const QUuid& id);
 std::optional<QByteArray> encode(const CanvasDoc& doc);
 std::optional<CanvasDoc> decode(const QByteArray& bytes);
 
-// The legacy single file: a JSON array of canvases, decoded entry by entry so
-// that one bad entry hides only itself. Nothing when the bytes are not a JSON
-// array at all.
-struct LegacyList {
-    QList<CanvasDoc> docs; // the readable entries, in array order
-    int unreadable = 0; // entries that failed to decode
-};
-std::optional<LegacyList> decodeList(const QByteArray& bytes);
+// The legacy single file: a JSON array of canvases, in array order. Nothing
+// when the bytes are not a JSON array or any entry fails to decode: the
+// file is taken whole or not at all.
+std::optional<QList<CanvasDoc>> decodeList(const QByteArray& bytes);
 
 } // namespace CanvasFile

@@ -93,40 +93,34 @@ void CanvasStore::load(const QString& dataDirectory)
         setCurrentID(m_docs.first().id);
 }
 
-// The single file of earlier versions. Each entry whose canvas has no file yet
-// is written into the folder, at every start until all of them are there, so
-// a migration cut short by a failed write loses nothing at the next launch;
-// the file goes to the trash only once every entry read and is on disk. An
-// entry that can't be read keeps the file where it is, and hides only itself.
+// The single file of earlier versions, read only while the folder gave no
+// readable canvas: beside canvases of this version it is a stale copy, and
+// would bring back canvases deleted or changed since. It is taken whole or
+// not at all. Its canvases are shown at once and written one by one; the
+// first that can't be written ends the migration, and the file stays where
+// it is, so nothing is lost.
 void CanvasStore::migrate(const QString& legacyPath)
 {
-    if (!QFileInfo::exists(legacyPath))
+    if (!m_docs.isEmpty() || !QFileInfo::exists(legacyPath))
         return;
     const SafeFile::ReadResult bytes = SafeFile::read(legacyPath, CanvasFile::kMaxFileBytes);
     if (!bytes)
         return;
-    const std::optional<CanvasFile::LegacyList> legacy = CanvasFile::decodeList(*bytes);
-    // An empty list migrates nothing and leaves the file alone.
-    if (!legacy || (legacy->docs.isEmpty() && legacy->unreadable == 0))
+    const std::optional<QList<CanvasDoc>> legacy = CanvasFile::decodeList(*bytes);
+    if (!legacy || legacy->isEmpty())
         return;
-    bool allOnDisk = legacy->unreadable == 0;
-    for (const CanvasDoc& doc : legacy->docs) {
-        const bool loaded = std::any_of(m_docs.cbegin(), m_docs.cend(),
-                                        [&](const CanvasDoc& d) { return d.id == doc.id; });
-        if (loaded)
-            continue;
-        // A file of that name that could not be read is the user's to mend,
-        // never overwritten.
-        if (QFileInfo::exists(m_folder.filePath(DocumentId::text(doc.id)))) {
-            allOnDisk = false;
-            continue;
+    m_docs = *legacy;
+    for (const CanvasDoc& doc : *legacy) {
+        // A file of that name that could not be read is the user's to mend:
+        // its canvas stays out of this run, so no save can overwrite it.
+        if (QFileInfo(m_folder.filePath(DocumentId::text(doc.id))).isFile()) {
+            m_docs.removeIf([&](const CanvasDoc& d) { return d.id == doc.id; });
+            return;
         }
-        m_docs.append(doc);
         if (!save(doc))
-            allOnDisk = false;
+            return;
     }
-    if (allOnDisk)
-        m_folder.trashFile(legacyPath);
+    m_folder.trashFile(legacyPath);
 }
 
 const CanvasDoc& CanvasStore::current() const

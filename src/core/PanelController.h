@@ -8,10 +8,12 @@
 #include <utility>
 
 // One format offered by the save dialog: the title shown in its chooser
-// ("Markdown (.md)") and the file extension it stands for ("md").
+// ("Markdown (.md)"), the file extension it stands for ("md"), and other
+// extensions a name may already end in for it ("jpg" for "jpeg").
 struct SaveFormat {
     QString title;
     QString extension;
+    QStringList otherExtensions = {};
     bool operator==(const SaveFormat&) const = default;
 };
 

@@ -1,22 +1,33 @@
 #include "panel/AlertHost.h"
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
 
 namespace {
 
-// Message boxes come up above the panel, which itself stays on top.
+// Message boxes come up above the panel, which itself stays on top. The
+// title is said once, in bold inside the box, where it wraps: a window
+// manager cuts a long window title short in its middle, so the title bar
+// names only the app.
 void prepare(QMessageBox& box, const Alert& alert)
 {
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
-    box.setWindowTitle(alert.title);
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setText(alert.title);
     if (!alert.message.isEmpty())
         box.setInformativeText(alert.message);
+    // Qt's box wraps the text itself once it is wider than the box may be.
+    if (auto* title = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+    }
 }
 
 // Sets a flag for as long as it lives, also when the window is left early.

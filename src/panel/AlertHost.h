@@ -32,8 +32,9 @@ public:
     // True when the user chose `action`; `asking` reads true meanwhile.
     bool confirm(const Alert& question, const QString& action, bool* asking = nullptr);
 
-    // The windows themselves: the title is also the window title, the message
-    // the smaller text below it, both shown as plain text.
+    // The windows themselves: the title in bold, wrapped to the box's width,
+    // the message the smaller text below it, both shown as plain text; the
+    // window's own title is the app's name.
     static void showAlert(QWidget* parent, const Alert& alert);
     static bool askConfirmation(QWidget* parent, const Alert& question, const QString& action);
 

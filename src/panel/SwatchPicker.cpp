@@ -22,7 +22,9 @@ public:
     {
         Kit::setAccessibleTraits(this, {.selectable = true});
         setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab, picked with Space or Return; a click leaves the
+        // keyboard where it was.
+        Kit::takeTabFocus(this);
         setFixedSize(SwatchPicker::kSwatch + 2 * kRing, SwatchPicker::kSwatch + 2 * kRing);
         Kit::setLabel(this, name);
     }
@@ -54,11 +56,19 @@ protected:
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(d.adjusted(0.5, 0.5, -0.5, -0.5));
         p.restore();
-        if (isChecked()) {
+        const bool focusMark = Kit::showsFocusMark(this);
+        if (isChecked() && !focusMark) {
             // Radii 11 to 13: a 2-point ring one point outside the disc.
             p.setPen(QPen(primary, 2));
             p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        } else if (isChecked()) {
+            // The focus mark takes the outer ring; the choice keeps a thinner
+            // one between it and the disc.
+            p.setPen(QPen(primary, 1));
+            p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
         }
+        if (focusMark)
+            Kit::paintFocusMark(p, QRectF(rect()), width() / 2.0, palette());
     }
 
 private:

@@ -17,7 +17,8 @@ struct NamedColor {
 // The panel's colour chooser: round named swatches in a grid of five fixed
 // columns (20 points wide, 6 apart, inset 10), optionally followed by a
 // crossed-out "none" swatch. It only shows the choice it is given and
-// reports each tap; the caller stores the choice and sets it back.
+// reports each tap, or Space or Return on a swatch reached with Tab; the
+// caller stores the choice and sets it back.
 class SwatchPicker : public QWidget
 {
     Q_OBJECT

@@ -40,4 +40,13 @@ QString exportName(const QString& documentName)
     return name;
 }
 
+QString withExtension(const QString& path, const QString& extension, const QStringList& alternatives)
+{
+    const QString current = FileNames::extension(path);
+    if (extension.isEmpty() || current.compare(extension, Qt::CaseInsensitive) == 0
+        || alternatives.contains(current, Qt::CaseInsensitive))
+        return path;
+    return path + u'.' + extension;
+}
+
 } // namespace FileNames

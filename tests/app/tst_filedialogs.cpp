@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +61,8 @@ private Q_SLOTS:
     void saveDialogOffersFormats();
     void choosingAFormatChangesExtension();
     void saveDialogAnswersChosenFormat();
+    void extensionComesBeforeTheReplaceQuestion_data();
+    void extensionComesBeforeTheReplaceQuestion();
 
 private:
     std::unique_ptr<AppModel> m_model;
@@ -223,6 +227,72 @@ void TestFileDialogs::saveDialogAnswersChosenFormat()
     QVERIFY(answer);
     QCOMPARE(answer->first, dir.filePath(QStringLiteral("Report.txt")));
     QCOMPARE(answer->second, 1);
+}
+
+void TestFileDialogs::extensionComesBeforeTheReplaceQuestion_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("saved");
+    const QStringList keep {"keep.txt", "keep.txt.png"};
+    QTest::newRow("another extension: the question names the file written") << keep << "keep.txt" << 0 << "keep.txt.png"
+                                                                            << "keep.txt.png";
+    QTest::newRow("nothing there under the full name: no question") << QStringList {"keep.txt"} << "keep.txt" << 0 << ""
+                                                                    << "keep.txt.png";
+    QTest::newRow("the format's extension typed: asked about it") << keep << "keep.txt.png" << 0 << "keep.txt.png"
+                                                                  << "keep.txt.png";
+    QTest::newRow("an alternative extension is the format's")
+        << QStringList {"photo.jpg"} << "photo.jpg" << 1 << "photo.jpg"
+        << "photo.jpg";
+    QTest::newRow("no extension: the default suffix") << QStringList {"photo.jpeg"} << "photo" << 1 << "photo.jpeg"
+                                                      << "photo.jpeg";
+}
+
+void TestFileDialogs::extensionComesBeforeTheReplaceQuestion()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, typed);
+    QFETCH(int, format);
+    QFETCH(QString, asked);
+    QFETCH(QString, saved);
+    const QList<SaveFormat> pictures {
+        {QStringLiteral("PNG (.png)"), QStringLiteral("png")},
+        {QStringLiteral("JPEG (.jpeg)"), QStringLiteral("jpeg"), {QStringLiteral("jpg")}}};
+    QTemporaryDir dir;
+    for (const QString& name : existing) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QString question;
+    whenDialogShows([&](QFileDialog* dialog) {
+        dialog->setDirectory(dir.path());
+        if (format == 1) {
+            auto* chooser = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            chooser->setFocus();
+            QTest::keyClick(chooser, Qt::Key_Down);
+        }
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setFocus();
+        name->setText(typed);
+        // Yes to the replace question, noting what it asked about.
+        QTimer::singleShot(50, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                question = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const SaveAnswer answer = m_controller->saveFile(QStringLiteral("Poster"), pictures);
+    QVERIFY(answer);
+    QCOMPARE(answer->first, dir.filePath(saved));
+    QCOMPARE(answer->second, format);
+    if (asked.isEmpty())
+        QVERIFY2(question.isEmpty(), qPrintable(question));
+    else
+        QVERIFY2(question.startsWith(asked + QStringLiteral(" already exists")), qPrintable(question));
 }
 
 QTEST_MAIN(TestFileDialogs)

@@ -19,7 +19,7 @@ private Q_SLOTS:
     void lowerCaseIdentifiersComeBackUpperCase();
     void refusesNumbersJsonCannotCarry_data();
     void refusesNumbersJsonCannotCarry();
-    void legacyListDecodesEntryByEntry();
+    void legacyListDecodesWholeOrNothing();
     void itemEquality();
 };
 
@@ -224,18 +224,19 @@ void TestCanvasFile::refusesNumbersJsonCannotCarry()
     QVERIFY(!CanvasFile::encode(doc));
 }
 
-void TestCanvasFile::legacyListDecodesEntryByEntry()
+void TestCanvasFile::legacyListDecodesWholeOrNothing()
 {
     const QByteArray good = docAround(requiredItem() + "}");
     QByteArray other = good;
     other.replace(kDocId, "11111111-2222-3333-4444-555555555555");
-    const std::optional<CanvasFile::LegacyList> list =
-        CanvasFile::decodeList("[" + good + ",{\"id\":\"x\"},7," + other + "]");
+    const std::optional<QList<CanvasDoc>> list = CanvasFile::decodeList("[" + good + "," + other + "]");
     QVERIFY(list);
-    QCOMPARE(list->docs.size(), 2);
-    QCOMPARE(list->unreadable, 2);
-    QCOMPARE(DocumentId::text(list->docs[1].id), QStringLiteral("11111111-2222-3333-4444-555555555555"));
-    QCOMPARE(CanvasFile::decodeList("[]")->docs.size(), 0);
+    QCOMPARE(list->size(), 2);
+    QCOMPARE(DocumentId::text(list->at(1).id), QStringLiteral("11111111-2222-3333-4444-555555555555"));
+    QCOMPARE(CanvasFile::decodeList("[]")->size(), 0);
+    // One entry that can't be read leaves the whole array undecoded.
+    QVERIFY(!CanvasFile::decodeList("[" + good + ",{\"id\":\"x\"}," + other + "]"));
+    QVERIFY(!CanvasFile::decodeList("[" + good + ",7]"));
     QVERIFY(!CanvasFile::decodeList(good));
     QVERIFY(!CanvasFile::decodeList("[{"));
 }

@@ -23,7 +23,8 @@ private Q_SLOTS:
     void updateWritesOnlyWhenAsked();
     void refusedSaveKeepsTheOldFile();
     void migratesTheLegacyFile();
-    void legacyMigrationResumesAfterAPartialRun();
+    void legacyMigrationRule_data();
+    void legacyMigrationRule();
     void oneCanvasInTwoFiles();
     void newRenameAndDelete();
     void deletingTheOnlyCanvas();
@@ -197,49 +198,74 @@ void TestCanvasStore::migratesTheLegacyFile()
 {
     const CanvasDoc a = doc(QStringLiteral("Legacy A"));
     const CanvasDoc b = doc(QStringLiteral("Legacy B"));
-    m_data->write(QStringLiteral("canvases.json"),
-                  "[" + *CanvasFile::encode(a) + "," + *CanvasFile::encode(b) + "]");
-    {
-        auto store = makeStore();
-        QCOMPARE(namesOf(store->docs()), (QStringList {"Legacy A", "Legacy B"}));
-        QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), 2);
-        QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(b.id))), std::optional(b));
-        QCOMPARE(m_data->trashed, QStringList {m_data->filePath(QStringLiteral("canvases.json"))});
-    }
-    // An empty legacy list migrates nothing and stays.
-    init();
-    m_data->write(QStringLiteral("canvases.json"), "[]");
+    m_data->write(QStringLiteral("canvases.json"), "[" + *CanvasFile::encode(a) + "," + *CanvasFile::encode(b) + "]");
     auto store = makeStore();
-    QCOMPARE(namesOf(store->docs()), QStringList {"Canvas 1"});
-    QVERIFY(m_data->trashed.isEmpty());
-    QVERIFY(QFileInfo::exists(m_data->filePath(QStringLiteral("canvases.json"))));
+    QCOMPARE(namesOf(store->docs()), (QStringList {"Legacy A", "Legacy B"}));
+    QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), 2);
+    QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(b.id))), std::optional(b));
+    QCOMPARE(m_data->trashed, QStringList {m_data->filePath(QStringLiteral("canvases.json"))});
 }
 
-void TestCanvasStore::legacyMigrationResumesAfterAPartialRun()
+void TestCanvasStore::legacyMigrationRule_data()
 {
-    // One entry can't be read, one can't be written (a folder stands where
-    // its file belongs), one goes through.
-    const CanvasDoc good = doc(QStringLiteral("Good"));
-    const CanvasDoc blocked = doc(QStringLiteral("Blocked"));
-    m_data->write(QStringLiteral("canvases.json"),
-                  "[" + *CanvasFile::encode(good) + ",{\"id\":\"broken\"}," + *CanvasFile::encode(blocked) + "]");
-    QVERIFY(QDir().mkpath(m_data->filePath(canvasFile(blocked.id))));
-    {
-        auto store = makeStore();
-        QCOMPARE(namesOf(store->docs()), QStringList {"Good"});
-        QVERIFY(m_data->trashed.isEmpty());
-    }
-    // At the next start the written canvas loads from its file once, and what
-    // is still missing is migrated as soon as it can be.
-    QVERIFY(QDir(m_data->filePath(canvasFile(blocked.id))).removeRecursively());
-    {
-        auto store = makeStore();
-        QCOMPARE(namesOf(store->docs()), (QStringList {"Good", "Blocked"}));
-        QVERIFY(m_data->trashed.isEmpty()); // the unreadable entry keeps the file
-    }
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("legacy");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("filesAfter");
+    QTest::addColumn<bool>("trashed");
+    QTest::newRow("a readable canvas in the folder: ignored") << "readable"
+                                                              << "two" << QStringList {"Mine"} << 1 << false;
+    QTest::newRow("only an unreadable file in the folder: migrated")
+        << "unreadable"
+        << "two" << QStringList {"Legacy A", "Legacy B"} << 3 << true;
+    QTest::newRow("one entry can't be decoded: nothing migrated")
+        << "empty"
+        << "broken entry" << QStringList {"Canvas 1"} << 0 << false;
+    QTest::newRow("not an array: nothing migrated") << "empty"
+                                                    << "object" << QStringList {"Canvas 1"} << 0 << false;
+    QTest::newRow("an empty array: nothing migrated") << "empty"
+                                                      << "[]" << QStringList {"Canvas 1"} << 0 << false;
+    // A folder stands where the first canvas's file belongs: the write fails,
+    // the migration ends there, and the file stays for the user.
+    QTest::newRow("a failed write ends it") << "empty"
+                                            << "first blocked" << QStringList {"Legacy A", "Legacy B"} << 0 << false;
+    // An unreadable file already named by a canvas is never written over.
+    QTest::newRow("a damaged file of its name keeps that canvas out")
+        << "empty"
+        << "first damaged" << QStringList {"Legacy B"} << 1 << false;
+}
+
+void TestCanvasStore::legacyMigrationRule()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, legacy);
+    QFETCH(QStringList, shown);
+    QFETCH(int, filesAfter);
+    QFETCH(bool, trashed);
+    const CanvasDoc a = doc(QStringLiteral("Legacy A"));
+    const CanvasDoc b = doc(QStringLiteral("Legacy B"));
+    if (folder == u"readable")
+        writeDoc(CanvasFile::fileName(QUuid::createUuid()), doc(QStringLiteral("Mine")));
+    else if (folder == u"unreadable")
+        m_data->write(QStringLiteral("Canvas/damaged.json"), "{not json");
+    QByteArray bytes = "[" + *CanvasFile::encode(a) + "," + *CanvasFile::encode(b) + "]";
+    if (legacy == u"broken entry")
+        bytes = "[" + *CanvasFile::encode(a) + ",{\"id\":\"broken\"}]";
+    else if (legacy == u"object")
+        bytes = *CanvasFile::encode(a);
+    else if (legacy == u"[]")
+        bytes = "[]";
+    else if (legacy == u"first blocked")
+        QVERIFY(QDir().mkpath(m_data->filePath(canvasFile(a.id))));
+    else if (legacy == u"first damaged")
+        m_data->write(canvasFile(a.id), "{not json");
+    m_data->write(QStringLiteral("canvases.json"), bytes);
+
     auto store = makeStore();
-    QCOMPARE(namesOf(store->docs()), (QStringList {"Good", "Blocked"}));
-    QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), 2);
+    QCOMPARE(namesOf(store->docs()), shown);
+    QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), filesAfter);
+    QCOMPARE(!m_data->trashed.isEmpty(), trashed);
+    QCOMPARE(QFileInfo::exists(m_data->filePath(QStringLiteral("canvases.json"))), !trashed);
 }
 
 void TestCanvasStore::oneCanvasInTwoFiles()

@@ -2,6 +2,7 @@
 // when the browser is shown, and links and bookmark files dropped onto the
 // tool from another program open as pages.
 #include "browser/view/LoopbackSite.h"
+#include "support/ChildProcesses.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,23 +18,9 @@ namespace {
 // Children of `pid` whose command is the engine's helper process.
 int engineProcesses(qint64 pid)
 {
-    int count = 0;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (comm) state ppid ..."; the command may hold spaces.
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QByteArray command = line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1);
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (rest.size() > 1 && rest.at(1).toLongLong() == pid && command.startsWith("QtWebEngine"))
-            ++count;
-    }
-    return count;
+    const QList<ChildProcess> children = childProcesses(pid);
+    return int(std::count_if(children.cbegin(), children.cend(),
+                             [](const ChildProcess& child) { return child.command.startsWith("QtWebEngine"); }));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -109,6 +110,46 @@ private Q_SLOTS:
         BoxAnswer chosen;
         answerNextBox("Move to Trash", chosen);
         QVERIFY(host.confirm(Alert::deleteQuestion("Plan"), "Move to Trash"));
+    }
+
+    // The title is said once, inside the box, whole (wrapped once it is
+    // wider than the box may be) rather than cut short by a window manager
+    // in the title bar.
+    void alertTitleWrapsAndIsNotRepeated_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("one line") << QStringLiteral("That file isn't a picture Tindelle can open.");
+        QTest::newRow("wrapped") << QStringLiteral("That file isn't a picture Tindelle can open. ").repeated(6);
+    }
+    void alertTitleWrapsAndIsNotRepeated()
+    {
+        QFETCH(QString, title);
+        QWidget owner;
+        owner.show();
+        QString windowTitle;
+        bool bold = false;
+        bool whole = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            windowTitle = box->windowTitle();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+                bold = label->font().bold();
+                // Every word of the title fits in the label as laid out.
+                const QRect needed =
+                    label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), flags, label->text());
+                whole = label->text() == title && needed.width() <= label->width() && needed.height() <= label->height()
+                        && box->width() < 1000;
+            }
+            box->buttons().first()->click();
+        });
+        AlertHost::showAlert(&owner, {title, {}});
+        QVERIFY(windowTitle != title);
+        QCOMPARE(windowTitle, QGuiApplication::applicationDisplayName());
+        QVERIFY(bold);
+        QVERIFY(whole);
     }
 
     void documentMenu()

@@ -41,6 +41,43 @@ private Q_SLOTS:
         QFETCH(QString, offered);
         QCOMPARE(FileNames::exportName(name), offered);
     }
+
+    void withExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QStringList>("alternatives");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("another extension is kept and the format's added")
+            << "/x/keep.txt"
+            << "png" << QStringList() << "/x/keep.txt.png";
+        QTest::newRow("a dotted name gets the extension") << "/x/Poster v1.2"
+                                                          << "png" << QStringList() << "/x/Poster v1.2.png";
+        QTest::newRow("a bare name gets the extension") << "/x/Poster"
+                                                        << "csv" << QStringList() << "/x/Poster.csv";
+        QTest::newRow("the format's extension is kept") << "/x/Poster.png"
+                                                        << "png" << QStringList() << "/x/Poster.png";
+        QTest::newRow("in capitals too") << "/x/Poster.PNG"
+                                         << "png" << QStringList() << "/x/Poster.PNG";
+        QTest::newRow("an alternative counts") << "/x/Poster.jpg"
+                                               << "jpeg" << QStringList {"jpg"} << "/x/Poster.jpg";
+        QTest::newRow("another format's extension is not the chosen one")
+            << "/x/Poster.png"
+            << "jpeg" << QStringList {"jpg"} << "/x/Poster.png.jpeg";
+        QTest::newRow("a hidden name is no extension") << "/x/.md"
+                                                       << "md" << QStringList() << "/x/.md.md";
+        QTest::newRow("a final dot") << "/x/notes."
+                                     << "md" << QStringList() << "/x/notes..md";
+        QTest::newRow("a dot in a folder name") << "/x/v1.md/notes"
+                                                << "md" << QStringList() << "/x/v1.md/notes.md";
+    }
+    void withExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, extension);
+        QFETCH(QStringList, alternatives);
+        QTEST(FileNames::withExtension(typed, extension, alternatives), "saved");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileNames)

@@ -81,6 +81,9 @@ DropWebView::DropWebView(QWebEngineProfile* profile, QWidget* parent)
     connect(page, &QWebEnginePage::loadingChanged, this, &DropWebView::loadingChanged);
     connect(page, &QWebEnginePage::urlChanged, this, &DropWebView::urlChanged);
     connect(page, &QWebEnginePage::newWindowRequested, this, &DropWebView::newWindowRequested);
+    m_rest.setSingleShot(true);
+    connect(&m_rest, &QTimer::timeout, this, &DropWebView::rest);
+    connect(page, &QWebEnginePage::visibleChanged, this, &DropWebView::visibilityChanged);
 }
 
 DropWebView::~DropWebView()
@@ -134,6 +137,58 @@ double DropWebView::zoom() const
 void DropWebView::setZoom(double factor)
 {
     setZoomFactor(std::max(factor, kMinimumZoom));
+}
+
+void DropWebView::setRestDelays(int freezeAfterMs, int discardAfterMs)
+{
+    m_freezeAfterMs = freezeAfterMs;
+    m_discardAfterMs = std::max(freezeAfterMs, discardAfterMs);
+    if (m_rest.isActive())
+        m_rest.start(m_freezeAfterMs);
+}
+
+// Resting off screen
+
+void DropWebView::visibilityChanged(bool visible)
+{
+    if (visible) {
+        m_rest.stop();
+        // A discarded page loads again from its history here.
+        if (page()->lifecycleState() != QWebEnginePage::LifecycleState::Active)
+            page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+        return;
+    }
+    m_rest.start(m_freezeAfterMs);
+}
+
+void DropWebView::rest()
+{
+    using State = QWebEnginePage::LifecycleState;
+    // The engine refuses to rest a page on screen.
+    QWebEnginePage* p = page();
+    if (p->isVisible())
+        return;
+    // The engine says how far a page may rest: one playing sound, or still
+    // loading, goes no further than it allows, and is asked again later.
+    const State allowed = p->recommendedState();
+    switch (p->lifecycleState()) {
+    case State::Active:
+        if (allowed == State::Active) {
+            m_rest.start(m_freezeAfterMs);
+            return;
+        }
+        p->setLifecycleState(State::Frozen);
+        m_rest.start(m_discardAfterMs - m_freezeAfterMs);
+        return;
+    case State::Frozen:
+        if (allowed != State::Discarded) {
+            m_rest.start(m_discardAfterMs - m_freezeAfterMs);
+            return;
+        }
+        p->setLifecycleState(State::Discarded);
+        return;
+    case State::Discarded: return;
+    }
 }
 
 // Navigation reports

@@ -2,6 +2,7 @@
 
 #include "browser/WebView.h"
 
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <memory>
@@ -14,10 +15,19 @@ class QWebEngineProfile;
 // written as text, files and bookmark files dropped onto the page opening as
 // a new page (through the drop handler), and the engine's load reports turned
 // into the model's navigation callbacks.
+//
+// A page off screen (another tool shown, or the panel closed) rests: after
+// kFreezeAfterMs it is frozen (no scripts, timers or painting), and after
+// kDiscardAfterMs discarded, which ends its renderer process and gives that
+// memory back. The address and history stay; the page loads again when it
+// is shown. A page the engine wants kept running (it plays sound) waits.
 class DropWebView : public QWebEngineView, public WebView
 {
     Q_OBJECT
 public:
+    static constexpr int kFreezeAfterMs = 5'000;
+    static constexpr int kDiscardAfterMs = 15'000;
+
     // `persistent`: cookies and cache kept under the user's data and cache
     // folders like a browser's; test runs keep nothing.
     static std::unique_ptr<WebView> make(bool persistent);
@@ -44,6 +54,9 @@ public:
     double zoom() const override;
     void setZoom(double factor) override;
 
+    // Tests shorten how long a page off screen waits before each step.
+    void setRestDelays(int freezeAfterMs, int discardAfterMs);
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -54,6 +67,8 @@ private:
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void urlChanged();
     void newWindowRequested(QWebEngineNewWindowRequest& request);
+    void visibilityChanged(bool visible);
+    void rest();
 
     NavigationDelegate* m_delegate = nullptr;
     std::function<void(const QUrl&)> m_onDrop;
@@ -63,4 +78,7 @@ private:
     bool m_committed = false;
     // Whether the drag over the view is ours, so the page never sees half of it.
     bool m_ownDrag = false;
+    QTimer m_rest;
+    int m_freezeAfterMs = kFreezeAfterMs;
+    int m_discardAfterMs = kDiscardAfterMs;
 };

@@ -6,7 +6,9 @@
 #include "canvas/view/CanvasSurface.h"
 #include "canvas/view/CanvasViewModel.h"
 #include "canvas/view/ZoomPill.h"
+#include "panel/PanelPalette.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -44,6 +46,14 @@ CanvasArea::CanvasArea(CanvasViewModel& model, QWidget* parent)
     m_surface = new CanvasSurface(model);
     m_scroll->setWidget(m_surface);
     m_pill = new ZoomPill(model, this);
+    m_undrawable = new QLabel(CanvasViewModel::kUndrawableMessage, this);
+    m_undrawable->setObjectName(QStringLiteral("canvas.undrawable"));
+    m_undrawable->setTextFormat(Qt::PlainText);
+    m_undrawable->setWordWrap(true);
+    m_undrawable->setAlignment(Qt::AlignCenter);
+    m_undrawable->setContentsMargins(16, 16, 16, 16);
+    m_undrawable->hide();
+    tintMessage();
 
     connect(m_surface, &CanvasSurface::panRequested, this, &CanvasArea::panBy);
     for (QScrollBar* bar : {m_scroll->horizontalScrollBar(), m_scroll->verticalScrollBar()})
@@ -54,7 +64,35 @@ CanvasArea::CanvasArea(CanvasViewModel& model, QWidget* parent)
         connect(&model, signal, this, &CanvasArea::placeOverlays);
     // The selected item may leave the canvas without a change of selection.
     connect(&model.store(), &CanvasStore::docsChanged, this, &CanvasArea::placeOverlays);
+    connect(&model.store(), &CanvasStore::docsChanged, this, &CanvasArea::showDrawable);
+    connect(&model.store(), &CanvasStore::currentIDChanged, this, &CanvasArea::showDrawable);
     m_scale = model.scale();
+    showDrawable();
+}
+
+void CanvasArea::showDrawable()
+{
+    // A size no drawing can have (none, or beyond what fits in memory) is
+    // said plainly where the canvas would be.
+    const bool drawable = m_model.drawable();
+    m_scroll->setVisible(drawable);
+    m_undrawable->setVisible(!drawable);
+    if (!drawable)
+        m_pill->hide();
+}
+
+void CanvasArea::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintMessage();
+}
+
+void CanvasArea::tintMessage()
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, PanelPalette::secondary(palette()));
+    m_undrawable->setPalette(p);
 }
 
 void CanvasArea::setElementBar(CanvasElementBar* bar)
@@ -147,6 +185,7 @@ void CanvasArea::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_scroll->setGeometry(rect());
+    m_undrawable->setGeometry(rect());
     m_model.setAreaSize(QSizeF(size()));
     m_scale = m_model.scale();
     m_surface->relayout();

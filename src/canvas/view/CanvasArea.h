@@ -8,6 +8,7 @@
 class CanvasElementBar;
 class CanvasSurface;
 class CanvasViewModel;
+class QLabel;
 class QScrollArea;
 class ZoomPill;
 
@@ -30,6 +31,8 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     CanvasSurface* surface() const { return m_surface; }
     ZoomPill* pill() const { return m_pill; }
+    // The message shown in place of a canvas whose size can't be drawn.
+    QLabel* undrawableMessage() const { return m_undrawable; }
 
     // The element bar, laid along the bottom edge while the view model shows it.
     void setElementBar(CanvasElementBar* bar);
@@ -47,17 +50,21 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void zoomChanged();
     void placeOverlays();
     void reportVisible();
+    void showDrawable();
+    void tintMessage();
 
     CanvasViewModel& m_model;
     QScrollArea* m_scroll;
     CanvasSurface* m_surface;
     ZoomPill* m_pill;
+    QLabel* m_undrawable;
     CanvasElementBar* m_bar = nullptr;
     // The canvas point kept in place by the next zoom change, and where.
     std::optional<std::pair<QPointF, QPointF>> m_anchor;

@@ -2,7 +2,6 @@
 
 #include "canvas/CanvasExport.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 
 namespace CanvasFileCommands {
@@ -18,16 +17,8 @@ QStringList imageExtensions()
 
 QList<SaveFormat> exportFormats()
 {
-    return {{CanvasExport::kPngTitle, QStringLiteral("png")}, {CanvasExport::kJpegTitle, QStringLiteral("jpeg")}};
-}
-
-QString withExtension(const QString& path, int format)
-{
-    const bool jpeg = format == CanvasExport::jpeg;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (jpeg ? (suffix == u"jpeg" || suffix == u"jpg") : suffix == u"png")
-        return path;
-    return path + (jpeg ? QStringLiteral(".jpeg") : QStringLiteral(".png"));
+    return {{CanvasExport::kPngTitle, QStringLiteral("png")},
+            {CanvasExport::kJpegTitle, QStringLiteral("jpeg"), {QStringLiteral("jpg")}}};
 }
 
 } // namespace CanvasFileCommands

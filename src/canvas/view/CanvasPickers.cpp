@@ -9,10 +9,12 @@
 #include "panel/PanelPalette.h"
 #include "panel/SwatchPicker.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,7 +50,7 @@ public:
     {
         setText(emoji);
         setAccessibleName(emoji);
-        setFocusPolicy(Qt::NoFocus);
+        Kit::takeTabFocus(this);
         setFixedSize(kSticker, kSticker);
     }
 
@@ -62,6 +64,8 @@ protected:
         p.setFont(canvasStickerFont(19, logicalDpiY()));
         p.setPen(PanelPalette::primary(palette()));
         p.drawText(rect(), Qt::AlignCenter, text());
+        if (Kit::showsFocusMark(this))
+            Kit::paintFocusMark(p, QRectF(rect()), 6, palette());
     }
 };
 
@@ -80,12 +84,26 @@ CanvasPickers::CanvasPickers(CanvasViewModel& model, QWidget* parent)
     connect(&model, &CanvasViewModel::selectionChanged, this, &CanvasPickers::rebuild);
     connect(&model, &CanvasViewModel::colorChanged, this, &CanvasPickers::rebuild);
     connect(&model.store(), &CanvasStore::docsChanged, this, &CanvasPickers::rebuild);
+    // Escape closes the open picker wherever the keyboard is in the panel;
+    // the shortcut is live only while the pickers show.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, &model, &CanvasViewModel::closePickers);
     rebuild();
 }
 
 void CanvasPickers::rebuild()
 {
     const bool open = m_model.anyPickerOpen();
+    const bool wasOpen = m_content != nullptr;
+    // A picker opened from the keyboard takes the keyboard, and gives it
+    // back to the control that opened it when it closes; a mouse user's
+    // focus stays where it was.
+    QWidget* const focused = QApplication::focusWidget();
+    const bool keyboardInside = focused && m_card->isAncestorOf(focused) && Kit::showsFocusMark(focused);
+    if (open && !wasOpen)
+        m_opener = focused && Kit::showsFocusMark(focused) ? focused : nullptr;
+    const bool takeKeyboard = keyboardInside || (open && !wasOpen && m_opener);
     setVisible(open);
     if (m_content) {
         m_content->hide();
@@ -94,8 +112,12 @@ void CanvasPickers::rebuild()
     }
     m_swatches = nullptr;
     m_stickers.clear();
-    if (!open)
+    if (!open) {
+        if (keyboardInside && m_opener)
+            m_opener->setFocus(Qt::TabFocusReason);
+        m_opener = nullptr;
         return;
+    }
 
     if (m_model.pickingSticker()) {
         m_content = new QWidget(m_card);
@@ -128,8 +150,28 @@ void CanvasPickers::rebuild()
         m_content = m_swatches;
     }
     m_card->layout()->addWidget(m_content);
+    // Shown now, not on the layout's next turn, so it can take the keyboard.
+    m_content->show();
     placeCard();
     raise();
+    if (takeKeyboard)
+        focusChoice();
+}
+
+void CanvasPickers::focusChoice()
+{
+    // The current choice when there is one, else the first button.
+    QList<QAbstractButton*> buttons = m_swatches ? m_swatches->swatches() : m_stickers;
+    if (buttons.isEmpty())
+        return;
+    QAbstractButton* target = buttons.first();
+    for (QAbstractButton* button : buttons) {
+        if (button->isChecked()) {
+            target = button;
+            break;
+        }
+    }
+    target->setFocus(Qt::TabFocusReason);
 }
 
 void CanvasPickers::placeCard()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class CanvasViewModel;
@@ -10,7 +11,9 @@ class QAbstractButton;
 // open: the fill colour, outline and background swatches or the sticker
 // grid, on a card near the top edge. Around the card lies a scrim that can't
 // be seen: a click on it closes the picker without a change. The picker
-// shown, and what a pick changes, come from the view model.
+// shown, and what a pick changes, come from the view model. Swatches and
+// stickers are reached with Tab and picked with Space or Return; Escape
+// closes the picker.
 class CanvasPickers : public QWidget
 {
     Q_OBJECT
@@ -37,10 +40,13 @@ protected:
 private:
     void rebuild();
     void placeCard();
+    void focusChoice();
 
     CanvasViewModel& m_model;
     QWidget* m_card;
     QWidget* m_content = nullptr;
     SwatchPicker* m_swatches = nullptr;
     QList<QAbstractButton*> m_stickers;
+    // The control whose keys opened the picker, given the keyboard back.
+    QPointer<QWidget> m_opener;
 };

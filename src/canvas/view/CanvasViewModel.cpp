@@ -59,7 +59,12 @@ double CanvasViewModel::scale() const
 
 bool CanvasViewModel::barShown() const
 {
-    return !m_drawing && selectedItem().has_value();
+    return !m_drawing && drawable() && selectedItem().has_value();
+}
+
+bool CanvasViewModel::drawable() const
+{
+    return hasSaneSize(current());
 }
 
 void CanvasViewModel::setSelected(std::optional<QUuid> id)
@@ -217,7 +222,9 @@ void CanvasViewModel::exportCanvas(PanelController* panel)
         setProblem(CanvasExport::kFailureMessage);
         return;
     }
-    if (!CanvasExport::writePicture(CanvasFileCommands::withExtension(chosen->first, chosen->second), *bytes))
+    // Exactly the file the dialog confirmed: it gave the name its extension
+    // before asking about replacing a file, so none is added here.
+    if (!CanvasExport::writePicture(chosen->first, *bytes))
         setProblem(CanvasFileCommands::kNotSaved);
 }
 
@@ -355,6 +362,9 @@ void CanvasViewModel::pinch(double magnification)
 
 void CanvasViewModel::showZoomPill()
 {
+    // No percentage of a canvas that isn't drawn.
+    if (!drawable())
+        return;
     const int turn = ++m_pillTurn;
     m_pillVisible = true;
     Q_EMIT pillChanged();

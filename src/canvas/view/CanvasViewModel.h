@@ -82,8 +82,15 @@ public:
     double fitScale() const;
     // Screen points per canvas point: fit × zoom.
     double scale() const;
-    // The element bar shows while an item is selected and draw mode is off.
+    // The element bar shows while an item is selected and draw mode is off,
+    // on a canvas that can be drawn.
     bool barShown() const;
+    // Whether the current canvas's size can be drawn (above 0 and at most
+    // kMaxCanvasSide a side); a file can hold any size. Where it can't, the
+    // area says so instead of the drawing.
+    bool drawable() const;
+    static inline const QString kUndrawableMessage =
+        QStringLiteral("This canvas's size can't be drawn. Choose another from the Canvas size menu.");
 
     void setSelected(std::optional<QUuid> id);
     void setProblem(std::optional<QString> problem);

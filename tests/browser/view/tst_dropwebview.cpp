@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWindow>
 #include <qpa/qplatformdrag.h>
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void drops();
     void droppedFileCannotReadOtherFiles();
     void newWindowLinksOpenHereWhenClicked();
+    void pageOffScreenRestsAndComesBack();
 
 private:
     void waitForPage(const QString& url);
@@ -249,6 +252,44 @@ void TestDropWebView::newWindowLinksOpenHereWhenClicked()
     QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
     waitForPage(m_site->url("/b"));
     QVERIFY(m_model->canGoBack());
+}
+
+void TestDropWebView::pageOffScreenRestsAndComesBack()
+{
+    using State = QWebEnginePage::LifecycleState;
+    m_model->go(m_site->url("/a"));
+    waitForPage(m_site->url("/a"));
+    m_model->go(m_site->url("/b"));
+    waitForPage(m_site->url("/b"));
+    m_view->setRestDelays(100, 400);
+    QWebEnginePage* page = m_view->page();
+
+    // Back on screen while only frozen: it runs on, without loading again.
+    const int loads = m_site->requests("/b");
+    m_view->hide();
+    QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), State::Frozen, 5000);
+    m_view->show();
+    QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), State::Active, 5000);
+    QTest::qWait(500);
+    QCOMPARE(page->lifecycleState(), State::Active);
+    QCOMPARE(m_site->requests("/b"), loads);
+
+    // Off screen for longer: frozen, then discarded. The address and the
+    // history stay, and showing the view loads the page again.
+    m_view->hide();
+    QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), State::Frozen, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), State::Discarded, 5000);
+    QCOMPARE(m_model->address(), m_site->url("/b").mid(7));
+    QCOMPARE(m_view->url().toString(), m_site->url("/b"));
+    QSignalSpy loading(page, &QWebEnginePage::loadStarted);
+    m_view->show();
+    QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), State::Active, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(loading.count() > 0, 15000);
+    waitForPage(m_site->url("/b"));
+    QCOMPARE(m_model->address(), m_site->url("/b").mid(7));
+    QVERIFY(m_model->canGoBack());
+    m_model->goBack();
+    waitForPage(m_site->url("/a"));
 }
 
 QTEST_MAIN(TestDropWebView)

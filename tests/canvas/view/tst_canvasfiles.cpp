@@ -94,12 +94,11 @@ private Q_SLOTS:
         state.setCanvasSize(1080, 1350);
         state.pickBackground(1); // White
         state.addElement("rect"); // Blue, 324 square in the middle
-        Storage::defaults().setValue("testSaveFile", m_model->data.filePath("Poster v1.2"));
+        const QString file = m_model->data.filePath("Poster v1.2." + QString::fromLatin1(type));
+        Storage::defaults().setValue("testSaveFile", file);
         Storage::defaults().setValue("testSaveFormat", format);
         menuAction(*m_view, "Export Canvas…")->trigger();
         QVERIFY(m_alerts.isEmpty());
-        // The name had a dot already: the format's extension is still added.
-        const QString file = m_model->data.filePath("Poster v1.2." + QString::fromLatin1(type));
         QCOMPARE(QImageReader::imageFormat(file), type);
         const QImage image(file);
         QCOMPARE(image.size(), QSize(1080, 1350));

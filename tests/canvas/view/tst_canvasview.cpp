@@ -1,5 +1,7 @@
+#include "CanvasFixture.h"
 #include "canvas/CanvasStore.h"
 #include "canvas/view/CanvasArea.h"
+#include "canvas/view/CanvasElementBar.h"
 #include "canvas/view/CanvasFiles.h"
 #include "canvas/view/CanvasPickers.h"
 #include "canvas/view/CanvasPinch.h"
@@ -8,8 +10,8 @@
 #include "canvas/view/CanvasView.h"
 #include "canvas/view/CanvasViewModel.h"
 #include "canvas/view/ZoomPill.h"
-#include "CanvasFixture.h"
 #include "core/DocumentId.h"
+#include "panel/KitSupport.h"
 #include "panel/SwatchPicker.h"
 #include "panel/TitleMenu.h"
 #include "panel/ToolButton.h"
@@ -21,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
@@ -59,6 +62,9 @@ private Q_SLOTS:
     void pickersWriteTheSelectedItemAndClose();
     void outlineNoneLabelFollowsTheKind();
     void scrimClosesWithoutAChange();
+    void pickersByKeyboard_data();
+    void pickersByKeyboard();
+    void escapeClosesAPickerWithoutAChange();
     void zoomButtonsStepAndFade();
     void pillTextAndHiding();
     void pinchZoomsThePanelOnly();
@@ -66,7 +72,8 @@ private Q_SLOTS:
     void wheelPansBothAxes();
     void dropImportsTheFirstLocalFile();
     void titleMenuAndDelete();
-    void canvasWithoutSizeShowsADash();
+    void undrawableCanvasSaysSo_data();
+    void undrawableCanvasSaysSo();
 
 private:
     std::unique_ptr<CanvasFixture> m;
@@ -234,6 +241,74 @@ void TestCanvasView::scrimClosesWithoutAChange()
     QTest::mouseClick(pickers, Qt::LeftButton, {}, QPoint(card.center().x(), card.bottom() + 40));
     QVERIFY(!f.state().anyPickerOpen());
     QVERIFY(!pickers->isVisible());
+    QCOMPARE(f.writes(), before);
+}
+
+void TestCanvasView::pickersByKeyboard_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<int>("key");
+    QTest::newRow("background swatch, Space") << "Background" << int(Qt::Key_Space);
+    QTest::newRow("background swatch, Return") << "Background" << int(Qt::Key_Return);
+    QTest::newRow("sticker, Space") << "Sticker" << int(Qt::Key_Space);
+    QTest::newRow("sticker, Return") << "Sticker" << int(Qt::Key_Return);
+}
+
+void TestCanvasView::pickersByKeyboard()
+{
+    QFETCH(QString, opener);
+    QFETCH(int, key);
+    m = std::make_unique<CanvasFixture>();
+    CanvasFixture& f = *m;
+    f.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+    ToolButton* button = f.strip(opener);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    CanvasPickers* pickers = f.view->pickers();
+    QVERIFY(pickers->isVisible());
+    // The picker takes the keyboard at its current choice (the white
+    // background) or its first sticker, and shows the focus mark there.
+    const QList<QAbstractButton*> choices =
+        pickers->swatches() ? pickers->swatches()->swatches() : pickers->stickerButtons();
+    const int start = opener == u"Background" ? 1 : 0;
+    QCOMPARE(QApplication::focusWidget(), choices.at(start));
+    QVERIFY(Kit::showsFocusMark(choices.at(start)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), choices.at(start + 1));
+    const int before = f.writes();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(f.writes(), before + 1);
+    if (opener == u"Background")
+        QCOMPARE(f.file().value("background").toInt(), 2);
+    else
+        QCOMPARE(f.state().selectedItem()->text, choices.at(1)->text());
+    QTRY_VERIFY(!pickers->isVisible());
+    // The keyboard goes back to the button that opened the picker.
+    QCOMPARE(QApplication::focusWidget(), button);
+}
+
+void TestCanvasView::escapeClosesAPickerWithoutAChange()
+{
+    m = std::make_unique<CanvasFixture>();
+    CanvasFixture& f = *m;
+    f.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+    const int before = f.writes();
+    // Opened with the mouse, the keyboard stays where it was; Escape still closes.
+    QTest::mouseClick(f.strip("Sticker"), Qt::LeftButton);
+    QVERIFY(f.view->pickers()->isVisible());
+    QVERIFY(!f.view->pickers()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(f.view.get(), Qt::Key_Escape);
+    QVERIFY(!f.state().anyPickerOpen());
+    QVERIFY(!f.view->pickers()->isVisible());
+    // From the keyboard: Escape in the grid closes it and gives the keyboard back.
+    f.strip("Background")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.strip("Background"), Qt::Key_Return);
+    QVERIFY(f.view->pickers()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!f.state().anyPickerOpen());
+    QCOMPARE(QApplication::focusWidget(), f.strip("Background"));
     QCOMPARE(f.writes(), before);
 }
 
@@ -473,18 +548,43 @@ void TestCanvasView::titleMenuAndDelete()
     QCOMPARE(f.surface()->accessibleName(), QString("Poster, 1 item"));
 }
 
-void TestCanvasView::canvasWithoutSizeShowsADash()
+void TestCanvasView::undrawableCanvasSaysSo_data()
 {
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::newRow("no size") << 0.0 << 0.0;
+    QTest::newRow("a negative side") << 1080.0 << -300.0;
+    QTest::newRow("beyond the largest side") << 1080.0 << kMaxCanvasSide + 1;
+}
+
+void TestCanvasView::undrawableCanvasSaysSo()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
     m = std::make_unique<CanvasFixture>();
     CanvasFixture& f = *m;
-    f.store().update(false, [](CanvasDoc& doc) {
-        doc.width = 0;
-        doc.height = 0;
+    f.state().addElement("rect");
+    QVERIFY(f.state().barShown());
+    f.store().update(false, [&](CanvasDoc& doc) {
+        doc.width = width;
+        doc.height = height;
     });
+    // The message stands where the canvas would be; no drawing, element bar
+    // or zoom percentage goes with it.
+    CanvasArea* area = f.view->area();
+    QVERIFY(area->undrawableMessage()->isVisible());
+    QCOMPARE(area->undrawableMessage()->text(), CanvasViewModel::kUndrawableMessage);
+    QVERIFY(!area->scrollArea()->isVisible());
+    QVERIFY(!f.state().barShown());
+    QVERIFY(!area->elementBar() || !area->elementBar()->isVisible());
     f.state().zoomIn();
-    QCOMPARE(f.view->area()->pill()->percentButton()->text(), QString("–%"));
+    QVERIFY(!area->pill()->isVisible());
     f.view->repaint();
-    QTest::mouseClick(f.surface(), Qt::LeftButton, {}, QPoint(10, 10));
+    // A size from the menu brings the canvas back.
+    menuAction(*f.view->strip()->sizeMenu()->menu(), "Square Post, 1080 × 1080")->trigger();
+    QVERIFY(!area->undrawableMessage()->isVisible());
+    QVERIFY(area->scrollArea()->isVisible());
+    QVERIFY(f.state().barShown());
 }
 
 QTEST_MAIN(TestCanvasView)

@@ -41,8 +41,6 @@ private Q_SLOTS:
     void sizePresetKeepsItems();
     void drawModeClearsSelection();
 
-    void exportAppendsTheFormatsExtension_data();
-    void exportAppendsTheFormatsExtension();
     void exportWritesReadablePictures_data();
     void exportWritesReadablePictures();
     void picturesFlowsWithoutPanelDoNothing();
@@ -386,34 +384,15 @@ void TestCanvasViewModel::drawModeClearsSelection()
 
 // --- pictures ---------------------------------------------------------------------------
 
-void TestCanvasViewModel::exportAppendsTheFormatsExtension_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("format");
-    QTest::addColumn<QString>("written");
-    QTest::newRow("a dotted name gets .png") << "/x/Poster v1.2" << 0 << "/x/Poster v1.2.png";
-    QTest::newRow("png kept") << "/x/Poster.png" << 0 << "/x/Poster.png";
-    QTest::newRow("PNG in capitals kept") << "/x/Poster.PNG" << 0 << "/x/Poster.PNG";
-    QTest::newRow("jpeg kept") << "/x/Poster.jpeg" << 1 << "/x/Poster.jpeg";
-    QTest::newRow("jpg counts for jpeg") << "/x/Poster.jpg" << 1 << "/x/Poster.jpg";
-    QTest::newRow("png name saved as jpeg") << "/x/Poster.png" << 1 << "/x/Poster.png.jpeg";
-    QTest::newRow("unknown format writes png") << "/x/Poster" << 7 << "/x/Poster.png";
-}
-
-void TestCanvasViewModel::exportAppendsTheFormatsExtension()
-{
-    QFETCH(QString, path);
-    QFETCH(int, format);
-    QFETCH(QString, written);
-    QCOMPARE(CanvasFileCommands::withExtension(path, format), written);
-}
-
 void TestCanvasViewModel::exportWritesReadablePictures_data()
 {
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("file");
     QTest::newRow("png") << 0 << "Poster v1.2.png";
     QTest::newRow("jpeg") << 1 << "Poster v1.2.jpeg";
+    // The dialog confirmed this very name (and asked about replacing it):
+    // nothing is added, so no other file is written over.
+    QTest::newRow("the confirmed name as it stands") << 0 << "keep.txt";
 }
 
 void TestCanvasViewModel::exportWritesReadablePictures()
@@ -425,9 +404,11 @@ void TestCanvasViewModel::exportWritesReadablePictures()
     m_store->update(true, [](CanvasDoc& doc) { doc.background = 1; }); // White
     addRect(0, 0, 100, 100); // Red? the palette's colour 3
     FakePanelController panel;
-    panel.saveAnswer = std::pair {m_data->filePath("Poster v1.2"), format};
+    panel.saveAnswer = std::pair {m_data->filePath(file), format};
     m_model->exportCanvas(&panel);
     QVERIFY(!m_model->problem());
+    QVERIFY(!QFileInfo::exists(m_data->filePath(file + ".png")));
+    QVERIFY(!QFileInfo::exists(m_data->filePath(file + ".jpeg")));
     QCOMPARE(panel.offeredName, QString("Poster v1.2"));
     QCOMPARE(panel.offeredFormats, CanvasFileCommands::exportFormats());
     QImageReader reader(m_data->filePath(file));

@@ -4,6 +4,7 @@
 #include "core/Storage.h"
 
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -307,7 +308,7 @@ private Q_SLOTS:
         BoxAnswer seen;
         answerNextBox("OK", seen);
         AlertHost::showAlert(m_tools->view.get(), alert);
-        QCOMPARE(seen.windowTitle, alert.title);
+        QCOMPARE(seen.windowTitle, QGuiApplication::applicationDisplayName());
         QCOMPARE(seen.text, alert.title);
         QCOMPARE(seen.informative, alert.message);
         QCOMPARE(seen.buttons, QStringList {"OK"});
