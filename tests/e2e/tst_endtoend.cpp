@@ -63,6 +63,7 @@ class TestEndToEnd : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void snapshotWritesEveryPicture();
+    void formulaSelfTestPassesAndExitsZero_data();
     void formulaSelfTestPassesAndExitsZero();
     void importRoutesFiles_data();
     void importRoutesFiles();
@@ -100,13 +101,32 @@ void TestEndToEnd::snapshotWritesEveryPicture()
     }
 }
 
+void TestEndToEnd::formulaSelfTestPassesAndExitsZero_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("English, United States") << QByteArray("en_US.UTF-8");
+    QTest::newRow("German, comma decimal mark") << QByteArray("de_DE.UTF-8");
+}
+
+// The user's number format must not change the verdict: the fixture is
+// written in one format and the test checks the formula language.
 void TestEndToEnd::formulaSelfTestPassesAndExitsZero()
 {
+    QFETCH(QByteArray, locale);
     QTemporaryDir data;
-    const Run run = runApp({"--data-dir", data.path(), "--formula-test"}, 60'000);
-    QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.trimmed().endsWith("ALL OK"), run.out.right(400).constData());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+    env.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--formula-test"});
+    QVERIFY(p.waitForStarted(10'000));
+    QVERIFY(p.waitForFinished(60'000));
+    const QByteArray out = p.readAllStandardOutput();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(out.trimmed().endsWith("ALL OK"), out.right(400).constData());
+    QVERIFY2(out.contains("=SUM(B2:B4) \xe2\x86\x92 1,650.5 ok"), out.left(200).constData());
+    QCOMPARE(p.exitCode(), 0);
 }
 
 void TestEndToEnd::importRoutesFiles_data()
