@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +57,16 @@ int distinctColours(const QImage& image)
     return int(colours.size());
 }
 
+// Runs a desktop tool (xdotool) to the end; its standard output, trimmed.
+QByteArray tool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10'000))
+        return "(did not finish)";
+    return p.readAllStandardOutput().trimmed();
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -74,6 +85,7 @@ private Q_SLOTS:
     void brokenPreferencesSurviveTheStart_data();
     void brokenPreferencesSurviveTheStart();
     void todoListLoadsAtLaunch();
+    void panelStaysOnEveryDesktopAndCtrlQQuits();
 };
 
 void TestEndToEnd::snapshotWritesEveryPicture()
@@ -376,6 +388,56 @@ void TestEndToEnd::todoListLoadsAtLaunch()
     const QByteArray saved = file.readAll();
     QVERIFY2(!saved.contains("remind") && saved.contains("Pay rent") && saved.contains("Book flights"),
              saved.constData());
+}
+
+// Under a window manager with four virtual desktops, as on a desktop
+// session: switching desktops keeps the open panel on screen, and Ctrl+Q in
+// the panel quits the app.
+void TestEndToEnd::panelStaysOnEveryDesktopAndCtrlQQuits()
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    const QString openboxPath = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    QVERIFY2(!xdotool.isEmpty() && !openboxPath.isEmpty(), "needs openbox and xdotool (scripts/setup.sh)");
+    QProcess openbox;
+    openbox.start(openboxPath, {});
+    QVERIFY(openbox.waitForStarted(10'000));
+    auto stopWm = qScopeGuard([&] {
+        openbox.terminate();
+        if (!openbox.waitForFinished(10'000))
+            openbox.kill();
+    });
+    // The window manager answers for the desktops once it has taken the screen.
+    QTRY_VERIFY_WITH_TIMEOUT((tool(xdotool, {"set_num_desktops", "4"}), tool(xdotool, {"get_num_desktops"}) == "4"),
+                             10'000);
+
+    QTemporaryDir data;
+    QProcess app;
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    auto stopApp = qScopeGuard([&] {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        app.terminate();
+        if (!app.waitForFinished(10'000))
+            app.kill();
+    });
+    const QStringList findPanel {"search", "--onlyvisible", "--name", "^Tindelle$"};
+    QByteArray panel;
+    QTRY_VERIFY_WITH_TIMEOUT(!(panel = tool(xdotool, findPanel)).isEmpty(), 30'000);
+
+    for (const char* desktop : {"2", "1", "0"}) {
+        tool(xdotool, {"set_desktop", desktop});
+        QTRY_COMPARE_WITH_TIMEOUT(tool(xdotool, {"get_desktop"}), QByteArray(desktop), 5'000);
+        // Give the window manager the moment it takes to unmap what leaves.
+        QTest::qWait(300);
+        QCOMPARE(tool(xdotool, findPanel), panel);
+    }
+
+    tool(xdotool, {"windowactivate", "--sync", QString::fromLatin1(panel)});
+    tool(xdotool, {"key", "--clearmodifiers", "ctrl+q"});
+    QVERIFY2(app.waitForFinished(10'000), "Ctrl+Q did not quit");
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
