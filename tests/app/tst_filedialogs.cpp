@@ -199,7 +199,9 @@ void TestFileDialogs::cancelledDialogGivesTheKeyboardBack()
     QCOMPARE(QApplication::focusWidget(), field);
     QWidget* shownOver = nullptr;
     whenDialogShows([&](QFileDialog* dialog) {
-        shownOver = QApplication::focusWidget();
+        // The dialog takes the keyboard as it becomes the active window.
+        if (QTest::qWaitForWindowActive(dialog))
+            shownOver = QApplication::focusWidget();
         dialog->reject();
     });
     if (save)
