@@ -26,19 +26,24 @@ void TestTabOrder::tabGoesFromTheDockThroughTheTool_data()
 {
     QTest::addColumn<Tool>("tool");
     QTest::addColumn<QString>("firstStop");
-    QTest::addColumn<QString>("typeInto"); // a field given text first, to show its clear button
+    QTest::addColumn<QString>("typeInto");    // a field given text first, to show its clear button
     QTest::addColumn<QStringList>("inOrder"); // stops met in this order on the way round
-    QTest::newRow("sheet") << Tool::sheet << "" << "" << QStringList {"titleMenu.menu", "sheet.bar", "sheet.grid"};
-    QTest::newRow("canvas") << Tool::canvas << "" << "" << QStringList {"titleMenu.menu", "canvas.sizeMenu"};
-    QTest::newRow("to-do, with the clear button") << Tool::todo << "" << "todo.field"
-                                                  << QStringList {"todo.field", "clearButton"};
-    QTest::newRow("browser") << Tool::browser << "browser.address" << ""
-                             << QStringList {"browser.address", "browser.reload"};
-    QTest::newRow("settings") << Tool::settings << "settings.quit" << ""
+    QTest::newRow("sheet") << Tool::sheet << ""
+                           << "" << QStringList {"titleMenu.menu", "sheet.bar", "sheet.grid"};
+    QTest::newRow("canvas") << Tool::canvas << ""
+                            << "" << QStringList {"titleMenu.menu", "canvas.sizeMenu"};
+    QTest::newRow("to-do, with the clear button") << Tool::todo << ""
+                                                  << "todo.field" << QStringList {"todo.field", "clearButton"};
+    QTest::newRow("browser") << Tool::browser << "browser.address"
+                             << "" << QStringList {"browser.address", "browser.reload"};
+    QTest::newRow("settings") << Tool::settings << "settings.quit"
+                              << ""
                               << QStringList {"settings.tone.blush", "settings.contact", "settings.copy",
                                               "settings.checkUpdates"};
-    QTest::newRow("clock") << Tool::clock << "clock.clockInOut" << "" << QStringList {"clock.reset"};
-    QTest::newRow("calendar") << Tool::calendar << "calendar.previous" << "" << QStringList {"calendar.next"};
+    QTest::newRow("clock") << Tool::clock << "clock.clockInOut"
+                           << "" << QStringList {"clock.reset"};
+    QTest::newRow("calendar") << Tool::calendar << "calendar.previous"
+                              << "" << QStringList {"calendar.next"};
 }
 
 void TestTabOrder::tabGoesFromTheDockThroughTheTool()
