@@ -26,10 +26,12 @@ void TestTabOrder::tabGoesFromTheDockThroughTheTool_data()
 {
     QTest::addColumn<Tool>("tool");
     QTest::addColumn<QString>("firstStop");
-    QTest::addColumn<QString>("typeInto");    // a field given text first, to show its clear button
-    QTest::addColumn<QStringList>("inOrder"); // stops met in this order on the way round
+    QTest::addColumn<QString>("typeInto"); // a field given text first, to show its clear button
+    // Stops met in this order on the way round, by name or accessible name.
+    QTest::addColumn<QStringList>("inOrder");
     QTest::newRow("sheet") << Tool::sheet << ""
-                           << "" << QStringList {"titleMenu.menu", "sheet.bar", "sheet.grid"};
+                           << ""
+                           << QStringList {"titleMenu.menu", "Fill color", "Text color", "sheet.bar", "sheet.grid"};
     QTest::newRow("canvas") << Tool::canvas << ""
                             << "" << QStringList {"titleMenu.menu", "canvas.sizeMenu"};
     QTest::newRow("to-do, with the clear button") << Tool::todo << ""
@@ -86,7 +88,7 @@ void TestTabOrder::tabGoesFromTheDockThroughTheTool()
         if (qobject_cast<DockItem*>(now))
             break;
         QVERIFY2(now->isVisible() && now->isEnabled(), qPrintable(now->objectName()));
-        met << now->objectName();
+        met << (now->objectName().isEmpty() ? now->accessibleName() : now->objectName());
     }
     QVERIFY2(qobject_cast<DockItem*>(QApplication::focusWidget()), qPrintable(met.join(u' ')));
     qsizetype from = 0;
