@@ -98,6 +98,9 @@ SuggestionRow::SuggestionRow(const SheetFunction& function, QWidget* parent)
     , m_detail(FormulaHelp::suggestionDetail(function))
 {
     setObjectName(QStringLiteral("sheet.suggestion.") + function.name);
+    // The highlighted row reads as selected, as in any list.
+    Kit::setAccessibleTraits(this, {.selectable = true});
+    setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(FormulaHelp::suggestionLabel(function));
@@ -113,7 +116,14 @@ void SuggestionRow::setHighlighted(bool on)
     if (m_highlighted == on)
         return;
     m_highlighted = on;
+    setChecked(on);
     update();
+    // The keyboard stays in the editor; a screen reader follows the
+    // highlight as the list's current row.
+    if (on) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SuggestionRow::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 #include "SheetToolsFixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -302,8 +303,12 @@ private Q_SLOTS:
             QTest::keyClick(editor, k);
             if (key == u'd' || key == u'u') {
                 const int at = f.help()->highlighted();
-                for (int i = 0; i < f.help()->rows().size(); ++i)
-                    QCOMPARE(f.help()->rows().at(i)->isHighlighted(), i == at);
+                for (int i = 0; i < f.help()->rows().size(); ++i) {
+                    SuggestionRow* row = f.help()->rows().at(i);
+                    QCOMPARE(row->isHighlighted(), i == at);
+                    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(row);
+                    QCOMPARE(bool(iface->state().selected), i == at);
+                }
             }
         }
         QCOMPARE(f.store().raw("B4"), stored);
