@@ -162,11 +162,11 @@ void AppDelegate::applyImmediateOptions()
     }
     if (LaunchOptions::has(args, kFormulaTest)) {
         QTextStream out(stdout);
-        runFormulaSelfTest(out);
+        const int status = runFormulaSelfTest(out);
         out.flush();
         std::fflush(stdout);
-        // Whatever the outcome: the printed lines are the result.
-        std::exit(0);
+        // A failed line must not read as success to a script that runs this.
+        std::exit(status);
     }
     if (const auto path = LaunchOptions::valueOf(args, QStringLiteral("--import")))
         importFile(*path);

@@ -5,8 +5,10 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <cmath>
 #include <limits>
@@ -15,11 +17,20 @@ namespace FileDialogs {
 
 namespace {
 
-// Dialogs come up above the panel, which itself stays on top.
-void raiseAbovePanel(QFileDialog& dialog)
+// Dialogs come up above the panel, which itself stays on top. The panel is
+// a tool window, and window managers do not always hand it the keyboard back
+// when a dialog over it closes: it goes back to where it was.
+int runAbovePanel(QFileDialog& dialog, QWidget* parent)
 {
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.setWindowModality(Qt::ApplicationModal);
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const int result = dialog.exec();
+    if (parent)
+        parent->window()->activateWindow();
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    return result;
 }
 
 int indexFromNumber(const QJsonValue& value)
@@ -74,8 +85,7 @@ std::optional<QString> runOpenDialog(QWidget* parent, const QStringList& extensi
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(nameFilter(extensions));
-    raiseAbovePanel(dialog);
-    if (dialog.exec() != QDialog::Accepted)
+    if (runAbovePanel(dialog, parent) != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
@@ -89,8 +99,7 @@ std::optional<std::pair<QString, int>> runSaveDialog(QWidget* parent, const QStr
     if (formats.isEmpty())
         return std::nullopt;
     SaveDialog dialog(parent, name, formats);
-    raiseAbovePanel(dialog);
-    if (dialog.exec() != QDialog::Accepted)
+    if (runAbovePanel(dialog, parent) != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())

@@ -2,12 +2,14 @@
 
 #include "app/PanelView.h"
 #include "panel/KitSupport.h"
+#include "platform/AllDesktops.h"
 #include "platform/Appearance.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 TindellePanel::TindellePanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -117,6 +119,16 @@ void TindellePanel::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     layoutContent();
     updateMask();
+}
+
+void TindellePanel::showEvent(QShowEvent* event)
+{
+    // Sent before the window is mapped: the last moment the window manager
+    // still reads the desktop hints. The tray's panel stays with the user
+    // on every virtual desktop.
+    if (!event->spontaneous())
+        AllDesktops::join(windowHandle());
+    QWidget::showEvent(event);
 }
 
 void TindellePanel::layoutContent()

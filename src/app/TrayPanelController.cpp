@@ -14,9 +14,11 @@
 #include "root/AppModel.h"
 #include "root/Updater.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -25,6 +27,12 @@
 #include <QTimer>
 
 namespace {
+
+// The status menu remembers its quit item for the "q" key.
+constexpr const char* kQuitActionProperty = "tindelleQuitAction";
+// Ctrl+Q on every desktop: the platform's standard Quit binding is empty
+// where the platform theme follows the Windows key scheme.
+const QKeySequence kQuitKey(Qt::CTRL | Qt::Key_Q);
 
 QSize fullSize(const Prefs& prefs)
 {
@@ -58,6 +66,33 @@ TrayPanelController::TrayPanelController(AppModel& model, ToolViewFactory factor
     m_statusItem->setToolTip(QStringLiteral("Tindelle"));
     m_statusItem->setMenuBuilder([this](QMenu& menu) { buildMenu(menu); });
     connect(m_statusItem, &StatusItem::clicked, this, &TrayPanelController::clicked);
+
+    // The menu shows Ctrl+Q beside "Quit Tindelle": it works wherever the
+    // panel has the keyboard.
+    auto* quit = new QAction(QStringLiteral("Quit Tindelle"), m_panel);
+    quit->setShortcut(kQuitKey);
+    quit->setShortcutContext(Qt::WindowShortcut);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    m_panel->addAction(quit);
+    // While the status menu is open, "q" chooses its quit item.
+    if (QMenu* menu = m_statusItem->menu())
+        menu->installEventFilter(this);
+}
+
+bool TrayPanelController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == m_statusItem->menu()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Q && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+            if (QAction* quit = m_statusItem->menu()->property(kQuitActionProperty).value<QAction*>()) {
+                m_statusItem->menu()->close();
+                quit->trigger();
+                return true;
+            }
+        }
+    }
+    return PanelController::eventFilter(watched, event);
 }
 
 TrayPanelController::~TrayPanelController()
@@ -86,7 +121,8 @@ void TrayPanelController::buildMenu(QMenu& menu)
     menu.addAction(QStringLiteral("Check for Updates\u2026"), this, &TrayPanelController::checkForUpdates);
     menu.addSeparator();
     QAction* quit = menu.addAction(QStringLiteral("Quit Tindelle"), this, &QCoreApplication::quit);
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcut(kQuitKey);
+    menu.setProperty(kQuitActionProperty, QVariant::fromValue(quit));
 }
 
 void TrayPanelController::clicked()

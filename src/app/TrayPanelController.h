@@ -76,6 +76,9 @@ public:
     // Fills the status menu; the tray calls it each time the menu opens.
     void buildMenu(QMenu& menu);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool slidesOff() const;
     void slide(int targetHeight, double seconds, std::function<void()> completion = {});

@@ -1,11 +1,11 @@
 #include "canvas/CanvasFile.h"
 
 #include "core/DocumentId.h"
+#include "core/JsonWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 #include <cmath>
 
@@ -13,124 +13,9 @@ namespace CanvasFile {
 
 namespace {
 
-// --- Writing: by hand, because the key order is part of the format and
-// QJsonObject sorts its keys.
+// --- Writing: in the format's own key order.
 
-class Writer
-{
-public:
-    explicit Writer(QByteArray& out) : m_out(out) {}
-
-    bool ok() const { return m_ok; }
-
-    void beginObject()
-    {
-        m_out.append('{');
-        m_first = true;
-    }
-    void endObject()
-    {
-        m_out.append('}');
-        m_first = false;
-    }
-    void key(const char* name)
-    {
-        if (!m_first)
-            m_out.append(',');
-        m_first = false;
-        m_out.append('"');
-        m_out.append(name);
-        m_out.append("\":");
-    }
-    // Array elements share the comma logic of keys.
-    void element()
-    {
-        if (!m_first)
-            m_out.append(',');
-        m_first = false;
-    }
-    void beginArray()
-    {
-        m_out.append('[');
-        m_first = true;
-    }
-    void endArray()
-    {
-        m_out.append(']');
-        m_first = false;
-    }
-
-    void string(const QString& text)
-    {
-        m_out.append('"');
-        const QByteArray utf8 = text.toUtf8();
-        const char* bytes = utf8.constData();
-        const qsizetype size = utf8.size();
-        qsizetype plain = 0; // start of the run of bytes copied as they are
-        for (qsizetype i = 0; i < size; ++i) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c >= 0x20 && c != '"' && c != '\\')
-                continue;
-            m_out.append(bytes + plain, i - plain);
-            plain = i + 1;
-            switch (c) {
-            case '"': m_out.append("\\\""); break;
-            case '\\': m_out.append("\\\\"); break;
-            case '\n': m_out.append("\\n"); break;
-            case '\r': m_out.append("\\r"); break;
-            case '\t': m_out.append("\\t"); break;
-            case '\b': m_out.append("\\b"); break;
-            case '\f': m_out.append("\\f"); break;
-            default: {
-                static const char hex[] = "0123456789abcdef";
-                const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
-                m_out.append(escape, 6);
-            }
-            }
-        }
-        m_out.append(bytes + plain, size - plain);
-        m_out.append('"');
-    }
-    void real(double value)
-    {
-        if (!std::isfinite(value)) {
-            m_ok = false;
-            return;
-        }
-        m_out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
-    }
-    void integer(qint64 value) { m_out.append(QByteArray::number(value)); }
-    void boolean(bool value) { m_out.append(value ? "true" : "false"); }
-
-    void optionalString(const char* name, const std::optional<QString>& value)
-    {
-        if (value) {
-            key(name);
-            string(*value);
-        }
-    }
-    void optionalInteger(const char* name, const std::optional<qint64>& value)
-    {
-        if (value) {
-            key(name);
-            integer(*value);
-        }
-    }
-    void optionalBool(const char* name, const std::optional<bool>& value)
-    {
-        if (value) {
-            key(name);
-            boolean(*value);
-        }
-    }
-
-private:
-    QByteArray& m_out;
-    bool m_first = true;
-    bool m_ok = true;
-};
-
-void writeItem(Writer& w, const CanvasItem& item)
+void writeItem(JsonWriter& w, const CanvasItem& item)
 {
     w.beginObject();
     w.key("id");
@@ -184,7 +69,7 @@ void writeItem(Writer& w, const CanvasItem& item)
     w.endObject();
 }
 
-void writeDoc(Writer& w, const CanvasDoc& doc)
+void writeDoc(JsonWriter& w, const CanvasDoc& doc)
 {
     w.beginObject();
     w.key("id");
@@ -380,7 +265,7 @@ std::optional<QByteArray> encode(const CanvasDoc& doc)
     for (const CanvasItem& item : doc.items)
         points += item.points ? item.points->size() : 0;
     out.reserve(128 + doc.items.size() * 160 + points * 24);
-    Writer w(out);
+    JsonWriter w(out);
     writeDoc(w, doc);
     if (!w.ok())
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include "panel/PanelPalette.h"
 #include "platform/Icons.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -14,7 +15,10 @@ ClearButton::ClearButton(QWidget* parent)
     Kit::setAccessibleTraits(this, {.hidden = true});
     setObjectName(QStringLiteral("clearButton"));
     setFixedSize(16, 16);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop in the chain, reached only while enabled: while there is
+    // something to clear (see refresh()).
+    Kit::takeTabFocus(this);
+    setEnabled(false);
     Kit::setLabel(this, QStringLiteral("Clear"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_fade = new QVariantAnimation(this);
@@ -25,14 +29,19 @@ ClearButton::ClearButton(QWidget* parent)
         update();
     });
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_shown)
-            Q_EMIT cleared();
+        if (!m_shown)
+            return;
+        const bool fromKeyboard = hasFocus();
+        Q_EMIT cleared();
+        if (fromKeyboard && m_field)
+            m_field->setFocus(Qt::OtherFocusReason);
     });
 }
 
 ClearButton::ClearButton(QLineEdit* field, QWidget* parent)
     : ClearButton(parent)
 {
+    setField(field);
     setBoundText(field->text());
     connect(field, &QLineEdit::textChanged, this, &ClearButton::setBoundText);
     connect(this, &ClearButton::cleared, field, [field] {
@@ -53,9 +62,26 @@ void ClearButton::setActive(bool active)
     refresh();
 }
 
+void ClearButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    refresh();
+    update();
+}
+
+void ClearButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    refresh();
+    update();
+}
+
 void ClearButton::refresh()
 {
-    const bool shown = m_active && !m_text.isEmpty();
+    // The field usually stops being active as the keyboard leaves it for
+    // this button: having the keyboard keeps the button shown.
+    const bool shown = (m_active || hasFocus()) && !m_text.isEmpty();
+    setEnabled(shown);
     if (shown == m_shown)
         return;
     m_shown = shown;
@@ -74,4 +100,6 @@ void ClearButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setOpacity(m_opacity);
     Icons::paint(p, QRectF(rect()), QStringLiteral("xmark"), 8.5, PanelPalette::secondary(palette()));
+    if (Kit::showsFocusMark(this))
+        Kit::paintFocusMark(p, QRectF(rect()), 8, palette());
 }

@@ -13,6 +13,7 @@
 #include "root/Support.h"
 #include "root/Updater.h"
 #include "settings/MiniSwitch.h"
+#include "settings/PillRow.h"
 #include "settings/ShrinkingPill.h"
 #include "settings/ToneSwatch.h"
 
@@ -217,20 +218,20 @@ QWidget* SettingsView::supportCard()
 {
     QVBoxLayout* rows = nullptr;
     QWidget* card = makeCard(QStringLiteral("Support"), nullptr, &rows);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(5);
+    // At the narrowest panel the two labels do not fit side by side: the
+    // copy button then moves under the contact button, both still whole.
+    auto* buttons = new PillRow;
+    buttons->setObjectName(QStringLiteral("settings.supportButtons"));
     auto* contact = new ShrinkingPill(QStringLiteral("Contact Support\u2026"), true);
     contact->setObjectName(QStringLiteral("settings.contact"));
     connect(contact, &QPushButton::clicked, this, &SettingsView::contactSupport);
-    buttons->addWidget(contact);
+    buttons->addPill(contact);
     auto* copy = new ShrinkingPill(QStringLiteral("Copy Support Info"), false);
     copy->setObjectName(QStringLiteral("settings.copy"));
     connect(copy, &QPushButton::clicked, this, &SettingsView::copySupportInfo);
     m_copyButton = copy;
-    buttons->addWidget(copy);
-    buttons->addStretch(1);
-    rows->addLayout(buttons);
+    buttons->addPill(copy);
+    rows->addWidget(buttons);
 
     QLabel* note = plainLabel(QStringLiteral("Contact Support opens the support form on the Tindelle website with "
                                              "your version and computer filled in. It never includes your notes, "

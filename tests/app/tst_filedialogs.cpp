@@ -1,5 +1,6 @@
 #include "root/AppModel.h"
 #include "app/FileDialogs.h"
+#include "app/PanelWindow.h"
 #include "app/TrayPanelController.h"
 #include "core/Storage.h"
 #include "platform/Defaults.h"
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void servicesAnswerFromKeys();
     void emptyFormatListAnswersNothing();
     void openDialogShowsWhenKeyUnset();
+    void cancelledDialogGivesTheKeyboardBack_data();
+    void cancelledDialogGivesTheKeyboardBack();
     void saveDialogOffersFormats();
     void choosingAFormatChangesExtension();
     void saveDialogAnswersChosenFormat();
@@ -176,6 +179,40 @@ void TestFileDialogs::openDialogShowsWhenKeyUnset()
              std::optional<QString>());
     QCOMPARE(shownTitle, QStringLiteral("Open a table"));
     QCOMPARE(shownFilter, QStringLiteral("*.csv *.tsv"));
+}
+
+void TestFileDialogs::cancelledDialogGivesTheKeyboardBack_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+}
+
+// The keyboard is back in the field that had it, in the active panel, so the
+// user types on where they were.
+void TestFileDialogs::cancelledDialogGivesTheKeyboardBack()
+{
+    QFETCH(bool, save);
+    Storage::defaults().setValue(QStringLiteral("testNoSlide"), true);
+    m_controller->show();
+    TindellePanel* panel = m_controller->panel();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    auto* field = new QLineEdit(panel->content());
+    field->show();
+    field->setFocus();
+    QCOMPARE(QApplication::focusWidget(), field);
+    bool shown = false;
+    whenDialogShows([&](QFileDialog* dialog) {
+        shown = true;
+        dialog->reject();
+    });
+    if (save)
+        QCOMPARE(m_controller->saveFile(QStringLiteral("Note"), kTwoFormats), (std::optional<std::pair<QString, int>>()));
+    else
+        QCOMPARE(m_controller->openFile({QStringLiteral("csv")}, QStringLiteral("Open a table")), std::optional<QString>());
+    QVERIFY(shown);
+    QTRY_COMPARE(QApplication::activeWindow(), panel);
+    QCOMPARE(QApplication::focusWidget(), field);
 }
 
 void TestFileDialogs::saveDialogOffersFormats()

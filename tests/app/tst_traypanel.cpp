@@ -74,6 +74,8 @@ private Q_SLOTS:
     void anchor();
     void statusMenu();
     void settingsItemOpensSettings();
+    void quitKeys_data();
+    void quitKeys();
     void panelWindowFlags();
     void showAndHideWithoutSlide_data();
     void showAndHideWithoutSlide();
@@ -184,7 +186,7 @@ void TestTrayPanel::statusMenu()
         QCOMPARE(actions.at(1)->text(), QStringLiteral("Check for Updates\u2026"));
         QVERIFY(actions.at(2)->isSeparator());
         QCOMPARE(actions.at(3)->text(), QStringLiteral("Quit Tindelle"));
-        QCOMPARE(actions.at(3)->shortcut(), QKeySequence(QKeySequence::Quit));
+        QCOMPARE(actions.at(3)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
         QVERIFY(actions.at(0)->shortcut().isEmpty());
     }
     // The menu never opens or closes the panel.
@@ -200,6 +202,48 @@ void TestTrayPanel::settingsItemOpensSettings()
     QCOMPARE(m_model->prefs->tool(), Tool::settings);
     QVERIFY(m_controller->panel()->isVisible());
     QVERIFY(m_controller->panel()->findChild<QWidget*>(QStringLiteral("tool.settings")));
+}
+
+// "Quit Tindelle" shows Ctrl+Q: that key quits wherever the panel has the
+// keyboard, and "q" chooses the item while the status menu is open.
+void TestTrayPanel::quitKeys_data()
+{
+    QTest::addColumn<bool>("inMenu");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("q in the status menu") << true << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+Q in the status menu") << true << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Q in the panel") << false << int(Qt::ControlModifier);
+}
+
+void TestTrayPanel::quitKeys()
+{
+    QFETCH(bool, inMenu);
+    QFETCH(int, modifiers);
+    setNoSlide(true);
+    QMenu* menu = m_controller->statusItem()->menu();
+    QAction* quit = nullptr;
+    QWidget* target = nullptr;
+    if (inMenu) {
+        menu->popup(QPoint(20, 20));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        quit = menu->actions().last();
+        target = menu;
+    } else {
+        m_controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_controller->panel()));
+        const QList<QAction*> actions = m_controller->panel()->actions();
+        const auto it = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
+            return action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q);
+        });
+        QVERIFY(it != actions.end());
+        quit = *it;
+        target = m_controller->panel()->content();
+    }
+    QCOMPARE(quit->text(), QStringLiteral("Quit Tindelle"));
+    QSignalSpy chosen(quit, &QAction::triggered);
+    QTest::keyClick(target, Qt::Key_Q, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(chosen.count(), 1);
+    QVERIFY(!menu->isVisible());
 }
 
 void TestTrayPanel::panelWindowFlags()

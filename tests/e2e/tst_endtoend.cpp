@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +57,16 @@ int distinctColours(const QImage& image)
     return int(colours.size());
 }
 
+// Runs a desktop tool (xdotool) to the end; its standard output, trimmed.
+QByteArray tool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10'000))
+        return "(did not finish)";
+    return p.readAllStandardOutput().trimmed();
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -63,6 +74,7 @@ class TestEndToEnd : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void snapshotWritesEveryPicture();
+    void formulaSelfTestPassesAndExitsZero_data();
     void formulaSelfTestPassesAndExitsZero();
     void importRoutesFiles_data();
     void importRoutesFiles();
@@ -73,6 +85,7 @@ private Q_SLOTS:
     void brokenPreferencesSurviveTheStart_data();
     void brokenPreferencesSurviveTheStart();
     void todoListLoadsAtLaunch();
+    void panelStaysOnEveryDesktopAndCtrlQQuits();
 };
 
 void TestEndToEnd::snapshotWritesEveryPicture()
@@ -100,13 +113,32 @@ void TestEndToEnd::snapshotWritesEveryPicture()
     }
 }
 
+void TestEndToEnd::formulaSelfTestPassesAndExitsZero_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("English, United States") << QByteArray("en_US.UTF-8");
+    QTest::newRow("German, comma decimal mark") << QByteArray("de_DE.UTF-8");
+}
+
+// The user's number format must not change the verdict: the fixture is
+// written in one format and the test checks the formula language.
 void TestEndToEnd::formulaSelfTestPassesAndExitsZero()
 {
+    QFETCH(QByteArray, locale);
     QTemporaryDir data;
-    const Run run = runApp({"--data-dir", data.path(), "--formula-test"}, 60'000);
-    QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.trimmed().endsWith("ALL OK"), run.out.right(400).constData());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+    env.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--formula-test"});
+    QVERIFY(p.waitForStarted(10'000));
+    QVERIFY(p.waitForFinished(60'000));
+    const QByteArray out = p.readAllStandardOutput();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(out.trimmed().endsWith("ALL OK"), out.right(400).constData());
+    QVERIFY2(out.contains("=SUM(B2:B4) \xe2\x86\x92 1,650.5 ok"), out.left(200).constData());
+    QCOMPARE(p.exitCode(), 0);
 }
 
 void TestEndToEnd::importRoutesFiles_data()
@@ -356,6 +388,56 @@ void TestEndToEnd::todoListLoadsAtLaunch()
     const QByteArray saved = file.readAll();
     QVERIFY2(!saved.contains("remind") && saved.contains("Pay rent") && saved.contains("Book flights"),
              saved.constData());
+}
+
+// Under a window manager with four virtual desktops, as on a desktop
+// session: switching desktops keeps the open panel on screen, and Ctrl+Q in
+// the panel quits the app.
+void TestEndToEnd::panelStaysOnEveryDesktopAndCtrlQQuits()
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    const QString openboxPath = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    QVERIFY2(!xdotool.isEmpty() && !openboxPath.isEmpty(), "needs openbox and xdotool (scripts/setup.sh)");
+    QProcess openbox;
+    openbox.start(openboxPath, {});
+    QVERIFY(openbox.waitForStarted(10'000));
+    auto stopWm = qScopeGuard([&] {
+        openbox.terminate();
+        if (!openbox.waitForFinished(10'000))
+            openbox.kill();
+    });
+    // The window manager answers for the desktops once it has taken the screen.
+    QTRY_VERIFY_WITH_TIMEOUT((tool(xdotool, {"set_num_desktops", "4"}), tool(xdotool, {"get_num_desktops"}) == "4"),
+                             10'000);
+
+    QTemporaryDir data;
+    QProcess app;
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    auto stopApp = qScopeGuard([&] {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        app.terminate();
+        if (!app.waitForFinished(10'000))
+            app.kill();
+    });
+    const QStringList findPanel {"search", "--onlyvisible", "--name", "^Tindelle$"};
+    QByteArray panel;
+    QTRY_VERIFY_WITH_TIMEOUT(!(panel = tool(xdotool, findPanel)).isEmpty(), 30'000);
+
+    for (const char* desktop : {"2", "1", "0"}) {
+        tool(xdotool, {"set_desktop", desktop});
+        QTRY_COMPARE_WITH_TIMEOUT(tool(xdotool, {"get_desktop"}), QByteArray(desktop), 5'000);
+        // Give the window manager the moment it takes to unmap what leaves.
+        QTest::qWait(300);
+        QCOMPARE(tool(xdotool, findPanel), panel);
+    }
+
+    tool(xdotool, {"windowactivate", "--sync", QString::fromLatin1(panel)});
+    tool(xdotool, {"key", "--clearmodifiers", "ctrl+q"});
+    QVERIFY2(app.waitForFinished(10'000), "Ctrl+Q did not quit");
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -4,6 +4,7 @@
 #include "panel/SteadyTextField.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void clearButtonVisibility_data();
     void clearButtonVisibility();
     void clearButtonEmptiesTheField();
+    void clearButtonByKeyboard();
 };
 
 void TestFields::typingReportsEveryKeystroke()
@@ -186,6 +188,30 @@ void TestFields::clearButtonEmptiesTheField()
     QTest::mouseClick(w.clear, Qt::LeftButton);
     QCOMPARE(w.field->text(), QString());
     QCOMPARE(edited.count(), 1);
+    QVERIFY(!w.clear->isShown());
+}
+
+// While it shows, the clear button is the Tab stop after its field; Space
+// clears and gives the field the keyboard back. With nothing to clear, Tab
+// passes it by.
+void TestFields::clearButtonByKeyboard()
+{
+    Window w;
+    w.field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.field, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.other);
+
+    w.field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(w.field, QStringLiteral("abc"));
+    w.clear->setActive(true);
+    QTest::keyClick(w.field, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.clear);
+    // The field let go of the keyboard: the button still shows while it has it.
+    w.clear->setActive(false);
+    QVERIFY(w.clear->isShown());
+    QTest::keyClick(w.clear, Qt::Key_Space);
+    QCOMPARE(w.field->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), w.field);
     QVERIFY(!w.clear->isShown());
 }
 

@@ -308,27 +308,36 @@ private Q_SLOTS:
         QVERIFY(boxes.last().right() < 230 - 18);
     }
 
-    // The two support buttons cut their labels rather than widen the card
-    // past the panel; with room enough they show them whole.
-    void supportButtonsStayInsideTheCard_data()
+    // The two support buttons show their whole labels at every panel width:
+    // side by side where they fit, the copy button under the contact button
+    // where they do not; never past the card's edge.
+    void supportButtonsShowWholeLabels_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("sideBySide");
         QTest::newRow("narrowest panel") << 230 << false;
         QTest::newRow("widest panel") << 400 << true;
     }
-    void supportButtonsStayInsideTheCard()
+    void supportButtonsShowWholeLabels()
     {
         QFETCH(int, width);
-        QFETCH(bool, whole);
+        QFETCH(bool, sideBySide);
         SettingsFixture f;
         f.show(width);
+        QList<QRect> boxes;
         for (const char* name : {"settings.contact", "settings.copy"}) {
             auto* pill = f.find<ShrinkingPill>(QString::fromLatin1(name));
             const QRect box(pill->mapTo(f.view(), QPoint(0, 0)), pill->size());
             QVERIFY2(box.right() < width - 18, qPrintable(QStringLiteral("%1 ends at %2").arg(QLatin1String(name)).arg(box.right())));
-            QCOMPARE(pill->shownText() == pill->accessibleName(), whole);
+            QCOMPARE(pill->shownText(), pill->accessibleName());
+            boxes << box;
         }
+        QCOMPARE(boxes[1].top() == boxes[0].top(), sideBySide);
+        QVERIFY(sideBySide ? boxes[1].left() > boxes[0].right() : boxes[1].top() > boxes[0].bottom());
+        QCOMPARE(boxes[1].left() == boxes[0].left(), !sideBySide);
+        // The explanation below starts under both buttons.
+        auto* note = f.find<QLabel>(QStringLiteral("settings.supportNote"));
+        QVERIFY(note->mapTo(f.view(), QPoint(0, 0)).y() > boxes[1].bottom());
     }
 
     void loginSwitchReadsTheRealStatus_data()

@@ -9,6 +9,7 @@
 #include "canvas/view/CanvasStrip.h"
 #include "canvas/view/CanvasViewModel.h"
 #include "panel/PageStyle.h"
+#include "panel/DocumentHeader.h"
 #include "panel/PanelHeader.h"
 #include "panel/TitleMenu.h"
 #include "root/AppModel.h"
@@ -36,12 +37,9 @@ CanvasView::CanvasView(AppModel& model, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new PanelHeader(this);
-    m_titleMenu = new TitleMenu(QStringLiteral("Canvases"), header);
-    m_titleMenu->setCanRename(true);
-    header->addLeading(m_titleMenu);
-    m_newButton = new NewButton(QStringLiteral("New canvas"), header);
-    header->addTrailing(m_newButton);
+    auto* header = new DocumentHeader(QStringLiteral("Canvases"), QStringLiteral("New canvas"), this);
+    m_titleMenu = header->titleMenu();
+    m_newButton = header->newButton();
     layout->addWidget(header);
 
     m_files = new CanvasFiles(*this);
@@ -69,9 +67,9 @@ CanvasView::CanvasView(AppModel& model, QWidget* parent)
 
     m_pinch = new CanvasPinch(*this);
 
-    connect(m_titleMenu, &TitleMenu::renamed, m_state, &CanvasViewModel::rename);
-    connect(m_titleMenu->menu(), &QMenu::aboutToShow, this, [this] { m_files->fillMenu(*m_titleMenu->menu()); });
-    connect(m_newButton, &QAbstractButton::clicked, m_state, &CanvasViewModel::newCanvas);
+    connect(header, &DocumentHeader::renamed, m_state, &CanvasViewModel::rename);
+    header->setMenuBuilder([this](QMenu& menu) { m_files->fillMenu(menu); });
+    connect(header, &DocumentHeader::newRequested, m_state, &CanvasViewModel::newCanvas);
     connect(model.canvas, &CanvasStore::docsChanged, this, &CanvasView::updateTitle);
     connect(model.canvas, &CanvasStore::currentIDChanged, this, &CanvasView::updateTitle);
     updateTitle();

@@ -6,6 +6,7 @@
 #include "notes/view/MarkdownPreview.h"
 #include "notes/view/NoteEditor.h"
 #include "notes/view/NotesViewModel.h"
+#include "panel/DocumentHeader.h"
 #include "panel/DocumentMenu.h"
 #include "panel/FileDropTarget.h"
 #include "panel/PageStyle.h"
@@ -57,12 +58,9 @@ NotesView::NotesView(AppModel& model, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new PanelHeader(this);
-    m_titleMenu = new TitleMenu(QStringLiteral("Notes"), header);
-    m_titleMenu->setCanRename(true);
-    header->addLeading(m_titleMenu);
-    m_newButton = new NewButton(QStringLiteral("New note"), header);
-    header->addTrailing(m_newButton);
+    auto* header = new DocumentHeader(QStringLiteral("Notes"), QStringLiteral("New note"), this);
+    m_titleMenu = header->titleMenu();
+    m_newButton = header->newButton();
     layout->addWidget(header);
 
     auto* work = new QWidget(this);
@@ -76,13 +74,9 @@ NotesView::NotesView(AppModel& model, QWidget* parent)
     workLayout->addWidget(m_page, 1);
     layout->addWidget(work, 1);
 
-    connect(m_titleMenu, &TitleMenu::renamed, m_state, &NotesViewModel::rename);
-    connect(m_titleMenu->menu(), &QMenu::aboutToShow, this, [this] {
-        QMenu* menu = m_titleMenu->menu();
-        menu->clear();
-        fillTitleMenu(*menu);
-    });
-    connect(m_newButton, &QAbstractButton::clicked, this, &NotesView::newNote);
+    connect(header, &DocumentHeader::renamed, m_state, &NotesViewModel::rename);
+    header->setMenuBuilder([this](QMenu& menu) { fillTitleMenu(menu); });
+    connect(header, &DocumentHeader::newRequested, this, &NotesView::newNote);
     NotesStore& store = *model.notes;
     connect(&store, &NotesStore::notesChanged, this, [this] {
         updateTitle();

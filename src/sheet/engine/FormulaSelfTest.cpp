@@ -167,6 +167,8 @@ int printFormulaSelfTest(QTextStream& out, const QLocale& locale)
 
 int runFormulaSelfTest(QTextStream& out)
 {
-    printFormulaSelfTest(out, QLocale());
-    return 0;
+    // The fixture's "1,200" and the expected texts are written in the English
+    // number format: checking them in the user's own format would test the
+    // locale, not the formula language.
+    return printFormulaSelfTest(out, QLocale(QLocale::English, QLocale::UnitedStates)) == 0 ? 0 : 1;
 }

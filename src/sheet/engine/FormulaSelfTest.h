@@ -11,6 +11,7 @@
 // 48 formulas failed.
 int printFormulaSelfTest(QTextStream& out, const QLocale& locale);
 
-// What the launch option runs: the lines in the user's locale. The answer
-// is the process exit status, 0 whatever the outcome.
+// What the launch option runs: the lines in the number format the fixture is
+// written in, whatever the user's locale. The answer is the process exit
+// status: 0 when every line passed, 1 when one failed.
 int runFormulaSelfTest(QTextStream& out);

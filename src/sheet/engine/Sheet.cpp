@@ -1,11 +1,11 @@
 #include "sheet/engine/Sheet.h"
 
 #include "core/DocumentId.h"
+#include "core/JsonWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 #include <cmath>
 #include <limits>
@@ -14,107 +14,33 @@ namespace SheetFile {
 
 namespace {
 
-// --- Writing: by hand, because the key order is part of the format and
-// QJsonObject sorts its keys.
+// --- Writing: in the format's own key order.
 
-void writeString(QByteArray& out, const QString& text)
+void writeFormat(JsonWriter& w, const CellFormat& f)
 {
-    out.append('"');
-    const QByteArray utf8 = text.toUtf8();
-    const char* bytes = utf8.constData();
-    const qsizetype size = utf8.size();
-    qsizetype plain = 0; // start of the run of bytes copied as they are
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(bytes + plain, i - plain);
-        plain = i + 1;
-        switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        default: {
-            static const char hex[] = "0123456789abcdef";
-            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
-            out.append(escape, 6);
-        }
-        }
+    w.beginObject();
+    for (const auto& [key, on] : {std::pair {"bold", f.bold}, {"italic", f.italic}, {"underline", f.underline},
+                                  {"strike", f.strike}, {"border", f.border}}) {
+        w.key(key);
+        w.boolean(on);
     }
-    out.append(bytes + plain, size - plain);
-    out.append('"');
-}
-
-bool writeNumber(QByteArray& out, double value)
-{
-    if (!std::isfinite(value))
-        return false;
-    out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
-    return true;
-}
-
-void writeKey(QByteArray& out, const char* key, bool& first)
-{
-    if (!first)
-        out.append(',');
-    first = false;
-    out.append('"');
-    out.append(key);
-    out.append("\":");
-}
-
-void writeBool(QByteArray& out, const char* key, bool value, bool& first)
-{
-    writeKey(out, key, first);
-    out.append(value ? "true" : "false");
-}
-
-void writeFormat(QByteArray& out, const CellFormat& f)
-{
-    bool first = true;
-    out.append('{');
-    writeBool(out, "bold", f.bold, first);
-    writeBool(out, "italic", f.italic, first);
-    writeBool(out, "underline", f.underline, first);
-    writeBool(out, "strike", f.strike, first);
-    writeBool(out, "border", f.border, first);
-    if (f.align) {
-        writeKey(out, "align", first);
-        writeString(out, *f.align);
-    }
-    if (f.number) {
-        writeKey(out, "number", first);
-        writeString(out, *f.number);
-    }
-    for (const auto& [key, value] : {std::pair{"decimals", f.decimals}, {"fill", f.fill}, {"color", f.color}}) {
-        if (value) {
-            writeKey(out, key, first);
-            out.append(QByteArray::number(*value));
-        }
-    }
-    out.append('}');
+    w.optionalString("align", f.align);
+    w.optionalString("number", f.number);
+    w.optionalInteger("decimals", f.decimals);
+    w.optionalInteger("fill", f.fill);
+    w.optionalInteger("color", f.color);
+    w.endObject();
 }
 
 template <typename T, typename WriteValue>
-bool writeMap(QByteArray& out, const QMap<QString, T>& map, WriteValue writeValue)
+void writeMap(JsonWriter& w, const QMap<QString, T>& map, WriteValue writeValue)
 {
-    out.append('{');
-    bool first = true;
+    w.beginObject();
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (!first)
-            out.append(',');
-        first = false;
-        writeString(out, it.key());
-        out.append(':');
-        if (!writeValue(out, it.value()))
-            return false;
+        w.key(it.key());
+        writeValue(it.value());
     }
-    out.append('}');
-    return true;
+    w.endObject();
 }
 
 // --- Reading.
@@ -275,35 +201,31 @@ std::optional<QByteArray> encode(const Sheet& sheet)
 {
     QByteArray out;
     out.reserve(64 + sheet.cells.size() * 16);
-    bool first = true;
-    out.append('{');
-    writeKey(out, "id", first);
-    writeString(out, DocumentId::text(sheet.id));
-    writeKey(out, "name", first);
-    writeString(out, sheet.name);
-    writeKey(out, "cells", first);
-    writeMap(out, sheet.cells, [](QByteArray& o, const QString& text) {
-        writeString(o, text);
-        return true;
-    });
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("id");
+    w.string(DocumentId::text(sheet.id));
+    w.key("name");
+    w.string(sheet.name);
+    w.key("cells");
+    writeMap(w, sheet.cells, [&w](const QString& text) { w.string(text); });
+    const auto number = [&w](double size) { w.real(size); };
     if (sheet.widths) {
-        writeKey(out, "widths", first);
-        if (!writeMap(out, *sheet.widths, writeNumber))
-            return std::nullopt;
+        w.key("widths");
+        writeMap(w, *sheet.widths, number);
     }
     if (sheet.heights) {
-        writeKey(out, "heights", first);
-        if (!writeMap(out, *sheet.heights, writeNumber))
-            return std::nullopt;
+        w.key("heights");
+        writeMap(w, *sheet.heights, number);
     }
     if (sheet.formats) {
-        writeKey(out, "formats", first);
-        writeMap(out, *sheet.formats, [](QByteArray& o, const CellFormat& f) {
-            writeFormat(o, f);
-            return true;
-        });
+        w.key("formats");
+        writeMap(w, *sheet.formats, [&w](const CellFormat& f) { writeFormat(w, f); });
     }
-    out.append('}');
+    w.endObject();
+    // A size JSON cannot hold: nothing is written rather than a broken file.
+    if (!w.ok())
+        return std::nullopt;
     return out;
 }
 

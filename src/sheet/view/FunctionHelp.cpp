@@ -11,6 +11,7 @@
 
 #include <QEvent>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -97,6 +98,9 @@ SuggestionRow::SuggestionRow(const SheetFunction& function, QWidget* parent)
     , m_detail(FormulaHelp::suggestionDetail(function))
 {
     setObjectName(QStringLiteral("sheet.suggestion.") + function.name);
+    // The highlighted row reads as selected, as in any list.
+    Kit::setAccessibleTraits(this, {.selectable = true});
+    setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(FormulaHelp::suggestionLabel(function));
@@ -107,9 +111,30 @@ QSize SuggestionRow::sizeHint() const
     return {120, kHeight};
 }
 
+void SuggestionRow::setHighlighted(bool on)
+{
+    if (m_highlighted == on)
+        return;
+    m_highlighted = on;
+    setChecked(on);
+    update();
+    // The keyboard stays in the editor; a screen reader follows the
+    // highlight as the list's current row.
+    if (on) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void SuggestionRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (m_highlighted) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(PanelPalette::withOpacity(PanelPalette::accent(palette()), 0.18));
+        p.drawRoundedRect(QRectF(rect()).adjusted(2, 1, -2, -1), 5, 5);
+    }
     const QRectF inner = QRectF(rect()).adjusted(kRowInsetX, kRowInsetY, -kRowInsetX, -kRowInsetY);
     const double half = inner.height() / 2;
 
@@ -209,6 +234,61 @@ void FunctionHelp::insertFunction(const QString& name)
     }
 }
 
+void FunctionHelp::takeKeysFrom(QWidget* editor)
+{
+    if (editor)
+        editor->installEventFilter(this);
+}
+
+bool FunctionHelp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Seen before the editor's own handling, Tab included (which would
+    // otherwise end a cell edit or move the keyboard on).
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier && suggestionKey(key->key()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool FunctionHelp::suggestionKey(int key)
+{
+    if (m_showing != Showing::suggestions || m_names.isEmpty())
+        return false;
+    switch (key) {
+    case Qt::Key_Down:
+        highlight(std::min(m_highlighted + 1, int(m_names.size()) - 1));
+        return true;
+    case Qt::Key_Up:
+        // Up from the first row leaves the list: nothing is highlighted.
+        if (m_highlighted < 0)
+            return false;
+        highlight(m_highlighted - 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        if (m_highlighted < 0)
+            return false;
+        insertFunction(m_names.at(m_highlighted));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FunctionHelp::highlight(int row)
+{
+    m_highlighted = row;
+    const QList<SuggestionRow*> list = rows();
+    for (int i = 0; i < list.size(); ++i)
+        list.at(i)->setHighlighted(i == row);
+    if (row >= 0 && row < list.size())
+        m_scroll->ensureWidgetVisible(list.at(row), 0, 0);
+}
+
 void FunctionHelp::refresh()
 {
     const auto& field = m_model.field();
@@ -225,6 +305,8 @@ void FunctionHelp::refresh()
     } else {
         m_showing = Showing::nothing;
     }
+    if (m_showing != Showing::suggestions)
+        highlight(-1);
     m_listCard->setVisible(m_showing == Showing::suggestions);
     m_argCardFrame->setVisible(m_showing == Showing::argumentHelp);
     // The argument card is only to read: clicks reach the grid beneath.
@@ -240,6 +322,7 @@ void FunctionHelp::showSuggestions(const QList<SheetFunction>& functions)
         names << f.name;
     if (names != m_names) {
         m_names = names;
+        m_highlighted = -1;
         for (SuggestionRow* row : rows())
             delete row;
         for (const SheetFunction& f : functions) {

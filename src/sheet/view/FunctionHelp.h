@@ -24,6 +24,10 @@ public:
     const QString& name() const { return m_name; }
     QSize sizeHint() const override;
 
+    // Marked as the one Return or Tab would accept.
+    void setHighlighted(bool on);
+    bool isHighlighted() const { return m_highlighted; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -31,6 +35,7 @@ private:
     QString m_name;
     QString m_signature;
     QString m_detail;
+    bool m_highlighted = false;
 };
 
 // The help that floats over the top edge of the grid while a formula is
@@ -51,6 +56,13 @@ public:
     // end.
     void insertFunction(const QString& name);
 
+    // While the list shows, Down and Up move a highlight through it from the
+    // editor that has the keyboard, and Return or Tab accepts the highlighted
+    // function; with nothing highlighted the keys do what they always do.
+    void takeKeysFrom(QWidget* editor);
+    // The highlighted suggestion's row, or -1.
+    int highlighted() const { return m_highlighted; }
+
     enum class Showing { nothing, suggestions, argumentHelp };
     Showing showing() const { return m_showing; }
     QList<SuggestionRow*> rows() const;
@@ -63,8 +75,11 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool suggestionKey(int key);
+    void highlight(int row);
     void refresh();
     void showSuggestions(const QList<SheetFunction>& functions);
     void showArgumentHelp(const FormulaHelp::ArgumentHelp& help);
@@ -74,6 +89,7 @@ private:
     AppModel& m_app;
     Showing m_showing = Showing::nothing;
     QStringList m_names; // the suggestions on show, to rebuild only on a change
+    int m_highlighted = -1;
 
     PopupCard* m_listCard;
     QScrollArea* m_scroll;

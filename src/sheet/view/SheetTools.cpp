@@ -2,6 +2,8 @@
 
 #include "sheet/view/FormulaBar.h"
 #include "sheet/view/FunctionHelp.h"
+#include "sheet/view/CellEditor.h"
+#include "sheet/view/SheetGrid.h"
 #include "sheet/view/SheetFiles.h"
 #include "sheet/view/SheetMenus.h"
 #include "sheet/view/SheetToolbar.h"
@@ -12,8 +14,13 @@ namespace SheetTools {
 void install(SheetView& view)
 {
     view.setToolStrip(new SheetToolbar(view.state()));
-    view.setFormulaBar(new FormulaBar(view.state()));
-    view.setHelpOverlay(new FunctionHelp(view.state(), view.appModel()));
+    auto* bar = new FormulaBar(view.state());
+    view.setFormulaBar(bar);
+    auto* help = new FunctionHelp(view.state(), view.appModel());
+    view.setHelpOverlay(help);
+    // The suggestions are chosen from the editors the formula is typed in.
+    help->takeKeysFrom(bar->field());
+    help->takeKeysFrom(view.grid()->editor());
     SheetMenus::install(*view.grid());
     new SheetFiles(view);
 }

@@ -1,6 +1,7 @@
 #include "sheet/view/SheetView.h"
 
 #include "core/PanelController.h"
+#include "panel/DocumentHeader.h"
 #include "panel/DocumentMenu.h"
 #include "panel/KitSupport.h"
 #include "panel/PageStyle.h"
@@ -37,12 +38,9 @@ SheetView::SheetView(AppModel& model, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new PanelHeader(this);
-    m_titleMenu = new TitleMenu(QStringLiteral("Sheets"), header);
-    m_titleMenu->setCanRename(true);
-    header->addLeading(m_titleMenu);
-    m_newButton = new NewButton(QStringLiteral("New sheet"), header);
-    header->addTrailing(m_newButton);
+    auto* header = new DocumentHeader(QStringLiteral("Sheets"), QStringLiteral("New sheet"), this);
+    m_titleMenu = header->titleMenu();
+    m_newButton = header->newButton();
     layout->addWidget(header);
 
     auto* work = new QWidget(this);
@@ -58,13 +56,9 @@ SheetView::SheetView(AppModel& model, QWidget* parent)
     layout->addWidget(work, 1);
     m_page->installEventFilter(this);
 
-    connect(m_titleMenu, &TitleMenu::renamed, m_state, &SheetViewModel::renameSheet);
-    connect(m_titleMenu->menu(), &QMenu::aboutToShow, this, [this] {
-        QMenu* menu = m_titleMenu->menu();
-        menu->clear();
-        fillTitleMenu(*menu);
-    });
-    connect(m_newButton, &QAbstractButton::clicked, m_state, &SheetViewModel::newSheet);
+    connect(header, &DocumentHeader::renamed, m_state, &SheetViewModel::renameSheet);
+    header->setMenuBuilder([this](QMenu& menu) { fillTitleMenu(menu); });
+    connect(header, &DocumentHeader::newRequested, m_state, &SheetViewModel::newSheet);
     connect(model.sheets, &SheetStore::sheetsChanged, this, &SheetView::updateTitle);
     connect(model.sheets, &SheetStore::currentIDChanged, this, &SheetView::updateTitle);
     connect(m_state, &SheetViewModel::caretToEndRequested, this, [this] {

@@ -75,7 +75,9 @@ TodoView::TodoView(TodoStore& store, QWidget* parent)
     m_field = new SteadyTextField(QStringLiteral("Add a to do"), 11, std::nullopt, true, row);
     // A to-do may be as long as the user likes: no cut at the field's usual limit.
     m_field->setMaxLength(std::numeric_limits<int>::max());
+    m_field->setObjectName(QStringLiteral("todo.field"));
     m_clear = new ClearButton(row);
+    m_clear->setField(m_field);
     rowLayout->addWidget(m_addButton, 0, Qt::AlignVCenter);
     rowLayout->addWidget(m_field, 1, Qt::AlignVCenter);
     rowLayout->addWidget(m_clear, 0, Qt::AlignVCenter);
@@ -107,10 +109,11 @@ TodoView::TodoView(TodoStore& store, QWidget* parent)
     m_page->installEventFilter(this);
     columnLayout->addWidget(m_page, 1);
     connect(m_list, &TodoList::pickTime, this, &TodoView::pickTime);
-    // Tab: the add button, the field, then the list's current row.
-    Kit::chainTabOrder({m_addButton, m_field, m_list});
+    // Tab: the add button, the field, its clear button while it shows, then
+    // the list's current row.
+    Kit::chainTabOrder({m_addButton, m_field, m_clear, m_list});
     connect(m_list, &TodoList::tabStopChanged, this,
-            [this](TodoRow* row) { Kit::chainTabOrder({m_field, row}); });
+            [this](TodoRow* row) { Kit::chainTabOrder({m_clear, row}); });
 
     connect(&m_store, &TodoStore::itemsChanged, this, &TodoView::updateSubtitle);
     updateSubtitle();

@@ -349,7 +349,8 @@ void TestBrowserView::dropsOnTheToolbarAndStrip()
     }
 }
 
-// Tab goes from the address field to the star and reload, then the
+// Tab goes from the address field to its clear button (shown while the
+// field holds an address and is edited), the star and reload, then the
 // favourite chips (made again whenever the favourites change) before the
 // page; Return on a chip opens it, Shift+F10 opens its menu.
 void TestBrowserView::byKeyboard()
@@ -365,6 +366,8 @@ void TestBrowserView::byKeyboard()
     QTest::keyClick(field, Qt::Key_Backtab);
     QCOMPARE(focus()->objectName(), QStringLiteral("browser.back"));
     QTest::keyClick(focus(), Qt::Key_Tab);
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus()->objectName(), QStringLiteral("browser.clear"));
     QTest::keyClick(focus(), Qt::Key_Tab);
     QCOMPARE(focus()->objectName(), QStringLiteral("browser.star"));
     QTest::keyClick(focus(), Qt::Key_Return);

@@ -105,13 +105,18 @@ private Q_SLOTS:
         QCOMPARE(lines[lines.size() - 2], QStringLiteral("9 FAILED"));
     }
 
-    void launchOptionExitsWithZero()
+    // The launch option checks the language, not the user's number format:
+    // a German default locale still reads "1,200" as twelve hundred.
+    void launchOptionIgnoresTheUsersLocale()
     {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QString text;
         QTextStream out(&text);
-        QCOMPARE(runFormulaSelfTest(out), 0);
-        QVERIFY(text.endsWith(QStringLiteral("OK\n")) || text.endsWith(QStringLiteral("FAILED\n")));
-        QCOMPARE(text.count(u'\n'), 51);
+        const int status = runFormulaSelfTest(out);
+        QLocale::setDefault(before);
+        QCOMPARE(text, QString::fromUtf8(kExpected));
+        QCOMPARE(status, 0);
     }
 };
 

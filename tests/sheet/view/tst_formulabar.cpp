@@ -1,5 +1,6 @@
 #include "SheetToolsFixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -255,6 +256,72 @@ private Q_SLOTS:
         QCOMPARE(f.grid()->editor()->text(), QString("=ROUND("));
         QCOMPARE(f.state().field(), std::optional(Field::inCell("C2")));
         QVERIFY(f.grid()->editor()->hasFocus());
+    }
+
+    // The list is chosen from without the mouse, in the bar and in the cell:
+    // Down and Up move the highlight, Return or Tab accepts it; with nothing
+    // highlighted Return commits as it always did.
+    void choosingASuggestionWithTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("inCell");
+        QTest::addColumn<QString>("keys"); // d = Down, u = Up, r = Return, t = Tab
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<QString>("stored"); // B4 afterwards
+        QTest::newRow("bar: Down, Return takes the first") << false << "dr" << "=ROUND(" << "";
+        QTest::newRow("bar: Down twice, Tab takes the second") << false << "ddt" << "=ROUNDUP(" << "";
+        QTest::newRow("bar: Down past the end stays on the last") << false << "ddddr" << "=ROUNDDOWN(" << "";
+        QTest::newRow("bar: Up back to the first") << false << "ddur" << "=ROUND(" << "";
+        QTest::newRow("bar: Return with none highlighted commits") << false << "r" << "" << "=ro";
+        QTest::newRow("bar: Up off the list leaves none highlighted") << false << "dur" << "" << "=ro";
+        QTest::newRow("cell: Down, Return takes the first") << true << "dr" << "=ROUND(" << "";
+        QTest::newRow("cell: Down, Down, Tab takes the second") << true << "ddt" << "=ROUNDUP(" << "";
+        QTest::newRow("cell: Return with none highlighted commits") << true << "r" << "" << "=ro";
+    }
+    void choosingASuggestionWithTheKeyboard()
+    {
+        QFETCH(bool, inCell);
+        QFETCH(QString, keys);
+        QFETCH(QString, draft);
+        QFETCH(QString, stored);
+        SheetToolsFixture f;
+        f.state().newSheet();
+        f.clickCell("B4");
+        QLineEdit* editor = nullptr;
+        if (inCell) {
+            QTest::keyClicks(f.grid(), "=");
+            editor = f.grid()->editor();
+            QTest::keyClicks(editor, "ro");
+        } else {
+            f.clickBar();
+            editor = f.bar()->field();
+            QTest::keyClicks(editor, "=ro");
+        }
+        QCOMPARE(rowNames(f.help()), (QStringList {"ROUND", "ROUNDUP", "ROUNDDOWN"}));
+        QCOMPARE(f.help()->highlighted(), -1);
+        for (QChar key : keys) {
+            const Qt::Key k = key == u'd' ? Qt::Key_Down : key == u'u' ? Qt::Key_Up : key == u'r' ? Qt::Key_Return : Qt::Key_Tab;
+            QTest::keyClick(editor, k);
+            if (key == u'd' || key == u'u') {
+                const int at = f.help()->highlighted();
+                for (int i = 0; i < f.help()->rows().size(); ++i) {
+                    SuggestionRow* row = f.help()->rows().at(i);
+                    QCOMPARE(row->isHighlighted(), i == at);
+                    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(row);
+                    QCOMPARE(bool(iface->state().selected), i == at);
+                }
+            }
+        }
+        QCOMPARE(f.store().raw("B4"), stored);
+        if (!draft.isEmpty()) {
+            QCOMPARE(f.state().draft(), draft);
+            QCOMPARE(editor->text(), draft);
+            QCOMPARE(QApplication::focusWidget(), editor);
+            QCOMPARE(f.state().selected(), QString("B4"));
+            QCOMPARE(f.help()->showing(), Showing::argumentHelp);
+        } else {
+            // Committed: the selection went one row down.
+            QCOMPARE(f.state().selected(), QString("B5"));
+        }
     }
 
     // In the panel a click on empty space takes the keyboard (the content
