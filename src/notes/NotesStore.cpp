@@ -105,7 +105,7 @@ void NotesStore::writeCurrentKey()
 
 void NotesStore::writeNote(const Note& note)
 {
-    m_folder.write(note.id, note.text.toUtf8());
+    Q_EMIT writeFinished(notePath(note.id), note.title(), m_folder.write(note.id, note.text.toUtf8()));
 }
 
 void NotesStore::setCurrentID(const QString& id)
@@ -165,12 +165,12 @@ void NotesStore::rename(const QString& name)
     std::optional<QString> newName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     const bool changed = m_notes[i].name != newName;
     m_notes[i].name = std::move(newName);
-    saveNames();
+    saveNames(m_notes[i].title());
     if (changed)
         Q_EMIT notesChanged();
 }
 
-void NotesStore::saveNames()
+void NotesStore::saveNames(const QString& changed)
 {
     QJsonObject names;
     for (auto it = m_namesOfSkipped.cbegin(); it != m_namesOfSkipped.cend(); ++it) {
@@ -181,7 +181,8 @@ void NotesStore::saveNames()
         if (note.name)
             names.insert(note.id, *note.name);
     }
-    SafeFile::write(namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact));
+    Q_EMIT writeFinished(namesPath(), changed,
+                         SafeFile::write(namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact)));
 }
 
 NotesStore::DeleteOutcome NotesStore::deleteCurrent()

@@ -50,7 +50,9 @@ public:
     void newNote(const QString& text);
     // Trimmed of white space and line breaks; an empty name clears it.
     void rename(const QString& name);
-    void saveNames();
+    // `changed` is the name the user knows the change by, should the
+    // write fail.
+    void saveNames(const QString& changed = QStringLiteral("Notes"));
 
     enum class DeleteOutcome {
         moved,
@@ -64,6 +66,10 @@ Q_SIGNALS:
     // The list, a note's text or a name changed.
     void notesChanged();
     void currentIDChanged();
+    // Every write of a note's file or of the names file, with the name the user knows it by
+    // and how it ended: a failed one leaves the old file as it was and the
+    // document as it is here, and the next change writes it again.
+    void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
 
 private:
     void load();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SafeFile.h"
 #include "todo/TodoItem.h"
 
 #include <QList>
@@ -49,9 +50,15 @@ public:
     int firstDoneIndex() const;
 
     static QList<TodoItem> defaultItems();
+    // What the user knows the list by.
+    static inline const QString kName = QStringLiteral("To Do");
 
 Q_SIGNALS:
     void itemsChanged();
+    // Every write of the list's file, under the list's name
+    // and how it ended: a failed one leaves the old file as it was and the
+    // document as it is here, and the next change writes it again.
+    void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
 
 private:
     void load();
