@@ -105,7 +105,12 @@ void NotesStore::writeCurrentKey()
 
 void NotesStore::writeNote(const Note& note)
 {
-    Q_EMIT writeFinished(notePath(note.id), note.title(), m_folder.write(note.id, note.text.toUtf8()));
+    const SafeFile::WriteResult result = m_folder.write(note.id, note.text.toUtf8());
+    Q_EMIT writeFinished(notePath(note.id), note.title(), result);
+    // A name change that could not be written goes with the next change
+    // that reaches the disk.
+    if (result && m_namesUnsaved)
+        saveNames();
 }
 
 void NotesStore::setCurrentID(const QString& id)
@@ -181,8 +186,10 @@ void NotesStore::saveNames(const QString& changed)
         if (note.name)
             names.insert(note.id, *note.name);
     }
-    Q_EMIT writeFinished(namesPath(), changed,
-                         SafeFile::write(namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact)));
+    const SafeFile::WriteResult result =
+        SafeFile::write(namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact));
+    m_namesUnsaved = !result;
+    Q_EMIT writeFinished(namesPath(), changed, result);
 }
 
 NotesStore::DeleteOutcome NotesStore::deleteCurrent()

@@ -66,9 +66,9 @@ Q_SIGNALS:
     // The list, a note's text or a name changed.
     void notesChanged();
     void currentIDChanged();
-    // Every write of a note's file or of the names file, with the name the user knows it by
-    // and how it ended: a failed one leaves the old file as it was and the
-    // document as it is here, and the next change writes it again.
+    // Every write of a note's file or of the names file, with the name the
+    // user knows it by and how it ended: a failed one leaves the old file as
+    // it was and the note as it is here, and the next change writes it again.
     void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
 
 private:
@@ -85,4 +85,6 @@ private:
     // Names of notes whose files are there but could not be read (not
     // UTF-8, too large): kept so the next save does not drop them.
     QHash<QString, QString> m_namesOfSkipped;
+    // The names file's last write failed.
+    bool m_namesUnsaved = false;
 };

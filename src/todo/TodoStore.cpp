@@ -224,7 +224,7 @@ void TodoStore::save()
     // An unreadable list that can't be moved aside is not written over: the
     // change stays in memory, a failed write all the same.
     const SafeFile::WriteResult result = keepUnreadableFile() ? SafeFile::write(m_file, writeTodoFile(m_items))
-                                                               : SafeFile::WriteResult {SafeFile::WriteError::failed};
+                                                              : SafeFile::WriteResult {SafeFile::WriteError::failed};
     Q_EMIT writeFinished(m_file, kName, result);
 }
 

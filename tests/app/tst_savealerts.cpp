@@ -53,8 +53,8 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_COMPARE(shown.size(), 1);
-        QCOMPARE(shown.first(),
-                 (Alert {title(QStringLiteral("Desk budget")), QStringLiteral("A file stands where a folder should be.")}));
+        QCOMPARE(shown.first(), (Alert {title(QStringLiteral("Desk budget")),
+                                        QStringLiteral("A file stands where a folder should be.")}));
 
         // Typing on: no alert storm.
         sheets.set(QStringLiteral("A2"), QStringLiteral("Fern"));

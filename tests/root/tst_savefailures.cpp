@@ -45,9 +45,7 @@ Document change(ModelFixture& f, Kind kind, const QString& text)
         });
         return {m.canvas->folder() + u'/' + DocumentId::text(m.canvas->currentID()) + QStringLiteral(".json"),
                 m.canvas->current().name};
-    case Kind::todo:
-        m.todo->add(text);
-        return {m.todo->file(), QStringLiteral("To Do")};
+    case Kind::todo: m.todo->add(text); return {m.todo->file(), QStringLiteral("To Do")};
     case Kind::preferences:
         f.defaults.setValue(QStringLiteral("probe"), text);
         return {f.defaults.filePath(), QStringLiteral("Settings")};
@@ -133,6 +131,26 @@ private Q_SLOTS:
         // Where the last change did not replace it, the one that failed
         // reaches the disk with it.
         QCOMPARE(now.contains(longest.toUtf8()), kind == Kind::canvas || kind == Kind::todo);
+    }
+
+    // A note's name lives in a file of its own: a rename that could not be
+    // written goes with the next change of any note that reaches the disk.
+    void aNoteNameThatFailedIsWrittenWithTheNextChange()
+    {
+        ModelFixture f;
+        NotesStore& notes = *f->notes;
+        const QString names = notes.folder() + QStringLiteral("/names.json");
+        QFile::remove(names);
+        // A folder in its place refuses the write, and only that one.
+        QVERIFY(QDir().mkdir(names));
+        notes.rename(QStringLiteral("Groceries"));
+        QVERIFY(f->saves->isFailing(names));
+        QCOMPARE(f->saves->waiting().first().title, QStringLiteral("Tindelle couldn't save \u201cGroceries\u201d"));
+
+        QVERIFY(QDir().rmdir(names));
+        notes.setText(QStringLiteral("- tea\n"));
+        QVERIFY(!f->saves->isFailing(names));
+        QVERIFY(contents(names).contains("Groceries"));
     }
 };
 
