@@ -35,6 +35,9 @@ const QString kFormulaTest = QStringLiteral("--formula-test");
 constexpr int kExitUnusableDataFolder = 2;
 // How long a second start waits for the running one to take its options.
 constexpr int kHandOverMs = 5000;
+// Without a lock there is no telling whether another instance runs: a short
+// try finds one that listens.
+constexpr int kLocklessHandOverMs = 1000;
 } // namespace
 
 int AppDelegate::run(int argc, char** argv)
@@ -77,15 +80,19 @@ int AppDelegate::run(int argc, char** argv)
     }
     // Two instances on one data folder would overwrite each other's files:
     // a second start hands its options to the running one and ends. Where
-    // no lock can be written, nothing else can be either.
+    // no lock can be written, nothing else can be either; a start then still
+    // hands over to an instance already running on the folder, else runs.
     QLockFile lock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
-    if (!formulaTest && !lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+    if (!formulaTest && !lock.tryLock(0)) {
+        const bool held = lock.error() == QLockFile::LockFailedError;
         const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
-        if (InstanceChannel::handOver(Storage::dataDirectory(), message, kHandOverMs))
+        if (InstanceChannel::handOver(Storage::dataDirectory(), message, held ? kHandOverMs : kLocklessHandOverMs))
             return 0;
-        std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
-                     qPrintable(Storage::dataDirectory()));
-        return 1;
+        if (held) {
+            std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
+                         qPrintable(Storage::dataDirectory()));
+            return 1;
+        }
     }
 
     AppDelegate delegate;

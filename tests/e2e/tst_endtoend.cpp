@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 #include <unistd.h>
@@ -438,21 +439,25 @@ void TestEndToEnd::failedSavesAreToldAndLoseNothing()
         data += QStringLiteral("/inside");
     }
     const QMap<QString, QByteArray> before = filesBelow(dir.path());
-    QFile input(files.filePath(QStringLiteral("Budget.csv")));
-    QVERIFY(input.open(QIODevice::WriteOnly));
-    input.write("Item,Cost\nRent,1200\n");
-    input.close();
-
-    // The import is a change the app writes at once, made while launching.
-    qputenv("DATA_PATH", QFile::encodeName(data));
-    qputenv("IMPORT_PATH", QFile::encodeName(input.fileName()));
-    const QString command = (noRoom ? QStringLiteral("trap '' XFSZ; ulimit -f 0; ") : QString())
-                            + QStringLiteral("exec \"$0\" --data-dir \"$DATA_PATH\" --import \"$IMPORT_PATH\" --open");
+    const auto importFile = [&files](const QString& name, const QByteArray& bytes) {
+        QFile file(files.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return file.fileName();
+    };
+    // Started the same way each time, importing a file: a change the app
+    // writes at once. The first start imports while launching.
+    const auto start = [&](QProcess& process, const QString& import) {
+        process.setEnvironment(QProcessEnvironment::systemEnvironment().toStringList()
+                               << QStringLiteral("DATA_PATH=") + data << QStringLiteral("IMPORT_PATH=") + import);
+        const QString command =
+            (noRoom ? QStringLiteral("trap '' XFSZ; ulimit -f 0; ") : QString())
+            + QStringLiteral("exec \"$0\" --data-dir \"$DATA_PATH\" --import \"$IMPORT_PATH\" --open");
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command, QStringLiteral(TINDELLE_BINARY)});
+    };
     QProcess app;
-    app.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command, QStringLiteral(TINDELLE_BINARY)});
+    start(app, importFile(QStringLiteral("Budget.csv"), "Item,Cost\nRent,1200\n"));
     QVERIFY(app.waitForStarted(10'000));
-    qunsetenv("DATA_PATH");
-    qunsetenv("IMPORT_PATH");
     auto stop = qScopeGuard([&] {
         app.terminate();
         if (!app.waitForFinished(10'000))
@@ -461,24 +466,41 @@ void TestEndToEnd::failedSavesAreToldAndLoseNothing()
 
     // The alerts come one at a time; each is closed as the user would. A
     // disk without room also fails the preferences, told as "Settings".
-    const QString wanted = QStringLiteral("Tindelle couldn't save \u201cBudget\u201d");
     QStringList told;
     bool panelShown = false;
-    QDeadlineTimer deadline(60'000);
-    while (!told.contains(wanted) && !deadline.hasExpired()) {
-        for (const auto& [window, title] : display.shown()) {
-            panelShown |= title == u"Tindelle";
-            if (title.startsWith(u"Tindelle couldn't save")) {
-                told << title;
-                display.close(window);
+    const auto waitForAlerts = [&](const QStringList& names) {
+        const auto allTold = [&] {
+            return std::all_of(names.cbegin(), names.cend(), [&](const QString& name) {
+                return told.contains(QStringLiteral("Tindelle couldn't save \u201c") + name + u'\u201d');
+            });
+        };
+        QDeadlineTimer deadline(60'000);
+        while (!allTold() && !deadline.hasExpired()) {
+            for (const auto& [window, title] : display.shown()) {
+                panelShown |= title == u"Tindelle";
+                if (title.startsWith(u"Tindelle couldn't save")) {
+                    told << title;
+                    display.close(window);
+                }
             }
+            QTest::qWait(200);
         }
-        QTest::qWait(200);
-    }
-    QVERIFY2(told.contains(wanted), qPrintable(told.join(u'|')));
+        return allTold();
+    };
+    QVERIFY2(waitForAlerts({QStringLiteral("Budget")}), qPrintable(told.join(u'|')));
     QVERIFY(panelShown);
+
+    // A second start can't take the folder's lock either: it hands its
+    // import to the running app, whose open panel tells of the new note
+    // (its text, and its name kept beside it) at once.
+    QProcess second;
+    start(second, importFile(QStringLiteral("Second.md"), "Plans for Monday\n"));
+    QVERIFY(second.waitForFinished(30'000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(waitForAlerts({QStringLiteral("Plans for Monday"), QStringLiteral("Second")}),
+             qPrintable(told.join(u'|')));
+
     // Each document is told once, however often it failed.
-    QCOMPARE(told.count(wanted), 1);
     QCOMPARE(QSet<QString>(told.cbegin(), told.cend()).size(), told.size());
     QTest::qWait(1000);
     for (const auto& [window, title] : display.shown())
