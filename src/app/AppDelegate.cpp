@@ -31,10 +31,13 @@
 namespace {
 const QString kFormulaTest = QStringLiteral("--formula-test");
 // Exit statuses: 1 when another instance holds the data folder, 2 when the
-// folder itself can't be used.
+// folder's name can't be held as text.
 constexpr int kExitUnusableDataFolder = 2;
 // How long a second start waits for the running one to take its options.
 constexpr int kHandOverMs = 5000;
+// Without a lock there is no telling whether another instance runs: a short
+// try finds one that listens.
+constexpr int kLocklessHandOverMs = 1000;
 } // namespace
 
 int AppDelegate::run(int argc, char** argv)
@@ -65,27 +68,31 @@ int AppDelegate::run(int argc, char** argv)
     Fonts::registerRounded();
 
     // A data folder that can't be used is said so, never taken for one held
-    // by another instance.
+    // by another instance. The app runs all the same, with its documents in
+    // memory: each one that then fails to save tells the user so. Only a
+    // name that is not valid text ends the start, as the folder written to
+    // would be another one than the one named.
     if (const std::optional<QString> problem = Storage::dataDirectoryProblem(); problem && !formulaTest) {
         std::fprintf(stderr, "Tindelle can't use the data folder %s: %s.\n",
                      qPrintable(Storage::dataDirectoryPath()), qPrintable(*problem));
-        return kExitUnusableDataFolder;
+        if (Storage::dataDirectoryPath().contains(QChar::ReplacementCharacter))
+            return kExitUnusableDataFolder;
     }
     // Two instances on one data folder would overwrite each other's files:
-    // a second start hands its options to the running one and ends.
+    // a second start hands its options to the running one and ends. Where
+    // no lock can be written, nothing else can be either; a start then still
+    // hands over to an instance already running on the folder, else runs.
     QLockFile lock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
     if (!formulaTest && !lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError) {
-            std::fprintf(stderr, "Tindelle can't use the data folder %s: its lock file can't be written.\n",
-                         qPrintable(Storage::dataDirectory()));
-            return kExitUnusableDataFolder;
-        }
+        const bool held = lock.error() == QLockFile::LockFailedError;
         const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
-        if (InstanceChannel::handOver(Storage::dataDirectory(), message, kHandOverMs))
+        if (InstanceChannel::handOver(Storage::dataDirectory(), message, held ? kHandOverMs : kLocklessHandOverMs))
             return 0;
-        std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
-                     qPrintable(Storage::dataDirectory()));
-        return 1;
+        if (held) {
+            std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
+                         qPrintable(Storage::dataDirectory()));
+            return 1;
+        }
     }
 
     AppDelegate delegate;

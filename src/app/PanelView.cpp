@@ -2,6 +2,7 @@
 
 #include "app/Dock.h"
 #include "app/Grip.h"
+#include "app/SaveAlerts.h"
 #include "core/PanelController.h"
 #include "core/Prefs.h"
 #include "panel/Frost.h"
@@ -94,6 +95,7 @@ PanelView::PanelView(AppModel& model, ToolViewFactory factory, QWidget* parent)
 
     m_border = new PanelBorder(this);
     m_grip = new Grip(model, this);
+    m_saveAlerts = new SaveAlerts(*model.saves, *this);
 
     connect(m_model.prefs, &Prefs::toolChanged, this, &PanelView::showTool);
     connect(m_model.prefs, &Prefs::toneChanged, this, &PanelView::applyColors);

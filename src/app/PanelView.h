@@ -12,6 +12,7 @@
 class AppModel;
 class Dock;
 class Grip;
+class SaveAlerts;
 
 // Builds the view of one tool; the application supplies it so the kit does not
 // depend on the tools built from it.
@@ -28,7 +29,8 @@ using ToolViewFactory = std::function<QWidget*(Tool, AppModel&, QWidget* parent)
 //
 // Switching tools discards the previous tool's view and builds the new one
 // afresh; the light or dark appearance follows the "darkMode" preference,
-// or the desktop when it is absent.
+// or the desktop when it is absent. A document that could not be saved is
+// told of over it (SaveAlerts).
 class PanelView : public QWidget
 {
     Q_OBJECT
@@ -44,6 +46,7 @@ public:
     QWidget* content() const { return m_content; }
     Dock* dock() const { return m_dock; }
     Grip* grip() const { return m_grip; }
+    SaveAlerts* saveAlerts() const { return m_saveAlerts; }
     ColorScheme scheme() const { return m_scheme; }
 
     // The grip at the bottom-left corner (a panel that grows to the left)
@@ -72,5 +75,6 @@ private:
     Dock* m_dock;
     QWidget* m_border;
     Grip* m_grip;
+    SaveAlerts* m_saveAlerts;
     bool m_gripOnLeft = false;
 };

@@ -168,9 +168,10 @@ void CanvasStore::update(bool save, const std::function<void(CanvasDoc&)>& chang
 bool CanvasStore::save(const CanvasDoc& doc)
 {
     const std::optional<QByteArray> bytes = CanvasFile::encode(doc);
-    if (!bytes)
-        return false;
-    if (!m_folder.write(DocumentId::text(doc.id), *bytes))
+    const SafeFile::WriteResult result =
+        bytes ? m_folder.write(DocumentId::text(doc.id), *bytes) : SafeFile::WriteResult {SafeFile::WriteError::failed};
+    Q_EMIT writeFinished(m_folder.filePath(DocumentId::text(doc.id)), doc.name, result);
+    if (!result)
         return false;
     ++m_writes;
     return true;

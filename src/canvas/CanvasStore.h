@@ -87,6 +87,10 @@ public:
 Q_SIGNALS:
     void docsChanged();
     void currentIDChanged();
+    // Every write of a document's file, with the name the user knows it by
+    // and how it ended: a failed one leaves the old file as it was and the
+    // document as it is here, and the next change writes it again.
+    void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
 
 private:
     void load(const QString& dataDirectory);

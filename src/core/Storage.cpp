@@ -2,6 +2,7 @@
 
 #include "core/DocumentId.h"
 #include "platform/Defaults.h"
+#include "platform/SafeFile.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,39 +94,6 @@ namespace {
 
 constexpr qsizetype kMaxPathBytes = 4096;
 
-QString errnoProblem(int error)
-{
-    switch (error) {
-    case ENOTDIR: return QStringLiteral("a file stands where one of its parent folders should be");
-    case ELOOP: return QStringLiteral("its path is a loop of symbolic links");
-    case ENAMETOOLONG: return QStringLiteral("its path is too long");
-    case EACCES:
-    case EPERM: return QStringLiteral("permission denied");
-    case EROFS: return QStringLiteral("it is on a read-only file system");
-    case ENOSPC: return QStringLiteral("the disk is full");
-    default: return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
-// Makes the folder and any missing parents, one at a time, so the reason of
-// a failure is known.
-std::optional<int> makeFolders(const QByteArray& path)
-{
-    struct stat st = {};
-    if (::stat(path.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? std::nullopt : std::optional(ENOTDIR);
-    if (errno != ENOENT)
-        return errno;
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash > 0) {
-        if (const std::optional<int> error = makeFolders(path.left(slash)))
-            return error;
-    }
-    if (::mkdir(path.constData(), 0777) != 0 && errno != EEXIST)
-        return errno;
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<QString> folderProblem(const QString& path)
@@ -141,12 +108,12 @@ std::optional<QString> folderProblem(const QString& path)
         if (!S_ISDIR(st.st_mode))
             return QStringLiteral("it is a file, not a folder");
     } else if (errno != ENOENT) {
-        return errnoProblem(errno);
-    } else if (const std::optional<int> error = makeFolders(bytes)) {
-        return QStringLiteral("it can't be created (") + errnoProblem(*error) + u')';
+        return SafeFile::errorWords(errno);
+    } else if (const int error = SafeFile::makeFolders(path)) {
+        return QStringLiteral("it can't be created (") + SafeFile::errorWords(error) + u')';
     }
     if (::access(bytes.constData(), W_OK | X_OK) != 0)
-        return QStringLiteral("it can't be written to (") + errnoProblem(errno) + u')';
+        return QStringLiteral("it can't be written to (") + SafeFile::errorWords(errno) + u')';
     return std::nullopt;
 }
 

@@ -117,8 +117,16 @@ void NotesStore::writeCurrentKey()
 
 void NotesStore::writeNote(const Note& note)
 {
-    m_folder.write(note.id, note.text.toUtf8());
-    m_stamps.insert(note.id, stampOf(notePath(note.id)));
+    const SafeFile::WriteResult result = m_folder.write(note.id, note.text.toUtf8());
+    // A failed write left the file as it was: keep the stamp it had, so an
+    // outside change made meanwhile is still noticed.
+    if (result)
+        m_stamps.insert(note.id, stampOf(notePath(note.id)));
+    Q_EMIT writeFinished(notePath(note.id), note.title(), result);
+    // A name change that could not be written goes with the next change
+    // that reaches the disk.
+    if (result && m_namesUnsaved)
+        saveNames();
 }
 
 NotesStore::FileStamp NotesStore::stampOf(const QString& path)
@@ -258,12 +266,12 @@ void NotesStore::rename(const QString& name)
     std::optional<QString> newName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     const bool changed = m_notes[i].name != newName;
     m_notes[i].name = std::move(newName);
-    saveNames();
+    saveNames(m_notes[i].title());
     if (changed)
         Q_EMIT notesChanged();
 }
 
-void NotesStore::saveNames()
+void NotesStore::saveNames(const QString& changed)
 {
     QJsonObject names;
     for (auto it = m_namesOfSkipped.cbegin(); it != m_namesOfSkipped.cend(); ++it) {
@@ -274,7 +282,10 @@ void NotesStore::saveNames()
         if (note.name)
             names.insert(note.id, *note.name);
     }
-    SafeFile::write(namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact));
+    const SafeFile::WriteResult result =
+        SafeFile::write(namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact));
+    m_namesUnsaved = !result;
+    Q_EMIT writeFinished(namesPath(), changed, result);
 }
 
 NotesStore::DeleteOutcome NotesStore::deleteCurrent()

@@ -59,7 +59,9 @@ public:
     void newNote(const QString& text);
     // Trimmed of white space and line breaks; an empty name clears it.
     void rename(const QString& name);
-    void saveNames();
+    // `changed` is the name the user knows the change by, should the
+    // write fail.
+    void saveNames(const QString& changed = QStringLiteral("Notes"));
 
     enum class DeleteOutcome {
         moved,
@@ -77,6 +79,10 @@ Q_SIGNALS:
     // that version (with any edit that raced it merged in): the note's
     // editor should show the store's text again.
     void noteChangedOutside(const QString& id);
+    // Every write of a note's file or of the names file, with the name the
+    // user knows it by and how it ended: a failed one leaves the old file as
+    // it was and the note as it is here, and the next change writes it again.
+    void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
 
 private:
     void load();
@@ -115,4 +121,6 @@ private:
     QHash<QString, FileStamp> m_stamps;
     QFileSystemWatcher m_watcher;
     QString m_watchedId;
+    // The names file's last write failed.
+    bool m_namesUnsaved = false;
 };

@@ -167,10 +167,13 @@ bool Defaults::setAside()
 
 void Defaults::save()
 {
-    // The unreadable file is kept whole: never written over.
-    if (m_unreadable && !setAside())
-        return;
-    SafeFile::write(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    // The unreadable file is kept whole: never written over, and the
+    // change counts as a failed write.
+    const SafeFile::WriteResult result =
+        m_unreadable && !setAside() ? SafeFile::WriteResult {SafeFile::WriteError::failed}
+                                    : SafeFile::write(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    if (m_observer)
+        m_observer(result);
 }
 
 void Defaults::setValue(const QString& key, const QJsonValue& value)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/SafeFile.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // A user-defaults suite: typed values kept as one JSON object in one file,
@@ -36,6 +39,12 @@ public:
     double doubleValue(const QString& key, double fallback = 0) const;
     std::optional<bool> boolValue(const QString& key) const;
 
+    // Told how every write of the file ended. A failed one leaves the file
+    // as it was and the values as they are here; the next change writes
+    // them all again.
+    using WriteObserver = std::function<void(const SafeFile::WriteResult& result)>;
+    void setWriteObserver(WriteObserver observer) { m_observer = std::move(observer); }
+
     // Where an unreadable file was moved, once it has been; empty otherwise.
     const QString& setAsidePath() const { return m_setAside; }
 
@@ -55,4 +64,5 @@ private:
     bool m_unreadable = false;
     bool m_warned = false;
     QString m_setAside;
+    WriteObserver m_observer;
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,32 @@ ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty)
     return result;
 }
 
+namespace {
+
+// Hands every byte to the file, however many calls that takes; the
+// system's error number when the file took fewer, else 0.
+int writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        // A write that takes nothing and says no reason would loop for ever.
+        if (written == 0)
+            return ENOSPC;
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+} // namespace
+
 WriteResult write(const QString& path, const QByteArray& bytes, Folders folders)
 {
     // The rename at the end would put a regular file where a FIFO, device or
@@ -79,25 +106,103 @@ WriteResult write(const QString& path, const QByteArray& bytes, Folders folders)
     if (existing.exists() && !existing.isFile())
         return {WriteError::notRegular};
     const QString folder = existing.absolutePath();
-    if (folders == Folders::create)
-        QDir().mkpath(folder);
-    if (!QFileInfo(folder).isDir())
+    if (folders == Folders::create) {
+        if (const int error = makeFolders(folder))
+            return {WriteError::noFolder, error};
+    } else if (!QFileInfo(folder).isDir()) {
         return {WriteError::noFolder};
+    }
 
     // The date the document was first made travels to its replacement.
     const QDateTime created = existing.exists() ? creationDate(path) : newCreationDate();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {WriteError::failed};
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return {WriteError::failed, errno};
     if (created != distantPast())
         keepCreationDate(file.handle(), created);
-    if (file.write(bytes) != bytes.size()) {
+    // Written and synced by hand, each call's outcome checked: QSaveFile on
+    // its own buffers the bytes, reports them all written, ignores a failed
+    // sync and then renames a short file into place when the disk is full.
+    int error = writeAll(file.handle(), bytes);
+    if (error == 0 && ::fdatasync(file.handle()) != 0)
+        error = errno;
+    // A file system that took the bytes and lost some says so in the size.
+    struct stat st = {};
+    if (error == 0 && ::fstat(file.handle(), &st) != 0)
+        error = errno;
+    else if (error == 0 && st.st_size != bytes.size())
+        error = EIO;
+    if (error != 0) {
         file.cancelWriting();
-        return {WriteError::failed};
+        return {WriteError::failed, error};
     }
+    errno = 0;
     if (!file.commit())
-        return {WriteError::failed};
+        return {WriteError::failed, errno};
     return {};
+}
+
+QString errorWords(int osError)
+{
+    switch (osError) {
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("the disk is full");
+    case ENOTDIR: return QStringLiteral("a file stands where a folder should be");
+    case ELOOP: return QStringLiteral("its path is a loop of symbolic links");
+    case ENAMETOOLONG: return QStringLiteral("its path is too long");
+    case EACCES:
+    case EPERM: return QStringLiteral("permission denied");
+    case EROFS: return QStringLiteral("the disk is read-only");
+    default: {
+        QString words = QString::fromLocal8Bit(std::strerror(osError));
+        if (!words.isEmpty())
+            words[0] = words[0].toLower();
+        return words;
+    }
+    }
+}
+
+QString reason(const WriteResult& result)
+{
+    QString sentence;
+    if (result.osError != 0)
+        sentence = errorWords(result.osError);
+    else if (result.error == WriteError::notRegular)
+        sentence = QStringLiteral("something other than a file is in its place");
+    else if (result.error == WriteError::noFolder)
+        sentence = QStringLiteral("its folder is missing");
+    else
+        sentence = QStringLiteral("the file couldn't be written");
+    if (!sentence.isEmpty())
+        sentence[0] = sentence[0].toUpper();
+    return sentence + u'.';
+}
+
+namespace {
+
+int makeFolderBytes(const QByteArray& path)
+{
+    struct stat st = {};
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0) {
+        if (const int error = makeFolderBytes(path.left(slash)))
+            return error;
+    }
+    if (::mkdir(path.constData(), 0777) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
+int makeFolders(const QString& path)
+{
+    return makeFolderBytes(QFile::encodeName(path));
 }
 
 } // namespace SafeFile

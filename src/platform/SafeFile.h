@@ -39,10 +39,26 @@ enum class WriteError {
 
 struct WriteResult {
     WriteError error = WriteError::none;
+    // The system's error number behind a failure (ENOSPC, EACCES ...), or 0
+    // when there is none to tell.
+    int osError = 0;
     explicit operator bool() const { return error == WriteError::none; }
 };
 
-// Writes the whole file atomically. Our own folders are created when missing;
+// Why a write failed, as one sentence for the user ("The disk is full.").
+QString reason(const WriteResult& result);
+// The words for a system error number, lower case and without a full stop
+// ("the disk is full"), for sentences of the caller's own.
+QString errorWords(int osError);
+
+// Makes a folder and any missing parents, one at a time, so the reason of a
+// failure is known: the system's error number, or 0 when the folder is there.
+int makeFolders(const QString& path);
+
+// Writes the whole file atomically: every byte reaches the disk (written and
+// synced) before the file takes the name, so a write cut short by a full disk
+// or a quota fails and leaves the file it was to replace byte for byte as it
+// was. Our own folders are created when missing;
 // a destination the user chose is written only where it already exists. The
 // replacement keeps the creation date of the file it replaces (see
 // FileDates), so documents listed by creation keep their order across saves.

@@ -6,10 +6,13 @@
 #include "clock/WorkClock.h"
 #include "core/PanelController.h"
 #include "core/Prefs.h"
+#include "core/SaveFailures.h"
 #include "core/Storage.h"
+#include "core/Tool.h"
 #include "notes/NotesStore.h"
 #include "platform/CalendarBackend.h"
 #include "platform/Chime.h"
+#include "platform/Defaults.h"
 #include "platform/NotificationCentre.h"
 #include "platform/Trash.h"
 #include "root/Updater.h"
@@ -27,24 +30,39 @@ TodoBell* reminderBell(Defaults& defaults)
     return &bell;
 }
 
+template <typename Store>
+void reportWrites(Store* store, SaveFailures* saves)
+{
+    QObject::connect(store, &Store::writeFinished, saves, &SaveFailures::report);
+}
+
 } // namespace
 
 AppModel::AppModel(Defaults& defaults, const std::function<QString()>& dataDirectory, bool testing,
                    TrashFunction trash, QObject* parent)
     : QObject(parent)
+    , m_defaults(defaults)
 {
     if (!trash) {
         trash = [dataDirectory, testing](const QString& path) {
             return testing ? Storage::moveToTestTrash(dataDirectory(), path) : Trash::moveToTrash(path);
         };
     }
+    saves = new SaveFailures(this);
+    defaults.setWriteObserver([failures = saves, file = defaults.filePath()](const SafeFile::WriteResult& result) {
+        failures->report(file, toolLabel(Tool::settings), result);
+    });
     prefs = new Prefs(defaults, this);
     calendar = new CalendarStore(CalendarBackend::createDesktop(), this);
     todo = new TodoStore(dataDirectory(), trash, testing ? nullptr : reminderBell(defaults), {}, this);
+    reportWrites(todo, saves);
     notes = new NotesStore(dataDirectory(), defaults, trash, this);
+    reportWrites(notes, saves);
     sheets = new SheetStore(dataDirectory(), defaults, trash, this);
+    reportWrites(sheets, saves);
     browser = new BrowserModel(defaults, testing, this);
     canvas = new CanvasStore(dataDirectory(), defaults, trash, this);
+    reportWrites(canvas, saves);
     WorkClock::Services clockServices;
     auto* chime = new Chime(this);
     clockServices.chime = [chime] { chime->play(); };
@@ -62,4 +80,8 @@ AppModel* AppModel::createForRun(QObject* parent)
     return new AppModel(defaults, &Storage::dataDirectory, Storage::isTesting(), &Storage::moveToTrash, parent);
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel()
+{
+    // The preferences store outlives the model and its failure list.
+    m_defaults.setWriteObserver({});
+}

@@ -18,6 +18,7 @@ class CanvasStore;
 class WorkClock;
 class Updater;
 class PanelController;
+class SaveFailures;
 
 // The root model: owns every store for the whole run. Views reach it from the
 // panel; `panel` is set once the panel controller exists and is weak.
@@ -36,6 +37,9 @@ public:
     static AppModel* createForRun(QObject* parent = nullptr);
     ~AppModel() override;
 
+    // Every store's failed writes, for the root view to tell the user of;
+    // the preferences store's too, as "Settings".
+    SaveFailures* saves;
     Prefs* prefs;
     CalendarStore* calendar;
     TodoStore* todo;
@@ -46,4 +50,7 @@ public:
     WorkClock* clock;
     Updater* updater;
     QPointer<PanelController> panel;
+
+private:
+    Defaults& m_defaults;
 };

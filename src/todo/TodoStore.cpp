@@ -327,15 +327,22 @@ void TodoStore::setReminder(const QUuid& id, const std::optional<QDateTime>& mom
 
 void TodoStore::save()
 {
-    if (!keepUnreadableFile())
+    // An unreadable list that can't be moved aside is not written over: the
+    // change stays in memory, a failed write all the same.
+    if (!keepUnreadableFile()) {
+        Q_EMIT writeFinished(m_file, kName, SafeFile::WriteResult {SafeFile::WriteError::failed});
         return;
+    }
     const QByteArray bytes = writeTodoFile(m_items);
-    SafeFile::write(m_file, bytes);
-    // This store's own write is not news to it; the replaced file needs a
-    // new watch.
-    m_known = stamp();
-    m_knownHash = qHash(bytes);
+    const SafeFile::WriteResult result = SafeFile::write(m_file, bytes);
+    if (result) {
+        // This store's own write is not news to it; the replaced file needs a
+        // new watch.
+        m_known = stamp();
+        m_knownHash = qHash(bytes);
+    }
     watch();
+    Q_EMIT writeFinished(m_file, kName, result);
 }
 
 bool TodoStore::keepUnreadableFile()

@@ -59,6 +59,8 @@ public:
     int firstDoneIndex() const;
 
     static QList<TodoItem> defaultItems();
+    // What the user knows the list by.
+    static inline const QString kName = QStringLiteral("To Do");
 
     // Reads the file again when its size or dates show that something other
     // than this store changed it since the store last read or wrote it.
@@ -67,6 +69,10 @@ public:
 
 Q_SIGNALS:
     void itemsChanged();
+    // Every write of the list's file, under the list's name
+    // and how it ended: a failed one leaves the old file as it was and the
+    // document as it is here, and the next change writes it again.
+    void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
 
 private:
     // What tells one version of the file from another without reading it.

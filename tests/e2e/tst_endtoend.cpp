@@ -1,20 +1,30 @@
 // Runs the built application as a user would, under Xvfb and a private
 // session bus, each run pointed at its own data folder.
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 #include <unistd.h>
+
+#ifdef TINDELLE_E2E_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 namespace {
 
@@ -67,6 +77,96 @@ QByteArray tool(const QString& program, const QStringList& args)
     return p.readAllStandardOutput().trimmed();
 }
 
+#ifdef TINDELLE_E2E_X11
+// The application's windows as the display sees them: the test is another
+// process, and the display has no window manager, so each top-level window
+// is a child of the root window.
+class DisplayWindows
+{
+public:
+    DisplayWindows()
+        : m_display(XOpenDisplay(nullptr))
+    {
+    }
+    ~DisplayWindows()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    DisplayWindows(const DisplayWindows&) = delete;
+    DisplayWindows& operator=(const DisplayWindows&) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+
+    // The titles of the windows on screen, with their windows.
+    QList<std::pair<Window, QString>> shown() const
+    {
+        QList<std::pair<Window, QString>> windows;
+        Window root = DefaultRootWindow(m_display);
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
+            return windows;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
+                windows.append({children[i], title(children[i])});
+        }
+        if (children)
+            XFree(children);
+        return windows;
+    }
+
+    // Asks the window to close, as its title bar's close button would.
+    void close(Window window) const
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XFlush(m_display);
+    }
+
+private:
+    QString title(Window window) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long length = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom name = XInternAtom(m_display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+        if (XGetWindowProperty(m_display, window, name, 0, 1024, False, utf8, &type, &format, &length, &after, &data)
+                != Success
+            || !data)
+            return {};
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(length));
+        XFree(data);
+        return text;
+    }
+
+    Display* m_display;
+};
+#endif
+
+// Every file below a folder with its bytes, by relative path.
+QMap<QString, QByteArray> filesBelow(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(QDir(folder).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+    }
+    return files;
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -82,6 +182,8 @@ private Q_SLOTS:
     void failedHandOverIsReported();
     void unusableDataFolderSaysWhy_data();
     void unusableDataFolderSaysWhy();
+    void failedSavesAreToldAndLoseNothing_data();
+    void failedSavesAreToldAndLoseNothing();
     void brokenPreferencesSurviveTheStart_data();
     void brokenPreferencesSurviveTheStart();
     void todoListLoadsAtLaunch();
@@ -242,7 +344,11 @@ void TestEndToEnd::failedHandOverIsReported()
     QVERIFY2(second.err.contains("already running"), second.err.constData());
 }
 
-// A data folder that is the problem is never reported as another instance.
+// A data folder that is the problem is said so on the command line, never
+// reported as another instance, and the app still starts: its documents live
+// in memory and each failed save tells the user (see the test below). Only a
+// name that is not valid text ends the start, since writing would go to
+// another folder than the one named.
 void TestEndToEnd::unusableDataFolderSaysWhy_data()
 {
     QTest::addColumn<QString>("setup");
@@ -295,17 +401,148 @@ void TestEndToEnd::unusableDataFolderSaysWhy()
                                        : QStringLiteral("exec \"$0\" --data-dir \"$PATH_BYTES\"");
     p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command, QStringLiteral(TINDELLE_BINARY)});
     QVERIFY(p.waitForStarted(10'000));
-    QVERIFY(p.waitForFinished(30'000));
     qunsetenv("PATH_BYTES");
-    const QByteArray err = p.readAllStandardError();
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 2);
-    QVERIFY2(err.contains("can't use the data folder"), err.constData());
+    auto stop = qScopeGuard([&] {
+        p.terminate();
+        if (!p.waitForFinished(10'000))
+            p.kill();
+    });
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("can't use the data folder"), 30'000);
+    const bool refused = setup == u"not UTF-8";
+    if (refused) {
+        QTRY_COMPARE_WITH_TIMEOUT(p.state(), QProcess::NotRunning, 30'000);
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 2);
+    } else {
+        // Still running once it had time to settle in.
+        QTest::qWait(1500);
+        QCOMPARE(p.state(), QProcess::Running);
+    }
+    err += p.readAllStandardError();
     QVERIFY2(err.contains(why), err.constData());
     QVERIFY2(!err.contains("already running"), err.constData());
     // Nothing was made in the folder's place.
     if (setup == u"not UTF-8")
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A data folder that can't be made, and a disk without room: the app starts,
+// the panel opens, a change that can't be written is told in one alert over
+// the panel (another change of the same document tells nothing new), and
+// what was on disk stays byte for byte as it was, also after quitting.
+void TestEndToEnd::failedSavesAreToldAndLoseNothing_data()
+{
+    QTest::addColumn<bool>("noRoom");
+    // Root may write anywhere, so the folder is made impossible instead.
+    QTest::newRow("data folder below a file") << false;
+    // No file may grow at all, for root too; the size-limit signal is
+    // ignored, as the kernel would send it instead of only failing the write.
+    QTest::newRow("no room for a single byte") << true;
+}
+
+void TestEndToEnd::failedSavesAreToldAndLoseNothing()
+{
+#ifndef TINDELLE_E2E_X11
+    QFAIL("built without Xlib: the alerts can't be seen");
+#else
+    QFETCH(bool, noRoom);
+    const DisplayWindows display;
+    QVERIFY(display.isOpen());
+    QTemporaryDir dir, files;
+    QString data = dir.filePath(QStringLiteral("data"));
+    if (noRoom) {
+        // A sheet and a to-do list from before, whose reminder fell due: the
+        // launch's rewrite of the list fails too.
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/Sheets")));
+        QFile sheet(data + QStringLiteral("/Sheets/0B1C2D3E-4F50-4617-8829-3A4B5C6D7E8F.json"));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write(R"({"id":"0B1C2D3E-4F50-4617-8829-3A4B5C6D7E8F","name":"Desk budget","cells":{"A1":"Lamp"}})");
+        sheet.close();
+        QFile todo(data + QStringLiteral("/To Do.json"));
+        QVERIFY(todo.open(QIODevice::WriteOnly));
+        todo.write(R"([{"id":"8E2D6C1A-4B7F-4E0A-9C3D-2F1B5A6E7D80","text":"Pay rent","done":false,"remind":1000}])");
+        todo.close();
+    } else {
+        QFile blocker(data);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder");
+        blocker.close();
+        data += QStringLiteral("/inside");
+    }
+    const QMap<QString, QByteArray> before = filesBelow(dir.path());
+    const auto importFile = [&files](const QString& name, const QByteArray& bytes) {
+        QFile file(files.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return file.fileName();
+    };
+    // Started the same way each time, importing a file: a change the app
+    // writes at once. The first start imports while launching.
+    const auto start = [&](QProcess& process, const QString& import) {
+        process.setEnvironment(QProcessEnvironment::systemEnvironment().toStringList()
+                               << QStringLiteral("DATA_PATH=") + data << QStringLiteral("IMPORT_PATH=") + import);
+        const QString command =
+            (noRoom ? QStringLiteral("trap '' XFSZ; ulimit -f 0; ") : QString())
+            + QStringLiteral("exec \"$0\" --data-dir \"$DATA_PATH\" --import \"$IMPORT_PATH\" --open");
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command, QStringLiteral(TINDELLE_BINARY)});
+    };
+    QProcess app;
+    start(app, importFile(QStringLiteral("Budget.csv"), "Item,Cost\nRent,1200\n"));
+    QVERIFY(app.waitForStarted(10'000));
+    auto stop = qScopeGuard([&] {
+        app.terminate();
+        if (!app.waitForFinished(10'000))
+            app.kill();
+    });
+
+    // The alerts come one at a time; each is closed as the user would. A
+    // disk without room also fails the preferences, told as "Settings".
+    QStringList told;
+    bool panelShown = false;
+    const auto waitForAlerts = [&](const QStringList& names) {
+        const auto allTold = [&] {
+            return std::all_of(names.cbegin(), names.cend(), [&](const QString& name) {
+                return told.contains(QStringLiteral("Tindelle couldn't save \u201c") + name + u'\u201d');
+            });
+        };
+        QDeadlineTimer deadline(60'000);
+        while (!allTold() && !deadline.hasExpired()) {
+            for (const auto& [window, title] : display.shown()) {
+                panelShown |= title == u"Tindelle";
+                if (title.startsWith(u"Tindelle couldn't save")) {
+                    told << title;
+                    display.close(window);
+                }
+            }
+            QTest::qWait(200);
+        }
+        return allTold();
+    };
+    QVERIFY2(waitForAlerts({QStringLiteral("Budget")}), qPrintable(told.join(u'|')));
+    QVERIFY(panelShown);
+
+    // A second start can't take the folder's lock either: it hands its
+    // import to the running app, whose open panel tells of the new note
+    // (its text, and its name kept beside it) at once.
+    QProcess second;
+    start(second, importFile(QStringLiteral("Second.md"), "Plans for Monday\n"));
+    QVERIFY(second.waitForFinished(30'000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(waitForAlerts({QStringLiteral("Plans for Monday"), QStringLiteral("Second")}),
+             qPrintable(told.join(u'|')));
+
+    // Each document is told once, however often it failed.
+    QCOMPARE(QSet<QString>(told.cbegin(), told.cend()).size(), told.size());
+    QTest::qWait(1000);
+    for (const auto& [window, title] : display.shown())
+        QVERIFY2(!title.startsWith(u"Tindelle couldn't save"), qPrintable(title));
+    QCOMPARE(app.state(), QProcess::Running);
+
+    app.terminate();
+    QVERIFY(app.waitForFinished(10'000));
+    QCOMPARE(filesBelow(dir.path()), before);
+#endif
 }
 
 // A preferences file broken by hand: the app starts, the file's bytes are

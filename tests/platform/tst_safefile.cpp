@@ -1,5 +1,6 @@
 #include "platform/FileDates.h"
 #include "platform/SafeFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -92,7 +94,77 @@ private Q_SLOTS:
         QCOMPARE(SafeFile::write(nested, "x").error, SafeFile::WriteError::none);
         QCOMPARE(contents(nested), QByteArray("x"));
         // A file standing where the folder should be.
-        QCOMPARE(SafeFile::write(nested + QStringLiteral("/below"), "y").error, SafeFile::WriteError::noFolder);
+        const SafeFile::WriteResult underAFile = SafeFile::write(nested + QStringLiteral("/below"), "y");
+        QCOMPARE(underAFile.error, SafeFile::WriteError::noFolder);
+        QCOMPARE(underAFile.osError, ENOTDIR);
+    }
+
+    // A write the file system cuts short (a full disk, a quota, a size
+    // limit) is a failed write: the file it was to replace stays byte for
+    // byte as it was, and the result says why.
+    void aWriteCutShortKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<qint64>("limitAboveOld");
+        QTest::addColumn<qint64>("newSize");
+        QTest::newRow("cut part-way") << QByteArray(1000, 'o') << qint64(1) << qint64(200'000);
+        QTest::newRow("cut at the first byte") << QByteArray(1000, 'o') << qint64(-1000) << qint64(10);
+        QTest::newRow("a new file cut part-way") << QByteArray() << qint64(4096) << qint64(5000);
+    }
+
+    void aWriteCutShortKeepsTheOldFile()
+    {
+        QFETCH(QByteArray, old);
+        QFETCH(qint64, limitAboveOld);
+        QFETCH(qint64, newSize);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.json"));
+        if (!old.isEmpty())
+            QVERIFY(SafeFile::write(path, old));
+        SafeFile::WriteResult result;
+        {
+            const FileSizeLimit limit(rlim_t(old.size() + limitAboveOld));
+            QVERIFY(limit.isSet());
+            result = SafeFile::write(path, QByteArray(newSize, 'n'));
+        }
+        QCOMPARE(result.error, SafeFile::WriteError::failed);
+        QCOMPARE(result.osError, EFBIG);
+        QCOMPARE(SafeFile::reason(result), QStringLiteral("File too large."));
+        QCOMPARE(QFileInfo::exists(path), !old.isEmpty());
+        QCOMPARE(contents(path), old);
+        // Nothing is left behind beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 old.isEmpty() ? QStringList() : QStringList {QStringLiteral("doc.json")});
+        // Once there is room again, the same write goes through.
+        QVERIFY(SafeFile::write(path, QByteArray(newSize, 'n')));
+        QCOMPARE(contents(path), QByteArray(newSize, 'n'));
+    }
+
+    // The reasons a user reads in the alert.
+    void reasons_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("osError");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full disk") << int(SafeFile::WriteError::failed) << ENOSPC << "The disk is full.";
+        QTest::newRow("quota") << int(SafeFile::WriteError::failed) << EDQUOT << "The disk is full.";
+        QTest::newRow("permission") << int(SafeFile::WriteError::failed) << EACCES << "Permission denied.";
+        QTest::newRow("read-only") << int(SafeFile::WriteError::failed) << EROFS << "The disk is read-only.";
+        QTest::newRow("a file in a folder's place")
+            << int(SafeFile::WriteError::noFolder) << ENOTDIR << "A file stands where a folder should be.";
+        QTest::newRow("other system errors in the system's words")
+            << int(SafeFile::WriteError::failed) << EIO << "Input/output error.";
+        QTest::newRow("no reason known") << int(SafeFile::WriteError::failed) << 0 << "The file couldn't be written.";
+        QTest::newRow("not a file") << int(SafeFile::WriteError::notRegular) << 0
+                                    << "Something other than a file is in its place.";
+    }
+
+    void reasons()
+    {
+        QFETCH(int, error);
+        QFETCH(int, osError);
+        QFETCH(QString, reason);
+        QCOMPARE(SafeFile::reason({SafeFile::WriteError(error), osError}), reason);
     }
 
     void readRefusesWhatIsNotARegularFileAtOnce_data()

@@ -121,9 +121,10 @@ QString SheetStore::filePath(const QUuid& id) const
 SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
 {
     const std::optional<QByteArray> bytes = SheetFile::encode(sheet);
-    if (!bytes)
-        return {SafeFile::WriteError::failed};
-    return m_folder.write(DocumentId::text(sheet.id), *bytes);
+    const SafeFile::WriteResult result = bytes ? m_folder.write(DocumentId::text(sheet.id), *bytes)
+                                               : SafeFile::WriteResult {SafeFile::WriteError::failed};
+    Q_EMIT writeFinished(filePath(sheet.id), sheet.name, result);
+    return result;
 }
 
 const Sheet& SheetStore::current() const

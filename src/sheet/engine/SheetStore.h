@@ -19,7 +19,7 @@ class Defaults;
 // The owner of every sheet: one JSON file per sheet in the "Sheets" folder of
 // the data directory, and the current sheet remembered under "currentSheet".
 // Each changing operation edits the current sheet in memory and writes its
-// whole file at once (failures are ignored; the change stays in memory).
+// whole file at once (a failure is reported and the change stays in memory).
 // Signals fire only on real changes; writes happen either way.
 class SheetStore : public QObject
 {
@@ -104,6 +104,10 @@ Q_SIGNALS:
     // The sheets or the contents of one of them changed.
     void sheetsChanged();
     void currentIDChanged();
+    // Every write of a document's file, with the name the user knows it by
+    // and how it ended: a failed one leaves the old file as it was and the
+    // document as it is here, and the next change writes it again.
+    void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
 
 private:
     void load(const QString& dataDirectory);

@@ -1,0 +1,158 @@
+// A write the disk cuts short, for every store the root model keeps: the
+// file on disk stays byte for byte as it was, the change stays in memory, the
+// user is told once, and the next change after the disk has room again
+// writes the whole document.
+#include "support/FileSizeLimit.h"
+#include "support/ModelFixture.h"
+
+#include "canvas/CanvasStore.h"
+#include "core/SaveFailures.h"
+#include "notes/NotesStore.h"
+#include "sheet/engine/SheetStore.h"
+#include "todo/TodoStore.h"
+
+#include <QTest>
+
+namespace {
+
+enum class Kind { sheet, note, canvas, todo, preferences };
+
+struct Document {
+    QString file;
+    QString name;
+};
+
+// One change to a document of the kind, carrying `text`; where its file is
+// and what the user calls it.
+Document change(ModelFixture& f, Kind kind, const QString& text)
+{
+    AppModel& m = *f;
+    switch (kind) {
+    case Kind::sheet:
+        m.sheets->set(QStringLiteral("A1"), text);
+        return {m.sheets->filePath(m.sheets->currentID()), m.sheets->current().name};
+    case Kind::note:
+        m.notes->setText(QStringLiteral("Groceries\n") + text);
+        return {m.notes->notePath(m.notes->currentID()), m.notes->current().title()};
+    case Kind::canvas:
+        m.canvas->update(true, [&text](CanvasDoc& doc) {
+            CanvasItem item;
+            item.id = QUuid::createUuid();
+            item.kind = CanvasKind::text;
+            item.w = item.h = 100;
+            item.text = text;
+            doc.items.append(item);
+        });
+        return {m.canvas->folder() + u'/' + DocumentId::text(m.canvas->currentID()) + QStringLiteral(".json"),
+                m.canvas->current().name};
+    case Kind::todo: m.todo->add(text); return {m.todo->file(), QStringLiteral("To Do")};
+    case Kind::preferences:
+        f.defaults.setValue(QStringLiteral("probe"), text);
+        return {f.defaults.filePath(), QStringLiteral("Settings")};
+    }
+    return {};
+}
+
+// The change is still there, in memory.
+bool holds(ModelFixture& f, Kind kind, const QString& text)
+{
+    AppModel& m = *f;
+    switch (kind) {
+    case Kind::sheet: return m.sheets->raw(QStringLiteral("A1")) == text;
+    case Kind::note: return m.notes->text().endsWith(text);
+    case Kind::canvas: return m.canvas->current().items.last().text == text;
+    case Kind::todo:
+        return std::any_of(m.todo->items().cbegin(), m.todo->items().cend(),
+                           [&text](const TodoItem& item) { return item.text == text; });
+    case Kind::preferences: return f.defaults.stringValue(QStringLiteral("probe")) == text;
+    }
+    return false;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestSaveFailures : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void aWriteCutShortLosesNothing_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("sheet") << Kind::sheet;
+        QTest::newRow("note") << Kind::note;
+        QTest::newRow("canvas") << Kind::canvas;
+        QTest::newRow("to-do list") << Kind::todo;
+        QTest::newRow("preferences") << Kind::preferences;
+    }
+
+    void aWriteCutShortLosesNothing()
+    {
+        QFETCH(Kind, kind);
+        ModelFixture f;
+        const Document document = change(f, kind, QStringLiteral("first"));
+        const QByteArray old = contents(document.file);
+        QVERIFY(!old.isEmpty());
+        QVERIFY(!f->saves->isFailing(document.file));
+
+        // Room for one byte more than the file has: the longer document
+        // stops part-way, twice over.
+        const QString longer(20'000, u'x');
+        const QString longest = longer + QStringLiteral("yz");
+        {
+            const FileSizeLimit limit(rlim_t(old.size() + 1));
+            QVERIFY(limit.isSet());
+            change(f, kind, longer);
+            change(f, kind, longest);
+        }
+        QCOMPARE(contents(document.file), old);
+        QVERIFY(holds(f, kind, longest));
+        QVERIFY(f->saves->isFailing(document.file));
+        // Told once, however often it failed.
+        const QList<Alert> told = f->saves->waiting();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().title, QStringLiteral("Tindelle couldn't save \u201c") + document.name + u'\u201d');
+        QCOMPARE(told.first().message, QStringLiteral("File too large."));
+
+        // With room again the next change writes all of it, and the alert
+        // that was not shown yet is no longer true.
+        change(f, kind, QStringLiteral("last"));
+        QVERIFY(!f->saves->isFailing(document.file));
+        QVERIFY(!f->saves->hasWaiting());
+        const QByteArray now = contents(document.file);
+        QVERIFY(now.contains("last"));
+        // Where the last change did not replace it, the one that failed
+        // reaches the disk with it.
+        QCOMPARE(now.contains(longest.toUtf8()), kind == Kind::canvas || kind == Kind::todo);
+    }
+
+    // A note's name lives in a file of its own: a rename that could not be
+    // written goes with the next change of any note that reaches the disk.
+    void aNoteNameThatFailedIsWrittenWithTheNextChange()
+    {
+        ModelFixture f;
+        NotesStore& notes = *f->notes;
+        const QString names = notes.folder() + QStringLiteral("/names.json");
+        QFile::remove(names);
+        // A folder in its place refuses the write, and only that one.
+        QVERIFY(QDir().mkdir(names));
+        notes.rename(QStringLiteral("Groceries"));
+        QVERIFY(f->saves->isFailing(names));
+        QCOMPARE(f->saves->waiting().first().title, QStringLiteral("Tindelle couldn't save \u201cGroceries\u201d"));
+
+        QVERIFY(QDir().rmdir(names));
+        notes.setText(QStringLiteral("- tea\n"));
+        QVERIFY(!f->saves->isFailing(names));
+        QVERIFY(contents(names).contains("Groceries"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaveFailures)
+#include "tst_savefailures.moc"
