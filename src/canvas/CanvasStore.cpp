@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <memory>
+
 namespace {
 
 const QString kCurrentCanvasKey = QStringLiteral("currentCanvas");
@@ -236,6 +238,19 @@ QImage CanvasStore::image(const QString& name)
 CanvasDrawing::Pictures CanvasStore::pictures()
 {
     return [this](const QString& name) { return image(name); };
+}
+
+CanvasDrawing::Pictures CanvasStore::fullPictures() const
+{
+    auto read = std::make_shared<QHash<QString, QImage>>();
+    return [this, read](const QString& name) {
+        const auto found = read->constFind(name);
+        if (found != read->cend())
+            return *found;
+        const QImage picture = m_pictures.fullImage(name);
+        read->insert(name, picture);
+        return picture;
+    };
 }
 
 CanvasStore::ImportOutcome CanvasStore::importImage(const QString& path)

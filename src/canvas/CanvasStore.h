@@ -71,8 +71,12 @@ public:
 
     // The picture an image item names, or a null image; see CanvasPictureCache.
     QImage image(const QString& name);
-    // image() as the renderer and the export take it; valid while the store lives.
+    // image() as the renderer takes it (screen copies; callable from any
+    // thread); valid while the store lives.
     CanvasDrawing::Pictures pictures();
+    // The pictures at their full size for an export: each file read once for
+    // the returned function and dropped with it.
+    CanvasDrawing::Pictures fullPictures() const;
 
     // A picture file the user chose or dropped, added on top of the current
     // canvas centred and fitted (CanvasPictures::fittedSize) and saved. The

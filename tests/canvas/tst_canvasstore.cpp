@@ -346,8 +346,12 @@ void TestCanvasStore::importFitsAndCentres()
     QVERIFY(!item.keepRatio && !item.outline && !item.rotation);
     QVERIFY(DocumentId::read(item.image->chopped(4)).has_value());
     QVERIFY(item.image->endsWith(QLatin1String(".png")));
-    QCOMPARE(store->image(*item.image).size(), pixels);
-    QCOMPARE(store->pictures()(*item.image).size(), pixels);
+    // The screen draws from a copy no longer than it can show; an export
+    // from the stored file at its full size.
+    const QSize shown = pixels.boundedTo(QSize(CanvasPictures::kMaxDrawnSide, CanvasPictures::kMaxDrawnSide));
+    QCOMPARE(store->image(*item.image).size(), pixels.scaled(shown, Qt::KeepAspectRatio));
+    QCOMPARE(store->pictures()(*item.image).size(), pixels.scaled(shown, Qt::KeepAspectRatio));
+    QCOMPARE(store->fullPictures()(*item.image).size(), pixels);
     // Saved with the new item.
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(store->currentID())))->items.size(), 1);
 }

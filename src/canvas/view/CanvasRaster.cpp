@@ -3,16 +3,19 @@
 #include "canvas/CanvasStyle.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cmath>
 
 namespace {
-
-// Items drawn between two looks at the clock.
-constexpr qsizetype kSliceItems = 24;
 
 qsizetype indexOf(const QList<CanvasItem>& items, const std::optional<QUuid>& id)
 {
@@ -94,9 +97,40 @@ QRectF strokeBounds(const CanvasItem& item, const CanvasDoc& doc, double scale)
 
 } // namespace
 
+// The thread that draws pictures too slow to draw at once. It takes the
+// newest job only; a job that is no longer the newest stops between items
+// (and between pieces of a long stroke), and its pictures are dropped.
+struct CanvasRaster::Worker {
+    std::mutex mutex;
+    std::condition_variable wake; // a job was queued, or the raster is going
+    std::condition_variable done; // a job's pictures are whole
+    std::optional<Layers> queued;
+    quint64 queuedId = 0;
+    std::atomic<quint64> newest {0};
+    std::atomic<bool> quit {false};
+    std::optional<Layers> result;
+    quint64 resultId = 0;
+    double resultMs = 0;
+    // Lives on the raster's thread: the worker posts "whole" to it.
+    QObject receiver;
+    std::thread thread;
+};
+
 CanvasRaster::CanvasRaster(CanvasDrawing::Pictures pictures)
     : m_pictures(std::move(pictures))
 {
+}
+
+CanvasRaster::~CanvasRaster()
+{
+    if (!m_worker)
+        return;
+    {
+        const std::lock_guard lock(m_worker->mutex);
+        m_worker->quit = true;
+    }
+    m_worker->wake.notify_all();
+    m_worker->thread.join();
 }
 
 CanvasRaster::Layers CanvasRaster::wanted() const
@@ -145,9 +179,28 @@ bool CanvasRaster::covers(const Layers& layers) const
     return view.isEmpty() || layers.pixels.contains(view);
 }
 
+bool CanvasRaster::looksCheap(const Layers& layers) const
+{
+    qsizetype items = 0;
+    qsizetype points = 0;
+    for (const QList<CanvasItem>* list : {&layers.below, &layers.above}) {
+        for (const CanvasItem& item : *list) {
+            if (++items > kCheapItems)
+                return false;
+            if (item.points && (points += item.points->size()) > kCheapPoints)
+                return false;
+            // A picture not read yet is decoded on the way.
+            if (item.kind == CanvasKind::image && item.image && !m_readPictures.contains(*item.image))
+                return false;
+        }
+    }
+    return true;
+}
+
 void CanvasRaster::setScene(const Scene& scene)
 {
     m_scene = scene;
+    adopt();
     // The item set apart stays apart until another one is asked for or it
     // leaves the canvas: drawing it on every repaint costs less than drawing
     // the pictures again.
@@ -161,12 +214,12 @@ void CanvasRaster::setScene(const Scene& scene)
     // them is drawn on every repaint.
     if (m_layers && sameContent(*m_layers, want) && covers(*m_layers)) {
         m_layers->split = want.split;
-        m_job.reset();
+        cancel();
         return;
     }
     // A stroke just finished and a new one begun: the finished one is drawn
     // into the lower picture instead of drawing everything again.
-    if (m_layers && !m_job && m_layers->above.isEmpty() && want.above.isEmpty()
+    if (m_layers && !m_pending && m_layers->above.isEmpty() && want.above.isEmpty()
         && want.below.size() == m_layers->below.size() + 1 && m_layers->scale == want.scale
         && m_layers->dpr == want.dpr && m_layers->width == want.width && m_layers->height == want.height
         && m_layers->background == want.background && covers(*m_layers)
@@ -176,85 +229,166 @@ void CanvasRaster::setScene(const Scene& scene)
         m_layers->split = want.split;
         return;
     }
-    if (m_job && sameContent(m_job->layers, want) && covers(m_job->layers)) {
-        m_job->layers.split = want.split;
+    if (m_pending && sameContent(*m_pending, want) && covers(*m_pending))
         return;
-    }
-    // Old pictures that hold the item now set apart would show it twice.
-    const bool holdsLive = m_layers && (indexOf(m_layers->below, m_split) >= 0 || indexOf(m_layers->above, m_split) >= 0);
-    const bool now = !m_layers || holdsLive || m_lastRenderMs < kSliceMs;
-    start(std::move(want), now);
+    // Until the worker is done, old pictures that hold the item now set
+    // apart show it at its old place as well.
+    start(std::move(want), looksCheap(want) && m_lastRenderMs < kSliceMs);
 }
 
 void CanvasRaster::start(Layers layers, bool now)
 {
     ++m_renders;
     layers.pixels = regionFor(layers);
-    if (!layers.pixels.isEmpty()) {
-        for (QImage* image : {&layers.belowImage, &layers.aboveImage}) {
-            // No upper picture without items above: filling a picture the
-            // size of the drawing costs more than a repaint may.
-            if (image == &layers.aboveImage && layers.above.isEmpty())
-                continue;
-            *image = QImage(layers.pixels.size(), QImage::Format_ARGB32_Premultiplied);
-            image->setDevicePixelRatio(layers.dpr);
-            image->fill(Qt::transparent);
-        }
-    } else {
+    if (layers.pixels.isEmpty()) {
         layers.below.clear();
         layers.above.clear();
     }
-    m_job = Job {std::move(layers)};
-    if (now)
-        finish();
+    if (now) {
+        cancel();
+        QElapsedTimer clock;
+        clock.start();
+        drawLayers(layers, {});
+        taken(layers, clock.nsecsElapsed() / 1e6);
+        m_layers = std::move(layers);
+        return;
+    }
+    if (!m_worker) {
+        m_worker = std::make_unique<Worker>();
+        Worker* w = m_worker.get();
+        w->thread = std::thread([this, w] {
+            for (;;) {
+                std::unique_lock lock(w->mutex);
+                w->wake.wait(lock, [w] { return w->quit || w->queued; });
+                if (w->quit)
+                    return;
+                Layers job = std::move(*w->queued);
+                const quint64 id = w->queuedId;
+                w->queued.reset();
+                lock.unlock();
+                QElapsedTimer clock;
+                clock.start();
+                const bool whole = drawLayers(job, [w, id] { return w->quit || w->newest != id; });
+                lock.lock();
+                if (!whole || w->newest != id)
+                    continue;
+                w->result = std::move(job);
+                w->resultId = id;
+                w->resultMs = clock.nsecsElapsed() / 1e6;
+                w->done.notify_all();
+                QMetaObject::invokeMethod(
+                    &w->receiver,
+                    [this] {
+                        if (adopt() && m_ready)
+                            m_ready();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    }
+    m_pendingId = ++m_worker->newest;
+    m_pending = layers;
+    {
+        const std::lock_guard lock(m_worker->mutex);
+        m_worker->queued = std::move(layers);
+        m_worker->queuedId = m_pendingId;
+        m_worker->result.reset();
+    }
+    m_worker->wake.notify_one();
+}
+
+void CanvasRaster::cancel()
+{
+    if (!m_pending)
+        return;
+    m_pending.reset();
+    // No job has the new number: the one under way stops.
+    ++m_worker->newest;
+    const std::lock_guard lock(m_worker->mutex);
+    m_worker->queued.reset();
+    m_worker->result.reset();
+}
+
+bool CanvasRaster::adopt()
+{
+    if (!m_pending)
+        return false;
+    std::optional<Layers> whole;
+    double ms = 0;
+    {
+        const std::lock_guard lock(m_worker->mutex);
+        if (!m_worker->result || m_worker->resultId != m_pendingId)
+            return false;
+        whole = std::move(m_worker->result);
+        ms = m_worker->resultMs;
+        m_worker->result.reset();
+    }
+    m_pending.reset();
+    taken(*whole, ms);
+    // The item set apart may have changed while the worker drew; which item
+    // lies between the pictures is the raster's, not the job's.
+    whole->split = m_split;
+    m_layers = std::move(whole);
+    return true;
+}
+
+void CanvasRaster::taken(const Layers& layers, double ms)
+{
+    m_lastRenderMs = ms;
+    for (const QList<CanvasItem>* list : {&layers.below, &layers.above}) {
+        for (const CanvasItem& item : *list) {
+            if (item.kind == CanvasKind::image && item.image)
+                m_readPictures.insert(*item.image);
+        }
+    }
 }
 
 void CanvasRaster::step(double budgetMs)
 {
-    if (!m_job)
+    if (!m_pending)
         return;
-    renderSlice(*m_job, budgetMs);
-    if (!m_job->done())
-        return;
-    m_lastRenderMs = m_job->spentMs;
-    m_layers = std::move(m_job->layers);
-    m_job.reset();
+    {
+        std::unique_lock lock(m_worker->mutex);
+        m_worker->done.wait_for(lock, std::chrono::duration<double, std::milli>(budgetMs),
+                                [this] { return m_worker->result && m_worker->resultId == m_pendingId; });
+    }
+    adopt();
 }
 
 void CanvasRaster::finish()
 {
-    while (m_job)
-        step(1e9);
-}
-
-void CanvasRaster::renderSlice(Job& job, double budgetMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    Layers& l = job.layers;
-    // The background goes with the first slice of the lower picture, also
-    // when no item lies below.
-    if (job.nextBelow == 0 && l.background && !l.pixels.isEmpty() && l.below.isEmpty())
-        drawItems(l.belowImage, l, l.below, 0, 0, true);
-    while (!job.done() && clock.nsecsElapsed() / 1e6 < budgetMs) {
-        if (job.nextBelow < l.below.size()) {
-            const qsizetype to = std::min(l.below.size(), job.nextBelow + kSliceItems);
-            drawItems(l.belowImage, l, l.below, job.nextBelow, to, job.nextBelow == 0);
-            job.nextBelow = to;
-        } else {
-            const qsizetype to = std::min(l.above.size(), job.nextAbove + kSliceItems);
-            drawItems(l.aboveImage, l, l.above, job.nextAbove, to, false);
-            job.nextAbove = to;
-        }
+    if (!m_pending)
+        return;
+    {
+        std::unique_lock lock(m_worker->mutex);
+        m_worker->done.wait(lock, [this] { return m_worker->result && m_worker->resultId == m_pendingId; });
     }
-    job.spentMs += clock.nsecsElapsed() / 1e6;
+    adopt();
 }
 
-void CanvasRaster::drawItems(QImage& image, const Layers& layers, const QList<CanvasItem>& items, qsizetype from,
-                             qsizetype to, bool background) const
+bool CanvasRaster::drawLayers(Layers& l, const CanvasDrawing::Stop& stop) const
+{
+    if (l.pixels.isEmpty())
+        return true;
+    for (QImage* image : {&l.belowImage, &l.aboveImage}) {
+        // No upper picture without items above: filling a picture the
+        // size of the drawing costs more than a repaint may.
+        if (image == &l.aboveImage && l.above.isEmpty())
+            continue;
+        *image = QImage(l.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        image->setDevicePixelRatio(l.dpr);
+        image->fill(Qt::transparent);
+    }
+    // The background goes with the lower picture, also when no item lies below.
+    return drawItems(l.belowImage, l, l.below, 0, l.below.size(), true, stop)
+        && drawItems(l.aboveImage, l, l.above, 0, l.above.size(), false, stop);
+}
+
+bool CanvasRaster::drawItems(QImage& image, const Layers& layers, const QList<CanvasItem>& items, qsizetype from,
+                             qsizetype to, bool background, const CanvasDrawing::Stop& stop) const
 {
     if (image.isNull())
-        return;
+        return true;
     CanvasDoc part;
     part.width = layers.width;
     part.height = layers.height;
@@ -263,7 +397,7 @@ void CanvasRaster::drawItems(QImage& image, const Layers& layers, const QList<Ca
     part.items = items.mid(from, to - from);
     QPainter painter(&image);
     painter.translate(-QPointF(layers.pixels.topLeft()) / layers.dpr);
-    CanvasDrawing::render(painter, part, layers.scale, std::nullopt, std::nullopt, QColor(), m_pictures);
+    return CanvasDrawing::render(painter, part, layers.scale, std::nullopt, std::nullopt, QColor(), m_pictures, stop);
 }
 
 void CanvasRaster::drawLayer(QPainter& painter, const Layers& layers, const QImage& image) const

@@ -8,6 +8,10 @@
 #include <QRect>
 #include <QRectF>
 
+#include <QSet>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -24,10 +28,10 @@ class QPainter;
 // around it.
 //
 // When the pictures go out of date (another scale, another part in view,
-// another canvas), new ones are drawn; while that would take longer than a
-// repaint may, they are drawn a slice at a time by step(), and until they are
-// whole the old ones are shown, scaled where the scale changed. Setting a
-// different item apart is drawn at once, since the old pictures hold it.
+// another canvas, another item set apart), new ones are drawn: at once while
+// that is cheap, else on a worker thread, so that no canvas can hold up the
+// panel, and until they are whole the old ones are shown, scaled where the
+// scale changed. A newer scene stops the worker's drawing part way.
 class CanvasRaster
 {
 public:
@@ -48,18 +52,31 @@ public:
     // Pictures the whole drawing up to this many device pixels (about four
     // views of the panel; a fresh picture of 4 MB is filled in a few ms).
     static constexpr qint64 kWholePixels = 1'000'000;
-    // A slice of drawing work, and the time below which drawing is done at once.
+    // Pictures that took less than this are drawn at once the next time.
     static constexpr double kSliceMs = 5;
+    // Pictures of at most this many items and stroke points, and no picture
+    // not yet read, are drawn at once; anything more on the worker.
+    static constexpr qsizetype kCheapItems = 200;
+    static constexpr qsizetype kCheapPoints = 20'000;
 
+    // `pictures` is called on the worker thread too.
     explicit CanvasRaster(CanvasDrawing::Pictures pictures = {});
+    ~CanvasRaster();
+    CanvasRaster(const CanvasRaster&) = delete;
+    CanvasRaster& operator=(const CanvasRaster&) = delete;
 
     void setScene(const Scene& scene);
     const Scene& scene() const { return m_scene; }
 
-    // Pictures still being drawn; step() draws the next slice.
-    bool isRendering() const { return m_job.has_value(); }
+    // Called (on the thread that owns the raster, from its event loop) when
+    // pictures the worker drew have been taken up.
+    void setReadyHandler(std::function<void()> ready) { m_ready = std::move(ready); }
+
+    // Pictures still being drawn on the worker.
+    bool isRendering() const { return m_pending.has_value(); }
+    // Waits up to budgetMs for them, and takes them up when they are whole.
     void step(double budgetMs = kSliceMs);
-    // Draws whatever is left at once.
+    // Waits until they are whole.
     void finish();
 
     // Paints the drawing, clipped by the painter to what is exposed, with the
@@ -89,23 +106,23 @@ private:
         QImage belowImage;
         QImage aboveImage;
     };
-    struct Job {
-        Layers layers;
-        qsizetype nextBelow = 0;
-        qsizetype nextAbove = 0;
-        double spentMs = 0;
-        bool done() const { return nextBelow >= layers.below.size() && nextAbove >= layers.above.size(); }
-    };
+    struct Worker;
 
     // The layers the scene needs, without pictures.
     Layers wanted() const;
     QRect regionFor(const Layers& layers) const;
     bool sameContent(const Layers& a, const Layers& b) const;
     bool covers(const Layers& layers) const;
+    bool looksCheap(const Layers& layers) const;
     void start(Layers layers, bool now);
-    void renderSlice(Job& job, double budgetMs);
-    void drawItems(QImage& image, const Layers& layers, const QList<CanvasItem>& items, qsizetype from,
-                   qsizetype to, bool background) const;
+    void cancel();
+    // Takes up the worker's pictures when they are whole; true when it did.
+    bool adopt();
+    void taken(const Layers& layers, double ms);
+    // Draws every layer; false when `stop` gave up.
+    bool drawLayers(Layers& layers, const CanvasDrawing::Stop& stop) const;
+    bool drawItems(QImage& image, const Layers& layers, const QList<CanvasItem>& items, qsizetype from,
+                   qsizetype to, bool background, const CanvasDrawing::Stop& stop = {}) const;
     void drawLayer(QPainter& painter, const Layers& layers, const QImage& image) const;
     void paintLive(QPainter& painter, const CanvasItem& item, const QColor& accent) const;
 
@@ -123,7 +140,13 @@ private:
     Scene m_scene;
     std::optional<QUuid> m_split;
     std::optional<Layers> m_layers;
-    std::optional<Job> m_job;
+    // What the worker is drawing (without pictures), and its job number.
+    std::optional<Layers> m_pending;
+    quint64 m_pendingId = 0;
+    std::unique_ptr<Worker> m_worker;
+    std::function<void()> m_ready;
+    // Pictures already drawn once: the cache has read them.
+    QSet<QString> m_readPictures;
     mutable std::optional<LivePicture> m_livePicture;
     int m_renders = 0;
     mutable int m_livePictures = 0;

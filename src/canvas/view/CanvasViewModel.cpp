@@ -203,7 +203,7 @@ void CanvasViewModel::exportCanvas(PanelController* panel)
     if (!panel)
         return;
     const CanvasDoc doc = current();
-    const std::optional<QImage> image = CanvasExport::renderCanvasImage(doc, m_store.pictures());
+    const std::optional<QImage> image = CanvasExport::renderCanvasImage(doc, m_store.fullPictures());
     if (!image) {
         setProblem(CanvasExport::kFailureMessage);
         return;

@@ -7,7 +7,7 @@
 
 // The cached pictures of the canvas tool: what they paint must be what the
 // renderer paints directly, with an item set apart or not, after a drag step,
-// after a stroke was added, after a scale change drawn in slices, and in the
+// after a stroke was added, after a scale change drawn on the worker, and in the
 // part of a large drawing that is in view. And drag steps must not draw the
 // pictures again.
 class TestCanvasRaster : public QObject
@@ -18,7 +18,7 @@ private Q_SLOTS:
     void liveItemIsDrawnBetweenThePictures();
     void dragStepsKeepThePictures();
     void newStrokeIsDrawnIntoTheLowerPicture();
-    void scaleChangeFinishesInSlices();
+    void largeSceneIsDrawnOnTheWorker();
     void largeDrawingCoversTheViewOnly();
     void hiddenLiveItemIsNotDrawn();
     void movedLongStrokeIsDrawnFromItsPicture();
@@ -160,11 +160,11 @@ void TestCanvasRaster::newStrokeIsDrawnIntoTheLowerPicture()
     compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
 }
 
-void TestCanvasRaster::scaleChangeFinishesInSlices()
+void TestCanvasRaster::largeSceneIsDrawnOnTheWorker()
 {
     CanvasRaster raster;
     CanvasDoc doc = sample();
-    // Enough items that drawing them all takes longer than a slice.
+    // More items than are drawn at once.
     for (int i = 0; i < 3000; ++i) {
         CanvasItem item = doc.items[i % 6];
         item.id = QUuid::createUuid();
@@ -173,19 +173,22 @@ void TestCanvasRaster::scaleChangeFinishesInSlices()
         doc.items.append(item);
     }
     raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), std::nullopt, false});
-    QVERIFY(raster.lastRenderMs() > CanvasRaster::kSliceMs);
+    QVERIFY(raster.isRendering());
+    raster.finish();
+    QVERIFY(!raster.isRendering());
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+
     raster.setScene({doc, 1.5, 1, QRectF(0, 0, 600, 450), std::nullopt, false});
     QVERIFY(raster.isRendering());
     // Meanwhile the old pictures stand in, scaled.
     const QImage meanwhile = viaRaster(raster, {600, 450});
     QVERIFY(meanwhile.pixelColor(300, 200) != QColor(Qt::white));
-    int steps = 0;
-    while (raster.isRendering()) {
-        raster.step();
-        ++steps;
-    }
-    QVERIFY(steps > 1);
-    compare(viaRaster(raster, {600, 450}), direct(doc, 1.5, {600, 450}));
+    // A newer scene stops that drawing; only the newest pictures are taken up.
+    raster.setScene({doc, 2, 1, QRectF(0, 0, 800, 600), std::nullopt, false});
+    const int renders = raster.renderCount();
+    raster.finish();
+    QCOMPARE(raster.renderCount(), renders);
+    compare(viaRaster(raster, {800, 600}), direct(doc, 2, {800, 600}));
 }
 
 void TestCanvasRaster::largeDrawingCoversTheViewOnly()
