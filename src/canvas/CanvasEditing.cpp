@@ -186,6 +186,9 @@ CanvasItem apply(Drag drag, const CanvasItem& original, double dx, double dy, bo
 {
     switch (drag) {
     case Drag::move: {
+        // A click is a move by nothing: a long stroke is not copied for it.
+        if (dx == 0 && dy == 0)
+            return original;
         CanvasItem out = original;
         out.x += dx;
         out.y += dy;

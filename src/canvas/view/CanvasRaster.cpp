@@ -197,6 +197,19 @@ bool CanvasRaster::looksCheap(const Layers& layers) const
     return true;
 }
 
+bool CanvasRaster::drawableLive(const CanvasItem& item)
+{
+    if (item.kind != CanvasKind::draw || !item.points || item.points->size() <= kLivePoints)
+        return true;
+    const double devicePerPoint = m_scene.scale * m_scene.dpr;
+    LiveVerdict& v = m_liveVerdict;
+    if (v.id != item.id || v.points != item.points->constData() || v.scale != devicePerPoint) {
+        const std::optional<QList<QPointF>> thinned = CanvasDrawing::thinnedStroke(*item.points, devicePerPoint);
+        v = {item.id, item.points->constData(), devicePerPoint, thinned && thinned->size() <= kLivePoints};
+    }
+    return v.drawable;
+}
+
 void CanvasRaster::setScene(const Scene& scene)
 {
     m_scene = scene;
@@ -204,7 +217,7 @@ void CanvasRaster::setScene(const Scene& scene)
     // The item set apart stays apart until another one is asked for or it
     // leaves the canvas: drawing it on every repaint costs less than drawing
     // the pictures again.
-    if (scene.live && indexOf(scene.doc.items, scene.live) >= 0)
+    if (const qsizetype at = indexOf(scene.doc.items, scene.live); at >= 0 && drawableLive(scene.doc.items[at]))
         m_split = scene.live;
     else if (indexOf(scene.doc.items, m_split) < 0)
         m_split.reset();
@@ -218,8 +231,11 @@ void CanvasRaster::setScene(const Scene& scene)
         return;
     }
     // A stroke just finished and a new one begun: the finished one is drawn
-    // into the lower picture instead of drawing everything again.
-    if (m_layers && !m_pending && m_layers->above.isEmpty() && want.above.isEmpty()
+    // into the lower picture instead of drawing everything again (when it
+    // is cheap: a canvas of one long stroke opened after an empty one looks
+    // the same).
+    if (m_layers && !m_pending && m_layers->above.isEmpty() && want.above.isEmpty() && !want.below.isEmpty()
+        && looksCheap(Layers {.below = {want.below.last()}})
         && want.below.size() == m_layers->below.size() + 1 && m_layers->scale == want.scale
         && m_layers->dpr == want.dpr && m_layers->width == want.width && m_layers->height == want.height
         && m_layers->background == want.background && covers(*m_layers)

@@ -58,6 +58,10 @@ public:
     // not yet read, are drawn at once; anything more on the worker.
     static constexpr qsizetype kCheapItems = 200;
     static constexpr qsizetype kCheapPoints = 20'000;
+    // A stroke that still has more points than this once thinned to the
+    // device's pixels is not set apart: drawing it on every repaint would
+    // hold up the panel, so it stays in the pictures (drawn on the worker).
+    static constexpr qsizetype kLivePoints = 20'000;
 
     // `pictures` is called on the worker thread too.
     explicit CanvasRaster(CanvasDrawing::Pictures pictures = {});
@@ -114,6 +118,7 @@ private:
     bool sameContent(const Layers& a, const Layers& b) const;
     bool covers(const Layers& layers) const;
     bool looksCheap(const Layers& layers) const;
+    bool drawableLive(const CanvasItem& item);
     void start(Layers layers, bool now);
     void cancel();
     // Takes up the worker's pictures when they are whole; true when it did.
@@ -147,6 +152,14 @@ private:
     std::function<void()> m_ready;
     // Pictures already drawn once: the cache has read them.
     QSet<QString> m_readPictures;
+    // The last verdict of drawableLive, for the stroke's points as they were.
+    struct LiveVerdict {
+        QUuid id;
+        const CanvasPoint* points = nullptr;
+        double scale = 0;
+        bool drawable = false;
+    };
+    LiveVerdict m_liveVerdict;
     mutable std::optional<LivePicture> m_livePicture;
     int m_renders = 0;
     mutable int m_livePictures = 0;
