@@ -89,7 +89,11 @@ public:
     QImage fullImage(const QString& name) const;
 
     // How many times a file was read and decoded (tests and benchmarks).
-    int readCount() const { return m_reads; }
+    int readCount() const
+    {
+        const QMutexLocker locked(&m_lock);
+        return m_reads;
+    }
 
 private:
     struct FileStamp {

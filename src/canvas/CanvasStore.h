@@ -77,6 +77,8 @@ public:
     // The pictures at their full size for an export: each file read once for
     // the returned function and dropped with it.
     CanvasDrawing::Pictures fullPictures() const;
+    // How many times a picture file was read for the screen (benchmarks).
+    int pictureReads() const { return m_pictures.readCount(); }
 
     // A picture file the user chose or dropped, added on top of the current
     // canvas centred and fitted (CanvasPictures::fittedSize) and saved. The
