@@ -279,11 +279,25 @@ void BM_Click(benchmark::State& state)
     f.finish();
     const QPointF at = f.onAnItem();
     const int writes = f.model->canvas->writeCount();
+    // Where the time goes: the press (hit test, selection), the release (the
+    // write) and the repaint.
+    double pressMs = 0, releaseMs = 0, repaintMs = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
+        clock.start();
         send(f.surface(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        pressMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
         send(f.surface(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        releaseMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
         f.surface()->repaint();
+        repaintMs += clock.nsecsElapsed() / 1e6;
     }
+    const double n = double(state.iterations());
+    state.counters["pressMs"] = pressMs / n;
+    state.counters["releaseMs"] = releaseMs / n;
+    state.counters["repaintMs"] = repaintMs / n;
     state.SetLabel(kNames[state.range(0)]);
     state.counters["writes"] = f.model->canvas->writeCount() - writes;
 }

@@ -74,9 +74,12 @@ public:
     // image() as the renderer takes it (screen copies; callable from any
     // thread); valid while the store lives.
     CanvasDrawing::Pictures pictures();
-    // The pictures at their full size for an export: each file read once for
-    // the returned function and dropped with it.
-    CanvasDrawing::Pictures fullPictures() const;
+    // The pictures of `doc` for an export, read afresh from their files at
+    // full size (several at a time), each then brought down with smooth
+    // filtering to the largest frame that shows it (one canvas point a
+    // pixel), so an export holds no more picture than it draws. Kept by the
+    // returned function and dropped with it.
+    CanvasDrawing::Pictures exportPictures(const CanvasDoc& doc) const;
     // How many times a picture file was read for the screen (benchmarks).
     int pictureReads() const { return m_pictures.readCount(); }
 

@@ -143,12 +143,13 @@ CanvasRaster::Layers CanvasRaster::wanted() const
     l.height = doc.height;
     l.background = doc.background;
     const qsizetype at = indexOf(doc.items, m_split);
+    const qsizetype n = doc.items.size();
     if (at < 0) {
-        l.below = doc.items;
+        l.below = Run {doc.items, 0, n};
     } else {
         l.split = m_split;
-        l.below = doc.items.mid(0, at);
-        l.above = doc.items.mid(at + 1);
+        l.below = Run {doc.items, 0, at};
+        l.above = Run {doc.items, at + 1, n};
     }
     return l;
 }
@@ -183,7 +184,7 @@ bool CanvasRaster::looksCheap(const Layers& layers) const
 {
     qsizetype items = 0;
     qsizetype points = 0;
-    for (const QList<CanvasItem>* list : {&layers.below, &layers.above}) {
+    for (const Run* list : {&layers.below, &layers.above}) {
         for (const CanvasItem& item : *list) {
             if (++items > kCheapItems)
                 return false;
@@ -235,11 +236,11 @@ void CanvasRaster::setScene(const Scene& scene)
     // is cheap: a canvas of one long stroke opened after an empty one looks
     // the same).
     if (m_layers && !m_pending && m_layers->above.isEmpty() && want.above.isEmpty() && !want.below.isEmpty()
-        && looksCheap(Layers {.below = {want.below.last()}})
+        && looksCheap(Layers {.below = Run {{want.below.last()}, 0, 1}})
         && want.below.size() == m_layers->below.size() + 1 && m_layers->scale == want.scale
         && m_layers->dpr == want.dpr && m_layers->width == want.width && m_layers->height == want.height
         && m_layers->background == want.background && covers(*m_layers)
-        && std::equal(m_layers->below.cbegin(), m_layers->below.cend(), want.below.cbegin())) {
+        && std::equal(m_layers->below.begin(), m_layers->below.end(), want.below.begin())) {
         drawItems(m_layers->belowImage, *m_layers, want.below, want.below.size() - 1, want.below.size(), false);
         m_layers->below = want.below;
         m_layers->split = want.split;
@@ -257,8 +258,8 @@ void CanvasRaster::start(Layers layers, bool now)
     ++m_renders;
     layers.pixels = regionFor(layers);
     if (layers.pixels.isEmpty()) {
-        layers.below.clear();
-        layers.above.clear();
+        layers.below = {};
+        layers.above = {};
     }
     if (now) {
         cancel();
@@ -351,7 +352,7 @@ bool CanvasRaster::adopt()
 void CanvasRaster::taken(const Layers& layers, double ms)
 {
     m_lastRenderMs = ms;
-    for (const QList<CanvasItem>* list : {&layers.below, &layers.above}) {
+    for (const Run* list : {&layers.below, &layers.above}) {
         for (const CanvasItem& item : *list) {
             if (item.kind == CanvasKind::image && item.image)
                 m_readPictures.insert(*item.image);
@@ -400,7 +401,7 @@ bool CanvasRaster::drawLayers(Layers& l, const CanvasDrawing::Stop& stop) const
         && drawItems(l.aboveImage, l, l.above, 0, l.above.size(), false, stop);
 }
 
-bool CanvasRaster::drawItems(QImage& image, const Layers& layers, const QList<CanvasItem>& items, qsizetype from,
+bool CanvasRaster::drawItems(QImage& image, const Layers& layers, const Run& items, qsizetype from,
                              qsizetype to, bool background, const CanvasDrawing::Stop& stop) const
 {
     if (image.isNull())
@@ -410,7 +411,7 @@ bool CanvasRaster::drawItems(QImage& image, const Layers& layers, const QList<Ca
     part.height = layers.height;
     if (background)
         part.background = layers.background;
-    part.items = items.mid(from, to - from);
+    part.items = items.list.mid(items.from + from, to - from);
     QPainter painter(&image);
     painter.translate(-QPointF(layers.pixels.topLeft()) / layers.dpr);
     return CanvasDrawing::render(painter, part, layers.scale, std::nullopt, std::nullopt, QColor(), m_pictures, stop);
@@ -463,15 +464,19 @@ void CanvasRaster::paintLive(QPainter& painter, const CanvasItem& item, const QC
     one.items = {item};
     const double dpr = m_scene.dpr;
     const bool longStroke = item.kind == CanvasKind::draw && item.points && item.points->size() >= kPictureStrokePoints;
-    if (!longStroke || !m_scene.moving || !(dpr > 0)) {
-        if (!m_scene.moving)
-            m_livePicture.reset();
+    if (!longStroke || !(dpr > 0)) {
+        m_livePicture.reset();
         CanvasDrawing::render(painter, one, m_scene.scale, std::nullopt, std::nullopt, accent, m_pictures);
         return;
     }
     std::optional<QPointF> by;
     if (m_livePicture && m_livePicture->scale == m_scene.scale && m_livePicture->dpr == dpr)
         by = movedBy(m_livePicture->item, item);
+    // Once the drag is over the stroke is drawn where it lies, to the
+    // fraction of a pixel; a stroke that did not move keeps its picture, so
+    // that a repaint with a long stroke selected is a copy.
+    if (by && !m_scene.moving && *by != QPointF(0, 0))
+        by.reset();
     if (!by) {
         const QRectF bounds = strokeBounds(item, doc, m_scene.scale);
         const QRect pixels = toPixels(bounds, dpr);

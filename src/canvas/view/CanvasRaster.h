@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,8 +47,9 @@ public:
         bool moving = false; // a drag is under way: the live item may be placed to the device pixel
     };
 
-    // Strokes with at least this many points are kept as a picture while a
-    // drag moves them (stroking ten thousand points takes tens of ms).
+    // A live stroke with at least this many points is kept as a picture
+    // while it is set apart, and moved as one by a drag (stroking ten
+    // thousand points takes tens of ms).
     static constexpr qsizetype kPictureStrokePoints = 1000;
 
     // Pictures the whole drawing up to this many device pixels (about four
@@ -97,6 +100,24 @@ public:
     std::optional<QUuid> liveItem() const { return m_split; }
 
 private:
+    // A run of a canvas's items that shares the canvas's list: setting an
+    // item apart on a canvas of 100,000 items copies none of them.
+    struct Run {
+        QList<CanvasItem> list;
+        qsizetype from = 0;
+        qsizetype to = 0;
+        qsizetype size() const { return to - from; }
+        bool isEmpty() const { return to <= from; }
+        const CanvasItem* begin() const { return list.constData() + from; }
+        const CanvasItem* end() const { return list.constData() + to; }
+        const CanvasItem& last() const { return list.at(to - 1); }
+        friend bool operator==(const Run& a, const Run& b)
+        {
+            if (a.size() != b.size())
+                return false;
+            return a.begin() == b.begin() || std::equal(a.begin(), a.end(), b.begin());
+        }
+    };
     struct Layers {
         double scale = 0;
         double dpr = 1;
@@ -105,8 +126,8 @@ private:
         double height = 0;
         std::optional<qint64> background;
         std::optional<QUuid> split;
-        QList<CanvasItem> below;
-        QList<CanvasItem> above;
+        Run below;
+        Run above;
         QImage belowImage;
         QImage aboveImage;
     };
@@ -126,7 +147,7 @@ private:
     void taken(const Layers& layers, double ms);
     // Draws every layer; false when `stop` gave up.
     bool drawLayers(Layers& layers, const CanvasDrawing::Stop& stop) const;
-    bool drawItems(QImage& image, const Layers& layers, const QList<CanvasItem>& items, qsizetype from,
+    bool drawItems(QImage& image, const Layers& layers, const Run& items, qsizetype from,
                    qsizetype to, bool background, const CanvasDrawing::Stop& stop = {}) const;
     void drawLayer(QPainter& painter, const Layers& layers, const QImage& image) const;
     void paintLive(QPainter& painter, const CanvasItem& item, const QColor& accent) const;

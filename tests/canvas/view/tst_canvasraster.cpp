@@ -253,11 +253,13 @@ void TestCanvasRaster::movedLongStrokeIsDrawnFromItsPicture()
     compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
     QCOMPARE(raster.livePictureCount(), 2);
 
-    // Once the drag is over, a move by a fraction of a pixel is drawn exactly.
+    // Once the drag is over, a move by a fraction of a pixel is drawn
+    // exactly, and repaints after it copy that picture.
     doc.items[3] = CanvasEditing::apply(CanvasEditing::Drag::move, doc.items[3], 0.4, 0.3, false);
     raster.setScene({doc, 1, 1, view, stroke.id, false, false});
     compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
-    QCOMPARE(raster.livePictureCount(), 2);
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    QCOMPARE(raster.livePictureCount(), 3);
 }
 
 QTEST_MAIN(TestCanvasRaster)
