@@ -18,6 +18,7 @@
 #include "canvas/view/CanvasSurface.h"
 #include "canvas/view/CanvasView.h"
 #include "canvas/view/CanvasViewModel.h"
+#include "CanvasSamples.h"
 #include "core/DocumentId.h"
 #include "panel/PanelPalette.h"
 #include "platform/Defaults.h"
@@ -31,7 +32,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -51,53 +51,13 @@ const char* const kNames[] = {"1k items", "100k items", "stroke 30k", "stroke 10
                               "10 photos"};
 constexpr int kPhotos = 10;
 
-CanvasItem newItem(const QString& kind, double x, double y, double w, double h, qint64 color)
-{
-    CanvasItem it;
-    it.id = QUuid::createUuid();
-    it.kind = kind;
-    it.x = x;
-    it.y = y;
-    it.w = w;
-    it.h = h;
-    it.color = color;
-    return it;
-}
-
-CanvasDoc manyItems(int count)
-{
-    QRandomGenerator random(5);
-    const QStringList kinds {"rect", "ellipse", "triangle", "line", "arrow", "draw", "text", "sticker"};
-    CanvasDoc doc = makeCanvasDoc(QStringLiteral("Busy"));
-    for (int i = 0; i < count; ++i) {
-        const QString& kind = kinds[i % kinds.size()];
-        CanvasItem it = newItem(kind, random.bounded(1000.0), random.bounded(1000.0), 10 + random.bounded(70.0),
-                                10 + random.bounded(70.0), i % 20);
-        if (i % 3 == 0)
-            it.rotation = random.bounded(360.0);
-        if (kind == QLatin1String("draw")) {
-            QList<CanvasPoint> points;
-            for (int p = 0; p < 20; ++p)
-                points.append({it.x + p * 3, it.y + 20 * std::sin(p / 3.0), {}});
-            it.points = points;
-            it = CanvasEditing::fittedToPoints(it);
-        }
-        if (kind == QLatin1String("text"))
-            it.text = QStringLiteral("Note %1").arg(i);
-        if (kind == QLatin1String("sticker"))
-            it.text = QString::fromUtf8("\xF0\x9F\x8E\x89");
-        doc.items.append(it);
-    }
-    return doc;
-}
-
 // One stroke from the left edge to the right, waving, with the jitter of a
 // real pointer.
 CanvasDoc longStroke(int count)
 {
     QRandomGenerator random(9);
     CanvasDoc doc = makeCanvasDoc(QStringLiteral("Stroke"));
-    CanvasItem stroke = newItem(QStringLiteral("draw"), 0, 0, 1, 1, 7);
+    CanvasItem stroke = sampleItem(QStringLiteral("draw"), 0, 0, 1, 1, 7);
     QList<CanvasPoint> points;
     points.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -118,7 +78,7 @@ CanvasDoc scribbleCanvas()
     CanvasDoc doc = makeCanvasDoc(QStringLiteral("Scribbles"));
     for (int s = 0; s < 2000; ++s) {
         const QPointF origin(random.bounded(950.0), random.bounded(950.0));
-        CanvasItem stroke = newItem(QStringLiteral("draw"), 0, 0, 1, 1, s % 20);
+        CanvasItem stroke = sampleItem(QStringLiteral("draw"), 0, 0, 1, 1, s % 20);
         QList<CanvasPoint> points;
         points.reserve(1200);
         for (int i = 0; i < 1200; ++i)
@@ -134,16 +94,7 @@ CanvasDoc scribbleCanvas()
 const QByteArray& photoPng()
 {
     static const QByteArray bytes = [] {
-        QImage photo(4000, 3000, QImage::Format_RGB32);
-        QPainter painter(&photo);
-        QLinearGradient gradient(0, 0, 4000, 3000);
-        gradient.setColorAt(0, QColor(30, 90, 160));
-        gradient.setColorAt(1, QColor(240, 200, 120));
-        painter.fillRect(photo.rect(), gradient);
-        QRandomGenerator random(3);
-        for (int i = 0; i < 4000; ++i)
-            painter.fillRect(QRectF(random.bounded(4000), random.bounded(3000), 30, 30), QColor::fromRgb(random.generate()));
-        painter.end();
+        const QImage photo = samplePhoto();
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
@@ -159,7 +110,7 @@ CanvasDoc photoCanvas()
 {
     CanvasDoc doc = makeCanvasDoc(QStringLiteral("Photos"));
     for (int i = 0; i < kPhotos; ++i) {
-        CanvasItem picture = newItem(QStringLiteral("image"), 30 + 40 * i, 30 + 40 * i, 640, 480, 0);
+        CanvasItem picture = sampleItem(QStringLiteral("image"), 30 + 40 * i, 30 + 40 * i, 640, 480, 0);
         picture.image = QStringLiteral("photo%1.png").arg(i);
         doc.items.append(picture);
     }
@@ -169,8 +120,8 @@ CanvasDoc photoCanvas()
 CanvasDoc canvasFor(int kind)
 {
     switch (kind) {
-    case items1k: return manyItems(1000);
-    case items100k: return manyItems(100'000);
+    case items1k: return sampleBusyCanvas(1000);
+    case items100k: return sampleBusyCanvas(100'000);
     case stroke30k: return longStroke(30'000);
     case stroke100k: return longStroke(100'000);
     case stroke3M: return longStroke(3'000'000);
