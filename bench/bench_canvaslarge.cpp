@@ -6,12 +6,14 @@
 //  - a click on an item (press and release, with the write of the release),
 //    a drag step and a zoom step, each with its repaint;
 //  - ten 4000 × 3000 photos: zoom and scroll steps once every picture was
-//    read, how many reads that took, and the resident memory.
+//    read, how many reads that took, and the resident memory; and the
+//    export's rendering from the full-size pictures.
 // Canvases: 1,000 and 100,000 items of every kind, one freehand stroke of
 // 30,000, 100,000 and 3,000,000 points across the canvas, 2,400,000 scribble
 // points in 2,000 strokes, and the ten photos.
 
 #include "canvas/CanvasEditing.h"
+#include "canvas/CanvasExport.h"
 #include "canvas/CanvasFile.h"
 #include "canvas/CanvasStore.h"
 #include "canvas/view/CanvasArea.h"
@@ -331,6 +333,22 @@ void BM_PhotoSteps(benchmark::State& state)
     state.counters["rssMB"] = residentMB();
 }
 
+// Exporting the ten photos: the pictures read at full size (several at a
+// time) and the canvas drawn at its own size, before the save dialog shows.
+void BM_ExportPhotos(benchmark::State& state)
+{
+    Fixture f(photos);
+    const CanvasDoc doc = f.model->canvas->current();
+    for (auto _ : state) {
+        const std::optional<QImage> image =
+            CanvasExport::renderCanvasImage(doc, f.model->canvas->exportPictures(doc));
+        if (!image)
+            state.SkipWithError("no picture");
+        benchmark::DoNotOptimize(image->constBits());
+    }
+    state.counters["rssMB"] = residentMB();
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenTool)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -338,3 +356,4 @@ BENCHMARK(BM_Click)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_DragStep)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZoomStep)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PhotoSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ExportPhotos)->Unit(benchmark::kMillisecond)->Iterations(3);

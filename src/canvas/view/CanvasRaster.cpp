@@ -200,6 +200,9 @@ bool CanvasRaster::looksCheap(const Layers& layers) const
 
 bool CanvasRaster::drawableLive(const CanvasItem& item)
 {
+    // Text is laid out afresh on every repaint; a text being edited is not drawn.
+    if ((item.kind == CanvasKind::text || item.kind == CanvasKind::sticker) && !m_scene.hideLive)
+        return item.text.value_or(QString()).size() <= kLiveTextChars;
     if (item.kind != CanvasKind::draw || !item.points || item.points->size() <= kLivePoints)
         return true;
     const double devicePerPoint = m_scene.scale * m_scene.dpr;

@@ -65,6 +65,9 @@ public:
     // device's pixels is not set apart: drawing it on every repaint would
     // hold up the panel, so it stays in the pictures (drawn on the worker).
     static constexpr qsizetype kLivePoints = 20'000;
+    // Likewise a text of more characters than this (laying out 10,000
+    // characters takes some milliseconds).
+    static constexpr qsizetype kLiveTextChars = 10'000;
 
     // `pictures` is called on the worker thread too.
     explicit CanvasRaster(CanvasDrawing::Pictures pictures = {});

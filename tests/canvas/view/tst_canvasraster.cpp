@@ -22,6 +22,7 @@ private Q_SLOTS:
     void largeDrawingCoversTheViewOnly();
     void hiddenLiveItemIsNotDrawn();
     void movedLongStrokeIsDrawnFromItsPicture();
+    void costlyItemsAreNotSetApart();
 
 private:
     static CanvasDoc sample();
@@ -260,6 +261,40 @@ void TestCanvasRaster::movedLongStrokeIsDrawnFromItsPicture()
     compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
     compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
     QCOMPARE(raster.livePictureCount(), 3);
+}
+
+void TestCanvasRaster::costlyItemsAreNotSetApart()
+{
+    // A stroke whose points all lie far apart keeps every one of them when
+    // thinned, and a very long text is laid out afresh each time: drawn on
+    // every repaint they would hold up the panel, so they stay in the
+    // pictures even while selected or dragged.
+    CanvasDoc doc = sample();
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.color = 7;
+    QList<CanvasPoint> points;
+    for (int i = 0; i < CanvasRaster::kLivePoints + 100; ++i)
+        points.append({i % 2 ? 380.0 : 20.0, 20 + 260.0 * i / CanvasRaster::kLivePoints, {}});
+    stroke.points = points;
+    stroke = CanvasEditing::fittedToPoints(stroke);
+    CanvasItem text = doc.items[0];
+    text.id = QUuid::createUuid();
+    text.kind = CanvasKind::text;
+    text.text = QString(CanvasRaster::kLiveTextChars + 1, QLatin1Char('a'));
+    doc.items.append(stroke);
+    doc.items.append(text);
+    const QRectF view(0, 0, 400, 300);
+    CanvasRaster raster;
+    for (const QUuid& id : {stroke.id, text.id}) {
+        raster.setScene({doc, 1, 1, view, id, false, true});
+        raster.finish();
+        QCOMPARE(raster.liveItem(), std::nullopt);
+    }
+    // An everyday item still is.
+    raster.setScene({doc, 1, 1, view, doc.items[1].id, false, true});
+    QCOMPARE(raster.liveItem(), doc.items[1].id);
 }
 
 QTEST_MAIN(TestCanvasRaster)
