@@ -137,6 +137,7 @@ CanvasRaster::Layers CanvasRaster::wanted() const
 {
     const CanvasDoc& doc = m_scene.doc;
     Layers l;
+    l.doc = doc.id;
     l.scale = m_scene.scale;
     l.dpr = m_scene.dpr;
     l.width = doc.width;
@@ -227,6 +228,10 @@ void CanvasRaster::setScene(const Scene& scene)
         m_split.reset();
 
     Layers want = wanted();
+    // Pictures of another canvas, or of another size, would stand in for
+    // this one while the new ones are made: nothing is better.
+    if (m_layers && (m_layers->doc != want.doc || m_layers->width != want.width || m_layers->height != want.height))
+        m_layers.reset();
     // The pictures depend on the items in them only; which item lies between
     // them is drawn on every repaint.
     if (m_layers && sameContent(*m_layers, want) && covers(*m_layers)) {

@@ -122,6 +122,7 @@ private:
         }
     };
     struct Layers {
+        QUuid doc; // the canvas drawn
         double scale = 0;
         double dpr = 1;
         QRect pixels; // covered part of the drawing, in device pixels

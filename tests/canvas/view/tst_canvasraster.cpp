@@ -190,6 +190,16 @@ void TestCanvasRaster::largeSceneIsDrawnOnTheWorker()
     raster.finish();
     QCOMPARE(raster.renderCount(), renders);
     compare(viaRaster(raster, {800, 600}), direct(doc, 2, {800, 600}));
+
+    // Another canvas: the old one's pictures do not stand in for it.
+    CanvasDoc other = doc;
+    other.id = QUuid::createUuid();
+    other.items.removeFirst();
+    raster.setScene({other, 2, 1, QRectF(0, 0, 800, 600), std::nullopt, false});
+    QVERIFY(raster.isRendering());
+    QCOMPARE(viaRaster(raster, {800, 600}).pixelColor(5, 5), QColor(Qt::white));
+    raster.finish();
+    compare(viaRaster(raster, {800, 600}), direct(other, 2, {800, 600}));
 }
 
 void TestCanvasRaster::largeDrawingCoversTheViewOnly()
