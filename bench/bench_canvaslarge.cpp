@@ -3,7 +3,8 @@
 // and none more than 16 ms on 1,000.
 //  - opening the tool: the view made, shown and painted (the drawing itself
 //    is made on the worker; "wholeMs" is the time until it is whole);
-//  - a click on an item (press and release, with the write of the release),
+//  - a click on an item (press and release, with the write of the release,
+//    whose encoding and writing BM_Save times alone),
 //    a drag step and a zoom step, each with its repaint;
 //  - ten 4000 × 3000 photos: zoom and scroll steps once every picture was
 //    read, how many reads that took, and the resident memory; and the
@@ -333,6 +334,23 @@ void BM_PhotoSteps(benchmark::State& state)
     state.counters["rssMB"] = residentMB();
 }
 
+// What a click's write costs: encoding the canvas, and the whole atomic write.
+void BM_Save(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    const CanvasDoc& doc = f.model->canvas->current();
+    double encodeMs = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        benchmark::DoNotOptimize(CanvasFile::encode(doc));
+        encodeMs += clock.nsecsElapsed() / 1e6;
+        f.model->canvas->save(doc);
+    }
+    state.counters["encodeMs"] = encodeMs / double(state.iterations());
+    state.SetLabel(kNames[state.range(0)]);
+}
+
 // Exporting the ten photos: the pictures read at full size (several at a
 // time) and the canvas drawn at its own size, before the save dialog shows.
 void BM_ExportPhotos(benchmark::State& state)
@@ -356,4 +374,5 @@ BENCHMARK(BM_Click)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_DragStep)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZoomStep)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PhotoSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Save)->Arg(items1k)->Arg(items100k)->Arg(stroke3M)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportPhotos)->Unit(benchmark::kMillisecond)->Iterations(3);
