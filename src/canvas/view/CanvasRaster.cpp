@@ -258,7 +258,7 @@ void CanvasRaster::setScene(const Scene& scene)
         return;
     // Until the worker is done, old pictures that hold the item now set
     // apart show it at its old place as well.
-    start(std::move(want), looksCheap(want) && m_lastRenderMs < kSliceMs);
+    start(std::move(want), looksCheap(want) && m_lastRenderMs < kAtOnceMs);
 }
 
 void CanvasRaster::start(Layers layers, bool now)

@@ -56,7 +56,7 @@ public:
     // views of the panel; a fresh picture of 4 MB is filled in a few ms).
     static constexpr qint64 kWholePixels = 1'000'000;
     // Pictures that took less than this are drawn at once the next time.
-    static constexpr double kSliceMs = 5;
+    static constexpr double kAtOnceMs = 5;
     // Pictures of at most this many items and stroke points, and no picture
     // not yet read, are drawn at once; anything more on the worker.
     static constexpr qsizetype kCheapItems = 200;
@@ -85,7 +85,7 @@ public:
     // Pictures still being drawn on the worker.
     bool isRendering() const { return m_pending.has_value(); }
     // Waits up to budgetMs for them, and takes them up when they are whole.
-    void step(double budgetMs = kSliceMs);
+    void step(double budgetMs = kAtOnceMs);
     // Waits until they are whole.
     void finish();
 
