@@ -75,7 +75,8 @@ inline QImage samplePhoto()
     painter.fillRect(photo.rect(), gradient);
     QRandomGenerator random(3);
     for (int i = 0; i < 4000; ++i)
-        painter.fillRect(QRectF(random.bounded(4000), random.bounded(3000), 30, 30), QColor::fromRgb(random.generate()));
+        painter.fillRect(QRectF(random.bounded(4000), random.bounded(3000), 30, 30),
+                         QColor::fromRgb(random.generate()));
     painter.end();
     return photo;
 }

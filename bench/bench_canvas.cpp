@@ -7,18 +7,18 @@
 //  - importing a 12-megapixel JPEG, and repainting a canvas that shows it
 //    (the picture is decoded and scaled once, not on every repaint).
 
+#include "CanvasSamples.h"
 #include "canvas/CanvasDrawing.h"
 #include "canvas/CanvasExport.h"
 #include "canvas/CanvasPictures.h"
-#include "CanvasSamples.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -126,7 +126,7 @@ void BM_RepaintWithPhoto(benchmark::State& state)
     CanvasDoc doc = makeCanvasDoc(QStringLiteral("Photo"));
     const QSizeF size = CanvasPictures::fittedSize(imported.picture->pixels, doc.width, doc.height);
     CanvasItem picture = sampleItem(QStringLiteral("image"), (1080 - size.width()) / 2, (1080 - size.height()) / 2,
-                              size.width(), size.height(), 0);
+                                    size.width(), size.height(), 0);
     picture.image = QStringLiteral("photo.png");
     doc.items = {picture};
     QImage view(kView, kView, QImage::Format_ARGB32_Premultiplied);

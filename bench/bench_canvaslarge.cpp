@@ -13,6 +13,7 @@
 // 30,000, 100,000 and 3,000,000 points across the canvas, 2,400,000 scribble
 // points in 2,000 strokes, and the ten photos.
 
+#include "CanvasSamples.h"
 #include "canvas/CanvasEditing.h"
 #include "canvas/CanvasExport.h"
 #include "canvas/CanvasFile.h"
@@ -21,7 +22,6 @@
 #include "canvas/view/CanvasSurface.h"
 #include "canvas/view/CanvasView.h"
 #include "canvas/view/CanvasViewModel.h"
-#include "CanvasSamples.h"
 #include "core/DocumentId.h"
 #include "panel/PanelPalette.h"
 #include "platform/Defaults.h"
@@ -50,8 +50,8 @@ namespace {
 constexpr QSize kPanel(400, 480);
 
 enum Canvas { items1k, items100k, stroke30k, stroke100k, stroke3M, scribbles, photos };
-const char* const kNames[] = {"1k items", "100k items", "stroke 30k", "stroke 100k", "stroke 3M", "scribbles 2.4M",
-                              "10 photos"};
+const char* const kNames[] = {"1k items",  "100k items",     "stroke 30k", "stroke 100k",
+                              "stroke 3M", "scribbles 2.4M", "10 photos"};
 constexpr int kPhotos = 10;
 
 // One stroke from the left edge to the right, waving, with the jitter of a
@@ -67,7 +67,8 @@ CanvasDoc longStroke(int count)
         const double t = double(i) / count;
         // Hundredths, as a pointer gives them: 3,000,000 points make 53 MB.
         points.append({std::round((20 + 1040 * t + random.bounded(1.0)) * 100) / 100,
-                       std::round((540 + 400 * std::sin(t * 60) + random.bounded(1.0)) * 100) / 100, {}});
+                       std::round((540 + 400 * std::sin(t * 60) + random.bounded(1.0)) * 100) / 100,
+                       {}});
     }
     stroke.points = std::move(points);
     doc.items = {CanvasEditing::fittedToPoints(stroke)};
@@ -86,7 +87,8 @@ CanvasDoc scribbleCanvas()
         points.reserve(1200);
         for (int i = 0; i < 1200; ++i)
             points.append({std::round(origin.x() + 60 + 60 * std::sin(i / 7.0)),
-                           std::round(origin.y() + 60 + 60 * std::cos(i / 11.0)), {}});
+                           std::round(origin.y() + 60 + 60 * std::cos(i / 11.0)),
+                           {}});
         stroke.points = std::move(points);
         doc.items.append(CanvasEditing::fittedToPoints(stroke));
     }
@@ -168,16 +170,16 @@ struct Fixture {
         defaults = std::make_unique<Defaults>(dir.filePath("prefs.json"));
         QElapsedTimer clock;
         clock.start();
-        model = std::make_unique<AppModel>(*defaults, [path = dir.path()] { return path; }, true,
-                                           [](const QString&) { return false; });
+        model = std::make_unique<AppModel>(
+            *defaults, [path = dir.path()] { return path; }, true, [](const QString&) { return false; });
         loadMs = clock.nsecsElapsed() / 1e6;
     }
 
     void open()
     {
         view = std::make_unique<CanvasView>(*model);
-        view->setPalette(PanelPalette::forScheme(ColorScheme::light, PanelPalette::standardPink(ColorScheme::light),
-                                                 Qt::white));
+        view->setPalette(
+            PanelPalette::forScheme(ColorScheme::light, PanelPalette::standardPink(ColorScheme::light), Qt::white));
         view->resize(kPanel);
         view->show();
         QCoreApplication::processEvents();
@@ -358,8 +360,7 @@ void BM_ExportPhotos(benchmark::State& state)
     Fixture f(photos);
     const CanvasDoc doc = f.model->canvas->current();
     for (auto _ : state) {
-        const std::optional<QImage> image =
-            CanvasExport::renderCanvasImage(doc, f.model->canvas->exportPictures(doc));
+        const std::optional<QImage> image = CanvasExport::renderCanvasImage(doc, f.model->canvas->exportPictures(doc));
         if (!image)
             state.SkipWithError("no picture");
         benchmark::DoNotOptimize(image->constBits());

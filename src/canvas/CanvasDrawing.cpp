@@ -3,10 +3,10 @@
 #include "canvas/CanvasEditing.h"
 #include "canvas/CanvasStyle.h"
 
-#include <QPaintDevice>
-#include <QPainter>
 #include <QCache>
 #include <QMutex>
+#include <QPaintDevice>
+#include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <cmath>
 
 namespace {
 
@@ -245,10 +245,9 @@ void CanvasRaster::setScene(const Scene& scene)
     // the same).
     if (m_layers && !m_pending && m_layers->above.isEmpty() && want.above.isEmpty() && !want.below.isEmpty()
         && looksCheap(Layers {.below = Run {{want.below.last()}, 0, 1}})
-        && want.below.size() == m_layers->below.size() + 1 && m_layers->scale == want.scale
-        && m_layers->dpr == want.dpr && m_layers->width == want.width && m_layers->height == want.height
-        && m_layers->background == want.background && covers(*m_layers)
-        && std::equal(m_layers->below.begin(), m_layers->below.end(), want.below.begin())) {
+        && want.below.size() == m_layers->below.size() + 1 && m_layers->scale == want.scale && m_layers->dpr == want.dpr
+        && m_layers->width == want.width && m_layers->height == want.height && m_layers->background == want.background
+        && covers(*m_layers) && std::equal(m_layers->below.begin(), m_layers->below.end(), want.below.begin())) {
         drawItems(m_layers->belowImage, *m_layers, want.below, want.below.size() - 1, want.below.size(), false);
         m_layers->below = want.below;
         m_layers->split = want.split;
@@ -406,11 +405,11 @@ bool CanvasRaster::drawLayers(Layers& l, const CanvasDrawing::Stop& stop) const
     }
     // The background goes with the lower picture, also when no item lies below.
     return drawItems(l.belowImage, l, l.below, 0, l.below.size(), true, stop)
-        && drawItems(l.aboveImage, l, l.above, 0, l.above.size(), false, stop);
+           && drawItems(l.aboveImage, l, l.above, 0, l.above.size(), false, stop);
 }
 
-bool CanvasRaster::drawItems(QImage& image, const Layers& layers, const Run& items, qsizetype from,
-                             qsizetype to, bool background, const CanvasDrawing::Stop& stop) const
+bool CanvasRaster::drawItems(QImage& image, const Layers& layers, const Run& items, qsizetype from, qsizetype to,
+                             bool background, const CanvasDrawing::Stop& stop) const
 {
     if (image.isNull())
         return true;

@@ -151,8 +151,8 @@ private:
     void taken(const Layers& layers, double ms);
     // Draws every layer; false when `stop` gave up.
     bool drawLayers(Layers& layers, const CanvasDrawing::Stop& stop) const;
-    bool drawItems(QImage& image, const Layers& layers, const Run& items, qsizetype from,
-                   qsizetype to, bool background, const CanvasDrawing::Stop& stop = {}) const;
+    bool drawItems(QImage& image, const Layers& layers, const Run& items, qsizetype from, qsizetype to, bool background,
+                   const CanvasDrawing::Stop& stop = {}) const;
     void drawLayer(QPainter& painter, const Layers& layers, const QImage& image) const;
     void paintLive(QPainter& painter, const CanvasItem& item, const QColor& accent) const;
 
