@@ -7,6 +7,7 @@
 //  - importing a 12-megapixel JPEG, and repainting a canvas that shows it
 //    (the picture is decoded and scaled once, not on every repaint).
 
+#include "CanvasSamples.h"
 #include "canvas/CanvasDrawing.h"
 #include "canvas/CanvasExport.h"
 #include "canvas/CanvasPictures.h"
@@ -15,66 +16,15 @@
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QLinearGradient>
-#include <QTemporaryDir>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <cmath>
 
 namespace {
 
 constexpr int kView = 400;
-
-CanvasItem item(const QString& kind, double x, double y, double w, double h, qint64 color)
-{
-    CanvasItem it;
-    it.id = QUuid::createUuid();
-    it.kind = kind;
-    it.x = x;
-    it.y = y;
-    it.w = w;
-    it.h = h;
-    it.color = color;
-    return it;
-}
-
-// A canvas of `count` items cycling through every kind, spread at random
-// (seeded, so every run draws the same picture).
-CanvasDoc busyCanvas(int count, double width = 1080, double height = 1080)
-{
-    QRandomGenerator random(7);
-    const QStringList kinds {"rect", "ellipse", "triangle", "line", "arrow", "draw", "text", "sticker"};
-    CanvasDoc doc = makeCanvasDoc(QStringLiteral("Busy"));
-    doc.width = width;
-    doc.height = height;
-    for (int i = 0; i < count; ++i) {
-        const QString& kind = kinds[i % kinds.size()];
-        const double x = random.bounded(width - 150);
-        const double y = random.bounded(height - 150);
-        CanvasItem it = item(kind, x, y, 40 + random.bounded(100.0), 30 + random.bounded(100.0), i % 20);
-        if (i % 3 == 0)
-            it.rotation = random.bounded(360.0);
-        if (kind == QLatin1String("rect"))
-            it.rounded = i % 2 == 0;
-        if (kind == QLatin1String("ellipse"))
-            it.outline = 0;
-        if (kind == QLatin1String("line") || kind == QLatin1String("arrow"))
-            it.dashed = i % 2 == 0;
-        if (kind == QLatin1String("draw")) {
-            QList<CanvasPoint> points;
-            for (int p = 0; p < 40; ++p)
-                points.append({x + p * 3, y + 40 * std::sin(p / 4.0), {}});
-            it.points = points;
-        }
-        if (kind == QLatin1String("text"))
-            it.text = QStringLiteral("Note %1").arg(i);
-        if (kind == QLatin1String("sticker"))
-            it.text = QString::fromUtf8("\xF0\x9F\x8E\x89");
-        doc.items.append(it);
-    }
-    return doc;
-}
 
 void repaint(benchmark::State& state, const CanvasDoc& doc, double zoom)
 {
@@ -95,7 +45,7 @@ void repaint(benchmark::State& state, const CanvasDoc& doc, double zoom)
 
 void BM_Repaint(benchmark::State& state)
 {
-    const CanvasDoc doc = busyCanvas(int(state.range(0)));
+    const CanvasDoc doc = sampleBusyCanvas(int(state.range(0)));
     repaint(state, doc, double(state.range(1)));
 }
 BENCHMARK(BM_Repaint)->ArgNames({"items", "zoom"})->Args({100, 1})->Args({1000, 1})->Args({100, 8})->Args({1000, 8})
@@ -104,7 +54,7 @@ BENCHMARK(BM_Repaint)->ArgNames({"items", "zoom"})->Args({100, 1})->Args({1000, 
 void BM_FreehandStroke(benchmark::State& state)
 {
     CanvasDoc doc = makeCanvasDoc(QStringLiteral("Stroke"));
-    CanvasItem stroke = item(QStringLiteral("draw"), 0, 0, 1080, 1080, 0);
+    CanvasItem stroke = sampleItem(QStringLiteral("draw"), 0, 0, 1080, 1080, 0);
     stroke.dashed = state.range(1) != 0;
     QList<CanvasPoint> points;
     const int count = int(state.range(0));
@@ -122,7 +72,7 @@ BENCHMARK(BM_FreehandStroke)->ArgNames({"points", "dashed"})->ArgsProduct({{1000
 
 void BM_Export(benchmark::State& state)
 {
-    const CanvasDoc doc = busyCanvas(200, 1080, 1920);
+    const CanvasDoc doc = sampleBusyCanvas(200, 1080, 1920);
     for (auto _ : state) {
         const std::optional<QImage> image = CanvasExport::renderCanvasImage(doc, {});
         const std::optional<QByteArray> bytes = CanvasExport::encodeCanvasImage(*image, int(state.range(0)));
@@ -139,16 +89,7 @@ const QString& photoPath()
 {
     static QTemporaryDir dir;
     static const QString path = [] {
-        QImage photo(4000, 3000, QImage::Format_RGB32);
-        QPainter painter(&photo);
-        QLinearGradient gradient(0, 0, 4000, 3000);
-        gradient.setColorAt(0, QColor(30, 90, 160));
-        gradient.setColorAt(1, QColor(240, 200, 120));
-        painter.fillRect(photo.rect(), gradient);
-        QRandomGenerator random(3);
-        for (int i = 0; i < 4000; ++i)
-            painter.fillRect(QRectF(random.bounded(4000), random.bounded(3000), 30, 30), QColor::fromRgb(random.generate()));
-        painter.end();
+        const QImage photo = samplePhoto();
         const QString file = dir.filePath(QStringLiteral("photo.jpg"));
         QImageWriter writer(file, "jpeg");
         writer.setQuality(90);
@@ -184,8 +125,8 @@ void BM_RepaintWithPhoto(benchmark::State& state)
     CanvasPictureCache cache(folder.path());
     CanvasDoc doc = makeCanvasDoc(QStringLiteral("Photo"));
     const QSizeF size = CanvasPictures::fittedSize(imported.picture->pixels, doc.width, doc.height);
-    CanvasItem picture = item(QStringLiteral("image"), (1080 - size.width()) / 2, (1080 - size.height()) / 2,
-                              size.width(), size.height(), 0);
+    CanvasItem picture = sampleItem(QStringLiteral("image"), (1080 - size.width()) / 2, (1080 - size.height()) / 2,
+                                    size.width(), size.height(), 0);
     picture.image = QStringLiteral("photo.png");
     doc.items = {picture};
     QImage view(kView, kView, QImage::Format_ARGB32_Premultiplied);

@@ -3,9 +3,10 @@
 #include "canvas/CanvasEditing.h"
 #include "canvas/CanvasStyle.h"
 
+#include <QCache>
+#include <QMutex>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QCache>
 #include <QPainterPath>
 #include <QTextLayout>
 
@@ -30,6 +31,14 @@ struct Context {
     double unit; // the base unit of strokes
     int dpi;
     QRectF visible; // the view, in the painter's coordinates before the canvas transform
+    const Stop& stop;
+    bool stopped = false; // stop() gave up part way
+
+    bool shouldStop()
+    {
+        stopped = stopped || (stop && stop());
+        return stopped;
+    }
 
     // Whether a rectangle in the current (item) coordinates reaches into the view.
     bool inView(const QRectF& rect) const { return painter.worldTransform().mapRect(rect).intersects(visible); }
@@ -109,13 +118,16 @@ void drawShape(const CanvasItem& item, Context& c)
 }
 
 // Strokes a polyline in pieces that share their end points, carrying the dash
-// phase over so that the pattern runs on as if it were one path.
-void strokePolyline(QPainter& painter, const QList<QPointF>& points, QPen pen)
+// phase over so that the pattern runs on as if it were one path. False when
+// `stop` gave up between two pieces.
+bool strokePolyline(QPainter& painter, const QList<QPointF>& points, QPen pen, const Stop& stop = {})
 {
     const bool dashed = pen.style() == Qt::CustomDashLine;
     const double width = pen.widthF();
     double travelled = 0; // in pen widths, for the dash phase
     for (qsizetype start = 0; start + 1 < points.size(); start += kStrokeChunk) {
+        if (start > 0 && stop && stop())
+            return false;
         const qsizetype end = std::min(points.size() - 1, start + kStrokeChunk);
         QPainterPath path(points[start]);
         for (qsizetype i = start + 1; i <= end; ++i)
@@ -126,6 +138,7 @@ void strokePolyline(QPainter& painter, const QList<QPointF>& points, QPen pen)
         if (dashed && width > 0)
             travelled += path.length() / width;
     }
+    return true;
 }
 
 void drawLine(const CanvasItem& item, Context& c)
@@ -154,17 +167,18 @@ void drawStroke(const CanvasItem& item, Context& c)
 {
     if (!item.points || item.points->isEmpty())
         return;
-    QList<QPointF> points;
-    points.reserve(item.points->size() + 1);
-    bool allEqual = true;
-    for (const CanvasPoint& p : *item.points) {
-        points.append(p.toPointF());
-        allEqual = allEqual && points.last() == points.first();
+    const double devicePerPoint = std::sqrt(std::abs(c.painter.deviceTransform().determinant()));
+    std::optional<QList<QPointF>> points = thinnedStroke(*item.points, devicePerPoint, c.stop);
+    if (!points) {
+        c.stopped = true;
+        return;
     }
     // One point, or a click that stored the same point twice: a dot.
-    if (allEqual)
-        points = {points.first(), points.first() + QPointF(0.1, 0)};
-    strokePolyline(c.painter, points, strokePen(item, c));
+    const QPointF first = points->first();
+    if (std::all_of(points->cbegin(), points->cend(), [&](QPointF p) { return p == first; }))
+        *points = {first, first + QPointF(0.1, 0)};
+    if (!strokePolyline(c.painter, *points, strokePen(item, c), c.stop))
+        c.stopped = true;
 }
 
 // Lays the text out once at the given width (the layout must know the paint
@@ -242,27 +256,34 @@ void sharpPictureEdges(const CanvasItem& item, QPainter& painter)
 // largest step the bitmap is scaled up, as it would be anyway.
 constexpr double kStickerSteps[] = {16, 23, 32, 45, 64, 91, 128, 181, 256, 362, kMaxEmojiDevicePixels};
 
-const QImage& stickerPicture(const QString& text, double step, double wrapRatio)
+// Canvas pictures are also drawn on a worker thread, so the cache is shared
+// under a lock and hands out copies (a QImage copy shares its pixels).
+QImage stickerPicture(const QString& text, double step, double wrapRatio)
 {
+    static QMutex lock;
     static QCache<QString, QImage> cache(32 * 1024 * 1024); // bytes
     // The wrap width matters only for texts of several emoji; 1/16 of the
     // size is finer than any visible difference.
     const int ratio = int(std::clamp(std::round(wrapRatio * 16), 0.0, 1e6));
     const QString key = text + QChar(0x1f) + QString::number(step) + QChar(0x1f) + QString::number(ratio);
-    if (const QImage* hit = cache.object(key))
-        return *hit;
+    {
+        const QMutexLocker locked(&lock);
+        if (const QImage* hit = cache.object(key))
+            return *hit;
+    }
     QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
     QTextLayout layout(text, canvasStickerFont(step), &probe);
     const Laid laid = layOut(layout, ratio / 16.0 * step);
     const QSize size(std::clamp(int(std::ceil(laid.width)), 1, 4096), std::clamp(int(std::ceil(laid.height)), 1, 4096));
-    auto* picture = new QImage(size, QImage::Format_ARGB32_Premultiplied);
-    picture->fill(Qt::transparent);
-    QPainter painter(picture);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     layout.draw(&painter, {0, 0});
     painter.end();
-    cache.insert(key, picture, qsizetype(picture->sizeInBytes()));
-    return *cache.object(key);
+    const QMutexLocker locked(&lock);
+    cache.insert(key, new QImage(picture), qsizetype(picture.sizeInBytes()));
+    return picture;
 }
 
 void drawSticker(const CanvasItem& item, Context& c)
@@ -276,7 +297,7 @@ void drawSticker(const CanvasItem& item, Context& c)
     const double* step = std::find_if(std::begin(kStickerSteps), std::end(kStickerSteps),
                                       [&](double s) { return s >= deviceSize; });
     const double drawn = step == std::end(kStickerSteps) ? kMaxEmojiDevicePixels : *step;
-    const QImage& picture = stickerPicture(text, drawn, frame.width() / size);
+    const QImage picture = stickerPicture(text, drawn, frame.width() / size);
     if (!c.inView(QRectF(frame.topLeft(), QSizeF(picture.size()) * (size / drawn))))
         return;
     c.painter.save();
@@ -419,11 +440,37 @@ void drawSelection(QPainter& painter, const CanvasItem& item, double s, const QC
 
 } // namespace
 
-void render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,
-            const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures)
+std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, double devicePerPoint, const Stop& stop)
+{
+    QList<QPointF> out;
+    if (points.isEmpty())
+        return out;
+    const double tolerance =
+        devicePerPoint > 0 && std::isfinite(devicePerPoint) ? kStrokeTolerance / devicePerPoint : 0;
+    const double reach = tolerance * tolerance;
+    QPointF last = points.first().toPointF();
+    out.append(last);
+    const qsizetype n = points.size();
+    for (qsizetype i = 1; i < n; ++i) {
+        // A look at the clock costs little next to 65,536 points.
+        if ((i & 0xffff) == 0 && stop && stop())
+            return std::nullopt;
+        const QPointF p = points[i].toPointF();
+        const double dx = p.x() - last.x();
+        const double dy = p.y() - last.y();
+        if (dx * dx + dy * dy < reach && i + 1 < n)
+            continue;
+        out.append(p);
+        last = p;
+    }
+    return out;
+}
+
+bool render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,
+            const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures, const Stop& stop)
 {
     if (!hasSaneSize(doc) || !(scale > 0) || !std::isfinite(scale))
-        return;
+        return true;
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     painter.scale(scale, scale);
@@ -431,7 +478,7 @@ void render(QPainter& painter, const CanvasDoc& doc, double scale, const std::op
         painter.fillRect(QRectF(0, 0, doc.width, doc.height), paletteColor(*doc.background));
     if (doc.items.isEmpty()) {
         painter.restore();
-        return;
+        return true;
     }
     const QPaintDevice* device = painter.device();
     // The part of the canvas in view, in the painter's coordinates before the
@@ -439,8 +486,10 @@ void render(QPainter& painter, const CanvasDoc& doc, double scale, const std::op
     QRectF visible = painter.window();
     if (painter.hasClipping())
         visible &= painter.worldTransform().mapRect(painter.clipBoundingRect());
-    Context c {painter, doc, pictures, canvasBaseUnit(doc), device ? device->logicalDpiY() : 96, visible};
+    Context c {painter, doc, pictures, canvasBaseUnit(doc), device ? device->logicalDpiY() : 96, visible, stop};
     for (const CanvasItem& item : doc.items) {
+        if (c.shouldStop())
+            break;
         if (hidden && item.id == *hidden)
             continue;
         painter.save();
@@ -449,13 +498,14 @@ void render(QPainter& painter, const CanvasDoc& doc, double scale, const std::op
             drawItem(item, c);
         painter.restore();
     }
-    if (selected) {
+    if (selected && !c.stopped) {
         const auto it = std::find_if(doc.items.cbegin(), doc.items.cend(),
                                      [&](const CanvasItem& item) { return item.id == *selected; });
         if (it != doc.items.cend())
             drawSelection(painter, *it, scale, accent);
     }
     painter.restore();
+    return !c.stopped;
 }
 
 } // namespace CanvasDrawing

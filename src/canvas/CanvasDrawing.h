@@ -20,9 +20,27 @@ namespace CanvasDrawing {
 // (a null image) for a picture that can't be read.
 using Pictures = std::function<QImage(const QString& name)>;
 
+// Asked between items and between pieces of a long stroke: true gives up the
+// rest of the drawing (a picture drawn on another thread that is no longer
+// wanted).
+using Stop = std::function<bool()>;
+
 // Freehand strokes are stroked in pieces of this many points: Qt's stroker
 // slows down sharply on one long path.
 inline constexpr qsizetype kStrokeChunk = 500;
+
+// A point of a freehand stroke closer than this to the last point drawn
+// (in device pixels) is left out: it can't change what the device shows.
+inline constexpr double kStrokeTolerance = 0.25;
+
+// The stroke thinned for a device showing `devicePerPoint` device pixels per
+// canvas point: each point closer than kStrokeTolerance device pixels to the
+// last point kept is left out, and the last point is always kept. Every
+// point of the result is a point of the stroke, and the thinned path stays
+// within that tolerance of the original. Points come back in canvas points;
+// nothing when `stop` asked to give up.
+std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, double devicePerPoint,
+                                            const Stop& stop = {});
 
 // Paints `doc` with the painter's current transform standing for the canvas's
 // top-left corner, scaled by `scale` screen units per canvas point (1 for an
@@ -31,7 +49,10 @@ inline constexpr qsizetype kStrokeChunk = 500;
 // fixed size on screen whatever the scale, even when it is hidden. A canvas
 // whose size is not sane (see CanvasExport::isSaneSize) or a scale that is
 // not a positive finite number paints nothing. The painter's state is kept.
-void render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,
-            const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures = {});
+// Freehand strokes are thinned to the device's pixels (thinnedStroke).
+// Returns false when `stop` gave up part way.
+bool render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,
+            const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures = {},
+            const Stop& stop = {});
 
 } // namespace CanvasDrawing

@@ -172,7 +172,11 @@ std::optional<Hit> hit(const CanvasDoc& doc, const std::optional<QUuid>& selecte
     }
     const double grow = 0.6 * r;
     for (auto it = doc.items.crbegin(); it != doc.items.crend(); ++it) {
-        const QPointF q = turned(p, centreOf(*it), -rotationOf(*it));
+        // Most items are not turned: their frame is tested as it stands,
+        // without the sine and cosine (a hundred thousand items are tried
+        // on every press).
+        const double theta = rotationOf(*it);
+        const QPointF q = theta == 0 ? p : turned(p, centreOf(*it), -theta);
         const QRectF frame = frameOf(*it);
         // Left and top edges inside, right and bottom edges outside.
         if (q.x() >= frame.left() - grow && q.x() < frame.right() + grow && q.y() >= frame.top() - grow
@@ -186,6 +190,9 @@ CanvasItem apply(Drag drag, const CanvasItem& original, double dx, double dy, bo
 {
     switch (drag) {
     case Drag::move: {
+        // A click is a move by nothing: a long stroke is not copied for it.
+        if (dx == 0 && dy == 0)
+            return original;
         CanvasItem out = original;
         out.x += dx;
         out.y += dy;

@@ -8,6 +8,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <limits>
 
 namespace CanvasPictures {
 
@@ -135,17 +136,25 @@ CanvasPictureCache::FileStamp CanvasPictureCache::stampOf(const QString& path)
 
 QImage CanvasPictureCache::image(const QString& name)
 {
-    if (const QImage* cached = m_cache.object(name))
-        return *cached;
+    {
+        const QMutexLocker locked(&m_lock);
+        if (const QImage* cached = m_cache.object(name))
+            return *cached;
+    }
     const std::optional<QString> path = CanvasPictures::pictureFile(m_folder, name);
     if (!path)
         return {};
     const FileStamp stamp = stampOf(*path);
-    const auto failed = m_failures.constFind(name);
-    if (failed != m_failures.cend() && *failed == stamp)
-        return {};
-    ++m_reads;
-    QImage picture = read(*path);
+    {
+        const QMutexLocker locked(&m_lock);
+        const auto failed = m_failures.constFind(name);
+        if (failed != m_failures.cend() && *failed == stamp)
+            return {};
+        ++m_reads;
+    }
+    // Decoded outside the lock: the other thread may draw meanwhile.
+    QImage picture = read(*path, CanvasPictures::kMaxDrawnSide);
+    const QMutexLocker locked(&m_lock);
     if (picture.isNull()) {
         m_failures.insert(name, stamp);
         return {};
@@ -155,7 +164,13 @@ QImage CanvasPictureCache::image(const QString& name)
     return picture;
 }
 
-QImage CanvasPictureCache::read(const QString& path) const
+QImage CanvasPictureCache::fullImage(const QString& name) const
+{
+    const std::optional<QString> path = CanvasPictures::pictureFile(m_folder, name);
+    return path ? read(*path, std::numeric_limits<int>::max()) : QImage();
+}
+
+QImage CanvasPictureCache::read(const QString& path, int maxSide) const
 {
     using namespace CanvasPictures;
     const SafeFile::ReadResult file = SafeFile::read(path, kMaxStoredBytes);
@@ -166,14 +181,14 @@ QImage CanvasPictureCache::read(const QString& path) const
     if (declared.isValid()) {
         if (area(declared) > kMaxPixels)
             return {};
-        if (std::max(declared.width(), declared.height()) > kMaxDrawnSide)
-            r.reader.setScaledSize(declared.scaled(kMaxDrawnSide, kMaxDrawnSide, Qt::KeepAspectRatio));
+        if (std::max(declared.width(), declared.height()) > maxSide)
+            r.reader.setScaledSize(declared.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
     }
     QImage picture = r.reader.read();
     if (picture.isNull() || area(picture.size()) > kMaxPixels)
         return {};
-    if (std::max(picture.width(), picture.height()) > kMaxDrawnSide)
-        picture = picture.scaled(kMaxDrawnSide, kMaxDrawnSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (std::max(picture.width(), picture.height()) > maxSide)
+        picture = picture.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     // The formats the raster engine draws fastest.
     picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     return picture;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -20,10 +21,13 @@ inline constexpr qint64 kMaxImportBytes = 30'000'000;
 // A small file can decode to gigabytes: beyond this many pixels a picture is
 // refused (a 45-megapixel photo still passes).
 inline constexpr qint64 kMaxPixels = 50'000'000;
-// Pictures are drawn from a copy at most this long on either side, made once
-// when the picture is first read (a 12-megapixel photo would otherwise take
-// 48 MB of cache and be scaled down again on every repaint).
-inline constexpr int kMaxDrawnSide = 4096;
+// Pictures are drawn on screen from a copy at most this long on either side,
+// made once when the picture is first read: a picture imported at 80 % of
+// the canvas, in the largest panel (400 points across) at the highest zoom
+// (8), covers 2,560 points. A 12-megapixel photo would otherwise take 48 MB
+// of cache and be scaled down again on every repaint; an export reads the
+// file at full size instead.
+inline constexpr int kMaxDrawnSide = 2560;
 // A picture file of the canvas folder larger than this is not one we wrote.
 inline constexpr qint64 kMaxStoredBytes = 256LL * 1024 * 1024;
 
@@ -68,19 +72,28 @@ std::optional<QString> pictureFile(const QString& folder, const QString& name);
 
 // The pictures of a canvas folder for drawing, read once per file and then
 // served from memory. The cache is capped by bytes (least recently drawn
-// pictures go first); a file that could not be read is remembered with its
-// size and modification time and not read again until either changes, so a
-// broken picture costs one stat per repaint rather than a decode.
+// pictures go first; the cap holds a dozen screen copies of photos); a file
+// that could not be read is remembered with its size and modification time
+// and not read again until either changes, so a broken picture costs one stat
+// per repaint rather than a decode. Safe to use from several threads: the
+// canvas tool draws its pictures on a worker thread.
 class CanvasPictureCache
 {
 public:
-    explicit CanvasPictureCache(QString folder, qint64 maxBytes = 192LL * 1024 * 1024);
+    explicit CanvasPictureCache(QString folder, qint64 maxBytes = 256LL * 1024 * 1024);
 
-    // The picture of that name, or a null image when there is none.
+    // The screen copy of the picture of that name (at most kMaxDrawnSide on
+    // either side), or a null image when there is none.
     QImage image(const QString& name);
+    // The picture at its full size, read afresh and not kept (an export).
+    QImage fullImage(const QString& name) const;
 
     // How many times a file was read and decoded (tests and benchmarks).
-    int readCount() const { return m_reads; }
+    int readCount() const
+    {
+        const QMutexLocker locked(&m_lock);
+        return m_reads;
+    }
 
 private:
     struct FileStamp {
@@ -89,9 +102,10 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp stampOf(const QString& path);
-    QImage read(const QString& path) const;
+    QImage read(const QString& path, int maxSide) const;
 
     QString m_folder;
+    mutable QMutex m_lock; // guards everything below
     QCache<QString, QImage> m_cache;
     QHash<QString, FileStamp> m_failures;
     int m_reads = 0;

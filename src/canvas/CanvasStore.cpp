@@ -8,6 +8,15 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace {
 
 const QString kCurrentCanvasKey = QStringLiteral("currentCanvas");
@@ -231,6 +240,45 @@ QImage CanvasStore::image(const QString& name)
 CanvasDrawing::Pictures CanvasStore::pictures()
 {
     return [this](const QString& name) { return image(name); };
+}
+
+CanvasDrawing::Pictures CanvasStore::exportPictures(const CanvasDoc& doc) const
+{
+    // The largest frame each picture is drawn into, in whole pixels.
+    QHash<QString, QSize> frames;
+    for (const CanvasItem& item : doc.items) {
+        if (item.kind != CanvasKind::image || !item.image)
+            continue;
+        const QRectF frame = frameOf(item);
+        const auto side = [](double v) { return int(std::clamp(std::ceil(v), 1.0, kMaxCanvasSide)); };
+        const QSize size(side(frame.width()), side(frame.height()));
+        frames[*item.image] = frames.value(*item.image).expandedTo(size);
+    }
+    const QStringList names = frames.keys();
+    QList<QImage> pictures(names.size());
+    std::atomic<qsizetype> next = 0;
+    const auto work = [&] {
+        for (qsizetype i = next++; i < names.size(); i = next++) {
+            QImage full = m_pictures.fullImage(names[i]);
+            const QSize frame = frames.value(names[i]);
+            if (full.width() > frame.width() && full.height() > frame.height())
+                full = full.scaled(frame, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            pictures[i] = std::move(full);
+        }
+    };
+    // Decoding a photo takes a few hundred milliseconds; the user waits for
+    // the save dialog meanwhile.
+    std::vector<std::thread> threads;
+    const qsizetype helpers = std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), names.size()) - 1;
+    for (qsizetype t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    auto ready = std::make_shared<QHash<QString, QImage>>();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        ready->insert(names[i], pictures[i]);
+    return [ready](const QString& name) { return ready->value(name); };
 }
 
 CanvasStore::ImportOutcome CanvasStore::importImage(const QString& path)

@@ -71,8 +71,17 @@ public:
 
     // The picture an image item names, or a null image; see CanvasPictureCache.
     QImage image(const QString& name);
-    // image() as the renderer and the export take it; valid while the store lives.
+    // image() as the renderer takes it (screen copies; callable from any
+    // thread); valid while the store lives.
     CanvasDrawing::Pictures pictures();
+    // The pictures of `doc` for an export, read afresh from their files at
+    // full size (several at a time), each then brought down with smooth
+    // filtering to the largest frame that shows it (one canvas point a
+    // pixel), so an export holds no more picture than it draws. Kept by the
+    // returned function and dropped with it.
+    CanvasDrawing::Pictures exportPictures(const CanvasDoc& doc) const;
+    // How many times a picture file was read for the screen (benchmarks).
+    int pictureReads() const { return m_pictures.readCount(); }
 
     // A picture file the user chose or dropped, added on top of the current
     // canvas centred and fitted (CanvasPictures::fittedSize) and saved. The

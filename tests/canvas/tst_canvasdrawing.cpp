@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,9 @@ private Q_SLOTS:
     void dashesRunOnAcrossChunks();
     void arrowHeads();
     void dots();
+    void thinnedStrokesStayWithinTheTolerance_data();
+    void thinnedStrokesStayWithinTheTolerance();
+    void thinnedStrokeDrawsLikeTheWholeOne();
     void textPlacement_data();
     void textPlacement();
     void textSizeFollowsTheDevice();
@@ -261,6 +265,119 @@ void TestCanvasDrawing::arrowHeads()
         QVERIFY(!painted(image, 100 + 2.5 * u + u, 500));
         QVERIFY(!painted(image, 98, 500));
     }
+}
+
+namespace {
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0;
+    const QPointF q = a + t * ab - p;
+    return std::hypot(q.x(), q.y());
+}
+
+double distanceToPolyline(QPointF p, const QList<QPointF>& line)
+{
+    double best = std::hypot(p.x() - line.first().x(), p.y() - line.first().y());
+    for (qsizetype i = 1; i < line.size(); ++i)
+        best = std::min(best, distanceToSegment(p, line[i - 1], line[i]));
+    return best;
+}
+
+} // namespace
+
+void TestCanvasDrawing::thinnedStrokesStayWithinTheTolerance_data()
+{
+    QTest::addColumn<QList<CanvasPoint>>("points");
+    QTest::addColumn<double>("devicePerPoint");
+    QTest::addColumn<int>("mostKept");
+    const auto make = [](int n, auto at) {
+        QList<CanvasPoint> points;
+        for (int i = 0; i < n; ++i) {
+            const QPointF p = at(i);
+            points.append({p.x(), p.y(), {}});
+        }
+        return points;
+    };
+    QTest::newRow("zig-zag inside a quarter pixel")
+        << make(2000, [](int i) { return QPointF(50 + 0.1 * (i % 2), 50 + 0.1 * (i % 3)); }) << 1.0 << 2;
+    QTest::newRow("dense line across the canvas")
+        << make(2000, [](int i) { return QPointF(i * 0.05, 10 + i * 0.01); }) << 1.0 << 420;
+    QTest::newRow("dense circle at a small scale")
+        << make(2000, [](int i) { return QPointF(300 + 200 * std::cos(i / 300.0), 300 + 200 * std::sin(i / 300.0)); })
+        << 0.37 << 2000;
+    QTest::newRow("wide zig-zag keeps every point")
+        << make(500, [](int i) { return QPointF(i % 2 ? 1000 : 0, i); }) << 0.5 << 500;
+    QTest::newRow("jitter at a high zoom")
+        << make(2000, [](int i) { return QPointF(i * 0.1 + 0.05 * std::sin(i * 1.7), 0.04 * (i % 5)); }) << 16.0
+        << 2000;
+    QTest::newRow("one point") << make(1, [](int) { return QPointF(3, 4); }) << 1.0 << 1;
+    QTest::newRow("scale that is not a number keeps every point")
+        << make(4, [](int i) { return QPointF(i / 2, 0); }) << std::nan("") << 4;
+}
+
+void TestCanvasDrawing::thinnedStrokesStayWithinTheTolerance()
+{
+    QFETCH(QList<CanvasPoint>, points);
+    QFETCH(double, devicePerPoint);
+    QFETCH(int, mostKept);
+    const std::optional<QList<QPointF>> thinned = CanvasDrawing::thinnedStroke(points, devicePerPoint);
+    QVERIFY(thinned);
+    QVERIFY2(thinned->size() <= mostKept, qPrintable(QString::number(thinned->size())));
+    // Ends kept, and nothing but points of the stroke, in order.
+    QCOMPARE(thinned->first(), points.first().toPointF());
+    QCOMPARE(thinned->last(), points.last().toPointF());
+    qsizetype from = 0;
+    for (const QPointF& p : *thinned) {
+        while (from < points.size() && points[from].toPointF() != p)
+            ++from;
+        QVERIFY(from < points.size());
+    }
+    // Within half a device pixel of the stroke, both ways.
+    const double tolerance = std::isfinite(devicePerPoint) ? 0.5 / devicePerPoint : 0;
+    QList<QPointF> whole;
+    for (const CanvasPoint& p : points)
+        whole.append(p.toPointF());
+    for (const QPointF& p : whole)
+        QVERIFY(distanceToPolyline(p, *thinned) <= tolerance + 1e-9);
+    for (qsizetype i = 1; i < thinned->size(); ++i) {
+        const QPointF mid = ((*thinned)[i - 1] + (*thinned)[i]) / 2;
+        QVERIFY(distanceToPolyline(mid, whole) <= tolerance + 1e-9);
+    }
+}
+
+void TestCanvasDrawing::thinnedStrokeDrawsLikeTheWholeOne()
+{
+    // 200,000 points wandering within a pixel of a line still draw that line.
+    CanvasDoc doc = makeCanvasDoc("Thin");
+    doc.width = 200;
+    doc.height = 200;
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.color = 0;
+    QList<CanvasPoint> points;
+    for (int i = 0; i < 200'000; ++i)
+        points.append({20 + 160.0 * i / 200'000, 100.5 + 0.2 * std::sin(i), {}});
+    stroke.points = points;
+    doc.items = {stroke};
+    QImage thinned(200, 200, QImage::Format_ARGB32_Premultiplied);
+    thinned.fill(Qt::white);
+    QPainter painter(&thinned);
+    CanvasDrawing::render(painter, doc, 1, std::nullopt, std::nullopt, Qt::blue);
+    painter.end();
+    QCOMPARE(thinned.pixelColor(100, 100), paletteColor(0));
+    QCOMPARE(thinned.pixelColor(100, 90), QColor(Qt::white));
+    QCOMPARE(thinned.pixelColor(10, 100), QColor(Qt::white));
+    // A stop asked for at once leaves the picture untouched.
+    QImage stopped(200, 200, QImage::Format_ARGB32_Premultiplied);
+    stopped.fill(Qt::white);
+    QPainter again(&stopped);
+    QVERIFY(!CanvasDrawing::render(again, doc, 1, std::nullopt, std::nullopt, Qt::blue, {}, [] { return true; }));
+    again.end();
+    QCOMPARE(stopped.pixelColor(100, 100), QColor(Qt::white));
 }
 
 void TestCanvasDrawing::dots()

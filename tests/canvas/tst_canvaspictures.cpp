@@ -213,7 +213,10 @@ void TestCanvasPictures::largePicturesAreDrawnFromASmallerCopy()
 {
     CanvasPictureCache cache(m_dir->path());
     write(QStringLiteral("wide.png"), encoded(filled(8192, 100)));
-    QCOMPARE(cache.image(QStringLiteral("wide.png")).size(), QSize(4096, 50));
+    QCOMPARE(cache.image(QStringLiteral("wide.png")).size(), QSize(CanvasPictures::kMaxDrawnSide, 31));
+    // An export draws from the file at its full size, and keeps nothing.
+    QCOMPARE(cache.fullImage(QStringLiteral("wide.png")).size(), QSize(8192, 100));
+    QCOMPARE(cache.readCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCanvasPictures)

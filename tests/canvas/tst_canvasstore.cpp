@@ -372,8 +372,13 @@ void TestCanvasStore::importFitsAndCentres()
     QVERIFY(!item.keepRatio && !item.outline && !item.rotation);
     QVERIFY(DocumentId::read(item.image->chopped(4)).has_value());
     QVERIFY(item.image->endsWith(QLatin1String(".png")));
-    QCOMPARE(store->image(*item.image).size(), pixels);
-    QCOMPARE(store->pictures()(*item.image).size(), pixels);
+    // The screen draws from a copy no longer than it can show.
+    const QSize shown = pixels.boundedTo(QSize(CanvasPictures::kMaxDrawnSide, CanvasPictures::kMaxDrawnSide));
+    QCOMPARE(store->image(*item.image).size(), pixels.scaled(shown, Qt::KeepAspectRatio));
+    QCOMPARE(store->pictures()(*item.image).size(), pixels.scaled(shown, Qt::KeepAspectRatio));
+    // An export reads the file at full size and brings it down to the frame.
+    const QSize drawn = frame.size().toSize().boundedTo(pixels);
+    QCOMPARE(store->exportPictures(store->current())(*item.image).size(), drawn);
     // Saved with the new item.
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(store->currentID())))->items.size(), 1);
 }

@@ -3,16 +3,19 @@
 #include "canvas/CanvasStyle.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
-
-// Items drawn between two looks at the clock.
-constexpr qsizetype kSliceItems = 24;
 
 qsizetype indexOf(const QList<CanvasItem>& items, const std::optional<QUuid>& id)
 {
@@ -94,27 +97,60 @@ QRectF strokeBounds(const CanvasItem& item, const CanvasDoc& doc, double scale)
 
 } // namespace
 
+// The thread that draws pictures too slow to draw at once. It takes the
+// newest job only; a job that is no longer the newest stops between items
+// (and between pieces of a long stroke), and its pictures are dropped.
+struct CanvasRaster::Worker {
+    std::mutex mutex;
+    std::condition_variable wake; // a job was queued, or the raster is going
+    std::condition_variable done; // a job's pictures are whole
+    std::optional<Layers> queued;
+    quint64 queuedId = 0;
+    std::atomic<quint64> newest {0};
+    std::atomic<bool> quit {false};
+    std::optional<Layers> result;
+    quint64 resultId = 0;
+    double resultMs = 0;
+    // Lives on the raster's thread: the worker posts "whole" to it.
+    QObject receiver;
+    std::thread thread;
+};
+
 CanvasRaster::CanvasRaster(CanvasDrawing::Pictures pictures)
     : m_pictures(std::move(pictures))
 {
+}
+
+CanvasRaster::~CanvasRaster()
+{
+    if (!m_worker)
+        return;
+    {
+        const std::lock_guard lock(m_worker->mutex);
+        m_worker->quit = true;
+    }
+    m_worker->wake.notify_all();
+    m_worker->thread.join();
 }
 
 CanvasRaster::Layers CanvasRaster::wanted() const
 {
     const CanvasDoc& doc = m_scene.doc;
     Layers l;
+    l.doc = doc.id;
     l.scale = m_scene.scale;
     l.dpr = m_scene.dpr;
     l.width = doc.width;
     l.height = doc.height;
     l.background = doc.background;
     const qsizetype at = indexOf(doc.items, m_split);
+    const qsizetype n = doc.items.size();
     if (at < 0) {
-        l.below = doc.items;
+        l.below = Run {doc.items, 0, n};
     } else {
         l.split = m_split;
-        l.below = doc.items.mid(0, at);
-        l.above = doc.items.mid(at + 1);
+        l.below = Run {doc.items, 0, at};
+        l.above = Run {doc.items, at + 1, n};
     }
     return l;
 }
@@ -145,125 +181,247 @@ bool CanvasRaster::covers(const Layers& layers) const
     return view.isEmpty() || layers.pixels.contains(view);
 }
 
+bool CanvasRaster::looksCheap(const Layers& layers) const
+{
+    qsizetype items = 0;
+    qsizetype points = 0;
+    for (const Run* list : {&layers.below, &layers.above}) {
+        for (const CanvasItem& item : *list) {
+            if (++items > kCheapItems)
+                return false;
+            if (item.points && (points += item.points->size()) > kCheapPoints)
+                return false;
+            // A picture not read yet is decoded on the way.
+            if (item.kind == CanvasKind::image && item.image && !m_readPictures.contains(*item.image))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CanvasRaster::drawableLive(const CanvasItem& item)
+{
+    // Text is laid out afresh on every repaint; a text being edited is not drawn.
+    if ((item.kind == CanvasKind::text || item.kind == CanvasKind::sticker) && !m_scene.hideLive)
+        return item.text.value_or(QString()).size() <= kLiveTextChars;
+    if (item.kind != CanvasKind::draw || !item.points || item.points->size() <= kLivePoints)
+        return true;
+    const double devicePerPoint = m_scene.scale * m_scene.dpr;
+    LiveVerdict& v = m_liveVerdict;
+    if (v.id != item.id || v.points != item.points->constData() || v.scale != devicePerPoint) {
+        const std::optional<QList<QPointF>> thinned = CanvasDrawing::thinnedStroke(*item.points, devicePerPoint);
+        v = {item.id, item.points->constData(), devicePerPoint, thinned && thinned->size() <= kLivePoints};
+    }
+    return v.drawable;
+}
+
 void CanvasRaster::setScene(const Scene& scene)
 {
     m_scene = scene;
+    adopt();
     // The item set apart stays apart until another one is asked for or it
     // leaves the canvas: drawing it on every repaint costs less than drawing
     // the pictures again.
-    if (scene.live && indexOf(scene.doc.items, scene.live) >= 0)
+    if (const qsizetype at = indexOf(scene.doc.items, scene.live); at >= 0 && drawableLive(scene.doc.items[at]))
         m_split = scene.live;
     else if (indexOf(scene.doc.items, m_split) < 0)
         m_split.reset();
 
     Layers want = wanted();
+    // Pictures of another canvas, or of another size, would stand in for
+    // this one while the new ones are made: nothing is better.
+    if (m_layers && (m_layers->doc != want.doc || m_layers->width != want.width || m_layers->height != want.height))
+        m_layers.reset();
     // The pictures depend on the items in them only; which item lies between
     // them is drawn on every repaint.
     if (m_layers && sameContent(*m_layers, want) && covers(*m_layers)) {
         m_layers->split = want.split;
-        m_job.reset();
+        cancel();
         return;
     }
     // A stroke just finished and a new one begun: the finished one is drawn
-    // into the lower picture instead of drawing everything again.
-    if (m_layers && !m_job && m_layers->above.isEmpty() && want.above.isEmpty()
-        && want.below.size() == m_layers->below.size() + 1 && m_layers->scale == want.scale
-        && m_layers->dpr == want.dpr && m_layers->width == want.width && m_layers->height == want.height
-        && m_layers->background == want.background && covers(*m_layers)
-        && std::equal(m_layers->below.cbegin(), m_layers->below.cend(), want.below.cbegin())) {
+    // into the lower picture instead of drawing everything again (when it
+    // is cheap: a canvas of one long stroke opened after an empty one looks
+    // the same).
+    if (m_layers && !m_pending && m_layers->above.isEmpty() && want.above.isEmpty() && !want.below.isEmpty()
+        && looksCheap(Layers {.below = Run {{want.below.last()}, 0, 1}})
+        && want.below.size() == m_layers->below.size() + 1 && m_layers->scale == want.scale && m_layers->dpr == want.dpr
+        && m_layers->width == want.width && m_layers->height == want.height && m_layers->background == want.background
+        && covers(*m_layers) && std::equal(m_layers->below.begin(), m_layers->below.end(), want.below.begin())) {
         drawItems(m_layers->belowImage, *m_layers, want.below, want.below.size() - 1, want.below.size(), false);
         m_layers->below = want.below;
         m_layers->split = want.split;
         return;
     }
-    if (m_job && sameContent(m_job->layers, want) && covers(m_job->layers)) {
-        m_job->layers.split = want.split;
+    if (m_pending && sameContent(*m_pending, want) && covers(*m_pending))
         return;
-    }
-    // Old pictures that hold the item now set apart would show it twice.
-    const bool holdsLive = m_layers && (indexOf(m_layers->below, m_split) >= 0 || indexOf(m_layers->above, m_split) >= 0);
-    const bool now = !m_layers || holdsLive || m_lastRenderMs < kSliceMs;
-    start(std::move(want), now);
+    // Until the worker is done, old pictures that hold the item now set
+    // apart show it at its old place as well.
+    start(std::move(want), looksCheap(want) && m_lastRenderMs < kAtOnceMs);
 }
 
 void CanvasRaster::start(Layers layers, bool now)
 {
     ++m_renders;
     layers.pixels = regionFor(layers);
-    if (!layers.pixels.isEmpty()) {
-        for (QImage* image : {&layers.belowImage, &layers.aboveImage}) {
-            // No upper picture without items above: filling a picture the
-            // size of the drawing costs more than a repaint may.
-            if (image == &layers.aboveImage && layers.above.isEmpty())
-                continue;
-            *image = QImage(layers.pixels.size(), QImage::Format_ARGB32_Premultiplied);
-            image->setDevicePixelRatio(layers.dpr);
-            image->fill(Qt::transparent);
-        }
-    } else {
-        layers.below.clear();
-        layers.above.clear();
+    if (layers.pixels.isEmpty()) {
+        layers.below = {};
+        layers.above = {};
     }
-    m_job = Job {std::move(layers)};
-    if (now)
-        finish();
+    if (now) {
+        cancel();
+        QElapsedTimer clock;
+        clock.start();
+        drawLayers(layers, {});
+        taken(layers, clock.nsecsElapsed() / 1e6);
+        m_layers = std::move(layers);
+        return;
+    }
+    if (!m_worker) {
+        m_worker = std::make_unique<Worker>();
+        Worker* w = m_worker.get();
+        w->thread = std::thread([this, w] {
+            for (;;) {
+                std::unique_lock lock(w->mutex);
+                w->wake.wait(lock, [w] { return w->quit || w->queued; });
+                if (w->quit)
+                    return;
+                Layers job = std::move(*w->queued);
+                const quint64 id = w->queuedId;
+                w->queued.reset();
+                lock.unlock();
+                QElapsedTimer clock;
+                clock.start();
+                const bool whole = drawLayers(job, [w, id] { return w->quit || w->newest != id; });
+                lock.lock();
+                if (!whole || w->newest != id)
+                    continue;
+                w->result = std::move(job);
+                w->resultId = id;
+                w->resultMs = clock.nsecsElapsed() / 1e6;
+                w->done.notify_all();
+                QMetaObject::invokeMethod(
+                    &w->receiver,
+                    [this] {
+                        if (adopt() && m_ready)
+                            m_ready();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    }
+    m_pendingId = ++m_worker->newest;
+    m_pending = layers;
+    {
+        const std::lock_guard lock(m_worker->mutex);
+        m_worker->queued = std::move(layers);
+        m_worker->queuedId = m_pendingId;
+        m_worker->result.reset();
+    }
+    m_worker->wake.notify_one();
+}
+
+void CanvasRaster::cancel()
+{
+    if (!m_pending)
+        return;
+    m_pending.reset();
+    // No job has the new number: the one under way stops.
+    ++m_worker->newest;
+    const std::lock_guard lock(m_worker->mutex);
+    m_worker->queued.reset();
+    m_worker->result.reset();
+}
+
+bool CanvasRaster::adopt()
+{
+    if (!m_pending)
+        return false;
+    std::optional<Layers> whole;
+    double ms = 0;
+    {
+        const std::lock_guard lock(m_worker->mutex);
+        if (!m_worker->result || m_worker->resultId != m_pendingId)
+            return false;
+        whole = std::move(m_worker->result);
+        ms = m_worker->resultMs;
+        m_worker->result.reset();
+    }
+    m_pending.reset();
+    taken(*whole, ms);
+    // The item set apart may have changed while the worker drew; which item
+    // lies between the pictures is the raster's, not the job's.
+    whole->split = m_split;
+    m_layers = std::move(whole);
+    return true;
+}
+
+void CanvasRaster::taken(const Layers& layers, double ms)
+{
+    m_lastRenderMs = ms;
+    for (const Run* list : {&layers.below, &layers.above}) {
+        for (const CanvasItem& item : *list) {
+            if (item.kind == CanvasKind::image && item.image)
+                m_readPictures.insert(*item.image);
+        }
+    }
 }
 
 void CanvasRaster::step(double budgetMs)
 {
-    if (!m_job)
+    if (!m_pending)
         return;
-    renderSlice(*m_job, budgetMs);
-    if (!m_job->done())
-        return;
-    m_lastRenderMs = m_job->spentMs;
-    m_layers = std::move(m_job->layers);
-    m_job.reset();
+    {
+        std::unique_lock lock(m_worker->mutex);
+        m_worker->done.wait_for(lock, std::chrono::duration<double, std::milli>(budgetMs),
+                                [this] { return m_worker->result && m_worker->resultId == m_pendingId; });
+    }
+    adopt();
 }
 
 void CanvasRaster::finish()
 {
-    while (m_job)
-        step(1e9);
-}
-
-void CanvasRaster::renderSlice(Job& job, double budgetMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    Layers& l = job.layers;
-    // The background goes with the first slice of the lower picture, also
-    // when no item lies below.
-    if (job.nextBelow == 0 && l.background && !l.pixels.isEmpty() && l.below.isEmpty())
-        drawItems(l.belowImage, l, l.below, 0, 0, true);
-    while (!job.done() && clock.nsecsElapsed() / 1e6 < budgetMs) {
-        if (job.nextBelow < l.below.size()) {
-            const qsizetype to = std::min(l.below.size(), job.nextBelow + kSliceItems);
-            drawItems(l.belowImage, l, l.below, job.nextBelow, to, job.nextBelow == 0);
-            job.nextBelow = to;
-        } else {
-            const qsizetype to = std::min(l.above.size(), job.nextAbove + kSliceItems);
-            drawItems(l.aboveImage, l, l.above, job.nextAbove, to, false);
-            job.nextAbove = to;
-        }
+    if (!m_pending)
+        return;
+    {
+        std::unique_lock lock(m_worker->mutex);
+        m_worker->done.wait(lock, [this] { return m_worker->result && m_worker->resultId == m_pendingId; });
     }
-    job.spentMs += clock.nsecsElapsed() / 1e6;
+    adopt();
 }
 
-void CanvasRaster::drawItems(QImage& image, const Layers& layers, const QList<CanvasItem>& items, qsizetype from,
-                             qsizetype to, bool background) const
+bool CanvasRaster::drawLayers(Layers& l, const CanvasDrawing::Stop& stop) const
+{
+    if (l.pixels.isEmpty())
+        return true;
+    for (QImage* image : {&l.belowImage, &l.aboveImage}) {
+        // No upper picture without items above: filling a picture the
+        // size of the drawing costs more than a repaint may.
+        if (image == &l.aboveImage && l.above.isEmpty())
+            continue;
+        *image = QImage(l.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        image->setDevicePixelRatio(l.dpr);
+        image->fill(Qt::transparent);
+    }
+    // The background goes with the lower picture, also when no item lies below.
+    return drawItems(l.belowImage, l, l.below, 0, l.below.size(), true, stop)
+           && drawItems(l.aboveImage, l, l.above, 0, l.above.size(), false, stop);
+}
+
+bool CanvasRaster::drawItems(QImage& image, const Layers& layers, const Run& items, qsizetype from, qsizetype to,
+                             bool background, const CanvasDrawing::Stop& stop) const
 {
     if (image.isNull())
-        return;
+        return true;
     CanvasDoc part;
     part.width = layers.width;
     part.height = layers.height;
     if (background)
         part.background = layers.background;
-    part.items = items.mid(from, to - from);
+    part.items = items.list.mid(items.from + from, to - from);
     QPainter painter(&image);
     painter.translate(-QPointF(layers.pixels.topLeft()) / layers.dpr);
-    CanvasDrawing::render(painter, part, layers.scale, std::nullopt, std::nullopt, QColor(), m_pictures);
+    return CanvasDrawing::render(painter, part, layers.scale, std::nullopt, std::nullopt, QColor(), m_pictures, stop);
 }
 
 void CanvasRaster::drawLayer(QPainter& painter, const Layers& layers, const QImage& image) const
@@ -313,15 +471,19 @@ void CanvasRaster::paintLive(QPainter& painter, const CanvasItem& item, const QC
     one.items = {item};
     const double dpr = m_scene.dpr;
     const bool longStroke = item.kind == CanvasKind::draw && item.points && item.points->size() >= kPictureStrokePoints;
-    if (!longStroke || !m_scene.moving || !(dpr > 0)) {
-        if (!m_scene.moving)
-            m_livePicture.reset();
+    if (!longStroke || !(dpr > 0)) {
+        m_livePicture.reset();
         CanvasDrawing::render(painter, one, m_scene.scale, std::nullopt, std::nullopt, accent, m_pictures);
         return;
     }
     std::optional<QPointF> by;
     if (m_livePicture && m_livePicture->scale == m_scene.scale && m_livePicture->dpr == dpr)
         by = movedBy(m_livePicture->item, item);
+    // Once the drag is over the stroke is drawn where it lies, to the
+    // fraction of a pixel; a stroke that did not move keeps its picture, so
+    // that a repaint with a long stroke selected is a copy.
+    if (by && !m_scene.moving && *by != QPointF(0, 0))
+        by.reset();
     if (!by) {
         const QRectF bounds = strokeBounds(item, doc, m_scene.scale);
         const QRect pixels = toPixels(bounds, dpr);

@@ -8,6 +8,12 @@
 #include <QRect>
 #include <QRectF>
 
+#include <QSet>
+
+#include <algorithm>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -24,10 +30,10 @@ class QPainter;
 // around it.
 //
 // When the pictures go out of date (another scale, another part in view,
-// another canvas), new ones are drawn; while that would take longer than a
-// repaint may, they are drawn a slice at a time by step(), and until they are
-// whole the old ones are shown, scaled where the scale changed. Setting a
-// different item apart is drawn at once, since the old pictures hold it.
+// another canvas, another item set apart), new ones are drawn: at once while
+// that is cheap, else on a worker thread, so that no canvas can hold up the
+// panel, and until they are whole the old ones are shown, scaled where the
+// scale changed. A newer scene stops the worker's drawing part way.
 class CanvasRaster
 {
 public:
@@ -41,25 +47,46 @@ public:
         bool moving = false; // a drag is under way: the live item may be placed to the device pixel
     };
 
-    // Strokes with at least this many points are kept as a picture while a
-    // drag moves them (stroking ten thousand points takes tens of ms).
+    // A live stroke with at least this many points is kept as a picture
+    // while it is set apart, and moved as one by a drag (stroking ten
+    // thousand points takes tens of ms).
     static constexpr qsizetype kPictureStrokePoints = 1000;
 
     // Pictures the whole drawing up to this many device pixels (about four
     // views of the panel; a fresh picture of 4 MB is filled in a few ms).
     static constexpr qint64 kWholePixels = 1'000'000;
-    // A slice of drawing work, and the time below which drawing is done at once.
-    static constexpr double kSliceMs = 5;
+    // Pictures that took less than this are drawn at once the next time.
+    static constexpr double kAtOnceMs = 5;
+    // Pictures of at most this many items and stroke points, and no picture
+    // not yet read, are drawn at once; anything more on the worker.
+    static constexpr qsizetype kCheapItems = 200;
+    static constexpr qsizetype kCheapPoints = 20'000;
+    // A stroke that still has more points than this once thinned to the
+    // device's pixels is not set apart: drawing it on every repaint would
+    // hold up the panel, so it stays in the pictures (drawn on the worker).
+    static constexpr qsizetype kLivePoints = 20'000;
+    // Likewise a text of more characters than this (laying out 10,000
+    // characters takes some milliseconds).
+    static constexpr qsizetype kLiveTextChars = 10'000;
 
+    // `pictures` is called on the worker thread too.
     explicit CanvasRaster(CanvasDrawing::Pictures pictures = {});
+    ~CanvasRaster();
+    CanvasRaster(const CanvasRaster&) = delete;
+    CanvasRaster& operator=(const CanvasRaster&) = delete;
 
     void setScene(const Scene& scene);
     const Scene& scene() const { return m_scene; }
 
-    // Pictures still being drawn; step() draws the next slice.
-    bool isRendering() const { return m_job.has_value(); }
-    void step(double budgetMs = kSliceMs);
-    // Draws whatever is left at once.
+    // Called (on the thread that owns the raster, from its event loop) when
+    // pictures the worker drew have been taken up.
+    void setReadyHandler(std::function<void()> ready) { m_ready = std::move(ready); }
+
+    // Pictures still being drawn on the worker.
+    bool isRendering() const { return m_pending.has_value(); }
+    // Waits up to budgetMs for them, and takes them up when they are whole.
+    void step(double budgetMs = kAtOnceMs);
+    // Waits until they are whole.
     void finish();
 
     // Paints the drawing, clipped by the painter to what is exposed, with the
@@ -76,7 +103,26 @@ public:
     std::optional<QUuid> liveItem() const { return m_split; }
 
 private:
+    // A run of a canvas's items that shares the canvas's list: setting an
+    // item apart on a canvas of 100,000 items copies none of them.
+    struct Run {
+        QList<CanvasItem> list;
+        qsizetype from = 0;
+        qsizetype to = 0;
+        qsizetype size() const { return to - from; }
+        bool isEmpty() const { return to <= from; }
+        const CanvasItem* begin() const { return list.constData() + from; }
+        const CanvasItem* end() const { return list.constData() + to; }
+        const CanvasItem& last() const { return list.at(to - 1); }
+        friend bool operator==(const Run& a, const Run& b)
+        {
+            if (a.size() != b.size())
+                return false;
+            return a.begin() == b.begin() || std::equal(a.begin(), a.end(), b.begin());
+        }
+    };
     struct Layers {
+        QUuid doc; // the canvas drawn
         double scale = 0;
         double dpr = 1;
         QRect pixels; // covered part of the drawing, in device pixels
@@ -84,28 +130,29 @@ private:
         double height = 0;
         std::optional<qint64> background;
         std::optional<QUuid> split;
-        QList<CanvasItem> below;
-        QList<CanvasItem> above;
+        Run below;
+        Run above;
         QImage belowImage;
         QImage aboveImage;
     };
-    struct Job {
-        Layers layers;
-        qsizetype nextBelow = 0;
-        qsizetype nextAbove = 0;
-        double spentMs = 0;
-        bool done() const { return nextBelow >= layers.below.size() && nextAbove >= layers.above.size(); }
-    };
+    struct Worker;
 
     // The layers the scene needs, without pictures.
     Layers wanted() const;
     QRect regionFor(const Layers& layers) const;
     bool sameContent(const Layers& a, const Layers& b) const;
     bool covers(const Layers& layers) const;
+    bool looksCheap(const Layers& layers) const;
+    bool drawableLive(const CanvasItem& item);
     void start(Layers layers, bool now);
-    void renderSlice(Job& job, double budgetMs);
-    void drawItems(QImage& image, const Layers& layers, const QList<CanvasItem>& items, qsizetype from,
-                   qsizetype to, bool background) const;
+    void cancel();
+    // Takes up the worker's pictures when they are whole; true when it did.
+    bool adopt();
+    void taken(const Layers& layers, double ms);
+    // Draws every layer; false when `stop` gave up.
+    bool drawLayers(Layers& layers, const CanvasDrawing::Stop& stop) const;
+    bool drawItems(QImage& image, const Layers& layers, const Run& items, qsizetype from, qsizetype to, bool background,
+                   const CanvasDrawing::Stop& stop = {}) const;
     void drawLayer(QPainter& painter, const Layers& layers, const QImage& image) const;
     void paintLive(QPainter& painter, const CanvasItem& item, const QColor& accent) const;
 
@@ -123,7 +170,21 @@ private:
     Scene m_scene;
     std::optional<QUuid> m_split;
     std::optional<Layers> m_layers;
-    std::optional<Job> m_job;
+    // What the worker is drawing (without pictures), and its job number.
+    std::optional<Layers> m_pending;
+    quint64 m_pendingId = 0;
+    std::unique_ptr<Worker> m_worker;
+    std::function<void()> m_ready;
+    // Pictures already drawn once: the cache has read them.
+    QSet<QString> m_readPictures;
+    // The last verdict of drawableLive, for the stroke's points as they were.
+    struct LiveVerdict {
+        QUuid id;
+        const CanvasPoint* points = nullptr;
+        double scale = 0;
+        bool drawable = false;
+    };
+    LiveVerdict m_liveVerdict;
     mutable std::optional<LivePicture> m_livePicture;
     int m_renders = 0;
     mutable int m_livePictures = 0;

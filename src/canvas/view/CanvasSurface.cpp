@@ -24,13 +24,8 @@ CanvasSurface::CanvasSurface(CanvasViewModel& model, QWidget* parent)
     setObjectName(QStringLiteral("canvas.drawing"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(false);
-    m_stepper.setSingleShot(true);
-    m_stepper.setInterval(0);
-    connect(&m_stepper, &QTimer::timeout, this, [this] {
-        m_raster.step();
-        update();
-        scheduleStep();
-    });
+    // Pictures drawn on the worker thread show as soon as they are whole.
+    m_raster.setReadyHandler([this] { update(); });
 
     CanvasStore& store = model.store();
     connect(&store, &CanvasStore::docsChanged, this, [this] {
@@ -90,13 +85,6 @@ void CanvasSurface::refreshScene()
     }
     m_raster.setScene(scene);
     update();
-    scheduleStep();
-}
-
-void CanvasSurface::scheduleStep()
-{
-    if (m_raster.isRendering() && !m_stepper.isActive())
-        m_stepper.start();
 }
 
 void CanvasSurface::paintEvent(QPaintEvent* event)

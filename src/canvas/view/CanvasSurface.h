@@ -4,7 +4,6 @@
 #include "canvas/view/CanvasRaster.h"
 
 #include <QPointF>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -57,7 +56,6 @@ protected:
 
 private:
     void refreshScene();
-    void scheduleStep();
     void press(QMouseEvent* event);
     void endDrag();
     void paintCanvas(QPainter& painter) const;
@@ -67,7 +65,6 @@ private:
     CanvasTextEditor* m_editor;
     CanvasLayout::Content m_content;
     QRectF m_visible;
-    QTimer m_stepper;
     bool m_pressing = false;
     QPointF m_start;
     std::optional<QPointF> m_doubleClick;

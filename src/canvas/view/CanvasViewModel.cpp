@@ -208,7 +208,7 @@ void CanvasViewModel::exportCanvas(PanelController* panel)
     if (!panel)
         return;
     const CanvasDoc doc = current();
-    const std::optional<QImage> image = CanvasExport::renderCanvasImage(doc, m_store.pictures());
+    const std::optional<QImage> image = CanvasExport::renderCanvasImage(doc, m_store.exportPictures(doc));
     if (!image) {
         setProblem(CanvasExport::kFailureMessage);
         return;

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void menusShowTheirCheckmarks();
     void barLayoutFollowsTheWidth();
     void handleMovesTheBarWithinItsRoom();
+    void hugeStrokeCanvasAnswersWhileItIsDrawn();
 };
 
 void TestCanvasManipulation::dragWritesOnceOnRelease_data()
@@ -520,6 +521,42 @@ void TestCanvasManipulation::handleMovesTheBarWithinItsRoom()
     // Less than 10 points is no drag.
     dragBy({6, 0});
     QCOMPARE(f.state().barOffset(), QSizeF(-limits.x, -limits.y));
+}
+
+void TestCanvasManipulation::hugeStrokeCanvasAnswersWhileItIsDrawn()
+{
+    CanvasFixture f;
+    // One stroke of 3,000,000 points zig-zagging across the whole canvas:
+    // no point lies near the one before, so none can be thinned away and
+    // drawing it all takes far longer than this test.
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.color = 7;
+    QList<CanvasPoint> points;
+    constexpr int kPoints = 3'000'000;
+    points.reserve(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+        points.append({i % 2 ? 1070.0 : 10.0, 10 + 1060.0 * i / kPoints, {}});
+    stroke.points = std::move(points);
+    stroke = CanvasEditing::fittedToPoints(stroke);
+    f.store().newUnsavedCanvas({stroke});
+
+    // The tool shows the canvas and paints while the drawing is made on the side.
+    QCOMPARE(f.surface()->accessibleName(), QStringLiteral("Canvas 2, 1 item"));
+    QVERIFY(f.surface()->raster().isRendering());
+    QVERIFY(!f.view->grab().isNull());
+    QApplication::processEvents();
+
+    // A click on the stroke selects it, and the drawing is still under way.
+    QTest::mouseClick(f.surface(), Qt::LeftButton, {}, at(f, {540, 540}));
+    QCOMPARE(f.state().selected(), stroke.id);
+    QVERIFY(f.surface()->raster().isRendering());
+    QVERIFY(!f.view->grab().isNull());
+    // A zoom step, too.
+    f.state().zoomIn();
+    QVERIFY(f.surface()->raster().isRendering());
+    QVERIFY(!f.view->grab().isNull());
 }
 
 QTEST_MAIN(TestCanvasManipulation)

@@ -7,7 +7,7 @@
 
 // The cached pictures of the canvas tool: what they paint must be what the
 // renderer paints directly, with an item set apart or not, after a drag step,
-// after a stroke was added, after a scale change drawn in slices, and in the
+// after a stroke was added, after a scale change drawn on the worker, and in the
 // part of a large drawing that is in view. And drag steps must not draw the
 // pictures again.
 class TestCanvasRaster : public QObject
@@ -18,10 +18,11 @@ private Q_SLOTS:
     void liveItemIsDrawnBetweenThePictures();
     void dragStepsKeepThePictures();
     void newStrokeIsDrawnIntoTheLowerPicture();
-    void scaleChangeFinishesInSlices();
+    void largeSceneIsDrawnOnTheWorker();
     void largeDrawingCoversTheViewOnly();
     void hiddenLiveItemIsNotDrawn();
     void movedLongStrokeIsDrawnFromItsPicture();
+    void costlyItemsAreNotSetApart();
 
 private:
     static CanvasDoc sample();
@@ -160,11 +161,11 @@ void TestCanvasRaster::newStrokeIsDrawnIntoTheLowerPicture()
     compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
 }
 
-void TestCanvasRaster::scaleChangeFinishesInSlices()
+void TestCanvasRaster::largeSceneIsDrawnOnTheWorker()
 {
     CanvasRaster raster;
     CanvasDoc doc = sample();
-    // Enough items that drawing them all takes longer than a slice.
+    // More items than are drawn at once.
     for (int i = 0; i < 3000; ++i) {
         CanvasItem item = doc.items[i % 6];
         item.id = QUuid::createUuid();
@@ -173,19 +174,32 @@ void TestCanvasRaster::scaleChangeFinishesInSlices()
         doc.items.append(item);
     }
     raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), std::nullopt, false});
-    QVERIFY(raster.lastRenderMs() > CanvasRaster::kSliceMs);
+    QVERIFY(raster.isRendering());
+    raster.finish();
+    QVERIFY(!raster.isRendering());
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+
     raster.setScene({doc, 1.5, 1, QRectF(0, 0, 600, 450), std::nullopt, false});
     QVERIFY(raster.isRendering());
     // Meanwhile the old pictures stand in, scaled.
     const QImage meanwhile = viaRaster(raster, {600, 450});
     QVERIFY(meanwhile.pixelColor(300, 200) != QColor(Qt::white));
-    int steps = 0;
-    while (raster.isRendering()) {
-        raster.step();
-        ++steps;
-    }
-    QVERIFY(steps > 1);
-    compare(viaRaster(raster, {600, 450}), direct(doc, 1.5, {600, 450}));
+    // A newer scene stops that drawing; only the newest pictures are taken up.
+    raster.setScene({doc, 2, 1, QRectF(0, 0, 800, 600), std::nullopt, false});
+    const int renders = raster.renderCount();
+    raster.finish();
+    QCOMPARE(raster.renderCount(), renders);
+    compare(viaRaster(raster, {800, 600}), direct(doc, 2, {800, 600}));
+
+    // Another canvas: the old one's pictures do not stand in for it.
+    CanvasDoc other = doc;
+    other.id = QUuid::createUuid();
+    other.items.removeFirst();
+    raster.setScene({other, 2, 1, QRectF(0, 0, 800, 600), std::nullopt, false});
+    QVERIFY(raster.isRendering());
+    QCOMPARE(viaRaster(raster, {800, 600}).pixelColor(5, 5), QColor(Qt::white));
+    raster.finish();
+    compare(viaRaster(raster, {800, 600}), direct(other, 2, {800, 600}));
 }
 
 void TestCanvasRaster::largeDrawingCoversTheViewOnly()
@@ -250,11 +264,47 @@ void TestCanvasRaster::movedLongStrokeIsDrawnFromItsPicture()
     compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
     QCOMPARE(raster.livePictureCount(), 2);
 
-    // Once the drag is over, a move by a fraction of a pixel is drawn exactly.
+    // Once the drag is over, a move by a fraction of a pixel is drawn
+    // exactly, and repaints after it copy that picture.
     doc.items[3] = CanvasEditing::apply(CanvasEditing::Drag::move, doc.items[3], 0.4, 0.3, false);
     raster.setScene({doc, 1, 1, view, stroke.id, false, false});
     compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
-    QCOMPARE(raster.livePictureCount(), 2);
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    QCOMPARE(raster.livePictureCount(), 3);
+}
+
+void TestCanvasRaster::costlyItemsAreNotSetApart()
+{
+    // A stroke whose points all lie far apart keeps every one of them when
+    // thinned, and a very long text is laid out afresh each time: drawn on
+    // every repaint they would hold up the panel, so they stay in the
+    // pictures even while selected or dragged.
+    CanvasDoc doc = sample();
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.color = 7;
+    QList<CanvasPoint> points;
+    for (int i = 0; i < CanvasRaster::kLivePoints + 100; ++i)
+        points.append({i % 2 ? 380.0 : 20.0, 20 + 260.0 * i / CanvasRaster::kLivePoints, {}});
+    stroke.points = points;
+    stroke = CanvasEditing::fittedToPoints(stroke);
+    CanvasItem text = doc.items[0];
+    text.id = QUuid::createUuid();
+    text.kind = CanvasKind::text;
+    text.text = QString(CanvasRaster::kLiveTextChars + 1, QLatin1Char('a'));
+    doc.items.append(stroke);
+    doc.items.append(text);
+    const QRectF view(0, 0, 400, 300);
+    CanvasRaster raster;
+    for (const QUuid& id : {stroke.id, text.id}) {
+        raster.setScene({doc, 1, 1, view, id, false, true});
+        raster.finish();
+        QCOMPARE(raster.liveItem(), std::nullopt);
+    }
+    // An everyday item still is.
+    raster.setScene({doc, 1, 1, view, doc.items[1].id, false, true});
+    QCOMPARE(raster.liveItem(), doc.items[1].id);
 }
 
 QTEST_MAIN(TestCanvasRaster)
