@@ -422,6 +422,15 @@ struct CallContext
     int attempt = 0;
 };
 
+// Where a report of the library goes. The library reports some changes on
+// threads of its own (the registry tells of a calendar turned off on the
+// thread that heard it from the service), so every report is handed to the
+// calendar thread first, as long as there is one.
+struct SignalTarget
+{
+    std::weak_ptr<Bridge> bridge;
+};
+
 // One fetch's gathering over one calendar.
 struct FetchPart
 {
@@ -436,7 +445,7 @@ struct FetchPart
 class CalendarThread
 {
 public:
-    explicit CalendarThread(Bridge& bridge) : m_bridge(bridge) {}
+    explicit CalendarThread(const std::shared_ptr<Bridge>& bridge) : m_bridge(*bridge), m_signalTarget(bridge) {}
     ~CalendarThread() { close(); }
 
     void connectService()
@@ -448,8 +457,13 @@ public:
         dropRegistry();
         m_ready = false;
         ++m_attempt;
-        auto* call = new CallContext{this, {}, m_attempt};
-        e_source_registry_new(m_bridge.cancel, &CalendarThread::registryOpened, call);
+        // Made here, and not through the asynchronous call: that one sets the
+        // registry up on a worker thread, which then reports the calendars'
+        // changes on the application's main thread instead of on this one.
+        GError* error = nullptr;
+        GObjectRef<ESourceRegistry> registry(e_source_registry_new_sync(m_bridge.cancel, &error));
+        g_clear_error(&error);
+        registryOpened(std::move(registry));
     }
 
     QList<CalendarInstance> fetch(const QDateTime& from, const QDateTime& to, const QByteArray& zoneId)
@@ -602,14 +616,10 @@ private:
         return find(fromUtf8(e_source_get_uid(source.get())));
     }
 
-    static void registryOpened(GObject*, GAsyncResult* result, gpointer data)
+    void registryOpened(GObjectRef<ESourceRegistry> registry)
     {
-        std::unique_ptr<CallContext> call(static_cast<CallContext*>(data));
-        GError* error = nullptr;
-        GObjectRef<ESourceRegistry> registry(e_source_registry_new_finish(result, &error));
-        g_clear_error(&error);
-        CalendarThread* self = current(*call);
-        if (!self)
+        CalendarThread* self = this;
+        if (m_closed)
             return;
         if (!registry) {
             self->setStatus(CalendarBackend::Status::unreachable);
@@ -618,8 +628,8 @@ private:
         self->m_registry.reset(registry.release());
         for (const char* signal : {"source-added", "source-removed", "source-enabled", "source-disabled",
                                    "source-changed"}) {
-            self->m_registryHandlers.push_back(g_signal_connect_swapped(
-                self->m_registry.get(), signal, G_CALLBACK(&CalendarThread::sourcesChanged), self));
+            self->m_registryHandlers.push_back(
+                self->listen(self->m_registry.get(), signal, G_CALLBACK(&CalendarThread::sourcesChanged), true));
         }
         // Without the service the registry still opens, empty and without a
         // default calendar: that is no calendar service.
@@ -633,11 +643,26 @@ private:
         self->settleIfConnected();
     }
 
-    static void sourcesChanged(CalendarThread* self)
+    static void sourcesChanged(SignalTarget* target)
     {
-        // The handlers go before the registry does.
-        self->reconcile();
-        self->noteChange();
+        hop(target, [](CalendarThread& self) {
+            self.reconcile();
+            self.noteChange();
+        });
+    }
+
+    gulong listen(gpointer instance, const char* signal, GCallback handler, bool swapped)
+    {
+        return g_signal_connect_data(
+            instance, signal, handler, new SignalTarget{m_signalTarget},
+            [](gpointer data, GClosure*) { delete static_cast<SignalTarget*>(data); },
+            swapped ? G_CONNECT_SWAPPED : GConnectFlags(0));
+    }
+
+    static void hop(SignalTarget* target, std::function<void(CalendarThread&)> task)
+    {
+        if (std::shared_ptr<Bridge> bridge = target->bridge.lock())
+            bridge->post(std::move(task));
     }
 
     // Brings the calendar list in line with the registry's enabled calendars.
@@ -725,7 +750,7 @@ private:
         auto* calClient = E_CAL_CLIENT(client.release());
         calendar->client.reset(calClient);
         calendar->diedHandler =
-            g_signal_connect(calClient, "backend-died", G_CALLBACK(&CalendarThread::clientDied), self);
+            self->listen(calClient, "backend-died", G_CALLBACK(&CalendarThread::clientDied), false);
         calendar->connectedFor.start();
         // The calendar counts as connected once its live view runs, so that no
         // change made after we are ready goes unnoticed.
@@ -770,29 +795,39 @@ private:
         e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
         for (const char* signal : {"objects-added", "objects-modified", "objects-removed"}) {
             calendar->viewHandlers.push_back(
-                g_signal_connect_swapped(view, signal, G_CALLBACK(&CalendarThread::viewReported), self));
+                self->listen(view, signal, G_CALLBACK(&CalendarThread::viewReported), true));
         }
         calendar->view.reset(owned.release());
         e_cal_client_view_start(view, nullptr);
         self->connected(calendar);
     }
 
-    static void viewReported(CalendarThread* self) { self->noteChange(); }
+    static void viewReported(SignalTarget* target)
+    {
+        hop(target, [](CalendarThread& self) { self.noteChange(); });
+    }
 
     // The service behind a calendar went away (it crashed, or was restarted
     // by an update). Its client is dead for good and is let go at once, so
     // that nothing calls it again; after a pause we connect again, which
     // starts the service anew, and the calendar is read again once it is back.
-    static void clientDied(EClient* client, CalendarThread* self)
+    static void clientDied(EClient* client, SignalTarget* target)
     {
+        // Only compared: the client may be gone by the time we look.
+        const auto dead = quintptr(client);
+        hop(target, [dead](CalendarThread& self) { self.calendarDied(dead); });
+    }
+
+    void calendarDied(quintptr dead)
+    {
+        CalendarThread* self = this;
         for (auto& calendar : self->m_calendars) {
-            if (E_CLIENT(calendar->client.get()) != client)
+            if (quintptr(calendar->client.get()) != dead)
                 continue;
             if (calendar->connectedFor.isValid() && calendar->connectedFor.elapsed() > kMaxRetryMs)
                 calendar->retryMs = 1000;
             const int delay = calendar->retryMs;
             calendar->retryMs = std::min(calendar->retryMs * 2, kMaxRetryMs);
-            // The signal's emission holds the client until it is done.
             calendar->release();
             calendar->connecting = false;
             self->noteChange(); // its events are gone until it is back
@@ -880,6 +915,7 @@ private:
     }
 
     Bridge& m_bridge;
+    std::weak_ptr<Bridge> m_signalTarget;
     bool m_closed = false;
     bool m_ready = false;
     int m_attempt = 0;
@@ -893,7 +929,7 @@ void runCalendarThread(std::shared_ptr<Bridge> bridge)
     // Everything the library starts from here reports back to this context.
     g_main_context_push_thread_default(bridge->context);
     {
-        CalendarThread owner(*bridge);
+        CalendarThread owner(bridge);
         bridge->owner = &owner;
         g_main_loop_run(bridge->loop);
         owner.close();
