@@ -120,6 +120,24 @@ qint64 zonedWallToUtc(ICalTimezone* zone, qint64 wall)
     return first ? *first : wall - offsets[0];
 }
 
+// A length in hours, minutes and seconds (DURATION) is elapsed time, also
+// across a clock change; the library adds it to the wall clock instead.
+// Days and weeks are calendar days, which the library gets right.
+std::optional<qint64> exactDuration(ICalComponent* component)
+{
+    ICalProperty* property = i_cal_component_get_first_property(component, I_CAL_DURATION_PROPERTY);
+    if (!property)
+        return std::nullopt;
+    ICalDuration* duration = i_cal_property_get_duration(property);
+    std::optional<qint64> exact;
+    if (duration && i_cal_duration_get_days(duration) == 0 && i_cal_duration_get_weeks(duration) == 0
+        && !i_cal_duration_is_neg(duration))
+        exact = i_cal_duration_as_int(duration);
+    g_clear_object(&duration);
+    g_object_unref(property);
+    return exact;
+}
+
 // An instance time as a local date-time. Dates are whole local days; times
 // without a zone ("floating") are read as local wall-clock times.
 QDateTime toLocal(ICalTime* time)
@@ -869,6 +887,8 @@ private:
         if (!instance.start.isValid())
             return TRUE;
         instance.end = toLocal(end);
+        if (const std::optional<qint64> exact = exactDuration(component); exact && !i_cal_time_is_date(start))
+            instance.end = instance.start.addSecs(*exact);
         if (!instance.end.isValid() || instance.end < instance.start)
             instance.end = instance.start;
         instance.allDay = start && i_cal_time_is_date(start);
