@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -57,6 +58,47 @@ protected:
     }
 };
 
+// The time picker. Where the locale writes the half of the day ("AM",
+// "PM"), its first letter typed anywhere in the field ("1130P", "11:30 p",
+// "9:05 a.m.") sets that half, as people write times; the field would
+// otherwise show the bare letter and keep the other half of the day. A space
+// steps to the half of the day, and what follows the letter ("m", dots) is
+// taken as part of it.
+class HalfDayTimeEdit : public QTimeEdit
+{
+public:
+    using QTimeEdit::QTimeEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QString text = event->text().toLower();
+        if (text.size() != 1 || (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+            || !(displayedSections() & AmPmSection)) {
+            QTimeEdit::keyPressEvent(event);
+            return;
+        }
+        if (text == QLatin1String("a") || text == QLatin1String("p")) {
+            const QTime now = time();
+            const int hour = now.hour() % 12 + (text == QLatin1String("p") ? 12 : 0);
+            setTime(QTime(hour, now.minute()));
+            setCurrentSection(AmPmSection);
+            event->accept();
+            return;
+        }
+        if (text == QLatin1String(" ")) {
+            setCurrentSection(AmPmSection);
+            event->accept();
+            return;
+        }
+        if (currentSection() == AmPmSection && (text == QLatin1String("m") || text == QLatin1String("."))) {
+            event->accept();
+            return;
+        }
+        QTimeEdit::keyPressEvent(event);
+    }
+};
+
 } // namespace
 
 const QString NewEventForm::kFailedText = QStringLiteral("Couldn't save the event.");
@@ -76,7 +118,7 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     connect(m_title, &SteadyTextField::submitted, this, &NewEventForm::addRequested);
     first->addWidget(m_title, 1);
 
-    m_time = new QTimeEdit(this);
+    m_time = new HalfDayTimeEdit(this);
     m_time->setObjectName(QStringLiteral("calendar.newTime"));
     m_time->setAccessibleName(QStringLiteral("Time"));
     m_time->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));

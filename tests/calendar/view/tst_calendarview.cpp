@@ -367,6 +367,42 @@ private Q_SLOTS:
         QTRY_VERIFY(tool->cell(QDate(2024, 3, 12))->cell().hasEvent);
     }
 
+    // The time typed the way people write it: the half of the day that the
+    // letter names is the one saved, never the other one.
+    void timeFieldTakesTheHalfDay_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QTime>("saved");
+        QTest::newRow("digits and P") << "1130P" << QTime(23, 30);
+        QTest::newRow("lower-case p after a space") << "11:30 p" << QTime(23, 30);
+        QTest::newRow("a after an afternoon time") << "11:30 a" << QTime(11, 30);
+        QTest::newRow("three digits and pm") << "930pm" << QTime(21, 30);
+        QTest::newRow("twelve A is midnight") << "12:15A" << QTime(0, 15);
+        QTest::newRow("twelve P is noon") << "12:15 p.m." << QTime(12, 15);
+        QTest::newRow("in full") << "8:05 AM" << QTime(8, 5);
+    }
+
+    void timeFieldTakesTheHalfDay()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QTime, saved);
+        auto tool = makeTool(true, {}, now(), QSize(230, 400));
+        QVERIFY(tool);
+        click(tool->find(QStringLiteral("calendar.new")));
+        NewEventForm* form = tool->view->form();
+        QTest::keyClicks(form->titleField(), QStringLiteral("Call"));
+        QTimeEdit* time = form->timeEdit();
+        QCOMPARE(time->time(), QTime(15, 0)); // "3:00 PM"
+        // Tabbed into, the field starts at the hour.
+        time->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(time, typed);
+        tool->fake->holdSaves = true;
+        click(form->addButton());
+        QCOMPARE(tool->fake->pendingSaves.size(), 1);
+        QCOMPARE(tool->fake->pendingSaves.first().start.time(), saved);
+        QCOMPARE(time->time(), saved);
+    }
+
     void aFailedAddKeepsTheForm()
     {
         auto tool = makeTool(true, {}, QDateTime(QDate(2024, 3, 15), QTime(23, 40)), QSize(230, 400));
