@@ -367,6 +367,43 @@ private Q_SLOTS:
         QTRY_VERIFY(tool->cell(QDate(2024, 3, 12))->cell().hasEvent);
     }
 
+    // The year is drawn whole at every panel size; the month's name gives
+    // way instead, and takes no more room than its own name needs.
+    void headerShowsTheYearAtEverySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest panel") << QSize(230, 280);
+        QTest::newRow("middle") << QSize(300, 320);
+        QTest::newRow("widest panel") << QSize(400, 420);
+    }
+
+    void headerShowsTheYearAtEverySize()
+    {
+        QFETCH(QSize, size);
+        // December is the widest name; May follows it after five steps.
+        auto tool = makeTool(true, {}, QDateTime(QDate(2026, 12, 17), QTime(9, 0)), size);
+        QVERIFY(tool);
+        auto* month = tool->find<HeaderTitle>(QStringLiteral("calendar.month"));
+        auto* year = tool->find<HeaderSubtitle>(QStringLiteral("calendar.year"));
+        for (int step = 0; step < 2; ++step) {
+            // The header's layout settles in a few turns of the event loop.
+            for (int turn = 0; turn < 4; ++turn)
+                QApplication::processEvents();
+            QVERIFY(year->isVisible());
+            QCOMPARE(year->shownText(), year->text());
+            QVERIFY(year->width() >= year->fontMetrics().horizontalAdvance(year->text()));
+            QVERIFY(month->shownText() == month->text() || month->shownText().endsWith(QChar(0x2026)));
+            // Beside the month's name as drawn, with the header's spacing.
+            QVERIFY2(month->width() <= month->fontMetrics().horizontalAdvance(month->text()) + 2,
+                     qPrintable(QStringLiteral("%1 wide for %2").arg(month->width()).arg(month->text())));
+            QCOMPARE(year->geometry().left() - month->geometry().right() - 1, 6);
+            for (int i = 0; step == 0 && i < 5; ++i)
+                click(tool->find(QStringLiteral("calendar.next")));
+        }
+        QCOMPARE(tool->monthTitle(), QStringLiteral("May"));
+        QCOMPARE(year->text(), QStringLiteral("2027"));
+    }
+
     // The time typed the way people write it: the half of the day that the
     // letter names is the one saved, never the other one.
     void timeFieldTakesTheHalfDay_data()
