@@ -61,7 +61,9 @@ void PillButtonStyle::drawControl(ControlElement element, const QStyleOption* op
     const QPalette& pal = opt->palette;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (opt->state & State_Sunken)
+    if (!(opt->state & State_Enabled))
+        painter->setOpacity(0.4); // a button that can't be used now looks faded, as the platform's do
+    else if (opt->state & State_Sunken)
         painter->setOpacity(0.7);
     const QRectF r = QRectF(opt->rect);
     QPainterPath capsule;

@@ -163,7 +163,8 @@ void CalendarView::refresh()
 
     if (m_model.adding()) {
         m_form->setState({CalendarTexts::newEventPlaceholder(m_model.selected(), locale), m_model.newTitle(),
-                          m_model.newTime(), m_model.addFailed(), m_model.canAdd()});
+                          m_model.newTime(), m_model.addFailed(), m_model.canAdd(), m_model.saving(),
+                          m_model.waitingLong()});
     }
     if (m_formCard->isHidden() == m_model.adding())
         m_formCard->setVisible(m_model.adding());

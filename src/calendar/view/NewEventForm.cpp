@@ -102,6 +102,12 @@ protected:
 } // namespace
 
 const QString NewEventForm::kFailedText = QStringLiteral("Couldn't save the event.");
+const QString NewEventForm::kWaitingText = QStringLiteral("Still saving…");
+
+namespace {
+const QString kAddText = QStringLiteral("Add Event");
+const QString kSavingText = QStringLiteral("Saving…");
+} // namespace
 
 NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
 {
@@ -137,12 +143,21 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     m_failed->setObjectName(QStringLiteral("calendar.addFailed"));
     m_failed->hide();
     second->addWidget(m_failed, 1);
+    m_waiting = new HeaderSubtitle(kWaitingText, this);
+    m_waiting->setObjectName(QStringLiteral("calendar.addWaiting"));
+    m_waiting->hide();
+    second->addWidget(m_waiting, 1);
     second->addStretch(0);
     m_cancel = PillButtonStyle::button(QStringLiteral("Cancel"), false, this);
     m_cancel->setObjectName(QStringLiteral("calendar.cancel"));
     connect(m_cancel, &QPushButton::clicked, this, &NewEventForm::cancelRequested);
     second->addWidget(m_cancel);
-    m_add = PillButtonStyle::button(QStringLiteral("Add Event"), true, this);
+    m_add = PillButtonStyle::button(kSavingText, true, this);
+    // As wide as its wider word, so the row keeps still while it saves.
+    const int savingWidth = m_add->sizeHint().width();
+    m_add->setText(kAddText);
+    m_add->setAccessibleName(kAddText);
+    m_add->setMinimumWidth(std::max(savingWidth, m_add->sizeHint().width()));
     m_add->setObjectName(QStringLiteral("calendar.addEvent"));
     connect(m_add, &QPushButton::clicked, this, &NewEventForm::addRequested);
     second->addWidget(m_add);
@@ -160,7 +175,20 @@ void NewEventForm::setState(const State& state)
     }
     if (m_failed->isHidden() == state.failed)
         m_failed->setVisible(state.failed);
+    const bool waiting = state.saving && state.waitingLong;
+    if (m_waiting->isHidden() == waiting)
+        m_waiting->setVisible(waiting);
+    const QString addText = state.saving ? kSavingText : kAddText;
+    if (m_add->text() != addText) {
+        m_add->setText(addText);
+        m_add->setAccessibleName(addText);
+    }
     m_add->setEnabled(state.canAdd);
+}
+
+bool NewEventForm::waitingShown() const
+{
+    return !m_waiting->isHidden();
 }
 
 bool NewEventForm::failedShown() const

@@ -440,6 +440,41 @@ private Q_SLOTS:
         QCOMPARE(time->time(), saved);
     }
 
+    // "Add Event" looks as it acts: faded while it can't be used, and while
+    // the calendar takes its time the form says that it is waiting.
+    void theAddButtonShowsWhatItCanDo()
+    {
+        auto tool = makeTool(true, {}, now(), QSize(230, 400));
+        QVERIFY(tool);
+        click(tool->find(QStringLiteral("calendar.new")));
+        NewEventForm* form = tool->view->form();
+        QPushButton* add = form->addButton();
+        QVERIFY(!add->isEnabled());
+        const QImage disabled = add->grab().toImage();
+        QTest::keyClicks(form->titleField(), QStringLiteral("Dentist"));
+        QVERIFY(add->isEnabled());
+        QVERIFY(add->grab().toImage() != disabled);
+
+        tool->fake->holdSaves = true;
+        tool->fake->saveSucceeds = false;
+        const int width = add->width();
+        click(add);
+        QCOMPARE(add->text(), QStringLiteral("Saving…"));
+        QCOMPARE(add->accessibleName(), QStringLiteral("Saving…"));
+        QVERIFY(!add->isEnabled());
+        QCOMPARE(add->width(), width);
+        QVERIFY(!form->waitingShown());
+        QTRY_VERIFY_WITH_TIMEOUT(form->waitingShown(), CalendarViewModel::kWaitingLongMs + 2000);
+        QCOMPARE(tool->find<ElidedLabel>(QStringLiteral("calendar.addWaiting"))->text(),
+                 QStringLiteral("Still saving…"));
+        // The service gives up in the end: the failure replaces the waiting.
+        tool->fake->releaseSaves();
+        QTRY_VERIFY(form->failedShown());
+        QVERIFY(!form->waitingShown());
+        QCOMPARE(add->text(), QStringLiteral("Add Event"));
+        QVERIFY(add->isEnabled());
+    }
+
     void aFailedAddKeepsTheForm()
     {
         auto tool = makeTool(true, {}, QDateTime(QDate(2024, 3, 15), QTime(23, 40)), QSize(230, 400));
