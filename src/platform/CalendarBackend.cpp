@@ -356,29 +356,23 @@ public:
             Qt::QueuedConnection);
     }
 
-    void fetched(quint64 id, const QList<CalendarInstance>& instances)
-    {
-        const auto it = m_fetches.find(id);
-        if (it == m_fetches.end())
-            return;
-        PendingFetch fetch = std::move(it->second);
-        m_fetches.erase(it);
-        if (fetch.context)
-            fetch.reply(instances);
-    }
-
-    void saved(quint64 id, bool ok)
-    {
-        const auto it = m_saves.find(id);
-        if (it == m_saves.end())
-            return;
-        PendingSave save = std::move(it->second);
-        m_saves.erase(it);
-        if (save.context)
-            save.reply(ok);
-    }
+    void fetched(quint64 id, const QList<CalendarInstance>& instances) { answer(m_fetches, id, instances); }
+    void saved(quint64 id, bool ok) { answer(m_saves, id, ok); }
 
 private:
+    // Answers a request once, unless its caller is gone by then.
+    template<typename Pending, typename Value>
+    static void answer(std::map<quint64, Pending>& pending, quint64 id, const Value& value)
+    {
+        const auto it = pending.find(id);
+        if (it == pending.end())
+            return;
+        Pending request = std::move(it->second);
+        pending.erase(it);
+        if (request.context)
+            request.reply(value);
+    }
+
     struct PendingFetch
     {
         QPointer<QObject> context;

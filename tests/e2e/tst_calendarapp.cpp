@@ -1,7 +1,7 @@
 // The calendar tool in the running application, against the calendar service
 // that the test's private session bus starts.
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include "platform/CalendarServiceProcess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,18 +13,6 @@
 #include <csignal>
 
 namespace {
-
-// The calendar process on our bus, or 0 while there is none.
-uint calendarServicePid()
-{
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    if (!bus)
-        return 0;
-    for (const QString& name : bus->registeredServiceNames().value())
-        if (name.startsWith(QLatin1String("org.gnome.evolution.dataserver.Calendar")))
-            return bus->servicePid(name).value();
-    return 0;
-}
 
 bool xdotool(const QStringList& args)
 {

@@ -1,8 +1,7 @@
 #include "platform/CalendarBackend.h"
 #include "platform/CalendarServiceFixture.h"
+#include "platform/CalendarServiceProcess.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -34,17 +33,6 @@ private:
     QString m_personal;
     QString m_work;
     int m_row = 0;
-
-    static uint factoryPid()
-    {
-        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        if (!bus)
-            return 0;
-        for (const QString& name : bus->registeredServiceNames().value())
-            if (name.startsWith(QLatin1String("org.gnome.evolution.dataserver.Calendar")))
-                return bus->servicePid(name).value();
-        return 0;
-    }
 
     std::unique_ptr<CalendarBackend> readyBackend()
     {
@@ -102,7 +90,7 @@ private Q_SLOTS:
         const QDateTime day = rowDay(++m_row);
         std::unique_ptr<CalendarBackend> backend = readyBackend();
         QVERIFY(backend);
-        const uint pid = factoryPid();
+        const uint pid = calendarServicePid();
         QVERIFY2(pid > 0, "the calendar process is not on the bus");
         auto resume = qScopeGuard([&] { ::kill(pid_t(pid), SIGCONT); });
 
@@ -130,9 +118,9 @@ private Q_SLOTS:
             break;
         case Outage::restarted:
             QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-            QTRY_VERIFY_WITH_TIMEOUT(factoryPid() != pid, 10'000);
+            QTRY_VERIFY_WITH_TIMEOUT(calendarServicePid() != pid, 10'000);
             reachService();
-            QTRY_VERIFY_WITH_TIMEOUT(factoryPid() != 0 && factoryPid() != pid, kServiceWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(calendarServicePid() != 0 && calendarServicePid() != pid, kServiceWaitMs);
             break;
         }
 
