@@ -47,12 +47,13 @@ ctest --test-dir build/test --output-on-failure -j "$jobs" 2>&1 | tee build/test
 count build/test/ctest.log
 
 step "Sanitizer build (model tests)"
-# Models only: no widgets and no web engine.
+# Models only: no widgets and no web engine. The calendar layer's tests over a
+# private calendar service run here too (labels bus and emptybus).
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINDELLE_GUI=OFF -DTINDELLE_SANITIZE=ON \
   -DTINDELLE_BENCH=OFF "${launcher[@]}" >/dev/null || exit 1
 cmake --build build/asan -j "$jobs" || exit 1
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit 2>&1 | tee build/asan/ctest.log
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions="$PWD/tests/sanitizer/lsan.supp" \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L '^(unit|bus|emptybus)$' 2>&1 | tee build/asan/ctest.log
 count build/asan/ctest.log
 
 if [[ -f fuzz/CMakeLists.txt ]]; then

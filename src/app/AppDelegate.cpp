@@ -111,6 +111,10 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
+    // A later start's hand-over is not taken while the run is being torn
+    // down: it would reach a panel that is gone.
+    delete m_channel;
+    m_channel = nullptr;
     delete m_controller;
 }
 

@@ -61,11 +61,10 @@ void PillButtonStyle::drawControl(ControlElement element, const QStyleOption* op
     const QPalette& pal = opt->palette;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (opt->state & State_Sunken)
-        painter->setOpacity(0.7);
-    // A disabled pill must not look like one that takes clicks.
     if (!(opt->state & State_Enabled))
-        painter->setOpacity(0.4);
+        painter->setOpacity(0.4); // a button that can't be used now looks faded, as the platform's do
+    else if (opt->state & State_Sunken)
+        painter->setOpacity(0.7);
     const QRectF r = QRectF(opt->rect);
     QPainterPath capsule;
     capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);

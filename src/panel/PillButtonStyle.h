@@ -10,7 +10,8 @@ class QPushButton;
 // accent (label in onAccent) when prominent, else with the primary colour at
 // 0.09 (label primary). The whole button dims to 0.7 while held down. Tab
 // reaches it (a click does not take the keyboard) and it then shows the
-// focus mark, inside the capsule in onAccent on a prominent pill.
+// focus mark, inside the capsule in onAccent on a prominent pill. A disabled
+// button is drawn faded, at 0.4.
 class PillButtonStyle : public QProxyStyle
 {
     Q_OBJECT

@@ -1,6 +1,5 @@
 #include "platform/CalendarBackend.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,7 +7,6 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTimeZone>
 
@@ -16,15 +14,25 @@
 #include <libedataserver/libedataserver.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 // The desktop's calendars live in Evolution Data Server: GNOME Calendar,
-// Evolution and online accounts all keep theirs there. Everything runs on the
-// service's asynchronous calls; Qt's event loop runs GLib's main context, so
-// their replies arrive on the main thread. Only the expansion of occurrences
-// runs on worker threads; its results are handed back through the
-// application's event queue.
+// Evolution and online accounts all keep theirs there.
+//
+// Every call of ours into the library, and into libical whose times it hands
+// out, runs on one thread of the backend's own, the calendar thread, which
+// runs a GLib main context of its own: the library's replies and signals come
+// back there. The library keeps per-client state (its default zone, its zone
+// cache) that is not safe to touch from two threads, and a service that stops
+// answering would otherwise hold up the interface. The main thread only posts
+// requests to that thread and takes its answers from the application's event
+// queue; quitting never waits on the service.
 
 namespace {
 
@@ -34,6 +42,14 @@ const QColor kFallbackColor(0x35, 0x84, 0xe4);
 // The library waits this long for a client to connect; all ones means "don't
 // wait" (zero blocked for close to a minute here).
 constexpr guint32 kDontWait = guint32(-1);
+// How long going away waits for the calendar thread to let go of the service.
+// A thread held up by a service that doesn't answer is left behind instead:
+// quitting must not wait for the bus's 25-second timeout.
+constexpr auto kTeardownWait = std::chrono::milliseconds(300);
+// A save the service has not answered by then counts as failed.
+constexpr int kSaveAnswerMs = 30'000;
+// The longest pause before connecting again to a calendar whose service died.
+constexpr int kMaxRetryMs = 60'000;
 
 template<typename T>
 struct GObjectRef
@@ -43,6 +59,7 @@ struct GObjectRef
     explicit GObjectRef(T* adopted) : ptr(adopted) {}
     GObjectRef(const GObjectRef&) = delete;
     GObjectRef& operator=(const GObjectRef&) = delete;
+    GObjectRef(GObjectRef&& other) noexcept : ptr(std::exchange(other.ptr, nullptr)) {}
     ~GObjectRef() { reset(); }
     void reset(T* adopted = nullptr)
     {
@@ -51,18 +68,74 @@ struct GObjectRef
         ptr = adopted;
     }
     T* get() const { return ptr; }
+    T* release() { return std::exchange(ptr, nullptr); }
     explicit operator bool() const { return ptr != nullptr; }
 };
 
-// This computer's time zone as libical knows it, UTC when it has no match.
-ICalTimezone* localZone()
+using SharedCancel = std::shared_ptr<GCancellable>;
+
+SharedCancel newCancellable()
 {
-    const QByteArray id = QTimeZone::systemTimeZoneId();
+    return SharedCancel(g_cancellable_new(), &g_object_unref);
+}
+
+template<typename T>
+GObjectRef<T> share(T* object)
+{
+    return GObjectRef<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
+}
+
+// A time zone by its identifier as libical knows it, UTC when it has no match.
+ICalTimezone* zoneFor(const QByteArray& id)
+{
     if (!id.isEmpty()) {
         if (ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(id.constData()))
             return zone;
     }
     return i_cal_timezone_get_utc_timezone();
+}
+
+qint64 offsetAt(ICalTimezone* zone, qint64 utcSecs)
+{
+    ICalTime* utc = i_cal_time_new_from_timet_with_zone(time_t(utcSecs), FALSE, i_cal_timezone_get_utc_timezone());
+    const qint64 offset = i_cal_timezone_get_utc_offset_of_utc_time(zone, utc, nullptr);
+    g_object_unref(utc);
+    return offset;
+}
+
+// A wall-clock time of `zone` (given as seconds as if it were UTC) as a moment,
+// read as iCalendar reads it: a time the clocks show twice is its first
+// occurrence, and a time they skip is read with the offset in force before
+// the change, so 02:30 on a night the clocks jump from 02:00 to 03:00 is 03:30.
+qint64 zonedWallToUtc(ICalTimezone* zone, qint64 wall)
+{
+    // Any offset in force around that wall time is in force within a day of it.
+    const qint64 offsets[] = {offsetAt(zone, wall - 86400), offsetAt(zone, wall), offsetAt(zone, wall + 86400)};
+    std::optional<qint64> first;
+    for (qint64 offset : offsets) {
+        const qint64 candidate = wall - offset;
+        if (offsetAt(zone, candidate) == offset && (!first || candidate < *first))
+            first = candidate;
+    }
+    return first ? *first : wall - offsets[0];
+}
+
+// A length in hours, minutes and seconds (DURATION) is elapsed time, also
+// across a clock change; the library adds it to the wall clock instead.
+// Days and weeks are calendar days, which the library gets right.
+std::optional<qint64> exactDuration(ICalComponent* component)
+{
+    ICalProperty* property = i_cal_component_get_first_property(component, I_CAL_DURATION_PROPERTY);
+    if (!property)
+        return std::nullopt;
+    ICalDuration* duration = i_cal_property_get_duration(property);
+    std::optional<qint64> exact;
+    if (duration && i_cal_duration_get_days(duration) == 0 && i_cal_duration_get_weeks(duration) == 0
+        && !i_cal_duration_is_neg(duration))
+        exact = i_cal_duration_as_int(duration);
+    g_clear_object(&duration);
+    g_object_unref(property);
+    return exact;
 }
 
 // An instance time as a local date-time. Dates are whole local days; times
@@ -84,8 +157,8 @@ QDateTime toLocal(ICalTime* time)
     if (i_cal_time_is_utc(time))
         return QDateTime(date, clock, Qt::UTC).toLocalTime();
     if (ICalTimezone* zone = i_cal_time_get_timezone(time)) {
-        const time_t secs = i_cal_time_as_timet_with_zone(time, zone);
-        return QDateTime::fromSecsSinceEpoch(qint64(secs));
+        const qint64 wall = QDateTime(date, clock, Qt::UTC).toSecsSinceEpoch();
+        return QDateTime::fromSecsSinceEpoch(zonedWallToUtc(zone, wall));
     }
     return QDateTime(date, clock);
 }
@@ -109,10 +182,83 @@ QColor colorOf(ESource* source)
     return color;
 }
 
-class DesktopCalendarBackend;
+bool overlaps(const CalendarInstance& i, const QDateTime& from, const QDateTime& to)
+{
+    if (i.start >= to)
+        return false;
+    // An event without length belongs to the span its start lies in.
+    if (i.end == i.start)
+        return i.start >= from;
+    return i.end > from;
+}
+
+class CalendarThread;
+
+// What the main side and the calendar thread share. It outlives both: a
+// calendar thread left behind at teardown keeps it until it ends.
+struct Bridge
+{
+    std::mutex lock;
+    // The main side; none once it is gone, and then answers are dropped.
+    QObject* receiver = nullptr;
+    bool finished = false;
+    std::condition_variable finishedChanged;
+
+    GMainContext* context = g_main_context_new();
+    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    GCancellable* cancel = g_cancellable_new();
+    // Set and read on the calendar thread only.
+    CalendarThread* owner = nullptr;
+
+    ~Bridge()
+    {
+        g_object_unref(cancel);
+        g_main_loop_unref(loop);
+        g_main_context_unref(context);
+    }
+
+    // Runs `answer` on the main thread, unless the main side is gone by then.
+    template<typename Main>
+    void toMain(std::function<void(Main&)> answer)
+    {
+        std::lock_guard guard(lock);
+        if (!receiver)
+            return;
+        // Posted to the receiver itself: an answer still queued when it is
+        // deleted is dropped with it.
+        auto* main = static_cast<Main*>(receiver);
+        QMetaObject::invokeMethod(
+            receiver, [main, answer = std::move(answer)] { answer(*main); }, Qt::QueuedConnection);
+    }
+
+    // Runs `task` on the calendar thread; posted from any thread.
+    void post(std::function<void(CalendarThread&)> task)
+    {
+        struct Task
+        {
+            Bridge* bridge;
+            std::function<void(CalendarThread&)> run;
+        };
+        GSource* source = g_idle_source_new();
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        // A task runs only while the thread runs, and so while the bridge is
+        // there; one never run goes with the context.
+        g_source_set_callback(
+            source,
+            [](gpointer data) -> gboolean {
+                auto* task = static_cast<Task*>(data);
+                if (task->bridge->owner)
+                    task->run(*task->bridge->owner);
+                return G_SOURCE_REMOVE;
+            },
+            new Task{this, std::move(task)}, [](gpointer data) { delete static_cast<Task*>(data); });
+        g_source_attach(source, context);
+        g_source_unref(source);
+    }
+};
 
 // One enabled calendar: its source, and once connected its client and the
-// live view that tells us about changes.
+// live view that tells us about changes. Calendar thread only.
 struct Calendar
 {
     QString uid;
@@ -124,19 +270,22 @@ struct Calendar
     bool connecting = false;
     std::vector<gulong> viewHandlers;
     gulong diedHandler = 0;
+    // The zone last given to the client for times without one.
+    QByteArray zoneId;
     // How long to wait before connecting again after the service went away;
     // doubled while it keeps going away soon after each connection.
     int retryMs = 1000;
     QElapsedTimer connectedFor;
 
-    ~Calendar() { disconnect(); }
+    ~Calendar() { release(); }
 
-    void disconnect()
+    // Lets go of the client and its view without a word to the service: a
+    // service that has stopped would hold a goodbye up for the bus's timeout.
+    void release()
     {
         if (view) {
             for (gulong id : viewHandlers)
                 g_signal_handler_disconnect(view.get(), id);
-            e_cal_client_view_stop(view.get(), nullptr);
             view.reset();
         }
         viewHandlers.clear();
@@ -144,89 +293,17 @@ struct Calendar
             g_signal_handler_disconnect(client.get(), diedHandler);
         diedHandler = 0;
         client.reset();
+        zoneId.clear();
     }
 };
 
-// What an asynchronous call needs to find its way back: the backend (gone
-// when it was deleted meanwhile) and the calendar it concerns.
-struct CallContext
-{
-    QPointer<DesktopCalendarBackend> backend;
-    QString calendarUid;
-    int attempt = 0;
-};
-
-// One fetch over all connected calendars, answered when the last one is done.
-struct FetchJob
-{
-    QPointer<QObject> backend; // a backend deleted meanwhile gives no answer
-    QPointer<QObject> context;
-    CalendarBackend::InstancesReply reply;
-    QDateTime from, to;
-    std::mutex lock;
-    std::vector<QList<CalendarInstance>> parts;
-};
-
-// A connected calendar as a fetch sees it: the client (a reference of its
-// own) and the colour.
-struct FetchSource
-{
-    std::shared_ptr<ECalClient> client;
-    QColor color;
-};
-
-struct FetchPart
-{
-    std::shared_ptr<FetchJob> job;
-    size_t index = 0;
-    QColor color;
-};
-
-struct SaveJob
-{
-    QPointer<QObject> context;
-    CalendarBackend::SaveReply reply;
-};
-
-void answerLater(const QPointer<QObject>& context, std::function<void()> answer)
-{
-    // Posted to the application object, which outlives every caller, and
-    // checked there on the main thread.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [context, answer = std::move(answer)] {
-            if (context)
-                answer();
-        },
-        Qt::QueuedConnection);
-}
-
-bool overlaps(const CalendarInstance& i, const QDateTime& from, const QDateTime& to)
-{
-    if (i.start >= to)
-        return false;
-    // An event without length belongs to the span its start lies in.
-    if (i.end == i.start)
-        return i.start >= from;
-    return i.end > from;
-}
-
+// The main thread's side: requests go to the calendar thread, answers come
+// back through the event queue.
 class DesktopCalendarBackend final : public CalendarBackend
 {
 public:
-    explicit DesktopCalendarBackend(QString consentFile) : m_consentFile(std::move(consentFile))
-    {
-        m_cancel.reset(g_cancellable_new());
-        m_workers.setMaxThreadCount(2);
-    }
-
-    ~DesktopCalendarBackend() override
-    {
-        g_cancellable_cancel(m_cancel.get());
-        m_workers.clear();
-        m_workers.waitForDone();
-        dropRegistry();
-    }
+    explicit DesktopCalendarBackend(QString consentFile);
+    ~DesktopCalendarBackend() override;
 
     bool consentGiven() const override
     {
@@ -250,115 +327,18 @@ public:
     }
 
     Status status() const override { return m_status; }
-
-    void connectService() override
-    {
-        if (m_status == Status::connecting || m_status == Status::ready)
-            return;
-        // A registry from a failed attempt doesn't see a service that came up
-        // since: start again from scratch.
-        dropRegistry();
-        ++m_attempt;
-        setStatus(Status::connecting);
-        auto* call = new CallContext{this, {}, m_attempt};
-        e_source_registry_new(m_cancel.get(), &DesktopCalendarBackend::registryOpened, call);
-    }
-
-    void fetchInstances(const QDateTime& from, const QDateTime& to, QObject* context,
-                        InstancesReply reply) override
-    {
-        auto job = std::make_shared<FetchJob>();
-        job->backend = this;
-        job->context = context;
-        job->reply = std::move(reply);
-        job->from = from;
-        job->to = to;
-        std::vector<Calendar*> clients;
-        if (m_status == Status::ready && from.isValid() && to.isValid() && from < to) {
-            for (auto& calendar : m_calendars)
-                if (calendar->client)
-                    clients.push_back(calendar.get());
-        }
-        if (clients.empty()) {
-            finish(job);
-            return;
-        }
-        job->parts.resize(clients.size());
-        // A day on each side: the service's own idea of the edges (zero-length
-        // events, all-day dates) must not decide; `overlaps` does.
-        const time_t start = time_t(from.toSecsSinceEpoch() - 86400);
-        const time_t end = time_t(to.toSecsSinceEpoch() + 86400);
-        ICalTimezone* zone = localZone();
-        auto sources = std::make_shared<std::vector<FetchSource>>();
-        for (Calendar* calendar : clients) {
-            if (e_cal_client_get_default_timezone(calendar->client.get()) != zone)
-                e_cal_client_set_default_timezone(calendar->client.get(), zone);
-            sources->push_back({std::shared_ptr<ECalClient>(E_CAL_CLIENT(g_object_ref(calendar->client.get())),
-                                                            &g_object_unref),
-                                calendar->color});
-        }
-        std::shared_ptr<GCancellable> cancel(G_CANCELLABLE(g_object_ref(m_cancel.get())), &g_object_unref);
-        // The library expands recurrences on the calling thread: a busy month
-        // took 50-200 ms here. That work goes to a worker, so a month switch
-        // never waits for it; the answer comes back on the main thread.
-        m_workers.start([job, sources, start, end, cancel] {
-            for (size_t i = 0; i < sources->size(); ++i) {
-                FetchPart part{job, i, (*sources)[i].color};
-                e_cal_client_generate_instances_sync((*sources)[i].client.get(), start, end, cancel.get(),
-                                                     &DesktopCalendarBackend::instanceFound, &part);
-            }
-            finish(job);
-        });
-    }
-
+    void connectService() override;
+    void fetchInstances(const QDateTime& from, const QDateTime& to, QObject* context, InstancesReply reply) override;
     void addEvent(const QString& title, const QDateTime& start, const QDateTime& end, QObject* context,
-                  SaveReply reply) override
-    {
-        Calendar* target = defaultCalendar();
-        if (!target || !target->client || e_client_is_readonly(E_CLIENT(target->client.get()))
-            || !start.isValid() || !end.isValid()) {
-            answerLater(context, [reply] { reply(false); });
-            return;
-        }
-        ICalComponent* event = i_cal_component_new_vevent();
-        gchar* uid = e_util_generate_uid();
-        i_cal_component_set_uid(event, uid);
-        g_free(uid);
-        const QByteArray summary = title.toUtf8();
-        i_cal_component_set_summary(event, summary.constData());
-        ICalTimezone* utc = i_cal_timezone_get_utc_timezone();
-        auto setTime = [&](void (*setter)(ICalComponent*, ICalTime*), const QDateTime& when) {
-            ICalTime* time = i_cal_time_new_from_timet_with_zone(time_t(when.toSecsSinceEpoch()), FALSE, utc);
-            setter(event, time);
-            g_object_unref(time);
-        };
-        setTime(&i_cal_component_set_dtstamp, QDateTime::currentDateTimeUtc());
-        setTime(&i_cal_component_set_dtstart, start);
-        setTime(&i_cal_component_set_dtend, end);
-        auto* job = new SaveJob{context, std::move(reply)};
-        e_cal_client_create_object(target->client.get(), event, E_CAL_OPERATION_FLAG_NONE, m_cancel.get(),
-                                   &DesktopCalendarBackend::saved, job);
-        g_object_unref(event);
-    }
+                  SaveReply reply) override;
 
-private:
-    void setStatus(Status status)
+    // Answers of the calendar thread.
+    void serviceStatus(Status status)
     {
-        if (m_status == status)
+        // A late "unreachable" of an attempt given up meanwhile changes nothing.
+        if (m_status == Status::idle)
             return;
-        m_status = status;
-        Q_EMIT statusChanged();
-    }
-
-    void dropRegistry()
-    {
-        m_calendars.clear();
-        if (m_registry) {
-            for (gulong id : m_registryHandlers)
-                g_signal_handler_disconnect(m_registry.get(), id);
-            m_registryHandlers.clear();
-            m_registry.reset();
-        }
+        setStatus(status);
     }
 
     // Several reports in one turn become one signal.
@@ -376,6 +356,258 @@ private:
             Qt::QueuedConnection);
     }
 
+    void fetched(quint64 id, const QList<CalendarInstance>& instances) { answer(m_fetches, id, instances); }
+    void saved(quint64 id, bool ok) { answer(m_saves, id, ok); }
+
+private:
+    // Answers a request once, unless its caller is gone by then.
+    template<typename Pending, typename Value>
+    static void answer(std::map<quint64, Pending>& pending, quint64 id, const Value& value)
+    {
+        const auto it = pending.find(id);
+        if (it == pending.end())
+            return;
+        Pending request = std::move(it->second);
+        pending.erase(it);
+        if (request.context)
+            request.reply(value);
+    }
+
+    struct PendingFetch
+    {
+        QPointer<QObject> context;
+        InstancesReply reply;
+    };
+    struct PendingSave
+    {
+        QPointer<QObject> context;
+        SaveReply reply;
+        SharedCancel cancel;
+    };
+
+    void setStatus(Status status)
+    {
+        if (m_status == status)
+            return;
+        m_status = status;
+        Q_EMIT statusChanged();
+    }
+
+    // An answer without asking the service, in a later turn.
+    template<typename Reply, typename Value>
+    void answerLater(QObject* context, Reply reply, Value value)
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [context = QPointer<QObject>(context), reply = std::move(reply), value] {
+                if (context)
+                    reply(value);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QString m_consentFile;
+    Status m_status = Status::idle;
+    bool m_changePosted = false;
+    std::shared_ptr<Bridge> m_bridge;
+    std::thread m_thread;
+    quint64 m_nextId = 0;
+    std::map<quint64, PendingFetch> m_fetches;
+    std::map<quint64, PendingSave> m_saves;
+};
+
+struct SaveJob
+{
+    CalendarThread* owner;
+    quint64 id;
+    GObjectRef<ECalClient> client;
+    GObjectRef<ICalComponent> event;
+    SharedCancel cancel;
+};
+
+// What an asynchronous call needs to find its way back: the calendar it
+// concerns and the connection attempt it belongs to.
+struct CallContext
+{
+    CalendarThread* owner;
+    QString calendarUid;
+    int attempt = 0;
+};
+
+// Where a report of the library goes. The library reports some changes on
+// threads of its own (the registry tells of a calendar turned off on the
+// thread that heard it from the service), so every report is handed to the
+// calendar thread first, as long as there is one.
+struct SignalTarget
+{
+    std::weak_ptr<Bridge> bridge;
+};
+
+// One fetch's gathering over one calendar.
+struct FetchPart
+{
+    QList<CalendarInstance>* into;
+    QColor color;
+    QDateTime from, to;
+};
+
+// The backend's state on the calendar thread: the registry, the calendars and
+// their clients. Every method runs there, and so does every callback of the
+// library, through the thread's own main context.
+class CalendarThread
+{
+public:
+    explicit CalendarThread(const std::shared_ptr<Bridge>& bridge) : m_bridge(*bridge), m_signalTarget(bridge) {}
+    ~CalendarThread() { close(); }
+
+    void connectService()
+    {
+        if (m_closed)
+            return;
+        // A registry from a failed attempt doesn't see a service that came up
+        // since: start again from scratch.
+        dropRegistry();
+        m_ready = false;
+        ++m_attempt;
+        // Made here, and not through the asynchronous call: that one sets the
+        // registry up on a worker thread, which then reports the calendars'
+        // changes on the application's main thread instead of on this one.
+        GError* error = nullptr;
+        GObjectRef<ESourceRegistry> registry(e_source_registry_new_sync(m_bridge.cancel, &error));
+        g_clear_error(&error);
+        registryOpened(std::move(registry));
+    }
+
+    QList<CalendarInstance> fetch(const QDateTime& from, const QDateTime& to, const QByteArray& zoneId)
+    {
+        QList<CalendarInstance> found;
+        if (m_closed || !m_ready)
+            return found;
+        // Taken first: nothing that happens during the expansion may pull a
+        // client from under it.
+        struct Source
+        {
+            GObjectRef<ECalClient> client;
+            QColor color;
+        };
+        std::vector<Source> sources;
+        ICalTimezone* zone = zoneFor(zoneId);
+        for (auto& calendar : m_calendars) {
+            if (!calendar->client)
+                continue;
+            // Without it, times without a zone come back as UTC.
+            if (calendar->zoneId != zoneId || zoneId.isEmpty()) {
+                e_cal_client_set_default_timezone(calendar->client.get(), zone);
+                calendar->zoneId = zoneId;
+            }
+            sources.push_back({share(calendar->client.get()), calendar->color});
+        }
+        // A day on each side: the service's own idea of the edges (zero-length
+        // events, all-day dates) must not decide; `overlaps` does.
+        const time_t start = time_t(from.toSecsSinceEpoch() - 86400);
+        const time_t end = time_t(to.toSecsSinceEpoch() + 86400);
+        for (const Source& source : sources) {
+            if (m_closed || g_cancellable_is_cancelled(m_bridge.cancel))
+                break;
+            FetchPart part{&found, source.color, from, to};
+            e_cal_client_generate_instances_sync(source.client.get(), start, end, m_bridge.cancel,
+                                                 &CalendarThread::instanceFound, &part);
+        }
+        return found;
+    }
+
+    // Saves a new event in the default calendar, in the desktop's time zone.
+    void add(quint64 id, const QString& title, qint64 start, qint64 end, const QByteArray& zoneId,
+             SharedCancel cancel)
+    {
+        Calendar* target = defaultCalendar();
+        if (m_closed || !target || !target->client || e_client_is_readonly(E_CLIENT(target->client.get()))) {
+            answerSave(id, false);
+            return;
+        }
+        ICalTimezone* zone = zoneFor(zoneId);
+        ICalComponent* event = i_cal_component_new_vevent();
+        gchar* uid = e_util_generate_uid();
+        i_cal_component_set_uid(event, uid);
+        g_free(uid);
+        const QByteArray summary = title.toUtf8();
+        i_cal_component_set_summary(event, summary.constData());
+        ICalTimezone* utc = i_cal_timezone_get_utc_timezone();
+        ICalTime* stamp = i_cal_time_new_from_timet_with_zone(time_t(QDateTime::currentSecsSinceEpoch()), FALSE, utc);
+        i_cal_component_set_dtstamp(event, stamp);
+        g_object_unref(stamp);
+        // The times keep the desktop's zone (TZID), as other calendar programs
+        // write them, so that they show the event as one of this zone.
+        auto addTime = [&](ICalProperty* (*make)(ICalTime*), qint64 secs) {
+            ICalTime* time = i_cal_time_new_from_timet_with_zone(time_t(secs), FALSE, zone);
+            // libical converts the fields to the zone but leaves the time marked as UTC.
+            i_cal_time_set_timezone(time, zone);
+            ICalProperty* property = make(time);
+            g_object_unref(time);
+            if (zone != utc)
+                i_cal_property_take_parameter(property, i_cal_parameter_new_tzid(i_cal_timezone_get_tzid(zone)));
+            i_cal_component_take_property(event, property);
+        };
+        addTime(&i_cal_property_new_dtstart, start);
+        addTime(&i_cal_property_new_dtend, end);
+        auto* job = new SaveJob{this, id, share(target->client.get()), GObjectRef<ICalComponent>(event),
+                                std::move(cancel)};
+        if (zone == utc) {
+            create(job);
+            return;
+        }
+        // The service keeps the zone's rules (its VTIMEZONE) beside the event.
+        e_cal_client_add_timezone(job->client.get(), zone, job->cancel.get(), &CalendarThread::zoneAdded, job);
+    }
+
+    // Drops everything; later requests do nothing.
+    void close()
+    {
+        if (m_closed)
+            return;
+        m_closed = true;
+        m_ready = false;
+        m_calendars.clear();
+        dropRegistry();
+    }
+
+private:
+    void setStatus(CalendarBackend::Status status)
+    {
+        m_ready = status == CalendarBackend::Status::ready;
+        m_bridge.toMain<DesktopCalendarBackend>(
+            [status](DesktopCalendarBackend& main) { main.serviceStatus(status); });
+    }
+
+    void noteChange()
+    {
+        m_bridge.toMain<DesktopCalendarBackend>([](DesktopCalendarBackend& main) { main.noteChange(); });
+    }
+
+    void answerSave(quint64 id, bool ok)
+    {
+        m_bridge.toMain<DesktopCalendarBackend>([id, ok](DesktopCalendarBackend& main) { main.saved(id, ok); });
+    }
+
+    // Whether a callback still concerns us: not after closing, nor for an
+    // attempt given up since.
+    static CalendarThread* current(const CallContext& call)
+    {
+        CalendarThread* self = call.owner;
+        return self->m_closed || call.attempt != self->m_attempt ? nullptr : self;
+    }
+
+    void dropRegistry()
+    {
+        m_calendars.clear();
+        if (m_registry) {
+            for (gulong id : m_registryHandlers)
+                g_signal_handler_disconnect(m_registry.get(), id);
+            m_registryHandlers.clear();
+            m_registry.reset();
+        }
+    }
+
     Calendar* find(const QString& uid) const
     {
         for (auto& calendar : m_calendars)
@@ -386,7 +618,7 @@ private:
 
     Calendar* defaultCalendar() const
     {
-        if (m_status != Status::ready || !m_registry)
+        if (!m_ready || !m_registry)
             return nullptr;
         GObjectRef<ESource> source(e_source_registry_ref_default_calendar(m_registry.get()));
         if (!source)
@@ -396,52 +628,59 @@ private:
         return find(fromUtf8(e_source_get_uid(source.get())));
     }
 
-    static void registryOpened(GObject*, GAsyncResult* result, gpointer data)
+    void registryOpened(GObjectRef<ESourceRegistry> registry)
     {
-        std::unique_ptr<CallContext> call(static_cast<CallContext*>(data));
-        GError* error = nullptr;
-        ESourceRegistry* registry = e_source_registry_new_finish(result, &error);
-        g_clear_error(&error);
-        DesktopCalendarBackend* self = call->backend.data();
-        if (!self || call->attempt != self->m_attempt) {
-            if (registry)
-                g_object_unref(registry);
+        CalendarThread* self = this;
+        if (m_closed)
             return;
-        }
         if (!registry) {
-            self->setStatus(Status::unreachable);
+            self->setStatus(CalendarBackend::Status::unreachable);
             return;
         }
-        self->m_registry.reset(registry);
+        self->m_registry.reset(registry.release());
         for (const char* signal : {"source-added", "source-removed", "source-enabled", "source-disabled",
                                    "source-changed"}) {
-            self->m_registryHandlers.push_back(g_signal_connect_swapped(
-                registry, signal, G_CALLBACK(&DesktopCalendarBackend::sourcesChanged), self));
+            self->m_registryHandlers.push_back(
+                self->listen(self->m_registry.get(), signal, G_CALLBACK(&CalendarThread::sourcesChanged), true));
         }
         // Without the service the registry still opens, empty and without a
         // default calendar: that is no calendar service.
-        GObjectRef<ESource> fallback(e_source_registry_ref_default_calendar(registry));
+        GObjectRef<ESource> fallback(e_source_registry_ref_default_calendar(self->m_registry.get()));
         self->reconcile();
         if (!fallback || self->m_calendars.empty()) {
             self->dropRegistry();
-            self->setStatus(Status::unreachable);
+            self->setStatus(CalendarBackend::Status::unreachable);
             return;
         }
         self->settleIfConnected();
     }
 
-    static void sourcesChanged(DesktopCalendarBackend* self)
+    static void sourcesChanged(SignalTarget* target)
     {
-        // Called by the registry on the main thread; the handlers go before
-        // the backend does.
-        self->reconcile();
-        self->noteChange();
+        hop(target, [](CalendarThread& self) {
+            self.reconcile();
+            self.noteChange();
+        });
+    }
+
+    gulong listen(gpointer instance, const char* signal, GCallback handler, bool swapped)
+    {
+        return g_signal_connect_data(
+            instance, signal, handler, new SignalTarget{m_signalTarget},
+            [](gpointer data, GClosure*) { delete static_cast<SignalTarget*>(data); },
+            swapped ? G_CONNECT_SWAPPED : GConnectFlags(0));
+    }
+
+    static void hop(SignalTarget* target, std::function<void(CalendarThread&)> task)
+    {
+        if (std::shared_ptr<Bridge> bridge = target->bridge.lock())
+            bridge->post(std::move(task));
     }
 
     // Brings the calendar list in line with the registry's enabled calendars.
     void reconcile()
     {
-        if (!m_registry)
+        if (!m_registry || m_closed)
             return;
         GList* sources = e_source_registry_list_enabled(m_registry.get(), E_SOURCE_EXTENSION_CALENDAR);
         std::vector<std::unique_ptr<Calendar>> next;
@@ -472,13 +711,14 @@ private:
             const int byName = QString::localeAwareCompare(a->name, b->name);
             return byName != 0 ? byName < 0 : a->uid < b->uid;
         });
+        // A calendar disabled or removed goes here, client and all.
         m_calendars = std::move(next);
         for (auto& calendar : m_calendars) {
             if (!calendar->client && !calendar->connecting) {
                 calendar->connecting = true;
                 auto* call = new CallContext{this, calendar->uid, m_attempt};
                 e_cal_client_connect(calendar->source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kDontWait,
-                                     m_cancel.get(), &DesktopCalendarBackend::clientConnected, call);
+                                     m_bridge.cancel, &CalendarThread::clientConnected, call);
             }
         }
     }
@@ -487,7 +727,7 @@ private:
     // least one of them is there to read.
     void settleIfConnected()
     {
-        if (m_status != Status::connecting)
+        if (m_ready)
             return;
         bool anyClient = false;
         for (auto& calendar : m_calendars) {
@@ -497,21 +737,20 @@ private:
         }
         if (!anyClient) {
             dropRegistry();
-            setStatus(Status::unreachable);
+            setStatus(CalendarBackend::Status::unreachable);
             return;
         }
-        setStatus(Status::ready);
+        setStatus(CalendarBackend::Status::ready);
     }
 
     static void clientConnected(GObject*, GAsyncResult* result, gpointer data)
     {
         std::unique_ptr<CallContext> call(static_cast<CallContext*>(data));
         GError* error = nullptr;
-        EClient* client = e_cal_client_connect_finish(result, &error);
+        GObjectRef<EClient> client(e_cal_client_connect_finish(result, &error));
         g_clear_error(&error);
-        GObjectRef<EClient> owned(client);
-        DesktopCalendarBackend* self = call->backend.data();
-        if (!self || call->attempt != self->m_attempt)
+        CalendarThread* self = current(*call);
+        if (!self)
             return;
         Calendar* calendar = self->find(call->calendarUid);
         if (!calendar)
@@ -520,24 +759,21 @@ private:
             self->connected(calendar);
             return;
         }
-        auto* calClient = E_CAL_CLIENT(owned.ptr);
-        owned.ptr = nullptr;
+        auto* calClient = E_CAL_CLIENT(client.release());
         calendar->client.reset(calClient);
         calendar->diedHandler =
-            g_signal_connect(calClient, "backend-died", G_CALLBACK(&DesktopCalendarBackend::clientDied), self);
+            self->listen(calClient, "backend-died", G_CALLBACK(&CalendarThread::clientDied), false);
         calendar->connectedFor.start();
-        // Without it, times without a zone come back as UTC.
-        e_cal_client_set_default_timezone(calClient, localZone());
         // The calendar counts as connected once its live view runs, so that no
         // change made after we are ready goes unnoticed.
         auto* viewCall = new CallContext{self, calendar->uid, call->attempt};
-        e_cal_client_get_view(calClient, "#t", self->m_cancel.get(), &DesktopCalendarBackend::viewOpened, viewCall);
+        e_cal_client_get_view(calClient, "#t", self->m_bridge.cancel, &CalendarThread::viewOpened, viewCall);
     }
 
     void connected(Calendar* calendar)
     {
         calendar->connecting = false;
-        if (m_status == Status::ready)
+        if (m_ready)
             noteChange(); // a calendar added later brings its events
         else
             settleIfConnected();
@@ -551,13 +787,16 @@ private:
         e_cal_client_get_view_finish(E_CAL_CLIENT(source), result, &view, &error);
         g_clear_error(&error);
         GObjectRef<ECalClientView> owned(view);
-        DesktopCalendarBackend* self = call->backend.data();
-        if (!self || call->attempt != self->m_attempt)
+        CalendarThread* self = current(*call);
+        if (!self)
             return;
         Calendar* calendar = self->find(call->calendarUid);
         // A view of a client that died meanwhile is of no use.
-        if (!calendar || E_CAL_CLIENT(source) != calendar->client.get())
+        if (!calendar || E_CAL_CLIENT(source) != calendar->client.get()) {
+            if (calendar && calendar->connecting)
+                self->connected(calendar);
             return;
+        }
         if (!view || calendar->view) {
             // Still readable, only without live changes.
             self->connected(calendar);
@@ -568,43 +807,67 @@ private:
         e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
         for (const char* signal : {"objects-added", "objects-modified", "objects-removed"}) {
             calendar->viewHandlers.push_back(
-                g_signal_connect_swapped(view, signal, G_CALLBACK(&DesktopCalendarBackend::viewReported), self));
+                self->listen(view, signal, G_CALLBACK(&CalendarThread::viewReported), true));
         }
-        calendar->view.reset(view);
-        owned.ptr = nullptr;
+        calendar->view.reset(owned.release());
         e_cal_client_view_start(view, nullptr);
         self->connected(calendar);
     }
 
-    static void viewReported(DesktopCalendarBackend* self) { self->noteChange(); }
+    static void viewReported(SignalTarget* target)
+    {
+        hop(target, [](CalendarThread& self) { self.noteChange(); });
+    }
 
     // The service behind a calendar went away (it crashed, or was restarted
-    // by an update). Its client is dead for good: connect again after a
-    // pause, which starts the service anew; the calendar is read again once
-    // it is back.
-    static void clientDied(EClient* client, DesktopCalendarBackend* self)
+    // by an update). Its client is dead for good and is let go at once, so
+    // that nothing calls it again; after a pause we connect again, which
+    // starts the service anew, and the calendar is read again once it is back.
+    static void clientDied(EClient* client, SignalTarget* target)
     {
+        // Only compared: the client may be gone by the time we look.
+        const auto dead = quintptr(client);
+        hop(target, [dead](CalendarThread& self) { self.calendarDied(dead); });
+    }
+
+    void calendarDied(quintptr dead)
+    {
+        CalendarThread* self = this;
         for (auto& calendar : self->m_calendars) {
-            if (E_CLIENT(calendar->client.get()) != client)
+            if (quintptr(calendar->client.get()) != dead)
                 continue;
-            constexpr int kMaxRetryMs = 60'000;
             if (calendar->connectedFor.isValid() && calendar->connectedFor.elapsed() > kMaxRetryMs)
                 calendar->retryMs = 1000;
             const int delay = calendar->retryMs;
             calendar->retryMs = std::min(calendar->retryMs * 2, kMaxRetryMs);
-            // Let go of the client only once the library is done telling us.
-            QTimer::singleShot(0, self, [self, uid = calendar->uid] {
-                if (Calendar* dead = self->find(uid)) {
-                    dead->disconnect();
-                    dead->connecting = false;
-                }
-            });
-            QTimer::singleShot(delay, self, [self, attempt = self->m_attempt] {
-                if (attempt == self->m_attempt)
-                    self->reconcile();
-            });
+            calendar->release();
+            calendar->connecting = false;
+            self->noteChange(); // its events are gone until it is back
+            self->retryAfter(delay);
             return;
         }
+    }
+
+    void retryAfter(int delayMs)
+    {
+        struct Retry
+        {
+            CalendarThread* self;
+            int attempt;
+        };
+        GSource* timer = g_timeout_source_new(guint(delayMs));
+        g_source_set_callback(
+            timer,
+            [](gpointer data) -> gboolean {
+                auto* retry = static_cast<Retry*>(data);
+                CalendarThread* self = retry->self;
+                if (!self->m_closed && retry->attempt == self->m_attempt)
+                    self->reconcile();
+                return G_SOURCE_REMOVE;
+            },
+            new Retry{this, m_attempt}, [](gpointer data) { delete static_cast<Retry*>(data); });
+        g_source_attach(timer, m_bridge.context);
+        g_source_unref(timer);
     }
 
     static gboolean instanceFound(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data,
@@ -618,32 +881,39 @@ private:
         if (!instance.start.isValid())
             return TRUE;
         instance.end = toLocal(end);
+        if (const std::optional<qint64> exact = exactDuration(component); exact && !i_cal_time_is_date(start))
+            instance.end = instance.start.addSecs(*exact);
         if (!instance.end.isValid() || instance.end < instance.start)
             instance.end = instance.start;
         instance.allDay = start && i_cal_time_is_date(start);
         instance.eventId = fromUtf8(i_cal_component_get_uid(component));
         instance.title = fromUtf8(i_cal_component_get_summary(component));
         instance.color = part->color;
-        if (!overlaps(instance, part->job->from, part->job->to))
-            return TRUE;
-        std::lock_guard guard(part->job->lock);
-        part->job->parts[part->index].append(std::move(instance));
+        if (overlaps(instance, part->from, part->to))
+            part->into->append(std::move(instance));
         return TRUE;
     }
 
-    static void finish(const std::shared_ptr<FetchJob>& job)
+    static void zoneAdded(GObject* source, GAsyncResult* result, gpointer data)
     {
-        answerLater(job->context, [job] {
-            if (!job->backend)
-                return;
-            QList<CalendarInstance> all;
-            {
-                std::lock_guard guard(job->lock);
-                for (auto& part : job->parts)
-                    all.append(std::move(part));
-            }
-            job->reply(std::move(all));
-        });
+        auto* job = static_cast<SaveJob*>(data);
+        GError* error = nullptr;
+        const bool ok = e_cal_client_add_timezone_finish(E_CAL_CLIENT(source), result, &error);
+        g_clear_error(&error);
+        if (job->owner->m_closed || !ok) {
+            // Without its zone the service could not read the event's times.
+            if (!job->owner->m_closed)
+                job->owner->answerSave(job->id, false);
+            delete job;
+            return;
+        }
+        create(job);
+    }
+
+    static void create(SaveJob* job)
+    {
+        e_cal_client_create_object(job->client.get(), job->event.get(), E_CAL_OPERATION_FLAG_NONE, job->cancel.get(),
+                                   &CalendarThread::saved, job);
     }
 
     static void saved(GObject* source, GAsyncResult* result, gpointer data)
@@ -654,19 +924,123 @@ private:
         const bool ok = e_cal_client_create_object_finish(E_CAL_CLIENT(source), result, &uid, &error);
         g_free(uid);
         g_clear_error(&error);
-        answerLater(job->context, [reply = std::move(job->reply), ok] { reply(ok); });
+        if (!job->owner->m_closed)
+            job->owner->answerSave(job->id, ok);
     }
 
-    QString m_consentFile;
-    Status m_status = Status::idle;
+    Bridge& m_bridge;
+    std::weak_ptr<Bridge> m_signalTarget;
+    bool m_closed = false;
+    bool m_ready = false;
     int m_attempt = 0;
-    bool m_changePosted = false;
-    GObjectRef<GCancellable> m_cancel;
     GObjectRef<ESourceRegistry> m_registry;
     std::vector<gulong> m_registryHandlers;
     std::vector<std::unique_ptr<Calendar>> m_calendars;
-    QThreadPool m_workers;
 };
+
+void runCalendarThread(std::shared_ptr<Bridge> bridge)
+{
+    // Everything the library starts from here reports back to this context.
+    g_main_context_push_thread_default(bridge->context);
+    {
+        CalendarThread owner(bridge);
+        bridge->owner = &owner;
+        g_main_loop_run(bridge->loop);
+        owner.close();
+        bridge->owner = nullptr;
+    }
+    g_main_context_pop_thread_default(bridge->context);
+    {
+        std::lock_guard guard(bridge->lock);
+        bridge->finished = true;
+    }
+    bridge->finishedChanged.notify_all();
+}
+
+DesktopCalendarBackend::DesktopCalendarBackend(QString consentFile)
+    : m_consentFile(std::move(consentFile)), m_bridge(std::make_shared<Bridge>())
+{
+    m_bridge->receiver = this;
+    m_thread = std::thread(runCalendarThread, m_bridge);
+}
+
+DesktopCalendarBackend::~DesktopCalendarBackend()
+{
+    {
+        std::lock_guard guard(m_bridge->lock);
+        m_bridge->receiver = nullptr;
+    }
+    // Whatever the service is doing, our calls stop waiting for it.
+    g_cancellable_cancel(m_bridge->cancel);
+    for (auto& [id, save] : m_saves)
+        g_cancellable_cancel(save.cancel.get());
+    m_bridge->post([loop = m_bridge->loop](CalendarThread& owner) {
+        owner.close();
+        g_main_loop_quit(loop);
+    });
+    std::unique_lock guard(m_bridge->lock);
+    if (m_bridge->finishedChanged.wait_for(guard, kTeardownWait, [this] { return m_bridge->finished; })) {
+        guard.unlock();
+        m_thread.join();
+    } else {
+        // Stuck in a call to a service that doesn't answer: it ends on its
+        // own once the call gives up, and touches nothing of ours by then.
+        guard.unlock();
+        m_thread.detach();
+    }
+}
+
+void DesktopCalendarBackend::connectService()
+{
+    if (m_status == Status::connecting || m_status == Status::ready)
+        return;
+    setStatus(Status::connecting);
+    m_bridge->post([](CalendarThread& owner) { owner.connectService(); });
+}
+
+void DesktopCalendarBackend::fetchInstances(const QDateTime& from, const QDateTime& to, QObject* context,
+                                            InstancesReply reply)
+{
+    if (m_status != Status::ready || !from.isValid() || !to.isValid() || from >= to) {
+        answerLater(context, std::move(reply), QList<CalendarInstance>());
+        return;
+    }
+    const quint64 id = ++m_nextId;
+    m_fetches.emplace(id, PendingFetch{context, std::move(reply)});
+    // The library expands recurrences on the calling thread (a busy month
+    // took 50-200 ms here): on the calendar thread, a month switch never
+    // waits for it.
+    m_bridge->post([id, from, to, zone = QTimeZone::systemTimeZoneId(), bridge = m_bridge.get()](
+                       CalendarThread& owner) {
+        QList<CalendarInstance> found = owner.fetch(from, to, zone);
+        bridge->toMain<DesktopCalendarBackend>(
+            [id, found = std::move(found)](DesktopCalendarBackend& main) { main.fetched(id, found); });
+    });
+}
+
+void DesktopCalendarBackend::addEvent(const QString& title, const QDateTime& start, const QDateTime& end,
+                                      QObject* context, SaveReply reply)
+{
+    if (m_status != Status::ready || !start.isValid() || !end.isValid()) {
+        answerLater(context, std::move(reply), false);
+        return;
+    }
+    const quint64 id = ++m_nextId;
+    const SharedCancel cancel = newCancellable();
+    m_saves.emplace(id, PendingSave{context, std::move(reply), cancel});
+    m_bridge->post([id, title, from = start.toSecsSinceEpoch(), to = end.toSecsSinceEpoch(),
+                    zone = QTimeZone::systemTimeZoneId(), cancel](CalendarThread& owner) {
+        owner.add(id, title, from, to, zone, cancel);
+    });
+    // A service that never answers gets a failure in the end, not silence.
+    QTimer::singleShot(kSaveAnswerMs, this, [this, id] {
+        const auto it = m_saves.find(id);
+        if (it == m_saves.end())
+            return;
+        g_cancellable_cancel(it->second.cancel.get());
+        saved(id, false);
+    });
+}
 
 } // namespace
 

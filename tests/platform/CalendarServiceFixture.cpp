@@ -183,3 +183,25 @@ QStringList CalendarServiceFixture::events(const QString& calendarUid)
     g_slist_free_full(objects, g_object_unref);
     return texts;
 }
+
+QDateTime CalendarServiceFixture::eventStart(const QString& calendarUid, const QString& eventUid)
+{
+    ECalClient* c = d->client(calendarUid);
+    ICalComponent* event = nullptr;
+    if (!c || !e_cal_client_get_object_sync(c, eventUid.toUtf8().constData(), nullptr, &event, nullptr, nullptr))
+        return {};
+    QDateTime start;
+    ICalTime* time = i_cal_component_get_dtstart(event);
+    ICalProperty* property = i_cal_component_get_first_property(event, I_CAL_DTSTART_PROPERTY);
+    ICalParameter* tzid = property ? i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER) : nullptr;
+    ICalTimezone* zone = nullptr;
+    if (tzid)
+        e_cal_client_get_timezone_sync(c, i_cal_parameter_get_tzid(tzid), &zone, nullptr, nullptr);
+    if (time && (zone || !tzid))
+        start = QDateTime::fromSecsSinceEpoch(qint64(i_cal_time_as_timet_with_zone(time, zone)));
+    g_clear_object(&tzid);
+    g_clear_object(&property);
+    g_clear_object(&time);
+    g_object_unref(event);
+    return start;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,10 @@ public:
     bool clear(const QString& calendarUid);
     // The iCalendar text of every event in a calendar.
     QStringList events(const QString& calendarUid);
+    // An event's start as the library reads it, with the zone rules the
+    // calendar keeps for its TZID (invalid when there is no such event, or
+    // the calendar doesn't know its zone).
+    QDateTime eventStart(const QString& calendarUid, const QString& eventUid);
     // Lets go of the fixture's connections, as a program started anew would
     // (after the calendar process died, say).
     void forgetConnections();

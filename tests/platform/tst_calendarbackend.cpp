@@ -4,6 +4,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -284,6 +286,93 @@ private Q_SLOTS:
         for (const QString& text : m_service->events(m_personal))
             stored = stored || text.contains(added->eventId);
         QVERIFY(stored);
+    }
+
+    // Times of a zone read as iCalendar means them, also on the nights the
+    // clocks change.
+    void zonedTimesAreReadAsMeant_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QDateTime>("expected");
+        // The clocks jump from 02:00 to 03:00: 02:30 is read with the offset
+        // before the jump, so it is the same moment as 03:30.
+        QTest::newRow("skipped by the spring change")
+            << "DTSTART;TZID=Europe/Berlin:20260329T023000" << QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC);
+        QTest::newRow("just after the spring change")
+            << "DTSTART;TZID=Europe/Berlin:20260329T033000" << QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC);
+        // 02:30 comes twice in autumn: the first one is meant.
+        QTest::newRow("shown twice in autumn")
+            << "DTSTART;TZID=Europe/Berlin:20261025T023000" << QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC);
+        QTest::newRow("skipped in New York")
+            << "DTSTART;TZID=America/New_York:20260308T023000" << QDateTime(QDate(2026, 3, 8), QTime(7, 30), Qt::UTC);
+    }
+
+    void zonedTimesAreReadAsMeant()
+    {
+        QFETCH(QString, start);
+        QFETCH(QDateTime, expected);
+        setZone("Europe/Berlin");
+        const QString uid = QStringLiteral("zoned-") + QString::number(qHash(start), 16);
+        QSignalSpy changed(m_backend.get(), &CalendarBackend::calendarsChanged);
+        QVERIFY(m_service->addEvent(m_personal, vevent(uid, "SUMMARY:Zoned\r\n" + start + "\r\nDURATION:PT30M\r\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20'000);
+        const QDate day = expected.toLocalTime().date();
+        auto got = fetch(day.startOfDay(), day.addDays(1).startOfDay());
+        QVERIFY(got.has_value());
+        const CalendarInstance* event = byId(*got, uid);
+        QVERIFY(event);
+        QCOMPARE(event->start.toUTC(), expected);
+        QCOMPARE(event->start.secsTo(event->end), 1800);
+    }
+
+    // An event added here is one of the desktop's zone for every other
+    // calendar program: its times carry the zone, and the calendar keeps the
+    // zone's rules, so the library reads back the moment we meant.
+    void addedEventsKeepTheDesktopZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QString>("wallTime");
+        QTest::newRow("summer morning in Berlin")
+            << QByteArray("Europe/Berlin") << QDateTime(QDate(2026, 7, 1), QTime(7, 0), Qt::UTC) << "20260701T090000";
+        // The form's 02:30 on the spring night saves the first moment after
+        // the gap, 03:00, which reads back as itself.
+        QTest::newRow("first moment after the spring change")
+            << QByteArray("Europe/Berlin") << QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC) << "20260329T030000";
+        QTest::newRow("winter evening in New York") << QByteArray("America/New_York")
+                                                    << QDateTime(QDate(2026, 1, 15), QTime(23, 30), Qt::UTC)
+                                                    << "20260115T183000";
+    }
+
+    void addedEventsKeepTheDesktopZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, start);
+        QFETCH(QString, wallTime);
+        setZone(zone);
+        auto restore = qScopeGuard([] { setZone("Europe/Berlin"); });
+        const QString title = QStringLiteral("In the zone ") + QString::fromLatin1(QTest::currentDataTag());
+        QCOMPARE(add(title, start), true);
+        auto got = fetch(start.addSecs(-60), start.addSecs(60));
+        QVERIFY(got.has_value());
+        QString uid;
+        for (const auto& i : *got) {
+            if (i.title == title) {
+                uid = i.eventId;
+                QCOMPARE(i.start, start);
+            }
+        }
+        QVERIFY(!uid.isEmpty());
+        QString text;
+        for (const QString& event : m_service->events(m_personal))
+            if (event.contains(uid))
+                text = event;
+        text.remove(QStringLiteral("\r\n ")); // unfolded
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("DTSTART;TZID=[^:\r\n]*") + QString::fromLatin1(zone)
+                                                  + QLatin1Char(':') + wallTime + QStringLiteral("\r\n"))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("DTEND;TZID=")), qPrintable(text));
+        QCOMPARE(m_service->eventStart(m_personal, uid), start);
     }
 
     void addingIsRefusedWhereTheAgendaWouldNotShowIt()

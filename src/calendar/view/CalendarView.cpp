@@ -20,19 +20,14 @@
 
 namespace {
 
-// The year beside the month: where the header is too narrow for both, the
-// year gives way whole rather than as "20…".
+// The year beside the month is never cut: where the header is too narrow
+// for both, the month's name gives way ("Dec…") and the year stays whole.
 class YearLabel : public HeaderSubtitle
 {
 public:
     using HeaderSubtitle::HeaderSubtitle;
 
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        if (shownText() == text())
-            HeaderSubtitle::paintEvent(event);
-    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
 // "Today" in the header: a word without button chrome.
@@ -152,11 +147,8 @@ void CalendarView::refresh()
     const QLocale locale = m_model.locale();
     const QDate month = m_model.month();
     const QString monthName = CalendarTexts::monthTitle(month, locale);
-    if (m_monthTitle->text() != monthName) {
+    if (m_monthTitle->text() != monthName)
         m_monthTitle->setText(monthName);
-        // The month's name is never cut.
-        m_monthTitle->setMinimumWidth(m_monthTitle->sizeHint().width());
-    }
     m_year->setText(CalendarTexts::yearText(month, locale));
     const bool authorized = m_model.store().authorized();
     if (m_newButton->isHidden() == authorized)
@@ -171,7 +163,8 @@ void CalendarView::refresh()
 
     if (m_model.adding()) {
         m_form->setState({CalendarTexts::newEventPlaceholder(m_model.selected(), locale), m_model.newTitle(),
-                          m_model.newTime(), m_model.addFailed(), m_model.canAdd()});
+                          m_model.newTime(), m_model.addFailed(), m_model.canAdd(), m_model.saving(),
+                          m_model.waitingLong()});
     }
     if (m_formCard->isHidden() == m_model.adding())
         m_formCard->setVisible(m_model.adding());

@@ -4,6 +4,8 @@
 #include "calendar/CalendarStore.h"
 #include "calendar/CalendarTexts.h"
 
+#include <QTimer>
+
 CalendarViewModel::CalendarViewModel(CalendarStore& store, Clock now, QObject* parent)
     : QObject(parent), m_store(store), m_now(std::move(now))
 {
@@ -70,6 +72,7 @@ void CalendarViewModel::beginAdding()
 {
     ++m_formGeneration;
     m_saving = false;
+    m_waitingLong = false;
     m_newTitle.clear();
     m_newTime = CalendarDays::defaultEventTime(now()).toLocalTime().time();
     m_addFailed = false;
@@ -84,6 +87,7 @@ void CalendarViewModel::cancelAdding()
         return;
     ++m_formGeneration;
     m_saving = false;
+    m_waitingLong = false;
     m_adding = false;
     Q_EMIT changed();
 }
@@ -131,10 +135,17 @@ void CalendarViewModel::add()
     m_saving = true;
     Q_EMIT changed();
     const int generation = m_formGeneration;
+    QTimer::singleShot(kWaitingLongMs, this, [this, generation] {
+        if (generation != m_formGeneration || !m_saving)
+            return;
+        m_waitingLong = true;
+        Q_EMIT changed();
+    });
     m_store.addEvent(title, start, this, [this, generation](bool saved) {
         if (generation != m_formGeneration)
             return; // the form was closed or opened afresh meanwhile
         m_saving = false;
+        m_waitingLong = false;
         if (saved)
             m_adding = false;
         else

@@ -44,6 +44,9 @@ public:
     bool addFailed() const { return m_addFailed; }
     // A save is with the calendar service: "Add Event" and Return wait for it.
     bool saving() const { return m_saving; }
+    // The service has not answered a save for a while: the form says so.
+    bool waitingLong() const { return m_waitingLong; }
+    static constexpr int kWaitingLongMs = 3000;
     bool canAdd() const;
 
     // The grid's cells for the shown month, with their marks.
@@ -81,6 +84,7 @@ private:
     QTime m_newTime;
     bool m_addFailed = false;
     bool m_saving = false;
+    bool m_waitingLong = false;
     // Which opening of the form a pending save belongs to.
     int m_formGeneration = 0;
 };

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -57,9 +58,56 @@ protected:
     }
 };
 
+// The time picker. Where the locale writes the half of the day ("AM",
+// "PM"), its first letter typed anywhere in the field ("1130P", "11:30 p",
+// "9:05 a.m.") sets that half, as people write times; the field would
+// otherwise show the bare letter and keep the other half of the day. A space
+// steps to the half of the day, and what follows the letter ("m", dots) is
+// taken as part of it.
+class HalfDayTimeEdit : public QTimeEdit
+{
+public:
+    using QTimeEdit::QTimeEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QString text = event->text().toLower();
+        if (text.size() != 1 || (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+            || !(displayedSections() & AmPmSection)) {
+            QTimeEdit::keyPressEvent(event);
+            return;
+        }
+        if (text == QLatin1String("a") || text == QLatin1String("p")) {
+            const QTime now = time();
+            const int hour = now.hour() % 12 + (text == QLatin1String("p") ? 12 : 0);
+            setTime(QTime(hour, now.minute()));
+            setCurrentSection(AmPmSection);
+            event->accept();
+            return;
+        }
+        if (text == QLatin1String(" ")) {
+            setCurrentSection(AmPmSection);
+            event->accept();
+            return;
+        }
+        if (currentSection() == AmPmSection && (text == QLatin1String("m") || text == QLatin1String("."))) {
+            event->accept();
+            return;
+        }
+        QTimeEdit::keyPressEvent(event);
+    }
+};
+
 } // namespace
 
 const QString NewEventForm::kFailedText = QStringLiteral("Couldn't save the event.");
+const QString NewEventForm::kWaitingText = QStringLiteral("Still saving…");
+
+namespace {
+const QString kAddText = QStringLiteral("Add Event");
+const QString kSavingText = QStringLiteral("Saving…");
+} // namespace
 
 NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
 {
@@ -76,7 +124,7 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     connect(m_title, &SteadyTextField::submitted, this, &NewEventForm::addRequested);
     first->addWidget(m_title, 1);
 
-    m_time = new QTimeEdit(this);
+    m_time = new HalfDayTimeEdit(this);
     m_time->setObjectName(QStringLiteral("calendar.newTime"));
     m_time->setAccessibleName(QStringLiteral("Time"));
     m_time->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
@@ -95,12 +143,21 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     m_failed->setObjectName(QStringLiteral("calendar.addFailed"));
     m_failed->hide();
     second->addWidget(m_failed, 1);
+    m_waiting = new HeaderSubtitle(kWaitingText, this);
+    m_waiting->setObjectName(QStringLiteral("calendar.addWaiting"));
+    m_waiting->hide();
+    second->addWidget(m_waiting, 1);
     second->addStretch(0);
     m_cancel = PillButtonStyle::button(QStringLiteral("Cancel"), false, this);
     m_cancel->setObjectName(QStringLiteral("calendar.cancel"));
     connect(m_cancel, &QPushButton::clicked, this, &NewEventForm::cancelRequested);
     second->addWidget(m_cancel);
-    m_add = PillButtonStyle::button(QStringLiteral("Add Event"), true, this);
+    m_add = PillButtonStyle::button(kSavingText, true, this);
+    // As wide as its wider word, so the row keeps still while it saves.
+    const int savingWidth = m_add->sizeHint().width();
+    m_add->setText(kAddText);
+    m_add->setAccessibleName(kAddText);
+    m_add->setMinimumWidth(std::max(savingWidth, m_add->sizeHint().width()));
     m_add->setObjectName(QStringLiteral("calendar.addEvent"));
     connect(m_add, &QPushButton::clicked, this, &NewEventForm::addRequested);
     second->addWidget(m_add);
@@ -118,7 +175,20 @@ void NewEventForm::setState(const State& state)
     }
     if (m_failed->isHidden() == state.failed)
         m_failed->setVisible(state.failed);
+    const bool waiting = state.saving && state.waitingLong;
+    if (m_waiting->isHidden() == waiting)
+        m_waiting->setVisible(waiting);
+    const QString addText = state.saving ? kSavingText : kAddText;
+    if (m_add->text() != addText) {
+        m_add->setText(addText);
+        m_add->setAccessibleName(addText);
+    }
     m_add->setEnabled(state.canAdd);
+}
+
+bool NewEventForm::waitingShown() const
+{
+    return !m_waiting->isHidden();
 }
 
 bool NewEventForm::failedShown() const

@@ -15,6 +15,7 @@ class NewEventForm : public QWidget
     Q_OBJECT
 public:
     static const QString kFailedText;
+    static const QString kWaitingText;
 
     explicit NewEventForm(QWidget* parent = nullptr);
 
@@ -25,6 +26,9 @@ public:
         QTime time;
         bool failed = false;
         bool canAdd = false;
+        // A save is under way, and has been for a while.
+        bool saving = false;
+        bool waitingLong = false;
     };
     void setState(const State& state);
 
@@ -33,6 +37,7 @@ public:
     QPushButton* addButton() const { return m_add; }
     QPushButton* cancelButton() const { return m_cancel; }
     bool failedShown() const;
+    bool waitingShown() const;
 
 Q_SIGNALS:
     void titleEdited(const QString& title);
@@ -44,6 +49,7 @@ private:
     SteadyTextField* m_title;
     QTimeEdit* m_time;
     ElidedLabel* m_failed;
+    ElidedLabel* m_waiting;
     QPushButton* m_cancel;
     QPushButton* m_add;
 };

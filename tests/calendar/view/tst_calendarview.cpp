@@ -367,6 +367,114 @@ private Q_SLOTS:
         QTRY_VERIFY(tool->cell(QDate(2024, 3, 12))->cell().hasEvent);
     }
 
+    // The year is drawn whole at every panel size; the month's name gives
+    // way instead, and takes no more room than its own name needs.
+    void headerShowsTheYearAtEverySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest panel") << QSize(230, 280);
+        QTest::newRow("middle") << QSize(300, 320);
+        QTest::newRow("widest panel") << QSize(400, 420);
+    }
+
+    void headerShowsTheYearAtEverySize()
+    {
+        QFETCH(QSize, size);
+        // December is the widest name; May follows it after five steps.
+        auto tool = makeTool(true, {}, QDateTime(QDate(2026, 12, 17), QTime(9, 0)), size);
+        QVERIFY(tool);
+        auto* month = tool->find<HeaderTitle>(QStringLiteral("calendar.month"));
+        auto* year = tool->find<HeaderSubtitle>(QStringLiteral("calendar.year"));
+        for (int step = 0; step < 2; ++step) {
+            // The header's layout settles in a few turns of the event loop.
+            for (int turn = 0; turn < 4; ++turn)
+                QApplication::processEvents();
+            QVERIFY(year->isVisible());
+            QCOMPARE(year->shownText(), year->text());
+            QVERIFY(year->width() >= year->fontMetrics().horizontalAdvance(year->text()));
+            QVERIFY(month->shownText() == month->text() || month->shownText().endsWith(QChar(0x2026)));
+            // Beside the month's name as drawn, with the header's spacing.
+            QVERIFY2(month->width() <= month->fontMetrics().horizontalAdvance(month->text()) + 2,
+                     qPrintable(QStringLiteral("%1 wide for %2").arg(month->width()).arg(month->text())));
+            QCOMPARE(year->geometry().left() - month->geometry().right() - 1, 6);
+            for (int i = 0; step == 0 && i < 5; ++i)
+                click(tool->find(QStringLiteral("calendar.next")));
+        }
+        QCOMPARE(tool->monthTitle(), QStringLiteral("May"));
+        QCOMPARE(year->text(), QStringLiteral("2027"));
+    }
+
+    // The time typed the way people write it: the half of the day that the
+    // letter names is the one saved, never the other one.
+    void timeFieldTakesTheHalfDay_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QTime>("saved");
+        QTest::newRow("digits and P") << "1130P" << QTime(23, 30);
+        QTest::newRow("lower-case p after a space") << "11:30 p" << QTime(23, 30);
+        QTest::newRow("a after an afternoon time") << "11:30 a" << QTime(11, 30);
+        QTest::newRow("three digits and pm") << "930pm" << QTime(21, 30);
+        QTest::newRow("twelve A is midnight") << "12:15A" << QTime(0, 15);
+        QTest::newRow("twelve P is noon") << "12:15 p.m." << QTime(12, 15);
+        QTest::newRow("in full") << "8:05 AM" << QTime(8, 5);
+    }
+
+    void timeFieldTakesTheHalfDay()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QTime, saved);
+        auto tool = makeTool(true, {}, now(), QSize(230, 400));
+        QVERIFY(tool);
+        click(tool->find(QStringLiteral("calendar.new")));
+        NewEventForm* form = tool->view->form();
+        QTest::keyClicks(form->titleField(), QStringLiteral("Call"));
+        QTimeEdit* time = form->timeEdit();
+        QCOMPARE(time->time(), QTime(15, 0)); // "3:00 PM"
+        // Tabbed into, the field starts at the hour.
+        time->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(time, typed);
+        tool->fake->holdSaves = true;
+        click(form->addButton());
+        QCOMPARE(tool->fake->pendingSaves.size(), 1);
+        QCOMPARE(tool->fake->pendingSaves.first().start.time(), saved);
+        QCOMPARE(time->time(), saved);
+    }
+
+    // "Add Event" looks as it acts: faded while it can't be used, and while
+    // the calendar takes its time the form says that it is waiting.
+    void theAddButtonShowsWhatItCanDo()
+    {
+        auto tool = makeTool(true, {}, now(), QSize(230, 400));
+        QVERIFY(tool);
+        click(tool->find(QStringLiteral("calendar.new")));
+        NewEventForm* form = tool->view->form();
+        QPushButton* add = form->addButton();
+        QVERIFY(!add->isEnabled());
+        const QImage disabled = add->grab().toImage();
+        QTest::keyClicks(form->titleField(), QStringLiteral("Dentist"));
+        QVERIFY(add->isEnabled());
+        QVERIFY(add->grab().toImage() != disabled);
+
+        tool->fake->holdSaves = true;
+        tool->fake->saveSucceeds = false;
+        const int width = add->width();
+        click(add);
+        QCOMPARE(add->text(), QStringLiteral("Saving…"));
+        QCOMPARE(add->accessibleName(), QStringLiteral("Saving…"));
+        QVERIFY(!add->isEnabled());
+        QCOMPARE(add->width(), width);
+        QVERIFY(!form->waitingShown());
+        QTRY_VERIFY_WITH_TIMEOUT(form->waitingShown(), CalendarViewModel::kWaitingLongMs + 2000);
+        QCOMPARE(tool->find<ElidedLabel>(QStringLiteral("calendar.addWaiting"))->text(),
+                 QStringLiteral("Still saving…"));
+        // The service gives up in the end: the failure replaces the waiting.
+        tool->fake->releaseSaves();
+        QTRY_VERIFY(form->failedShown());
+        QVERIFY(!form->waitingShown());
+        QCOMPARE(add->text(), QStringLiteral("Add Event"));
+        QVERIFY(add->isEnabled());
+    }
+
     void aFailedAddKeepsTheForm()
     {
         auto tool = makeTool(true, {}, QDateTime(QDate(2024, 3, 15), QTime(23, 40)), QSize(230, 400));

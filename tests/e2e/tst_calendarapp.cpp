@@ -1,0 +1,148 @@
+// The calendar tool in the running application, against the calendar service
+// that the test's private session bus starts.
+#include "platform/CalendarServiceProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+bool xdotool(const QStringList& args)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+struct Geometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The panel's place on screen, from the window manager's point of view.
+std::optional<Geometry> panelGeometry(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    if (!search.waitForFinished(10'000))
+        return std::nullopt;
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    if (window.isEmpty())
+        return std::nullopt;
+    QProcess shell;
+    shell.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
+    if (!shell.waitForFinished(10'000))
+        return std::nullopt;
+    Geometry g;
+    for (const QString& line : QString::fromLatin1(shell.readAllStandardOutput()).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith(QLatin1String("X=")))
+            g.x = value.toInt();
+        else if (line.startsWith(QLatin1String("Y=")))
+            g.y = value.toInt();
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            g.width = value.toInt();
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            g.height = value.toInt();
+    }
+    if (g.width <= 0 || g.height <= 0)
+        return std::nullopt;
+    return g;
+}
+
+bool click(const Geometry& panel, int x, int y)
+{
+    // The pointer rests a moment first, as a hand's would: a click at the
+    // moment of arrival can come before the control knows the pointer is there.
+    if (!xdotool({"mousemove", QString::number(panel.x + x), QString::number(panel.y + y)}))
+        return false;
+    QTest::qWait(300);
+    const bool ok = xdotool({"click", "1"});
+    QTest::qWait(300);
+    return ok;
+}
+
+} // namespace
+
+class TestCalendarApp : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The calendar service stops answering (a hung process) while the tool
+    // reads months from it: Settings › Quit still ends the run at once, and
+    // the next start runs instead of finding the old one still there.
+    void quitsPromptlyWhileTheCalendarServiceHangs()
+    {
+        QVERIFY2(QProcess::execute(QStringLiteral("xdotool"), {"version"}) == 0, "xdotool is needed");
+        QTemporaryDir config, data;
+        const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ownConfig); });
+        const QDir folder(config.filePath(QStringLiteral("tindelle")));
+        QVERIFY(QDir().mkpath(folder.path()));
+        // The user agreed in an earlier run; the panel is wide enough for
+        // every tool of the dock.
+        QFile consent(folder.filePath(QStringLiteral("calendar-access")));
+        QVERIFY(consent.open(QIODevice::WriteOnly));
+        consent.write("granted\n");
+        consent.close();
+        QFile prefs(folder.filePath(QStringLiteral("com.quorvel.Tindelle.tests.json")));
+        QVERIFY(prefs.open(QIODevice::WriteOnly));
+        prefs.write(R"({"tool": "calendar", "panelWidth": 400, "panelHeight": 420})");
+        prefs.close();
+
+        QProcess app;
+        app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+        QVERIFY(app.waitForStarted(10'000));
+        uint service = 0;
+        auto stop = qScopeGuard([&] {
+            if (service)
+                ::kill(pid_t(service), SIGCONT);
+            app.kill();
+            app.waitForFinished(10'000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT((service = calendarServicePid()) != 0, 90'000);
+        std::optional<Geometry> panel;
+        // Once the panel has slid open to its stored size.
+        QTRY_VERIFY_WITH_TIMEOUT((panel = panelGeometry(app.processId())) && panel->width == 400
+                                     && panel->height == 420,
+                                 30'000);
+        QTest::qWait(3000); // the calendars connect and the first months are read
+
+        QCOMPARE(::kill(pid_t(service), SIGSTOP), 0);
+        // Months the tool has not read yet: their reads wait on the service.
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(click(*panel, panel->width - 50, 18)); // "Next month"
+        QVERIFY(click(*panel, panel->width - 37, panel->height - 16)); // the dock's settings
+        QCOMPARE(app.state(), QProcess::Running);
+        QElapsedTimer quitting;
+        qint64 endedAfter = -1;
+        connect(&app, &QProcess::finished, this, [&] { endedAfter = quitting.elapsed(); });
+        quitting.start();
+        QVERIFY(click(*panel, panel->width - 30, 18)); // "Quit"
+        QTRY_VERIFY2_WITH_TIMEOUT(endedAfter >= 0, "the run did not end", 5000);
+        QVERIFY2(endedAfter < 2000, qPrintable(QString::number(endedAfter)));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+
+        // The service still hangs: a new start takes over the data folder.
+        QProcess next;
+        next.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+        QVERIFY(next.waitForStarted(10'000));
+        auto stopNext = qScopeGuard([&] {
+            next.kill();
+            next.waitForFinished(10'000);
+        });
+        QVERIFY2(!next.waitForFinished(3000), next.readAllStandardError().constData());
+        QCOMPARE(next.state(), QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCalendarApp)
+#include "tst_calendarapp.moc"
