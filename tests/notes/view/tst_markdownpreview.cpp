@@ -162,11 +162,14 @@ void TestMarkdownPreview::tableRowsArePadded()
     PreviewFixture f(QStringLiteral("| a | b | c |\n| d | e |"));
     auto* table = f.row<TableRow>(0);
     QVERIFY(table);
-    QCOMPARE(table->cells().size(), 2);
-    QCOMPARE(table->cells()[1].size(), 3);
-    QCOMPARE(table->cells()[1][2]->text(), QString());
-    QCOMPARE(table->cells()[0][0]->document().begin().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
-    QVERIFY(table->cells()[1][0]->document().begin().begin().fragment().charFormat().fontWeight() < QFont::Bold);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->columnCount(), 3);
+    QCOMPARE(table->cellText(1, 1), QStringLiteral("e"));
+    QCOMPARE(table->cellText(1, 2), QString());
+    QCOMPARE(table->cell(0, 0).begin().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+    QVERIFY(table->cell(1, 0).begin().begin().fragment().charFormat().fontWeight() < QFont::Bold);
+    // One painted block: no widget per cell.
+    QCOMPARE(table->findChildren<QWidget*>().size(), 1);
 }
 
 void TestMarkdownPreview::codeIsShownAsWritten()
