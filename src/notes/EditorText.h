@@ -22,6 +22,8 @@ public:
     // What the editor is given: the stored text with every block break as
     // one line feed.
     QString display() const;
+    // The display text of the display range [from, to).
+    QString display(qsizetype from, qsizetype to) const { return displayOf(toStored(from), toStored(to)); }
     qsizetype displayLength() const { return m_stored.size() - qsizetype(m_crlf.size()); }
 
     // Positions: a stored offset between CR and LF maps to the break's start.

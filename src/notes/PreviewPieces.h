@@ -10,7 +10,7 @@
 namespace PreviewPieces {
 
 // Inline text is cut into pieces of at most this many UTF-16 units.
-constexpr qsizetype kTextUnits = 2000;
+constexpr qsizetype kTextUnits = 1000;
 // A code piece holds at most this many lines and units.
 constexpr int kCodeLines = 100;
 constexpr qsizetype kCodeUnits = 4000;
@@ -19,7 +19,7 @@ constexpr qsizetype kCodeUnits = 4000;
 // cell. Columns past this count are never laid out (they could not fit).
 constexpr int kTableRows = 25;
 constexpr qsizetype kTableUnits = 4000;
-constexpr qsizetype kCellSliceUnits = 1000;
+constexpr qsizetype kCellSliceUnits = 500;
 constexpr int kMaxColumns = 64;
 
 // One piece of a text: [from, to). `underlined` says the piece starts inside

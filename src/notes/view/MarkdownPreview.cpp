@@ -171,7 +171,11 @@ int MarkdownPreview::estimate(const Piece& piece) const
         const QStringView text = QStringView(block.text).sliced(piece.text.from, piece.text.to - piece.text.from);
         return int(text.count(u'\n') + lines(text.size())) * 13 + 12;
     }
-    case MarkdownBlock::Kind::table: return piece.table.rowCount * 17 + 16;
+    case MarkdownBlock::Kind::table:
+        // A slice of a long row wraps in a narrow column.
+        if (piece.table.part >= 0)
+            return lines(PreviewPieces::kCellSliceUnits * 3) * 15 + 12;
+        return piece.table.rowCount * 17 + 16;
     case MarkdownBlock::Kind::heading: return 20;
     case MarkdownBlock::Kind::image: return 15;
     default: return lines(piece.text.to - piece.text.from) * 15;

@@ -51,8 +51,10 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     document()->setDocumentMargin(4);
     setViewportMargins(0, 2, 0, 2);
 
+    const QString display = m_text.display();
+    m_breaks.place(display);
     m_updating = true;
-    setPlainText(m_text.display());
+    setPlainText(m_breaks.isEmpty() ? display : m_breaks.documentText(display, 0));
     m_updating = false;
 
     connect(document(), &QTextDocument::contentsChange, this, &NoteEditor::documentChanged);
@@ -71,7 +73,32 @@ void NoteEditor::documentChanged(int position, int removed, int added)
     const int end = std::min(position + added, document()->characterCount() - 1);
     cursor.setPosition(std::min(position, end));
     cursor.setPosition(end, QTextCursor::KeepAnchor);
-    if (m_text.documentChanged(position, removed, cursor.selectedText()))
+    QString now = cursor.selectedText();
+    qsizetype from = position;
+    qsizetype gone = removed;
+    if (!m_breaks.isEmpty()) {
+        // The document may report more than changed (an input method's commit
+        // reports its whole block): what it reports again unchanged, soft
+        // breaks included, stays, so a soft break never turns into a real one.
+        const QString before = m_breaks.documentRange(
+            m_text.display(m_breaks.toDisplay(position), m_breaks.toDisplay(position + removed)), position,
+            position + removed);
+        qsizetype head = 0;
+        const qsizetype shorter = std::min(before.size(), now.size());
+        while (head < shorter && before[head] == now[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+            ++tail;
+        now = now.mid(head, now.size() - head - tail);
+        from += head;
+        gone -= head + tail;
+    }
+    const SoftBreaks::DisplayChange change = m_breaks.documentChanged(from, gone, now.size());
+    // Undo must never bring a soft break back as a character of its own.
+    if (change.removedBreak)
+        document()->clearUndoRedoStacks();
+    if (m_text.documentChanged(change.position, change.removed, now))
         m_state.store().setText(m_noteId, m_text.stored());
 }
 
@@ -80,7 +107,8 @@ void NoteEditor::selectionMoved()
     if (m_updating || m_state.store().currentID() != m_noteId)
         return;
     const QTextCursor cursor = textCursor();
-    const TextRange display{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    const qsizetype start = m_breaks.toDisplay(cursor.selectionStart());
+    const TextRange display{start, m_breaks.toDisplay(cursor.selectionEnd()) - start};
     m_state.setSelection(m_text.toStored(display));
     viewport()->update();
 }
@@ -93,23 +121,29 @@ void NoteEditor::applyState()
     m_updating = true;
     if (m_state.revision() != m_revision) {
         const EditorText::DisplayEdit edit = m_text.setStored(store.current().text);
+        const SoftBreaks::DisplayChange change =
+            m_breaks.displayChanged(edit.position, edit.removed, edit.inserted.size());
         // One edit block: the command is one step of undo, and the rest of
         // the document (and the scroll position) stays as it was.
         QTextCursor cursor(document());
         cursor.beginEditBlock();
-        cursor.setPosition(int(edit.position));
-        cursor.setPosition(int(edit.position + edit.removed), QTextCursor::KeepAnchor);
+        cursor.setPosition(int(change.position));
+        cursor.setPosition(int(change.position + change.removed), QTextCursor::KeepAnchor);
         cursor.insertText(edit.inserted);
         cursor.endEditBlock();
+        if (change.removedBreak)
+            document()->clearUndoRedoStacks();
         m_revision = m_state.revision();
     }
     if (const std::optional<TextRange> selection = m_state.selection();
         selection && selection->end() <= m_text.stored().size()) {
         const TextRange display = m_text.toDisplay(*selection);
+        const qsizetype start = m_breaks.toDocument(display.location);
+        const qsizetype end = m_breaks.toDocument(display.end());
         QTextCursor cursor = textCursor();
-        if (cursor.selectionStart() != display.location || cursor.selectionEnd() != display.end()) {
-            cursor.setPosition(int(display.location));
-            cursor.setPosition(int(display.end()), QTextCursor::KeepAnchor);
+        if (cursor.selectionStart() != start || cursor.selectionEnd() != end) {
+            cursor.setPosition(int(start));
+            cursor.setPosition(int(end), QTextCursor::KeepAnchor);
             setTextCursor(cursor);
             ensureCursorVisible();
         }
@@ -138,6 +172,15 @@ void NoteEditor::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
     viewport()->update();
+}
+
+QMimeData* NoteEditor::createMimeDataFromSelection() const
+{
+    // Copied text is the note's, without the editor's soft breaks.
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(m_text.display(m_breaks.toDisplay(cursor.selectionStart()), m_breaks.toDisplay(cursor.selectionEnd())));
+    return data;
 }
 
 bool NoteEditor::canInsertFromMimeData(const QMimeData* source) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notes/EditorText.h"
+#include "notes/SoftBreaks.h"
 
 #include <QPlainTextEdit>
 #include <QUrl>
@@ -17,6 +18,8 @@ class NotesViewModel;
 // then the tool's selection is applied when it differs and fits. Nothing the
 // editor does to itself is echoed back. An editor is made for one note and
 // writes only to that note, even when another one has become current.
+// Very long lines are shown in blocks of bounded length (see SoftBreaks), so
+// a key costs the same in any note.
 class NoteEditor : public QPlainTextEdit
 {
     Q_OBJECT
@@ -38,6 +41,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -51,6 +55,7 @@ private:
     NotesViewModel& m_state;
     QString m_noteId;
     EditorText m_text;
+    SoftBreaks m_breaks;
     int m_revision = 0;
     bool m_updating = false;
     DropHandler m_dropHandler;
