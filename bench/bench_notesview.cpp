@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -159,6 +160,28 @@ void BM_ShapeEditorOpen(benchmark::State& state)
 }
 BENCHMARK(BM_ShapeEditorOpen)->Apply(shapeArgs);
 
+// The whole note into the editor, part after part; the counter gives the
+// longest turn of the event loop on the way.
+void BM_ShapeEditorLoad(benchmark::State& state)
+{
+    Notes notes(shape(int(state.range(0))).second);
+    double longest = 0;
+    for (auto _ : state) {
+        NoteEditor editor(notes.state);
+        editor.resize(380, 400);
+        editor.show();
+        while (editor.isLoading()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        }
+    }
+    report(state);
+    state.counters["longestTurnMs"] = longest;
+}
+BENCHMARK(BM_ShapeEditorLoad)->Apply(shapeArgs);
+
 // A key typed in the middle of the note, to the file written and the editor painted.
 void BM_ShapeKey(benchmark::State& state)
 {
@@ -166,6 +189,8 @@ void BM_ShapeKey(benchmark::State& state)
     NoteEditor editor(notes.state);
     editor.resize(380, 400);
     editor.show();
+    while (editor.isLoading())
+        QCoreApplication::processEvents();
     QTextCursor cursor = editor.textCursor();
     cursor.setPosition(editor.document()->characterCount() / 2);
     editor.setTextCursor(cursor);

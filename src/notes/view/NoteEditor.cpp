@@ -51,11 +51,21 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     document()->setDocumentMargin(4);
     setViewportMargins(0, 2, 0, 2);
 
+    // A note of many lines comes into the document in parts, one per turn
+    // of the event loop: the document's cost is per line, and the window
+    // must stay responsive while a long note opens.
     const QString display = m_text.display();
     m_breaks.place(display);
+    m_loaded = partEnd(display, 0);
+    const QString first = display.first(m_loaded);
     m_updating = true;
-    setPlainText(m_breaks.isEmpty() ? display : m_breaks.documentText(display, 0));
+    setPlainText(m_breaks.isEmpty() ? first : m_breaks.documentText(first, 0));
     m_updating = false;
+    m_loader.setSingleShot(true);
+    m_loader.setInterval(0);
+    connect(&m_loader, &QTimer::timeout, this, &NoteEditor::loadMore);
+    if (m_loaded < display.size())
+        m_loader.start();
 
     connect(document(), &QTextDocument::contentsChange, this, &NoteEditor::documentChanged);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteEditor::selectionMoved);
@@ -63,6 +73,49 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     connect(&m_state, &NotesViewModel::revisionChanged, this, &NoteEditor::applyState);
     // A selection the tool kept (coming back from the formatted view) shows again.
     applyState();
+}
+
+qsizetype NoteEditor::partEnd(QStringView display, qsizetype from)
+{
+    // The end of the part is the line feed that ends its last line.
+    qsizetype at = from;
+    for (int line = 0; line < kLoadLines; ++line) {
+        at = display.indexOf(u'\n', at + 1);
+        if (at < 0)
+            return display.size();
+    }
+    return at;
+}
+
+void NoteEditor::loadMore()
+{
+    const qsizetype length = m_text.displayLength();
+    if (m_loaded >= length)
+        return;
+    const QString rest = m_text.display(m_loaded, length);
+    const qsizetype end = partEnd(rest, 0);
+    const QString part = rest.first(end);
+    m_updating = true;
+    // The document's own loading is no step the user can undo.
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(m_breaks.isEmpty() ? part : m_breaks.documentText(part, m_loaded));
+    document()->setUndoRedoEnabled(true);
+    m_updating = false;
+    m_loaded += end;
+    if (m_loaded < length) {
+        m_loader.start();
+        return;
+    }
+    // Loaded: a selection the tool kept past the first part shows now.
+    applyState();
+}
+
+void NoteEditor::finishLoading()
+{
+    while (m_loaded < m_text.displayLength())
+        loadMore();
 }
 
 void NoteEditor::documentChanged(int position, int removed, int added)
@@ -98,6 +151,7 @@ void NoteEditor::documentChanged(int position, int removed, int added)
     // Undo must never bring a soft break back as a character of its own.
     if (change.removedBreak)
         document()->clearUndoRedoStacks();
+    m_loaded += now.size() - change.removed;
     if (m_text.documentChanged(change.position, change.removed, now))
         m_state.store().setText(m_noteId, m_text.stored());
 }
@@ -118,6 +172,8 @@ void NoteEditor::applyState()
     const NotesStore& store = m_state.store();
     if (store.currentID() != m_noteId)
         return;
+    if (m_state.revision() != m_revision)
+        finishLoading();
     m_updating = true;
     if (m_state.revision() != m_revision) {
         const EditorText::DisplayEdit edit = m_text.setStored(store.current().text);
@@ -133,11 +189,17 @@ void NoteEditor::applyState()
         cursor.endEditBlock();
         if (change.removedBreak)
             document()->clearUndoRedoStacks();
+        m_loaded = m_text.displayLength();
         m_revision = m_state.revision();
     }
     if (const std::optional<TextRange> selection = m_state.selection();
         selection && selection->end() <= m_text.stored().size()) {
         const TextRange display = m_text.toDisplay(*selection);
+        if (display.end() > m_loaded) {
+            // Applied once the part that holds it is in.
+            m_updating = false;
+            return;
+        }
         const qsizetype start = m_breaks.toDocument(display.location);
         const qsizetype end = m_breaks.toDocument(display.end());
         QTextCursor cursor = textCursor();

@@ -4,6 +4,7 @@
 #include "notes/SoftBreaks.h"
 
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -28,6 +29,9 @@ public:
 
     const QString& noteId() const { return m_noteId; }
     const EditorText& editorText() const { return m_text; }
+    // A long note's lines come in parts; whether some are still to come.
+    static constexpr int kLoadLines = 10'000;
+    bool isLoading() const { return m_loaded < m_text.displayLength(); }
 
     // Files dropped on the editor are imported, not inserted as addresses.
     using DropHandler = std::function<bool(const QList<QUrl>& urls)>;
@@ -49,6 +53,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    static qsizetype partEnd(QStringView display, qsizetype from);
+    void loadMore();
+    void finishLoading();
     void documentChanged(int position, int removed, int added);
     void selectionMoved();
 
@@ -56,6 +63,9 @@ private:
     QString m_noteId;
     EditorText m_text;
     SoftBreaks m_breaks;
+    // The display units in the document so far, and the timer that adds more.
+    qsizetype m_loaded = 0;
+    QTimer m_loader;
     int m_revision = 0;
     bool m_updating = false;
     DropHandler m_dropHandler;
