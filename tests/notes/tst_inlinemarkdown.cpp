@@ -51,6 +51,7 @@ class TestInlineMarkdown : public QObject
 private Q_SLOTS:
     void render_data();
     void render();
+    void startsUnderlined();
     void links_data();
     void links();
 };
@@ -89,6 +90,13 @@ void TestInlineMarkdown::render_data()
         << QStringLiteral("<u>**x** y") << Runs{styled("x", "bu"), styled(" y", "u")};
     QTest::newRow("span across a tag is not recognised")
         << QStringLiteral("**a<u>b**") << Runs{plain("**a"), styled("b**", "u")};
+    QTest::newRow("a picture inside a line stays as typed")
+        << QStringLiteral("B: see ![rel](pic.png) here") << Runs{plain("B: see ![rel](pic.png) here")};
+    QTest::newRow("a picture line that is no picture stays as typed")
+        << QStringLiteral("![description](https://)") << Runs{plain("![description](https://)")};
+    QTest::newRow("a picture in a code span keeps the span")
+        << QStringLiteral("`![x](y)` and ![z](w)") << Runs{styled("![x](y)", "c"), plain(" and ![z](w)")};
+    QTest::newRow("an escaped bang stays escaped") << QStringLiteral("\\![a](b)") << Runs{plain("!"), styled("a", "", "b")};
     QTest::newRow("empty text") << QString() << Runs{};
     QTest::newRow("carriage return dropped") << QStringLiteral("a\rb") << Runs{plain("ab")};
 }
@@ -98,6 +106,12 @@ void TestInlineMarkdown::render()
     QFETCH(QString, source);
     QFETCH(Runs, runs);
     QCOMPARE(renderInlineMarkdown(source), runs);
+}
+
+// A piece of a long line that follows an odd number of tags starts underlined.
+void TestInlineMarkdown::startsUnderlined()
+{
+    QCOMPARE(renderInlineMarkdown(QStringLiteral("a</u> b"), true), (Runs{styled("a", "u"), plain(" b")}));
 }
 
 void TestInlineMarkdown::links_data()

@@ -329,6 +329,15 @@ QWidget* MarkdownPreview::rowFor(int block) const
     return nullptr;
 }
 
+QWidget* MarkdownPreview::lastRowFor(int block) const
+{
+    for (auto it = m_pieces.crbegin(); it != m_pieces.crend(); ++it) {
+        if (it->block == block)
+            return it->row;
+    }
+    return nullptr;
+}
+
 int MarkdownPreview::builtRows() const
 {
     return int(std::count_if(m_pieces.cbegin(), m_pieces.cend(), [](const Piece& p) { return bool(p.row); }));

@@ -31,6 +31,8 @@ public:
     const QList<MarkdownBlock>& blocks() const { return m_blocks; }
     // The row showing a block (its first piece), or null when it is not built.
     QWidget* rowFor(int block) const;
+    // The row showing a block's last piece, or null when it is not built.
+    QWidget* lastRowFor(int block) const;
     int builtRows() const;
     // Scrolls so the block's row is at the top, building it.
     void scrollToBlock(int block);
