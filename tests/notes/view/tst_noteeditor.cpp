@@ -1,8 +1,11 @@
+#include "NoteShapes.h"
 #include "NotesFixture.h"
 
 #include "notes/FormattingButton.h"
 #include "notes/view/NoteEditor.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -60,6 +63,10 @@ private Q_SLOTS:
     void staleSelectionIsNotApplied();
     void lateChangesGoToTheirOwnNote();
     void droppedFilesAreNotInserted();
+    void everyShapeOpensAndTakesAKey_data();
+    void everyShapeOpensAndTakesAKey();
+    void softBreaksNeverReachTheNote();
+    void keptSelectionWaitsForItsPart();
 };
 
 void TestNoteEditor::setUp()
@@ -197,6 +204,76 @@ void TestNoteEditor::droppedFilesAreNotInserted()
     QCOMPARE(dropped, QList<QUrl>({QUrl::fromLocalFile(QStringLiteral("/tmp/a.md"))}));
     QCOMPARE(f.editor->toPlainText(), QStringLiteral("text"));
     QCOMPARE(f.store.text(), QStringLiteral("text"));
+}
+
+void TestNoteEditor::everyShapeOpensAndTakesAKey_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const auto& [name, text] : NoteShapes::all())
+        QTest::newRow(qPrintable(name)) << text;
+}
+
+// Whatever its shape, a note comes in whole, in blocks of bounded length,
+// and a key typed in its middle reaches the file with nothing else changed.
+void TestNoteEditor::everyShapeOpensAndTakesAKey()
+{
+    QFETCH(QString, text);
+    EditorFixture f(text);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.editor->isLoading(), 20'000);
+    qsizetype longest = 0;
+    for (QTextBlock block = f.editor->document()->begin(); block.isValid(); block = block.next())
+        longest = std::max<qsizetype>(longest, block.length());
+    QVERIFY2(longest <= SoftBreaks::kUnits + 1, qPrintable(QString::number(longest)));
+
+    f.caretAt(f.editor->document()->characterCount() / 2);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("Q"));
+    const QString typed = f.store.text();
+    QCOMPARE(typed.size(), text.size() + 1);
+    QCOMPARE(typed.count(u'Q'), text.count(u'Q') + 1);
+    QCOMPARE(QString(typed).remove(u'Q'), QString(text).remove(u'Q'));
+    QCOMPARE(f.currentFile(), typed.toUtf8());
+}
+
+// Soft breaks are the editor's own: deleting one changes no letter of the
+// note, undo never brings it back as a line feed, and a copy leaves it out.
+void TestNoteEditor::softBreaksNeverReachTheNote()
+{
+    const QString text = QString(2 * SoftBreaks::kUnits + 10, u'a') + QStringLiteral("\nend");
+    EditorFixture f(text);
+    QCOMPARE(f.editor->document()->blockCount(), 4);
+    const int second = f.editor->document()->findBlockByNumber(1).position();
+    f.caretAt(second);
+    QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
+    QCOMPARE(f.store.text(), text);
+    QCOMPARE(f.editor->document()->blockCount(), 3);
+    QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
+    QCOMPARE(f.store.text(), text.sliced(1));
+    f.editor->undo();
+    f.editor->undo();
+    QVERIFY(!f.store.text().contains(QStringLiteral("a\na")));
+    QCOMPARE(f.store.text().count(u'\n'), 1);
+
+    f.editor->selectAll();
+    f.editor->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), f.store.text());
+    // A selection reported across a soft break counts only the note's units.
+    QCOMPARE(f.state.selection(), (TextRange{0, f.store.text().size()}));
+}
+
+// Coming back from the formatted view with a selection near the end of a
+// long note: it shows once the part that holds it has come in.
+void TestNoteEditor::keptSelectionWaitsForItsPart()
+{
+    const QString text = QStringLiteral("line\n").repeated(3 * NoteEditor::kLoadLines);
+    NotesStateFixture f;
+    f.store.setText(text);
+    f.state.setSelection(TextRange{text.size() - 5, 4});
+    NoteEditor editor(f.state);
+    QVERIFY(editor.isLoading());
+    QTRY_VERIFY(!editor.isLoading());
+    QCOMPARE(editor.toPlainText(), text);
+    QCOMPARE(editor.textCursor().selectionStart(), text.size() - 5);
+    QCOMPARE(editor.textCursor().selectedText(), QStringLiteral("line"));
 }
 
 QTEST_MAIN(TestNoteEditor)
