@@ -146,19 +146,22 @@ void shapeArgs(benchmark::internal::Benchmark* b)
     b->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
-void BM_ShapeEditorOpen(benchmark::State& state)
+// The editor or the formatted view of the note, made and painted once.
+template<typename View>
+void BM_ShapeOpen(benchmark::State& state)
 {
     Notes notes(shape(int(state.range(0))).second);
     QImage canvas(380, 400, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        NoteEditor editor(notes.state);
-        editor.resize(380, 400);
-        editor.render(&canvas);
+        View view(notes.state);
+        view.resize(380, 400);
+        view.render(&canvas);
         benchmark::DoNotOptimize(canvas.bits());
     }
     report(state);
 }
-BENCHMARK(BM_ShapeEditorOpen)->Apply(shapeArgs);
+BENCHMARK_TEMPLATE(BM_ShapeOpen, NoteEditor)->Apply(shapeArgs);
+BENCHMARK_TEMPLATE(BM_ShapeOpen, MarkdownPreview)->Apply(shapeArgs);
 
 // The whole note into the editor, part after part; the counter gives the
 // longest turn of the event loop on the way.
@@ -206,20 +209,6 @@ void BM_ShapeKey(benchmark::State& state)
     report(state);
 }
 BENCHMARK(BM_ShapeKey)->Apply(shapeArgs);
-
-void BM_ShapePreviewOpen(benchmark::State& state)
-{
-    Notes notes(shape(int(state.range(0))).second);
-    QImage canvas(380, 400, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        MarkdownPreview preview(notes.state);
-        preview.resize(380, 400);
-        preview.render(&canvas);
-        benchmark::DoNotOptimize(canvas.bits());
-    }
-    report(state);
-}
-BENCHMARK(BM_ShapePreviewOpen)->Apply(shapeArgs);
 
 // One page down, painted; from the top to the middle of the note, where
 // nothing was laid out yet.

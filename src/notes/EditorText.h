@@ -56,5 +56,13 @@ private:
     std::vector<qsizetype> m_crlf;
 };
 
+// How many units two texts share at their start, and then at their end
+// (never overlapping the start): what a reported change did not change.
+struct SharedEnds {
+    qsizetype head = 0;
+    qsizetype tail = 0;
+};
+SharedEnds sharedEnds(QStringView before, QStringView after);
+
 // Whether the editor's document turns this character into a block break.
 bool isEditorBlockBreak(char16_t c);

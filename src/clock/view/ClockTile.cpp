@@ -1,6 +1,6 @@
 #include "clock/view/ClockTile.h"
 
-#include "clock/view/TabularText.h"
+#include "panel/TabularText.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
 #include "platform/Fonts.h"

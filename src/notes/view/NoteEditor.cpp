@@ -136,13 +136,7 @@ void NoteEditor::documentChanged(int position, int removed, int added)
         const QString before = m_breaks.documentRange(
             m_text.display(m_breaks.toDisplay(position), m_breaks.toDisplay(position + removed)), position,
             position + removed);
-        qsizetype head = 0;
-        const qsizetype shorter = std::min(before.size(), now.size());
-        while (head < shorter && before[head] == now[head])
-            ++head;
-        qsizetype tail = 0;
-        while (tail < shorter - head && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
-            ++tail;
+        const auto [head, tail] = sharedEnds(before, now);
         now = now.mid(head, now.size() - head - tail);
         from += head;
         gone -= head + tail;

@@ -5,6 +5,7 @@
 #include "notes/view/SelectableText.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
+#include "panel/TabularText.h"
 #include "platform/Fonts.h"
 #include "platform/Icons.h"
 
@@ -26,46 +27,6 @@ QFont previewFont(double points, QFont::Weight weight)
 QFont previewCodeFont()
 {
     return Fonts::monospaced(10);
-}
-
-namespace {
-
-double digitCell(const QFontMetricsF& metrics)
-{
-    double widest = 0;
-    for (char16_t d = u'0'; d <= u'9'; ++d)
-        widest = std::max(widest, metrics.horizontalAdvance(QChar(d)));
-    return widest;
-}
-
-} // namespace
-
-double numberWidth(const QFont& font, const QString& number)
-{
-    const QFontMetricsF metrics(font);
-    const double cell = digitCell(metrics);
-    double width = 0;
-    for (const QChar c : number)
-        width += c.isDigit() ? cell : metrics.horizontalAdvance(c);
-    return width;
-}
-
-void drawNumber(QPainter& painter, const QFont& font, const QPointF& baseline, const QString& number)
-{
-    const QFontMetricsF metrics(font);
-    const double cell = digitCell(metrics);
-    painter.setFont(font);
-    double x = baseline.x();
-    for (const QChar c : number) {
-        const double advance = metrics.horizontalAdvance(c);
-        if (c.isDigit()) {
-            painter.drawText(QPointF(x + (cell - advance) / 2, baseline.y()), QString(c));
-            x += cell;
-        } else {
-            painter.drawText(QPointF(x, baseline.y()), QString(c));
-            x += advance;
-        }
-    }
 }
 
 namespace {
@@ -192,7 +153,7 @@ double TextRow::markerWidth() const
     const QFontMetricsF metrics(m_font);
     switch (m_block.kind) {
     case MarkdownBlock::Kind::bullet: return metrics.horizontalAdvance(QStringLiteral("\u2022")) + 6;
-    case MarkdownBlock::Kind::numbered: return numberWidth(m_font, m_block.number + u'.') + 5;
+    case MarkdownBlock::Kind::numbered: return TabularText::width(m_font, m_block.number + u'.') + 5;
     case MarkdownBlock::Kind::check: return Icons::sideForPointSize(kCheckPoints) + 6;
     case MarkdownBlock::Kind::quote: return 8;
     default: return 0;
@@ -226,7 +187,7 @@ void TextRow::paintEvent(QPaintEvent*)
         break;
     case MarkdownBlock::Kind::numbered:
         painter.setPen(accent);
-        drawNumber(painter, m_font, QPointF(0, baseline), m_block.number + u'.');
+        TabularText::draw(painter, m_font, QPointF(0, baseline), m_block.number + u'.');
         break;
     case MarkdownBlock::Kind::check: {
         const double side = Icons::sideForPointSize(kCheckPoints);

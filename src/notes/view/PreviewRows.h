@@ -11,7 +11,6 @@
 
 class QNetworkAccessManager;
 class RemotePicture;
-class QPainter;
 class QTextDocument;
 class SelectableText;
 
@@ -186,11 +185,6 @@ protected:
 private:
     bool m_divider;
 };
-
-// A numbered item's number with every digit in a cell as wide as the widest
-// digit, so numbers line up whatever the font's own digits do.
-double numberWidth(const QFont& font, const QString& number);
-void drawNumber(QPainter& painter, const QFont& font, const QPointF& baseline, const QString& number);
 
 // The inline text of a row, in the preview's fonts.
 QFont previewFont(double points = 11.5, QFont::Weight weight = QFont::Normal);
