@@ -4,6 +4,7 @@
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/PreviewRows.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QKeyEvent>
@@ -78,7 +79,7 @@ bool MarkdownPreview::patchToggle(const QString& text)
     for (Piece& piece : m_pieces) {
         if (piece.block == m_toggling && piece.row) {
             hadKeyboard = hadKeyboard || piece.row->hasFocus();
-            delete piece.row.data();
+            dropRow(piece.row);
             piece.measured = false;
         }
     }
@@ -153,7 +154,7 @@ void MarkdownPreview::reparse()
     }
     for (Piece& piece : old) {
         if (piece.row)
-            delete piece.row.data();
+            dropRow(piece.row);
     }
     relayout();
 }
@@ -293,7 +294,7 @@ void MarkdownPreview::relayout()
         const int top = m_tops[i];
         const int height = piece.measured ? piece.height : estimate(piece);
         if (top + height < keepFrom || top > keepTo) {
-            delete piece.row.data();
+            dropRow(piece.row);
             continue;
         }
         piece.row->setGeometry(kInset, top - scroll, width, height);
@@ -327,6 +328,16 @@ QWidget* MarkdownPreview::rowFor(int block) const
             return piece.row;
     }
     return nullptr;
+}
+
+void MarkdownPreview::dropRow(QPointer<QWidget>& row)
+{
+    // The keyboard stays in the preview when the row it was in goes, so the
+    // keys that scroll keep working.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == row || row->isAncestorOf(focus)))
+        setFocus(Qt::OtherFocusReason);
+    delete row.data();
 }
 
 QWidget* MarkdownPreview::lastRowFor(int block) const

@@ -69,6 +69,7 @@ private:
     int estimate(const Piece& piece) const;
     const QList<double>& tableColumns(int block);
     void openLink(const QString& href);
+    void dropRow(QPointer<QWidget>& row);
     QNetworkAccessManager& network();
 
     NotesViewModel& m_state;

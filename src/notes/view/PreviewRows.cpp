@@ -297,14 +297,34 @@ int tableColumns(const MarkdownBlock& block)
 
 QList<double> TableRow::naturalColumns(const MarkdownBlock& block)
 {
+    // Measured: the first rows, and in each column the cells with the
+    // longest text anywhere in the table, so a long table's later, wider
+    // cells fit as well as its first ones.
+    constexpr int kLongest = 8;
     QList<double> natural(tableColumns(block), 0);
     const QFont regular = previewFont();
     const QFont bold = previewFont(11.5, QFont::Bold);
-    for (int r = 0; r < std::min<qsizetype>(block.rows.size(), kMeasuredRows); ++r) {
+    const auto measure = [&](int r, int c) {
+        if (c >= block.rows[r].size())
+            return;
         const QFontMetricsF metrics(r == 0 ? bold : regular);
-        for (int c = 0; c < std::min<qsizetype>(block.rows[r].size(), natural.size()); ++c) {
-            const QString cell = block.rows[r][c].left(PreviewPieces::kCellSliceUnits);
-            natural[c] = std::max(natural[c], std::ceil(metrics.horizontalAdvance(plainText(renderInlineMarkdown(cell)))));
+        const QString cell = block.rows[r][c].left(PreviewPieces::kCellSliceUnits);
+        natural[c] = std::max(natural[c], std::ceil(metrics.horizontalAdvance(plainText(renderInlineMarkdown(cell)))));
+    };
+    for (int r = 0; r < std::min<qsizetype>(block.rows.size(), kMeasuredRows); ++r) {
+        for (int c = 0; c < natural.size(); ++c)
+            measure(r, c);
+    }
+    if (block.rows.size() > kMeasuredRows) {
+        std::vector<std::pair<qsizetype, int>> lengths;
+        for (int c = 0; c < natural.size(); ++c) {
+            lengths.clear();
+            for (int r = kMeasuredRows; r < block.rows.size(); ++r)
+                lengths.emplace_back(block.rows[r].value(c).size(), r);
+            const auto cut = lengths.begin() + std::min<qsizetype>(kLongest, qsizetype(lengths.size()));
+            std::nth_element(lengths.begin(), cut - 1, lengths.end(), std::greater<>());
+            for (auto it = lengths.begin(); it != cut; ++it)
+                measure(it->second, c);
         }
     }
     return natural;

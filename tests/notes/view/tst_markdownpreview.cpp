@@ -9,6 +9,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -335,8 +337,11 @@ void TestMarkdownPreview::everyShapeIsBuiltOnlyInView()
     QVERIFY(f.preview->rowFor(0)->isVisible());
 
     const int last = int(f.preview->blocks().size()) - 1;
-    f.preview->setFocus();
-    QTest::keyClick(f.preview.get(), Qt::Key_End);
+    // The keys work from text clicked inside, and go on working when that
+    // text's row is gone out of view.
+    QWidget* clicked = f.preview->rowFor(0)->findChild<SelectableText*>();
+    (clicked ? clicked : f.preview.get())->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QScrollBar* bar = f.preview->verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
     QWidget* end = f.preview->lastRowFor(last);
@@ -344,7 +349,7 @@ void TestMarkdownPreview::everyShapeIsBuiltOnlyInView()
     QVERIFY(f.preview->viewport()->rect().intersects(end->geometry()));
     bounded();
 
-    QTest::keyClick(f.preview.get(), Qt::Key_Home);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
     QCOMPARE(bar->value(), 0);
     QVERIFY(f.preview->rowFor(0) && f.preview->rowFor(0)->isVisible());
 }
@@ -365,6 +370,23 @@ void TestMarkdownPreview::keysScrollThePreview()
     QTest::keyClick(f.preview.get(), Qt::Key_PageUp);
     QTest::keyClick(f.preview.get(), Qt::Key_Up);
     QCOMPARE(bar->value(), 0);
+    // The keys go on working when the row holding the keyboard scrolls away
+    // and is dropped, inside a window with more to focus than the preview.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLineEdit);
+    f.preview->setParent(&window);
+    layout->addWidget(f.preview.get());
+    window.resize(300, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    f.preview->rowFor(0)->findChild<SelectableText*>()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QVERIFY(!f.preview->rowFor(0));
+    QVERIFY(f.preview->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+    f.preview->setParent(nullptr);
     // Also from a focused check item inside it.
     PreviewFixture items(QStringLiteral("- [ ] a\n") + text);
     auto* row = items.row<CheckRow>(0);
