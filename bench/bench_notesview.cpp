@@ -15,16 +15,16 @@
 #include "notes/NotesStore.h"
 #include "notes/view/MarkdownPreview.h"
 #include "notes/view/NoteEditor.h"
+#include "notes/view/NoteShapes.h"
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/PreviewRows.h"
-#include "notes/view/NoteShapes.h"
 #include "platform/Defaults.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -147,7 +147,7 @@ void shapeArgs(benchmark::internal::Benchmark* b)
 }
 
 // The editor or the formatted view of the note, made and painted once.
-template<typename View>
+template <typename View>
 void BM_ShapeOpen(benchmark::State& state)
 {
     Notes notes(shape(int(state.range(0))).second);

@@ -112,10 +112,11 @@ SoftBreaks::DisplayChange SoftBreaks::displayChanged(qsizetype position, qsizety
 {
     DisplayChange change;
     change.position = toDocument(position);
-    const qsizetype end = removed > 0 ? position + removed
-                                        + (std::lower_bound(m_breaks.cbegin(), m_breaks.cend(), position + removed)
-                                           - m_breaks.cbegin())
-                                      : change.position;
+    const qsizetype end =
+        removed > 0
+            ? position + removed
+                  + (std::lower_bound(m_breaks.cbegin(), m_breaks.cend(), position + removed) - m_breaks.cbegin())
+            : change.position;
     change.removed = std::max<qsizetype>(0, end - change.position);
     const qsizetype delta = added - removed;
     std::vector<qsizetype> kept;

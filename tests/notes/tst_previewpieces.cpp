@@ -90,7 +90,7 @@ void TestPreviewPieces::tablePiecesBoundRowsAndCells()
     rows.append({QString(2'400, u'w'), QStringLiteral("short")});
     rows.append({QStringLiteral("last")});
     const QList<TablePiece> pieces = cutTable(rows, 25, 4'000, 1'000);
-    const QList<TablePiece> expected{
+    const QList<TablePiece> expected {
         {0, 25}, {25, 25}, {50, 10}, {60, 1, 0, false}, {60, 1, 1, false}, {60, 1, 2, true}, {61, 1},
     };
     QCOMPARE(pieces, expected);

@@ -117,9 +117,8 @@ void MarkdownPreview::reparse()
         case Kind::check:
         case Kind::quote:
         case Kind::paragraph: {
-            const QList<PreviewPieces::TextPiece> cuts = block.kind == Kind::code
-                                                            ? PreviewPieces::cutCode(block.text)
-                                                            : PreviewPieces::cutText(block.text);
+            const QList<PreviewPieces::TextPiece> cuts =
+                block.kind == Kind::code ? PreviewPieces::cutCode(block.text) : PreviewPieces::cutText(block.text);
             for (const PreviewPieces::TextPiece& cut : cuts) {
                 piece.text = cut;
                 piece.gapBefore = cut.from == 0 ? 3 : 0;

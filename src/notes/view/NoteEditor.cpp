@@ -133,9 +133,9 @@ void NoteEditor::documentChanged(int position, int removed, int added)
         // The document may report more than changed (an input method's commit
         // reports its whole block): what it reports again unchanged, soft
         // breaks included, stays, so a soft break never turns into a real one.
-        const QString before = m_breaks.documentRange(
-            m_text.display(m_breaks.toDisplay(position), m_breaks.toDisplay(position + removed)), position,
-            position + removed);
+        const QString before =
+            m_breaks.documentRange(m_text.display(m_breaks.toDisplay(position), m_breaks.toDisplay(position + removed)),
+                                   position, position + removed);
         const auto [head, tail] = sharedEnds(before, now);
         now = now.mid(head, now.size() - head - tail);
         from += head;
@@ -156,7 +156,7 @@ void NoteEditor::selectionMoved()
         return;
     const QTextCursor cursor = textCursor();
     const qsizetype start = m_breaks.toDisplay(cursor.selectionStart());
-    const TextRange display{start, m_breaks.toDisplay(cursor.selectionEnd()) - start};
+    const TextRange display {start, m_breaks.toDisplay(cursor.selectionEnd()) - start};
     m_state.setSelection(m_text.toStored(display));
     viewport()->update();
 }
@@ -235,7 +235,8 @@ QMimeData* NoteEditor::createMimeDataFromSelection() const
     // Copied text is the note's, without the editor's soft breaks.
     const QTextCursor cursor = textCursor();
     auto* data = new QMimeData;
-    data->setText(m_text.display(m_breaks.toDisplay(cursor.selectionStart()), m_breaks.toDisplay(cursor.selectionEnd())));
+    data->setText(
+        m_text.display(m_breaks.toDisplay(cursor.selectionStart()), m_breaks.toDisplay(cursor.selectionEnd())));
     return data;
 }
 

@@ -102,7 +102,7 @@ QPainterPath roundedTop(const QRectF& r, double radius, bool top, bool bottom)
 // --- TextRow ---------------------------------------------------------------
 
 TextRow::TextRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
-    : TextRow(block, PreviewPieces::TextPiece{0, block.text.size(), false}, context, parent)
+    : TextRow(block, PreviewPieces::TextPiece {0, block.text.size(), false}, context, parent)
 {
 }
 
@@ -122,9 +122,9 @@ TextRow::TextRow(const MarkdownBlock& block, const PreviewPieces::TextPiece& pie
         m_font = previewFont();
     }
     const bool whole = piece.from == 0 && piece.to >= block.text.size();
-    m_text->setRuns(renderInlineMarkdown(whole ? block.text : block.text.mid(piece.from, piece.to - piece.from),
-                                         piece.underlined),
-                    m_font, previewCodeFont());
+    m_text->setRuns(
+        renderInlineMarkdown(whole ? block.text : block.text.mid(piece.from, piece.to - piece.from), piece.underlined),
+        m_font, previewCodeFont());
     if (block.kind == Kind::quote || (block.kind == Kind::check && block.done))
         m_text->setSecondary(true);
     if (block.kind == Kind::check) {
@@ -179,7 +179,9 @@ void TextRow::paintEvent(QPaintEvent*)
     const QColor accent = PanelPalette::accent(palette());
     const double baseline = topSpace() + m_text->firstBaseline();
     // Pieces after the first show only the quote's bar.
-    switch (m_first ? m_block.kind : m_block.kind == MarkdownBlock::Kind::quote ? m_block.kind : MarkdownBlock::Kind::paragraph) {
+    switch (m_first                                      ? m_block.kind
+            : m_block.kind == MarkdownBlock::Kind::quote ? m_block.kind
+                                                         : MarkdownBlock::Kind::paragraph) {
     case MarkdownBlock::Kind::bullet:
         painter.setFont(m_font);
         painter.setPen(accent);
@@ -216,7 +218,7 @@ void TextRow::mouseReleaseEvent(QMouseEvent* event)
 }
 
 CheckRow::CheckRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
-    : CheckRow(block, PreviewPieces::TextPiece{0, block.text.size(), false}, context, parent)
+    : CheckRow(block, PreviewPieces::TextPiece {0, block.text.size(), false}, context, parent)
 {
 }
 
@@ -419,8 +421,8 @@ void TableRow::resizeEvent(QResizeEvent*)
         for (int c = 0; c < columns; ++c) {
             // Columns past the edge keep an empty box: nothing is laid out there.
             const bool shown = x < width();
-            m_text->setBoxRect(r * columns + c, shown ? QRectF(x, y, m_layout.columns[c], m_layout.rows[r])
-                                                      : QRectF(x, y, 0, 0));
+            m_text->setBoxRect(r * columns + c,
+                               shown ? QRectF(x, y, m_layout.columns[c], m_layout.rows[r]) : QRectF(x, y, 0, 0));
             x += m_layout.columns[c] + 10;
         }
         y += m_layout.rows[r];
@@ -441,7 +443,9 @@ void TableRow::paintEvent(QPaintEvent*)
     // The border runs on through the pieces: only the first and last round it off.
     painter.setPen(QPen(PanelPalette::withOpacity(primary, 0.15), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(0.5, m_first ? 0.5 : -10, m_layout.width - 1, height() - 1 + (m_first ? 0 : 10.5) + (m_last ? 0 : 10)), 5, 5);
+    painter.drawRoundedRect(
+        QRectF(0.5, m_first ? 0.5 : -10, m_layout.width - 1, height() - 1 + (m_first ? 0 : 10.5) + (m_last ? 0 : 10)),
+        5, 5);
 }
 
 // --- ImageRow --------------------------------------------------------------

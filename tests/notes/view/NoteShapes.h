@@ -49,11 +49,13 @@ inline QList<std::pair<QString, QString>> all(double scale = 1)
         {QStringLiteral("a 2 MB check item"),
          QStringLiteral("- [ ] ") + repeated(QStringLiteral("see [a](https://a.example) <u>u</u> "), n(2'000'000))},
         {QStringLiteral("a table of 70,000 rows"), table(int(70'000 * scale))},
-        {QStringLiteral("a table with one 2 MB cell"),
-         QStringLiteral("| a | b |\n|---|---|\n| ") + repeated(QStringLiteral("word **b** "), n(2'000'000))
-             + QStringLiteral(" | c |\n| d | e |\n")},
-        {QStringLiteral("a 2 MB table row of cells"), QStringLiteral("|") + repeated(QStringLiteral(" c |"), n(2'000'000))},
-        {QStringLiteral("a 2 MB code line"), QStringLiteral("```\n") + QString(n(2'000'000), u'c') + QStringLiteral("\n```\n")},
+        {QStringLiteral("a table with one 2 MB cell"), QStringLiteral("| a | b |\n|---|---|\n| ")
+                                                           + repeated(QStringLiteral("word **b** "), n(2'000'000))
+                                                           + QStringLiteral(" | c |\n| d | e |\n")},
+        {QStringLiteral("a 2 MB table row of cells"),
+         QStringLiteral("|") + repeated(QStringLiteral(" c |"), n(2'000'000))},
+        {QStringLiteral("a 2 MB code line"),
+         QStringLiteral("```\n") + QString(n(2'000'000), u'c') + QStringLiteral("\n```\n")},
         {QStringLiteral("40,000 short lines"), lines},
         {QStringLiteral("a list 1000 levels deep"), deep},
         {QStringLiteral("only headings"), headings},

@@ -10,9 +10,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QVBoxLayout>
 
 using namespace PictureTest;
 
