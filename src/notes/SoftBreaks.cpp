@@ -1,6 +1,7 @@
 #include "notes/SoftBreaks.h"
 
 #include <algorithm>
+#include <iterator>
 
 void SoftBreaks::place(QStringView display)
 {
@@ -23,6 +24,32 @@ void SoftBreaks::place(QStringView display)
         }
         start = end + 1;
     }
+}
+
+bool SoftBreaks::hasLongLine(QStringView display)
+{
+    qsizetype start = 0;
+    while (start < display.size()) {
+        qsizetype end = display.indexOf(u'\n', start);
+        if (end < 0)
+            end = display.size();
+        if (end - start > kUnits)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void SoftBreaks::insert(qsizetype at, const SoftBreaks& inserted)
+{
+    std::vector<qsizetype> added;
+    added.reserve(inserted.m_breaks.size());
+    for (qsizetype b : inserted.m_breaks)
+        added.push_back(at + b);
+    std::vector<qsizetype> merged;
+    merged.reserve(m_breaks.size() + added.size());
+    std::merge(m_breaks.cbegin(), m_breaks.cend(), added.cbegin(), added.cend(), std::back_inserter(merged));
+    m_breaks.swap(merged);
 }
 
 QString SoftBreaks::documentText(QStringView display, qsizetype from) const

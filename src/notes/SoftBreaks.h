@@ -21,6 +21,11 @@ public:
     // a space in the second half of each block where there is one, else at
     // kUnits, never inside a surrogate pair.
     void place(QStringView display);
+    // Whether a text has a line longer than kUnits.
+    static bool hasLongLine(QStringView display);
+    // Adds the breaks of `inserted` (placed for a text inserted at the
+    // display position `at`, after documentChanged took the insertion).
+    void insert(qsizetype at, const SoftBreaks& inserted);
     void clear() { m_breaks.clear(); }
     bool isEmpty() const { return m_breaks.empty(); }
     qsizetype count() const { return qsizetype(m_breaks.size()); }

@@ -252,7 +252,36 @@ void NoteEditor::insertFromMimeData(const QMimeData* source)
 {
     if (hasFiles(source))
         return;
-    QPlainTextEdit::insertFromMimeData(source);
+    QString text = source->text();
+    if (!SoftBreaks::hasLongLine(text)) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // A pasted line of megabytes comes in with soft breaks of its own, as a
+    // note that held it would open: one block of it would take the editor
+    // seconds for every key typed there.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : text) {
+        if (isEditorBlockBreak(c.unicode()) || c == QChar::LineSeparator)
+            c = u'\n';
+    }
+    SoftBreaks pasted;
+    pasted.place(text);
+    QTextCursor cursor = textCursor();
+    const qsizetype from = cursor.selectionStart();
+    const SoftBreaks::DisplayChange change = m_breaks.documentChanged(from, cursor.selectionEnd() - from, text.size());
+    m_breaks.insert(change.position, pasted);
+    m_updating = true;
+    cursor.insertText(pasted.documentText(text, 0));
+    m_updating = false;
+    if (change.removedBreak)
+        document()->clearUndoRedoStacks();
+    m_loaded += text.size() - change.removed;
+    if (m_text.documentChanged(change.position, change.removed, text))
+        m_state.store().setText(m_noteId, m_text.stored());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    selectionMoved();
 }
 
 void NoteEditor::dragEnterEvent(QDragEnterEvent* event)

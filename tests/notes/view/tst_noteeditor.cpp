@@ -67,6 +67,7 @@ private Q_SLOTS:
     void everyShapeOpensAndTakesAKey();
     void softBreaksNeverReachTheNote();
     void keptSelectionWaitsForItsPart();
+    void pastedLongLineGetsSoftBreaks();
 };
 
 void TestNoteEditor::setUp()
@@ -274,6 +275,26 @@ void TestNoteEditor::keptSelectionWaitsForItsPart()
     QCOMPARE(editor.toPlainText(), text);
     QCOMPARE(editor.textCursor().selectionStart(), text.size() - 5);
     QCOMPARE(editor.textCursor().selectedText(), QStringLiteral("line"));
+}
+
+void TestNoteEditor::pastedLongLineGetsSoftBreaks()
+{
+    EditorFixture f(QStringLiteral("ab\ncd"));
+    f.caretAt(1);
+    const QString word(3 * SoftBreaks::kUnits, u'w');
+    QGuiApplication::clipboard()->setText(word + QStringLiteral("\r\nx"));
+    f.editor->paste();
+    const QString pasted = QStringLiteral("a") + word + QStringLiteral("\nxb\ncd");
+    QCOMPARE(f.store.text(), pasted);
+    QCOMPARE(f.currentFile(), pasted.toUtf8());
+    for (QTextBlock block = f.editor->document()->begin(); block.isValid(); block = block.next())
+        QVERIFY(block.length() <= SoftBreaks::kUnits + 2);
+    QCOMPARE(f.state.selection(), (TextRange{qsizetype(word.size()) + 3, 0}));
+    QTest::keyClicks(f.editor.get(), QStringLiteral("y"));
+    QCOMPARE(f.store.text(), QString(pasted).insert(word.size() + 3, u'y'));
+    f.editor->undo();
+    f.editor->undo();
+    QCOMPARE(f.store.text(), QStringLiteral("ab\ncd"));
 }
 
 QTEST_MAIN(TestNoteEditor)
