@@ -72,8 +72,11 @@ QList<TextPiece> cutCode(QStringView text, int lines, qsizetype limit)
         int count = 0;
         bool lineEnd = false;
         for (;;) {
-            const qsizetype feed = text.indexOf(u'\n', to);
-            const qsizetype end = feed < 0 ? text.size() : feed;
+            // Look no further than the piece could reach: a line of megabytes
+            // is not searched again for every piece cut from it.
+            const qsizetype window = std::min(text.size(), from + limit + 1);
+            const qsizetype feed = text.first(window).indexOf(u'\n', to);
+            const qsizetype end = feed < 0 ? window : feed;
             if (end - from > limit) {
                 // The line does not fit: the piece ends before it, or, when it
                 // is the piece's first line, inside it.

@@ -13,7 +13,7 @@ namespace PreviewPieces {
 constexpr qsizetype kTextUnits = 1000;
 // A code piece holds at most this many lines and units.
 constexpr int kCodeLines = 100;
-constexpr qsizetype kCodeUnits = 4000;
+constexpr qsizetype kCodeUnits = 2000;
 // A table piece holds at most this many rows and units of cell text; a row
 // with more text is shown in parts, each holding the next slice of every
 // cell. Columns past this count are never laid out (they could not fit).

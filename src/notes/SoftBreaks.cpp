@@ -52,6 +52,23 @@ void SoftBreaks::insert(qsizetype at, const SoftBreaks& inserted)
     m_breaks.swap(merged);
 }
 
+qsizetype SoftBreaks::lastAtOrBefore(qsizetype display) const
+{
+    const auto it = std::upper_bound(m_breaks.cbegin(), m_breaks.cend(), display);
+    return it == m_breaks.cbegin() ? -1 : *(it - 1);
+}
+
+qsizetype SoftBreaks::firstAfter(qsizetype display) const
+{
+    const auto it = std::upper_bound(m_breaks.cbegin(), m_breaks.cend(), display);
+    return it == m_breaks.cend() ? -1 : *it;
+}
+
+bool SoftBreaks::contains(qsizetype display) const
+{
+    return std::binary_search(m_breaks.cbegin(), m_breaks.cend(), display);
+}
+
 QString SoftBreaks::documentText(QStringView display, qsizetype from) const
 {
     QString out;

@@ -30,6 +30,12 @@ public:
     bool isEmpty() const { return m_breaks.empty(); }
     qsizetype count() const { return qsizetype(m_breaks.size()); }
 
+    // The last break at or before a display position, the first one after
+    // it, or -1; and whether one stands exactly there.
+    qsizetype lastAtOrBefore(qsizetype display) const;
+    qsizetype firstAfter(qsizetype display) const;
+    bool contains(qsizetype display) const;
+
     // The document's text for the display range [from, to): the display
     // text given for that range with a line feed at each soft break inside.
     QString documentText(QStringView display, qsizetype from) const;

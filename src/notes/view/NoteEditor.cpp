@@ -75,14 +75,26 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     applyState();
 }
 
-qsizetype NoteEditor::partEnd(QStringView display, qsizetype from)
+qsizetype NoteEditor::partEnd(QStringView rest, qsizetype offset) const
 {
-    // The end of the part is the line feed that ends its last line.
-    qsizetype at = from;
+    // A part ends at the line feed that ends its last line, or, when its
+    // text grows too long inside a line, at one of that line's soft breaks.
+    qsizetype at = 0;
     for (int line = 0; line < kLoadLines; ++line) {
-        at = display.indexOf(u'\n', at + 1);
-        if (at < 0)
-            return display.size();
+        const qsizetype next = rest.indexOf(u'\n', at + 1);
+        const qsizetype end = next < 0 ? rest.size() : next;
+        if (end > kLoadUnits) {
+            const qsizetype soft = m_breaks.lastAtOrBefore(offset + kLoadUnits) - offset;
+            if (soft > at)
+                return soft;
+            if (line > 0)
+                return at;
+            const qsizetype first = m_breaks.firstAfter(offset + at);
+            return first >= 0 && first - offset < end ? first - offset : end;
+        }
+        if (next < 0)
+            return rest.size();
+        at = next;
     }
     return at;
 }
@@ -92,15 +104,19 @@ void NoteEditor::loadMore()
     const qsizetype length = m_text.displayLength();
     if (m_loaded >= length)
         return;
-    const QString rest = m_text.display(m_loaded, length);
-    const qsizetype end = partEnd(rest, 0);
+    // No part reaches further than this, so each turn copies only its own.
+    const QString rest = m_text.display(m_loaded, std::min(length, m_loaded + kLoadUnits + 1));
+    const qsizetype end = partEnd(rest, m_loaded);
     const QString part = rest.first(end);
+    // A part that starts at a soft break starts with it.
+    const QString text = (m_breaks.contains(m_loaded) ? QStringLiteral("\n") : QString())
+                         + (m_breaks.isEmpty() ? part : m_breaks.documentText(part, m_loaded));
     m_updating = true;
     // The document's own loading is no step the user can undo.
     document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(m_breaks.isEmpty() ? part : m_breaks.documentText(part, m_loaded));
+    cursor.insertText(text);
     document()->setUndoRedoEnabled(true);
     m_updating = false;
     m_loaded += end;

@@ -31,6 +31,7 @@ public:
     const EditorText& editorText() const { return m_text; }
     // A long note's lines come in parts; whether some are still to come.
     static constexpr int kLoadLines = 10'000;
+    static constexpr qsizetype kLoadUnits = 400'000;
     bool isLoading() const { return m_loaded < m_text.displayLength(); }
 
     // Files dropped on the editor are imported, not inserted as addresses.
@@ -53,7 +54,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    static qsizetype partEnd(QStringView display, qsizetype from);
+    qsizetype partEnd(QStringView rest, qsizetype offset) const;
     void loadMore();
     void finishLoading();
     void documentChanged(int position, int removed, int added);

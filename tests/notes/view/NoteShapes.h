@@ -59,6 +59,7 @@ inline QList<std::pair<QString, QString>> all(double scale = 1)
         {QStringLiteral("40,000 short lines"), lines},
         {QStringLiteral("a list 1000 levels deep"), deep},
         {QStringLiteral("only headings"), headings},
+        {QStringLiteral("5 MB of short lines"), repeated(QStringLiteral("- [ ] a **b** [c](https://c.example)\n"), n(5'000'000))},
     };
 }
 

@@ -225,6 +225,7 @@ void TestNoteEditor::everyShapeOpensAndTakesAKey()
     for (QTextBlock block = f.editor->document()->begin(); block.isValid(); block = block.next())
         longest = std::max<qsizetype>(longest, block.length());
     QVERIFY2(longest <= SoftBreaks::kUnits + 1, qPrintable(QString::number(longest)));
+    QCOMPARE(f.editor->toPlainText().remove(u'\n'), QString(text).remove(u'\n'));
 
     f.caretAt(f.editor->document()->characterCount() / 2);
     QTest::keyClicks(f.editor.get(), QStringLiteral("Q"));
