@@ -15,51 +15,11 @@ namespace {
 constexpr QChar kGuard(0x00A0);
 const auto kFeatures = QTextDocument::MarkdownFeatures(0x0200 /* strikethrough */ | QTextDocument::MarkdownNoHTML);
 
-// "![" outside code spans becomes "!\[", so the reader keeps a picture's
-// source as text instead of turning it into an empty image.
-QString escapePictures(const QString& piece)
-{
-    if (!piece.contains(QStringLiteral("![")))
-        return piece;
-    QString out;
-    out.reserve(piece.size() + 8);
-    qsizetype i = 0;
-    while (i < piece.size()) {
-        if (piece[i] == u'`') {
-            qsizetype run = i;
-            while (run < piece.size() && piece[run] == u'`')
-                ++run;
-            const QString fence = piece.sliced(i, run - i);
-            qsizetype close = piece.indexOf(fence, run);
-            // A longer run of backticks does not close the span.
-            while (close >= 0 && close + fence.size() < piece.size() && piece[close + fence.size()] == u'`') {
-                qsizetype after = close;
-                while (after < piece.size() && piece[after] == u'`')
-                    ++after;
-                close = piece.indexOf(fence, after);
-            }
-            const qsizetype end = close < 0 ? run : close + fence.size();
-            out += piece.sliced(i, end - i);
-            i = end;
-            continue;
-        }
-        if (piece[i] == u'!' && i + 1 < piece.size() && piece[i + 1] == u'[' && (i == 0 || piece[i - 1] != u'\\')) {
-            out += QStringLiteral("!\\[");
-            i += 2;
-            continue;
-        }
-        out += piece[i];
-        ++i;
-    }
-    return out;
-}
-
 void appendPiece(QList<InlineRun>& runs, QString piece, bool underline)
 {
     piece.remove(u'\r');
     if (piece.isEmpty())
         return;
-    piece = escapePictures(piece);
     QTextDocument document;
     document.setMarkdown(kGuard + piece + kGuard, kFeatures);
 

@@ -20,9 +20,8 @@ struct InlineRun {
     friend bool operator==(const InlineRun&, const InlineRun&) = default;
 };
 
-// A picture written inside a line ("see ![x](y.png)") is no picture here: it
-// shows as typed. `underlined` starts the text underlined, for a piece of a
-// long line that follows an odd number of tags.
+// `underlined` starts the text underlined, for a piece of a long line that
+// follows an odd number of tags.
 QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined = false);
 
 // The plain text of a list of runs.

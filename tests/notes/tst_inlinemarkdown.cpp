@@ -90,14 +90,6 @@ void TestInlineMarkdown::render_data()
         << QStringLiteral("<u>**x** y") << Runs{styled("x", "bu"), styled(" y", "u")};
     QTest::newRow("span across a tag is not recognised")
         << QStringLiteral("**a<u>b**") << Runs{plain("**a"), styled("b**", "u")};
-    QTest::newRow("a picture inside a line stays as typed")
-        << QStringLiteral("B: see ![rel](pic.png) here") << Runs {plain("B: see ![rel](pic.png) here")};
-    QTest::newRow("a picture line that is no picture stays as typed")
-        << QStringLiteral("![description](https://)") << Runs {plain("![description](https://)")};
-    QTest::newRow("a picture in a code span keeps the span")
-        << QStringLiteral("`![x](y)` and ![z](w)") << Runs {styled("![x](y)", "c"), plain(" and ![z](w)")};
-    QTest::newRow("an escaped bang stays escaped")
-        << QStringLiteral("\\![a](b)") << Runs {plain("!"), styled("a", "", "b")};
     QTest::newRow("empty text") << QString() << Runs{};
     QTest::newRow("carriage return dropped") << QStringLiteral("a\rb") << Runs{plain("ab")};
 }

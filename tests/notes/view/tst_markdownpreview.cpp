@@ -73,7 +73,6 @@ private Q_SLOTS:
     void everyShapeIsBuiltOnlyInView();
     void keysScrollThePreview();
     void numbersHaveEvenDigits();
-    void textThatIsNoMarkdownShowsAsTyped();
     void longLineInPiecesKeepsItsMarkerAndUnderline();
 };
 
@@ -403,13 +402,6 @@ void TestMarkdownPreview::numbersHaveEvenDigits()
     QCOMPARE(f.row<TextRow>(1)->text()->x(), x);
     QCOMPARE(f.row<TextRow>(2)->text()->x(), x);
     QVERIFY(x > 0);
-}
-
-void TestMarkdownPreview::textThatIsNoMarkdownShowsAsTyped()
-{
-    PreviewFixture f(QStringLiteral("B: see ![rel](pic.png) here\nsee ![x](https://a.example/p.png) too"));
-    QCOMPARE(f.row<TextRow>(0)->text()->text(), QStringLiteral("B: see ![rel](pic.png) here"));
-    QCOMPARE(f.row<TextRow>(1)->text()->text(), QStringLiteral("see ![x](https://a.example/p.png) too"));
 }
 
 // A line longer than one piece shows in several rows: the first holds the
