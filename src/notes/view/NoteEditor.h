@@ -29,6 +29,7 @@ public:
 
     const QString& noteId() const { return m_noteId; }
     const EditorText& editorText() const { return m_text; }
+    const SoftBreaks& softBreaks() const { return m_breaks; }
     // A long note's lines come in parts; whether some are still to come.
     static constexpr int kLoadLines = 10'000;
     static constexpr qsizetype kLoadUnits = 400'000;

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QTextBlock>
 
 namespace {
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void softBreaksNeverReachTheNote();
     void keptSelectionWaitsForItsPart();
     void pastedLongLineGetsSoftBreaks();
+    void randomEditsAroundSoftBreaks();
 };
 
 void TestNoteEditor::setUp()
@@ -296,6 +298,51 @@ void TestNoteEditor::pastedLongLineGetsSoftBreaks()
     f.editor->undo();
     f.editor->undo();
     QCOMPARE(f.store.text(), QStringLiteral("ab\ncd"));
+}
+
+// Keys, deletions across blocks, Return and undo at random places of a note
+// with long lines: the document always shows the note's text with exactly
+// the editor's soft breaks added, and the file follows.
+void TestNoteEditor::randomEditsAroundSoftBreaks()
+{
+    const QString text = QString(5'000, u'a') + QStringLiteral("\nshort\r\n") + QStringLiteral("word ").repeated(900)
+                         + QStringLiteral("\n\nend");
+    EditorFixture f(text);
+    QRandomGenerator random(29);
+    for (int step = 0; step < 300; ++step) {
+        const int length = f.editor->document()->characterCount() - 1;
+        const int at = int(random.bounded(length + 1));
+        switch (random.bounded(6)) {
+        case 0:
+            f.caretAt(at);
+            QTest::keyClicks(f.editor.get(), QStringLiteral("x"));
+            break;
+        case 1: {
+            QTextCursor cursor = f.editor->textCursor();
+            cursor.setPosition(at);
+            cursor.setPosition(std::min(length, at + int(random.bounded(30))), QTextCursor::KeepAnchor);
+            f.editor->setTextCursor(cursor);
+            QTest::keyClick(f.editor.get(), Qt::Key_Delete);
+            break;
+        }
+        case 2: {
+            // Backspace at the start of a block: a soft break or a real one.
+            const QTextBlock block = f.editor->document()->findBlock(at);
+            f.caretAt(block.position());
+            QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
+            break;
+        }
+        case 3:
+            f.caretAt(at);
+            QTest::keyClick(f.editor.get(), Qt::Key_Return);
+            break;
+        default: f.editor->undo(); break;
+        }
+        const QString stored = f.store.text();
+        QCOMPARE(f.editor->toPlainText(), f.editor->softBreaks().documentText(EditorText(stored).display(), 0));
+        QCOMPARE(f.editor->editorText().stored(), stored);
+    }
+    QCOMPARE(f.currentFile(), f.store.text().toUtf8());
 }
 
 QTEST_MAIN(TestNoteEditor)
