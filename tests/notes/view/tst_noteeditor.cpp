@@ -8,8 +8,9 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
-#include <QRandomGenerator>
 #include <QTextBlock>
+
+#include <random>
 
 namespace {
 
@@ -308,11 +309,12 @@ void TestNoteEditor::randomEditsAroundSoftBreaks()
     const QString text = QString(5'000, u'a') + QStringLiteral("\nshort\r\n") + QStringLiteral("word ").repeated(900)
                          + QStringLiteral("\n\nend");
     EditorFixture f(text);
-    QRandomGenerator random(29);
+    std::mt19937 random(29);
+    const auto bounded = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
     for (int step = 0; step < 300; ++step) {
         const int length = f.editor->document()->characterCount() - 1;
-        const int at = int(random.bounded(length + 1));
-        switch (random.bounded(6)) {
+        const int at = bounded(length + 1);
+        switch (bounded(6)) {
         case 0:
             f.caretAt(at);
             QTest::keyClicks(f.editor.get(), QStringLiteral("x"));
@@ -320,7 +322,7 @@ void TestNoteEditor::randomEditsAroundSoftBreaks()
         case 1: {
             QTextCursor cursor = f.editor->textCursor();
             cursor.setPosition(at);
-            cursor.setPosition(std::min(length, at + int(random.bounded(30))), QTextCursor::KeepAnchor);
+            cursor.setPosition(std::min(length, at + bounded(30)), QTextCursor::KeepAnchor);
             f.editor->setTextCursor(cursor);
             QTest::keyClick(f.editor.get(), Qt::Key_Delete);
             break;
