@@ -4,12 +4,18 @@
 //    sets the floor);
 //  - the formatted view of a 2 MB note, made and painted once: under 100 ms;
 //  - ticking the check item on the last line of a 2 MB note in the formatted
-//    view, to the row shown again: under 30 ms.
+//    view, to the row shown again: under 30 ms;
+//  - every shape of note up to 5 MB (one unbroken word, a line of inline
+//    marks, a table of 70,000 rows, deep lists...): the editor opened and
+//    painted, a key to the file, the formatted view opened and painted, and
+//    a page scrolled and painted, each under 100 ms, with the process under
+//    300 MB resident.
 
 #include "notes/MarkdownBlock.h"
 #include "notes/NotesStore.h"
 #include "notes/view/MarkdownPreview.h"
 #include "notes/view/NoteEditor.h"
+#include "notes/view/NoteShapes.h"
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/PreviewRows.h"
 #include "platform/Defaults.h"
@@ -17,9 +23,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -108,5 +116,122 @@ void BM_TickLastLine(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TickLastLine)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+const std::pair<QString, QString>& shape(int index)
+{
+    static const QList<std::pair<QString, QString>> shapes = NoteShapes::all();
+    return shapes.at(index);
+}
+
+// Resident memory of this process, in megabytes.
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / 1e6 : 0;
+}
+
+void report(benchmark::State& state)
+{
+    state.SetLabel(shape(int(state.range(0))).first.toStdString());
+    state.counters["rssMB"] = residentMegabytes();
+}
+
+void shapeArgs(benchmark::internal::Benchmark* b)
+{
+    for (int i = 0; i < NoteShapes::all(0.001).size(); ++i)
+        b->Arg(i);
+    b->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+// The editor or the formatted view of the note, made and painted once.
+template <typename View>
+void BM_ShapeOpen(benchmark::State& state)
+{
+    Notes notes(shape(int(state.range(0))).second);
+    QImage canvas(380, 400, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        View view(notes.state);
+        view.resize(380, 400);
+        view.render(&canvas);
+        benchmark::DoNotOptimize(canvas.bits());
+    }
+    report(state);
+}
+BENCHMARK_TEMPLATE(BM_ShapeOpen, NoteEditor)->Apply(shapeArgs);
+BENCHMARK_TEMPLATE(BM_ShapeOpen, MarkdownPreview)->Apply(shapeArgs);
+
+// The whole note into the editor, part after part; the counter gives the
+// longest turn of the event loop on the way.
+void BM_ShapeEditorLoad(benchmark::State& state)
+{
+    Notes notes(shape(int(state.range(0))).second);
+    double longest = 0;
+    for (auto _ : state) {
+        NoteEditor editor(notes.state);
+        editor.resize(380, 400);
+        editor.show();
+        while (editor.isLoading()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        }
+    }
+    report(state);
+    state.counters["longestTurnMs"] = longest;
+}
+BENCHMARK(BM_ShapeEditorLoad)->Apply(shapeArgs);
+
+// A key typed in the middle of the note, to the file written and the editor painted.
+void BM_ShapeKey(benchmark::State& state)
+{
+    Notes notes(shape(int(state.range(0))).second);
+    NoteEditor editor(notes.state);
+    editor.resize(380, 400);
+    editor.show();
+    while (editor.isLoading())
+        QCoreApplication::processEvents();
+    QTextCursor cursor = editor.textCursor();
+    cursor.setPosition(editor.document()->characterCount() / 2);
+    editor.setTextCursor(cursor);
+    editor.ensureCursorVisible();
+    QImage canvas(380, 400, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&editor, &press);
+        editor.render(&canvas);
+    }
+    if (!notes.store.text().contains(u'a'))
+        state.SkipWithError("the typing did not reach the store");
+    report(state);
+}
+BENCHMARK(BM_ShapeKey)->Apply(shapeArgs);
+
+// One page down, painted; from the top to the middle of the note, where
+// nothing was laid out yet.
+void BM_ShapePreviewScroll(benchmark::State& state)
+{
+    Notes notes(shape(int(state.range(0))).second);
+    MarkdownPreview preview(notes.state);
+    preview.resize(380, 400);
+    preview.show();
+    QImage canvas(380, 400, QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* bar = preview.verticalScrollBar();
+    bool middle = false;
+    for (auto _ : state) {
+        if (middle)
+            bar->setValue(bar->value() + bar->pageStep());
+        else
+            bar->setValue(bar->maximum() / 2);
+        middle = true;
+        preview.render(&canvas);
+        benchmark::DoNotOptimize(canvas.bits());
+    }
+    report(state);
+}
+BENCHMARK(BM_ShapePreviewScroll)->Apply(shapeArgs);
 
 } // namespace

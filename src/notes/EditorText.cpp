@@ -21,6 +21,18 @@ void findCrlf(QStringView text, qsizetype from, qsizetype to, std::vector<qsizet
 
 } // namespace
 
+SharedEnds sharedEnds(QStringView before, QStringView after)
+{
+    SharedEnds ends;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    while (ends.head < shorter && before[ends.head] == after[ends.head])
+        ++ends.head;
+    while (ends.tail < shorter - ends.head
+           && before[before.size() - 1 - ends.tail] == after[after.size() - 1 - ends.tail])
+        ++ends.tail;
+    return ends;
+}
+
 EditorText::EditorText(const QString& stored)
     : m_stored(stored)
 {
@@ -120,13 +132,7 @@ bool EditorText::documentChanged(qsizetype position, qsizetype removed, const QS
 
     // The document over-reports (an input-method commit reports its whole
     // block): keep what is the same at either end.
-    qsizetype head = 0;
-    const qsizetype shorter = std::min(before.size(), now.size());
-    while (head < shorter && before[head] == now[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
-        ++tail;
+    const auto [head, tail] = sharedEnds(before, now);
     if (head == before.size() && head == now.size())
         return false;
 
@@ -149,13 +155,7 @@ bool EditorText::documentChanged(qsizetype position, qsizetype removed, const QS
 
 EditorText::DisplayEdit EditorText::setStored(const QString& text)
 {
-    qsizetype head = 0;
-    const qsizetype shorter = std::min(m_stored.size(), text.size());
-    while (head < shorter && m_stored[head] == text[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head && m_stored[m_stored.size() - 1 - tail] == text[text.size() - 1 - tail])
-        ++tail;
+    auto [head, tail] = sharedEnds(m_stored, text);
     // Never cut a CR LF pair: the editor holds it as one position.
     if (head > 0 && m_stored[head - 1] == u'\r')
         --head;

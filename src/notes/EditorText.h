@@ -22,6 +22,8 @@ public:
     // What the editor is given: the stored text with every block break as
     // one line feed.
     QString display() const;
+    // The display text of the display range [from, to).
+    QString display(qsizetype from, qsizetype to) const { return displayOf(toStored(from), toStored(to)); }
     qsizetype displayLength() const { return m_stored.size() - qsizetype(m_crlf.size()); }
 
     // Positions: a stored offset between CR and LF maps to the break's start.
@@ -53,6 +55,14 @@ private:
     // Stored offsets of the CR of every CR LF pair, ascending.
     std::vector<qsizetype> m_crlf;
 };
+
+// How many units two texts share at their start, and then at their end
+// (never overlapping the start): what a reported change did not change.
+struct SharedEnds {
+    qsizetype head = 0;
+    qsizetype tail = 0;
+};
+SharedEnds sharedEnds(QStringView before, QStringView after);
 
 // Whether the editor's document turns this character into a block break.
 bool isEditorBlockBreak(char16_t c);

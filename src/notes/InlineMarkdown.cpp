@@ -126,13 +126,13 @@ void appendPiece(QList<InlineRun>& runs, QString piece, bool underline)
 
 } // namespace
 
-QList<InlineRun> renderInlineMarkdown(const QString& source)
+QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined)
 {
     QString text = source;
     text.replace(QStringLiteral("</u>"), QStringLiteral("<u>"));
     QList<InlineRun> runs;
     qsizetype start = 0;
-    bool underline = false;
+    bool underline = underlined;
     for (;;) {
         const qsizetype tag = text.indexOf(QStringLiteral("<u>"), start);
         appendPiece(runs, text.mid(start, tag < 0 ? -1 : tag - start), underline);

@@ -20,7 +20,9 @@ struct InlineRun {
     friend bool operator==(const InlineRun&, const InlineRun&) = default;
 };
 
-QList<InlineRun> renderInlineMarkdown(const QString& source);
+// `underlined` starts the text underlined, for a piece of a long line that
+// follows an odd number of tags.
+QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined = false);
 
 // The plain text of a list of runs.
 QString plainText(const QList<InlineRun>& runs);

@@ -51,6 +51,7 @@ class TestInlineMarkdown : public QObject
 private Q_SLOTS:
     void render_data();
     void render();
+    void startsUnderlined();
     void links_data();
     void links();
 };
@@ -111,6 +112,12 @@ void TestInlineMarkdown::render()
     QFETCH(QString, source);
     QFETCH(Runs, runs);
     QCOMPARE(renderInlineMarkdown(source), runs);
+}
+
+// A piece of a long line that follows an odd number of tags starts underlined.
+void TestInlineMarkdown::startsUnderlined()
+{
+    QCOMPARE(renderInlineMarkdown(QStringLiteral("a</u> b"), true), (Runs {styled("a", "u"), plain(" b")}));
 }
 
 void TestInlineMarkdown::links_data()

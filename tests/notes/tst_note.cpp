@@ -38,6 +38,10 @@ void TestNote::title_data()
                                            << QStringLiteral("Heading");
     QTest::newRow("name is shown as stored") << QString() << std::optional<QString>(" spaced ")
                                              << QStringLiteral(" spaced ");
+    QTest::newRow("a megabyte-long first line gives its first 500 units")
+        << (QStringLiteral("# ") + QString(1'000'000, u'a')) << none << QString(498, u'a');
+    QTest::newRow("a long line of blanks before the words is skipped")
+        << (QString(1'000, u' ') + QStringLiteral("\nTitle")) << none << QStringLiteral("Title");
     QTest::newRow("inner marks stay") << QStringLiteral("## a - [b] #c ##") << none << QStringLiteral("a - [b] #c");
 }
 

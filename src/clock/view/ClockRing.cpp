@@ -1,10 +1,10 @@
 #include "clock/view/ClockRing.h"
 
 #include "clock/view/ClockViewModel.h"
-#include "clock/view/TabularText.h"
 #include "panel/CardStyle.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
+#include "panel/TabularText.h"
 #include "platform/Fonts.h"
 
 #include <QEvent>

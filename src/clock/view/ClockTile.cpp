@@ -1,8 +1,8 @@
 #include "clock/view/ClockTile.h"
 
-#include "clock/view/TabularText.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
+#include "panel/TabularText.h"
 #include "platform/Fonts.h"
 
 #include <QFontMetricsF>

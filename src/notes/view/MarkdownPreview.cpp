@@ -4,8 +4,10 @@
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/PreviewRows.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
 
@@ -19,11 +21,6 @@ MarkdownPreview::LinkOpener& linkOpener()
 {
     static MarkdownPreview::LinkOpener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     return opener;
-}
-
-QStringList codeLines(const QString& text)
-{
-    return text.split(u'\n');
 }
 
 } // namespace
@@ -82,7 +79,7 @@ bool MarkdownPreview::patchToggle(const QString& text)
     for (Piece& piece : m_pieces) {
         if (piece.block == m_toggling && piece.row) {
             hadKeyboard = hadKeyboard || piece.row->hasFocus();
-            delete piece.row.data();
+            dropRow(piece.row);
             piece.measured = false;
         }
     }
@@ -106,22 +103,37 @@ void MarkdownPreview::reparse()
     std::vector<Piece> old = std::exchange(m_pieces, {});
     m_pieces.reserve(m_blocks.size());
 
+    m_columns.clear();
+    using Kind = MarkdownBlock::Kind;
     for (int b = 0; b < m_blocks.size(); ++b) {
         const MarkdownBlock& block = m_blocks[b];
-        if (block.kind == MarkdownBlock::Kind::code) {
-            const int lines = int(block.text.count(u'\n')) + 1;
-            for (int first = 0; first < lines; first += CodeRow::kLines) {
-                Piece piece;
-                piece.block = b;
-                piece.firstLine = first;
-                piece.lineCount = std::min(CodeRow::kLines, lines - first);
-                piece.gapBefore = first == 0 ? 3 : 0;
+        Piece piece;
+        piece.block = b;
+        switch (block.kind) {
+        case Kind::code:
+        case Kind::heading:
+        case Kind::bullet:
+        case Kind::numbered:
+        case Kind::check:
+        case Kind::quote:
+        case Kind::paragraph: {
+            const QList<PreviewPieces::TextPiece> cuts =
+                block.kind == Kind::code ? PreviewPieces::cutCode(block.text) : PreviewPieces::cutText(block.text);
+            for (const PreviewPieces::TextPiece& cut : cuts) {
+                piece.text = cut;
+                piece.gapBefore = cut.from == 0 ? 3 : 0;
                 m_pieces.push_back(piece);
             }
-        } else {
-            Piece piece;
-            piece.block = b;
-            m_pieces.push_back(piece);
+            break;
+        }
+        case Kind::table:
+            for (const PreviewPieces::TablePiece& cut : PreviewPieces::cutTable(block.rows)) {
+                piece.table = cut;
+                piece.gapBefore = cut.firstRow == 0 && cut.part <= 0 ? 3 : 0;
+                m_pieces.push_back(piece);
+            }
+            break;
+        default: m_pieces.push_back(piece); break;
         }
     }
     if (!m_pieces.empty())
@@ -131,8 +143,8 @@ void MarkdownPreview::reparse()
     for (std::size_t i = 0; i < old.size() && i < m_pieces.size(); ++i) {
         Piece& now = m_pieces[i];
         Piece& was = old[i];
-        if (was.block < previous.size() && now.block == was.block && now.firstLine == was.firstLine
-            && now.lineCount == was.lineCount && previous[was.block] == m_blocks[now.block]) {
+        if (was.block < previous.size() && now.block == was.block && now.text == was.text && now.table == was.table
+            && previous[was.block] == m_blocks[now.block]) {
             now.row = was.row;
             now.height = was.height;
             now.measured = was.measured;
@@ -141,22 +153,41 @@ void MarkdownPreview::reparse()
     }
     for (Piece& piece : old) {
         if (piece.row)
-            delete piece.row.data();
+            dropRow(piece.row);
     }
     relayout();
 }
 
 int MarkdownPreview::estimate(const Piece& piece) const
 {
+    // About six points a letter at the panel's widths, until the piece is laid out.
+    const int perLine = std::max(1, m_width / 6);
+    const auto lines = [perLine](qsizetype units) { return int(units / perLine) + 1; };
     const MarkdownBlock& block = m_blocks[piece.block];
     switch (block.kind) {
     case MarkdownBlock::Kind::gap: return 3;
     case MarkdownBlock::Kind::divider: return 9;
-    case MarkdownBlock::Kind::code: return piece.lineCount * 13 + 12;
-    case MarkdownBlock::Kind::table: return int(block.rows.size()) * 17 + 16;
-    case MarkdownBlock::Kind::heading: return 20;
-    default: return 15;
+    case MarkdownBlock::Kind::code: {
+        const QStringView text = QStringView(block.text).sliced(piece.text.from, piece.text.to - piece.text.from);
+        return int(text.count(u'\n') + lines(text.size())) * 13 + 12;
     }
+    case MarkdownBlock::Kind::table:
+        // A slice of a long row wraps in a narrow column.
+        if (piece.table.part >= 0)
+            return lines(PreviewPieces::kCellSliceUnits * 3) * 15 + 12;
+        return piece.table.rowCount * 17 + 16;
+    case MarkdownBlock::Kind::heading: return 20;
+    case MarkdownBlock::Kind::image: return 15;
+    default: return lines(piece.text.to - piece.text.from) * 15;
+    }
+}
+
+const QList<double>& MarkdownPreview::tableColumns(int block)
+{
+    auto it = m_columns.find(block);
+    if (it == m_columns.end())
+        it = m_columns.emplace(block, TableRow::naturalColumns(m_blocks[block])).first;
+    return it->second;
 }
 
 QWidget* MarkdownPreview::buildRow(const Piece& piece)
@@ -170,19 +201,23 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
 
     PreviewRow* row = nullptr;
     switch (block.kind) {
-    case MarkdownBlock::Kind::check: row = new CheckRow(block, context, viewport()); break;
-    case MarkdownBlock::Kind::code: {
-        const QStringList lines = codeLines(block.text);
-        const bool last = piece.firstLine + piece.lineCount >= lines.size();
-        row = new CodeRow(lines.mid(piece.firstLine, piece.lineCount).join(u'\n'), piece.firstLine == 0, last,
-                          viewport());
+    case MarkdownBlock::Kind::check:
+        if (piece.text.from == 0)
+            row = new CheckRow(block, piece.text, context, viewport());
+        else
+            row = new TextRow(block, piece.text, context, viewport());
         break;
-    }
-    case MarkdownBlock::Kind::table: row = new TableRow(block, context, viewport()); break;
+    case MarkdownBlock::Kind::code:
+        row = new CodeRow(block.text.mid(piece.text.from, piece.text.to - piece.text.from), piece.text.from == 0,
+                          piece.text.to >= block.text.size(), viewport());
+        break;
+    case MarkdownBlock::Kind::table:
+        row = new TableRow(block, piece.table, tableColumns(piece.block), context, viewport());
+        break;
     case MarkdownBlock::Kind::image: row = new ImageRow(block, context, viewport()); break;
     case MarkdownBlock::Kind::divider: row = new RuleRow(true, viewport()); break;
     case MarkdownBlock::Kind::gap: row = new RuleRow(false, viewport()); break;
-    default: row = new TextRow(block, context, viewport()); break;
+    default: row = new TextRow(block, piece.text, context, viewport()); break;
     }
     if (row->focusPolicy() & Qt::TabFocus)
         row->installEventFilter(this);
@@ -258,7 +293,7 @@ void MarkdownPreview::relayout()
         const int top = m_tops[i];
         const int height = piece.measured ? piece.height : estimate(piece);
         if (top + height < keepFrom || top > keepTo) {
-            delete piece.row.data();
+            dropRow(piece.row);
             continue;
         }
         piece.row->setGeometry(kInset, top - scroll, width, height);
@@ -290,6 +325,25 @@ QWidget* MarkdownPreview::rowFor(int block) const
     for (const Piece& piece : m_pieces) {
         if (piece.block == block)
             return piece.row;
+    }
+    return nullptr;
+}
+
+void MarkdownPreview::dropRow(QPointer<QWidget>& row)
+{
+    // The keyboard stays in the preview when the row it was in goes, so the
+    // keys that scroll keep working.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == row || row->isAncestorOf(focus)))
+        setFocus(Qt::OtherFocusReason);
+    delete row.data();
+}
+
+QWidget* MarkdownPreview::lastRowFor(int block) const
+{
+    for (auto it = m_pieces.crbegin(); it != m_pieces.crend(); ++it) {
+        if (it->block == block)
+            return it->row;
     }
     return nullptr;
 }
@@ -346,6 +400,24 @@ void MarkdownPreview::resizeEvent(QResizeEvent* event)
 void MarkdownPreview::scrollContentsBy(int, int)
 {
     relayout();
+}
+
+void MarkdownPreview::keyPressEvent(QKeyEvent* event)
+{
+    // Arrows and pages come from the scroll area; Home and End go to the ends.
+    QScrollBar* bar = verticalScrollBar();
+    if (event->key() == Qt::Key_Home || event->matches(QKeySequence::MoveToStartOfDocument)) {
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        return;
+    }
+    if (event->key() == Qt::Key_End || event->matches(QKeySequence::MoveToEndOfDocument)) {
+        // The rows at the end may turn out taller than guessed: go again.
+        for (int round = 0; round < 3 && bar->value() != bar->maximum(); ++round)
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 bool MarkdownPreview::viewportEvent(QEvent* event)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "notes/MarkdownBlock.h"
+#include "notes/PreviewPieces.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class NotesViewModel;
@@ -15,9 +17,10 @@ class QNetworkAccessManager;
 // text, stacked 3 points apart inside a 9-point inset, scrolling without
 // visible scroll bars. Rows are built only as they come into view (a long
 // note must not build thousands of widgets up front) and dropped again far
-// out of view; long code blocks come in pieces for the same reason. The text
+// out of view; long texts, code blocks and tables come in pieces for the same
+// reason, so no row's layout grows with the note (see PreviewPieces). The text
 // is parsed again whenever it changes; rows whose block did not change are
-// kept.
+// kept. Once focused, it scrolls with the arrow, page, Home and End keys.
 class MarkdownPreview : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -28,6 +31,8 @@ public:
     const QList<MarkdownBlock>& blocks() const { return m_blocks; }
     // The row showing a block (its first piece), or null when it is not built.
     QWidget* rowFor(int block) const;
+    // The row showing a block's last piece, or null when it is not built.
+    QWidget* lastRowFor(int block) const;
     int builtRows() const;
     // Scrolls so the block's row is at the top, building it.
     void scrollToBlock(int block);
@@ -43,12 +48,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Piece {
         int block = 0;
-        int firstLine = 0; // code pieces only
-        int lineCount = 0;
+        PreviewPieces::TextPiece text;   // text and code pieces: the range of the block's text
+        PreviewPieces::TablePiece table; // table pieces
         int height = 0;
         bool measured = false;
         int gapBefore = 3;
@@ -61,7 +67,9 @@ private:
     void relayout();
     QWidget* buildRow(const Piece& piece);
     int estimate(const Piece& piece) const;
+    const QList<double>& tableColumns(int block);
     void openLink(const QString& href);
+    void dropRow(QPointer<QWidget>& row);
     QNetworkAccessManager& network();
 
     NotesViewModel& m_state;
@@ -75,4 +83,6 @@ private:
     // The check item this view is ticking, while the store takes the text.
     int m_toggling = -1;
     QNetworkAccessManager* m_network = nullptr;
+    // Column widths of the tables shown so far, by block, until the next parse.
+    std::map<int, QList<double>> m_columns;
 };

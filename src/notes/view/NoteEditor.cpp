@@ -51,9 +51,21 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     document()->setDocumentMargin(4);
     setViewportMargins(0, 2, 0, 2);
 
+    // A note of many lines comes into the document in parts, one per turn
+    // of the event loop: the document's cost is per line, and the window
+    // must stay responsive while a long note opens.
+    const QString display = m_text.display();
+    m_breaks.place(display);
+    m_loaded = partEnd(display, 0);
+    const QString first = display.first(m_loaded);
     m_updating = true;
-    setPlainText(m_text.display());
+    setPlainText(m_breaks.isEmpty() ? first : m_breaks.documentText(first, 0));
     m_updating = false;
+    m_loader.setSingleShot(true);
+    m_loader.setInterval(0);
+    connect(&m_loader, &QTimer::timeout, this, &NoteEditor::loadMore);
+    if (m_loaded < display.size())
+        m_loader.start();
 
     connect(document(), &QTextDocument::contentsChange, this, &NoteEditor::documentChanged);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteEditor::selectionMoved);
@@ -61,6 +73,65 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     connect(&m_state, &NotesViewModel::revisionChanged, this, &NoteEditor::applyState);
     // A selection the tool kept (coming back from the formatted view) shows again.
     applyState();
+}
+
+qsizetype NoteEditor::partEnd(QStringView rest, qsizetype offset) const
+{
+    // A part ends at the line feed that ends its last line, or, when its
+    // text grows too long inside a line, at one of that line's soft breaks.
+    qsizetype at = 0;
+    for (int line = 0; line < kLoadLines; ++line) {
+        const qsizetype next = rest.indexOf(u'\n', at + 1);
+        const qsizetype end = next < 0 ? rest.size() : next;
+        if (end > kLoadUnits) {
+            const qsizetype soft = m_breaks.lastAtOrBefore(offset + kLoadUnits) - offset;
+            if (soft > at)
+                return soft;
+            if (line > 0)
+                return at;
+            const qsizetype first = m_breaks.firstAfter(offset + at);
+            return first >= 0 && first - offset < end ? first - offset : end;
+        }
+        if (next < 0)
+            return rest.size();
+        at = next;
+    }
+    return at;
+}
+
+void NoteEditor::loadMore()
+{
+    const qsizetype length = m_text.displayLength();
+    if (m_loaded >= length)
+        return;
+    // No part reaches further than this, so each turn copies only its own.
+    const QString rest = m_text.display(m_loaded, std::min(length, m_loaded + kLoadUnits + 1));
+    const qsizetype end = partEnd(rest, m_loaded);
+    const QString part = rest.first(end);
+    // A part that starts at a soft break starts with it.
+    const QString text = (m_breaks.contains(m_loaded) ? QStringLiteral("\n") : QString())
+                         + (m_breaks.isEmpty() ? part : m_breaks.documentText(part, m_loaded));
+    m_updating = true;
+    // The document's own loading is no step the user can undo.
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    document()->setUndoRedoEnabled(true);
+    m_updating = false;
+    m_loaded += end;
+    if (m_loaded < length) {
+        m_loader.start();
+        return;
+    }
+    // Loaded: a selection the tool kept past the first part shows now.
+    applyState();
+}
+
+void NoteEditor::finishLoading()
+{
+    while (m_loaded < m_text.displayLength())
+        loadMore();
 }
 
 void NoteEditor::documentChanged(int position, int removed, int added)
@@ -71,10 +142,30 @@ void NoteEditor::documentChanged(int position, int removed, int added)
     const int end = std::min(position + added, document()->characterCount() - 1);
     cursor.setPosition(std::min(position, end));
     cursor.setPosition(end, QTextCursor::KeepAnchor);
+    QString now = cursor.selectedText();
+    qsizetype from = position;
+    qsizetype gone = removed;
+    if (!m_breaks.isEmpty()) {
+        // The document may report more than changed (an input method's commit
+        // reports its whole block): what it reports again unchanged, soft
+        // breaks included, stays, so a soft break never turns into a real one.
+        const QString before =
+            m_breaks.documentRange(m_text.display(m_breaks.toDisplay(position), m_breaks.toDisplay(position + removed)),
+                                   position, position + removed);
+        const auto [head, tail] = sharedEnds(before, now);
+        now = now.mid(head, now.size() - head - tail);
+        from += head;
+        gone -= head + tail;
+    }
+    const SoftBreaks::DisplayChange change = m_breaks.documentChanged(from, gone, now.size());
+    // Undo must never bring a soft break back as a character of its own.
+    if (change.removedBreak)
+        document()->clearUndoRedoStacks();
+    m_loaded += now.size() - change.removed;
     // What the edit was made from, so an outside change the store took
     // meanwhile is merged with it rather than written over.
     const QString base = m_text.stored();
-    if (m_text.documentChanged(position, removed, cursor.selectedText()))
+    if (m_text.documentChanged(change.position, change.removed, now))
         m_state.store().setText(m_noteId, m_text.stored(), base);
 }
 
@@ -83,7 +174,8 @@ void NoteEditor::selectionMoved()
     if (m_updating || m_state.store().currentID() != m_noteId)
         return;
     const QTextCursor cursor = textCursor();
-    const TextRange display{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    const qsizetype start = m_breaks.toDisplay(cursor.selectionStart());
+    const TextRange display {start, m_breaks.toDisplay(cursor.selectionEnd()) - start};
     m_state.setSelection(m_text.toStored(display));
     viewport()->update();
 }
@@ -93,35 +185,49 @@ void NoteEditor::applyState()
     const NotesStore& store = m_state.store();
     if (store.currentID() != m_noteId)
         return;
+    if (m_state.revision() != m_revision)
+        finishLoading();
     m_updating = true;
     const bool pushed = m_state.revision() != m_revision;
     if (pushed) {
         const EditorText::DisplayEdit edit = m_text.setStored(store.current().text);
+        const SoftBreaks::DisplayChange change =
+            m_breaks.displayChanged(edit.position, edit.removed, edit.inserted.size());
         // One edit block: the command is one step of undo, and the rest of
         // the document (and the scroll position) stays as it was.
         QTextCursor cursor(document());
         cursor.beginEditBlock();
-        cursor.setPosition(int(edit.position));
-        cursor.setPosition(int(edit.position + edit.removed), QTextCursor::KeepAnchor);
+        cursor.setPosition(int(change.position));
+        cursor.setPosition(int(change.position + change.removed), QTextCursor::KeepAnchor);
         // Text that arrives right at the caret goes after it, so the user's
         // next key follows what they typed (Qt would move the caret along).
-        const bool caretAtEdit = !textCursor().hasSelection() && textCursor().position() == edit.position;
+        const bool caretAtEdit = !textCursor().hasSelection() && textCursor().position() == change.position;
         cursor.insertText(edit.inserted);
         cursor.endEditBlock();
         if (caretAtEdit) {
             QTextCursor caret = textCursor();
-            caret.setPosition(int(edit.position));
+            caret.setPosition(int(change.position));
             setTextCursor(caret);
         }
+        if (change.removedBreak)
+            document()->clearUndoRedoStacks();
+        m_loaded = m_text.displayLength();
         m_revision = m_state.revision();
     }
     if (const std::optional<TextRange> selection = m_state.selection();
         selection && selection->end() <= m_text.stored().size()) {
         const TextRange display = m_text.toDisplay(*selection);
+        if (display.end() > m_loaded) {
+            // Applied once the part that holds it is in.
+            m_updating = false;
+            return;
+        }
+        const qsizetype start = m_breaks.toDocument(display.location);
+        const qsizetype end = m_breaks.toDocument(display.end());
         QTextCursor cursor = textCursor();
-        if (cursor.selectionStart() != display.location || cursor.selectionEnd() != display.end()) {
-            cursor.setPosition(int(display.location));
-            cursor.setPosition(int(display.end()), QTextCursor::KeepAnchor);
+        if (cursor.selectionStart() != start || cursor.selectionEnd() != end) {
+            cursor.setPosition(int(start));
+            cursor.setPosition(int(end), QTextCursor::KeepAnchor);
             setTextCursor(cursor);
             ensureCursorVisible();
         }
@@ -156,6 +262,16 @@ void NoteEditor::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+QMimeData* NoteEditor::createMimeDataFromSelection() const
+{
+    // Copied text is the note's, without the editor's soft breaks.
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(
+        m_text.display(m_breaks.toDisplay(cursor.selectionStart()), m_breaks.toDisplay(cursor.selectionEnd())));
+    return data;
+}
+
 bool NoteEditor::canInsertFromMimeData(const QMimeData* source) const
 {
     // Dropped or pasted files are not text to insert.
@@ -168,7 +284,37 @@ void NoteEditor::insertFromMimeData(const QMimeData* source)
 {
     if (hasFiles(source))
         return;
-    QPlainTextEdit::insertFromMimeData(source);
+    QString text = source->text();
+    if (!SoftBreaks::hasLongLine(text)) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // A pasted line of megabytes comes in with soft breaks of its own, as a
+    // note that held it would open: one block of it would take the editor
+    // seconds for every key typed there.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : text) {
+        if (isEditorBlockBreak(c.unicode()) || c == QChar::LineSeparator)
+            c = u'\n';
+    }
+    SoftBreaks pasted;
+    pasted.place(text);
+    QTextCursor cursor = textCursor();
+    const qsizetype from = cursor.selectionStart();
+    const SoftBreaks::DisplayChange change = m_breaks.documentChanged(from, cursor.selectionEnd() - from, text.size());
+    m_breaks.insert(change.position, pasted);
+    m_updating = true;
+    cursor.insertText(pasted.documentText(text, 0));
+    m_updating = false;
+    if (change.removedBreak)
+        document()->clearUndoRedoStacks();
+    m_loaded += text.size() - change.removed;
+    const QString base = m_text.stored();
+    if (m_text.documentChanged(change.position, change.removed, text))
+        m_state.store().setText(m_noteId, m_text.stored(), base);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    selectionMoved();
 }
 
 void NoteEditor::dragEnterEvent(QDragEnterEvent* event)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "notes/EditorText.h"
+#include "notes/SoftBreaks.h"
 
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -17,6 +19,8 @@ class NotesViewModel;
 // then the tool's selection is applied when it differs and fits. Nothing the
 // editor does to itself is echoed back. An editor is made for one note and
 // writes only to that note, even when another one has become current.
+// Very long lines are shown in blocks of bounded length (see SoftBreaks), so
+// a key costs the same in any note.
 class NoteEditor : public QPlainTextEdit
 {
     Q_OBJECT
@@ -25,6 +29,11 @@ public:
 
     const QString& noteId() const { return m_noteId; }
     const EditorText& editorText() const { return m_text; }
+    const SoftBreaks& softBreaks() const { return m_breaks; }
+    // A long note's lines come in parts; whether some are still to come.
+    static constexpr int kLoadLines = 10'000;
+    static constexpr qsizetype kLoadUnits = 400'000;
+    bool isLoading() const { return m_loaded < m_text.displayLength(); }
 
     // Files dropped on the editor are imported, not inserted as addresses.
     using DropHandler = std::function<bool(const QList<QUrl>& urls)>;
@@ -38,6 +47,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -45,12 +55,19 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    qsizetype partEnd(QStringView rest, qsizetype offset) const;
+    void loadMore();
+    void finishLoading();
     void documentChanged(int position, int removed, int added);
     void selectionMoved();
 
     NotesViewModel& m_state;
     QString m_noteId;
     EditorText m_text;
+    SoftBreaks m_breaks;
+    // The display units in the document so far, and the timer that adds more.
+    qsizetype m_loaded = 0;
+    QTimer m_loader;
     int m_revision = 0;
     bool m_updating = false;
     DropHandler m_dropHandler;

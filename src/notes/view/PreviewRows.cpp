@@ -5,6 +5,7 @@
 #include "notes/view/SelectableText.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
+#include "panel/TabularText.h"
 #include "platform/Fonts.h"
 #include "platform/Icons.h"
 
@@ -101,10 +102,17 @@ QPainterPath roundedTop(const QRectF& r, double radius, bool top, bool bottom)
 // --- TextRow ---------------------------------------------------------------
 
 TextRow::TextRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
+    : TextRow(block, PreviewPieces::TextPiece {0, block.text.size(), false}, context, parent)
+{
+}
+
+TextRow::TextRow(const MarkdownBlock& block, const PreviewPieces::TextPiece& piece, const Context& context,
+                 QWidget* parent)
     : PreviewRow(parent)
     , m_block(block)
     , m_context(context)
     , m_text(new SelectableText(this))
+    , m_first(piece.from == 0)
 {
     using Kind = MarkdownBlock::Kind;
     if (block.kind == Kind::heading) {
@@ -113,7 +121,10 @@ TextRow::TextRow(const MarkdownBlock& block, const Context& context, QWidget* pa
     } else {
         m_font = previewFont();
     }
-    m_text->setRuns(renderInlineMarkdown(block.text), m_font, previewCodeFont());
+    const bool whole = piece.from == 0 && piece.to >= block.text.size();
+    m_text->setRuns(
+        renderInlineMarkdown(whole ? block.text : block.text.mid(piece.from, piece.to - piece.from), piece.underlined),
+        m_font, previewCodeFont());
     if (block.kind == Kind::quote || (block.kind == Kind::check && block.done))
         m_text->setSecondary(true);
     if (block.kind == Kind::check) {
@@ -134,7 +145,7 @@ void TextRow::activate()
 
 int TextRow::topSpace() const
 {
-    return m_block.kind == MarkdownBlock::Kind::heading && m_block.level > 1 ? 3 : 0;
+    return m_first && m_block.kind == MarkdownBlock::Kind::heading && m_block.level > 1 ? 3 : 0;
 }
 
 double TextRow::markerWidth() const
@@ -142,7 +153,7 @@ double TextRow::markerWidth() const
     const QFontMetricsF metrics(m_font);
     switch (m_block.kind) {
     case MarkdownBlock::Kind::bullet: return metrics.horizontalAdvance(QStringLiteral("\u2022")) + 6;
-    case MarkdownBlock::Kind::numbered: return metrics.horizontalAdvance(m_block.number + u'.') + 5;
+    case MarkdownBlock::Kind::numbered: return TabularText::width(m_font, m_block.number + u'.') + 5;
     case MarkdownBlock::Kind::check: return Icons::sideForPointSize(kCheckPoints) + 6;
     case MarkdownBlock::Kind::quote: return 8;
     default: return 0;
@@ -167,16 +178,18 @@ void TextRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = PanelPalette::accent(palette());
     const double baseline = topSpace() + m_text->firstBaseline();
-    switch (m_block.kind) {
+    // Pieces after the first show only the quote's bar.
+    switch (m_first                                      ? m_block.kind
+            : m_block.kind == MarkdownBlock::Kind::quote ? m_block.kind
+                                                         : MarkdownBlock::Kind::paragraph) {
     case MarkdownBlock::Kind::bullet:
         painter.setFont(m_font);
         painter.setPen(accent);
         painter.drawText(QPointF(0, baseline), QStringLiteral("\u2022"));
         break;
     case MarkdownBlock::Kind::numbered:
-        painter.setFont(m_font);
         painter.setPen(accent);
-        painter.drawText(QPointF(0, baseline), m_block.number + u'.');
+        TabularText::draw(painter, m_font, QPointF(0, baseline), m_block.number + u'.');
         break;
     case MarkdownBlock::Kind::check: {
         const double side = Icons::sideForPointSize(kCheckPoints);
@@ -205,7 +218,13 @@ void TextRow::mouseReleaseEvent(QMouseEvent* event)
 }
 
 CheckRow::CheckRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
-    : TextRow(block, context, parent)
+    : CheckRow(block, PreviewPieces::TextPiece {0, block.text.size(), false}, context, parent)
+{
+}
+
+CheckRow::CheckRow(const MarkdownBlock& block, const PreviewPieces::TextPiece& piece, const Context& context,
+                   QWidget* parent)
+    : TextRow(block, piece, context, parent)
 {
     static const bool installed = [] {
         QAccessible::installFactory(checkRowFactory);
@@ -258,57 +277,129 @@ void CodeRow::paintEvent(QPaintEvent*)
 
 // --- TableRow --------------------------------------------------------------
 
-TableRow::TableRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
-    : PreviewRow(parent)
+namespace {
+
+// Rows measured for a table's column widths: enough to size them as the
+// first screens show them, and bounded however long the table is.
+constexpr int kMeasuredRows = 60;
+constexpr double kMinColumn = 24;
+
+int tableColumns(const MarkdownBlock& block)
 {
     qsizetype columns = 0;
+    for (int r = 0; r < std::min<qsizetype>(block.rows.size(), kMeasuredRows); ++r)
+        columns = std::max(columns, block.rows[r].size());
+    // A later row with more cells than the measured ones still shows them.
     for (const QStringList& row : block.rows)
         columns = std::max(columns, row.size());
-    for (qsizetype r = 0; r < block.rows.size(); ++r) {
-        QList<SelectableText*> cells;
-        const QFont font = previewFont(11.5, r == 0 ? QFont::Bold : QFont::Normal);
-        for (qsizetype c = 0; c < columns; ++c) {
-            auto* cell = new SelectableText(this);
-            cell->setRuns(renderInlineMarkdown(block.rows[r].value(c)), font, previewCodeFont());
-            if (context.openLink)
-                connect(cell, &SelectableText::linkActivated, this, context.openLink);
-            cells.append(cell);
-        }
-        m_cells.append(cells);
+    return int(std::min<qsizetype>(columns, PreviewPieces::kMaxColumns));
+}
+
+} // namespace
+
+QList<double> TableRow::naturalColumns(const MarkdownBlock& block)
+{
+    // Measured: the first rows, and in each column the cells with the
+    // longest text anywhere in the table, so a long table's later, wider
+    // cells fit as well as its first ones.
+    constexpr int kLongest = 8;
+    QList<double> natural(tableColumns(block), 0);
+    const QFont regular = previewFont();
+    const QFont bold = previewFont(11.5, QFont::Bold);
+    const auto measure = [&](int r, int c) {
+        if (c >= block.rows[r].size())
+            return;
+        const QFontMetricsF metrics(r == 0 ? bold : regular);
+        const QString cell = block.rows[r][c].left(PreviewPieces::kCellSliceUnits);
+        natural[c] = std::max(natural[c], std::ceil(metrics.horizontalAdvance(plainText(renderInlineMarkdown(cell)))));
+    };
+    for (int r = 0; r < std::min<qsizetype>(block.rows.size(), kMeasuredRows); ++r) {
+        for (int c = 0; c < natural.size(); ++c)
+            measure(r, c);
     }
+    if (block.rows.size() > kMeasuredRows) {
+        std::vector<std::pair<qsizetype, int>> lengths;
+        for (int c = 0; c < natural.size(); ++c) {
+            lengths.clear();
+            for (int r = kMeasuredRows; r < block.rows.size(); ++r)
+                lengths.emplace_back(block.rows[r].value(c).size(), r);
+            const auto cut = lengths.begin() + std::min<qsizetype>(kLongest, qsizetype(lengths.size()));
+            std::nth_element(lengths.begin(), cut - 1, lengths.end(), std::greater<>());
+            for (auto it = lengths.begin(); it != cut; ++it)
+                measure(it->second, c);
+        }
+    }
+    return natural;
+}
+
+TableRow::TableRow(const MarkdownBlock& block, const PreviewPieces::TablePiece& piece, const QList<double>& columns,
+                   const Context& context, QWidget* parent)
+    : PreviewRow(parent)
+    , m_text(new SelectableText(this))
+    , m_natural(columns)
+    , m_rows(piece.rowCount)
+    , m_first(piece.firstRow == 0 && piece.part <= 0)
+    , m_last(piece.firstRow + piece.rowCount >= block.rows.size() && piece.lastPart)
+    , m_header(piece.firstRow == 0)
+{
+    const QFont regular = previewFont();
+    const QFont bold = previewFont(11.5, QFont::Bold);
+    for (int r = 0; r < m_rows; ++r) {
+        const bool header = piece.firstRow + r == 0;
+        for (int c = 0; c < columnCount(); ++c)
+            m_text->addBox(renderInlineMarkdown(PreviewPieces::cellText(block.rows, piece, r, c)),
+                           header ? bold : regular, previewCodeFont());
+    }
+    // The rule under the header row goes under its last slice.
+    m_header = m_header && piece.lastPart;
+    if (context.openLink)
+        connect(m_text, &SelectableText::linkActivated, this, context.openLink);
+}
+
+QString TableRow::cellText(int row, int column) const
+{
+    return m_text->text(row * columnCount() + column);
+}
+
+QTextDocument& TableRow::cell(int row, int column) const
+{
+    return m_text->document(row * columnCount() + column);
 }
 
 TableRow::Layout TableRow::layoutFor(int width) const
 {
     Layout layout;
-    const int columns = m_cells.isEmpty() ? 0 : int(m_cells.first().size());
-    const int available = std::max(1, width - 12 - 10 * std::max(0, columns - 1));
-    QList<int> natural(columns, 0);
-    for (const QList<SelectableText*>& row : m_cells) {
-        for (int c = 0; c < columns; ++c)
-            natural[c] = std::max(natural[c], int(std::ceil(row[c]->idealWidth())));
-    }
-    int total = 0;
-    for (int w : natural)
+    const int columns = columnCount();
+    const double available = std::max(1.0, width - 12.0 - 10.0 * std::max(0, columns - 1));
+    double total = 0;
+    for (double w : m_natural)
         total += w;
-    layout.columns = natural;
+    layout.columns = m_natural;
     if (total > available) {
-        // Too wide: every column gives up room in proportion, and wraps.
+        // Too wide: every column gives up room in proportion, and wraps; a
+        // column never gets narrower than a few letters, and columns that
+        // then pass the right edge are cut off there.
         for (int c = 0; c < columns; ++c)
-            layout.columns[c] = std::max(1, int(double(natural[c]) * available / total));
+            layout.columns[c] = std::max(kMinColumn, std::floor(m_natural[c] * available / total));
     }
-    int used = 10 * std::max(0, columns - 1);
-    for (int w : layout.columns)
+    double used = 10.0 * std::max(0, columns - 1);
+    for (double w : layout.columns)
         used += w;
-    layout.width = used + 12;
-    layout.height = 12;
-    for (qsizetype r = 0; r < m_cells.size(); ++r) {
-        int h = 0;
-        for (int c = 0; c < columns; ++c)
-            h = std::max(h, m_cells[r][c]->heightForWidth(layout.columns[c]));
+    layout.width = std::min(double(width), used + 12);
+    double height = top() + (m_last ? 6 : 0);
+    for (int r = 0; r < m_rows; ++r) {
+        double h = 0;
+        double x = 6;
+        for (int c = 0; c < columns && x < width; ++c) {
+            h = std::max(h, std::ceil(m_text->boxHeight(r * columns + c, layout.columns[c])));
+            x += layout.columns[c] + 10;
+        }
         layout.rows.append(h);
-        layout.height += h + (r == 0 ? 3 + 1 : 0) + (r > 0 ? 3 : 0);
+        height += h + (r > 0 ? 3 : 0);
     }
+    if (m_header)
+        height += 3 + 1;
+    layout.height = int(std::ceil(height));
     return layout;
 }
 
@@ -320,18 +411,23 @@ int TableRow::heightForWidth(int width) const
 void TableRow::resizeEvent(QResizeEvent*)
 {
     m_layout = layoutFor(width());
-    int y = 6;
-    for (qsizetype r = 0; r < m_cells.size(); ++r) {
-        if (r == 1)
-            y += 3 + 1;
+    m_text->setGeometry(rect());
+    const int columns = columnCount();
+    double y = top();
+    for (int r = 0; r < m_rows; ++r) {
         if (r > 0)
             y += 3;
-        int x = 6;
-        for (qsizetype c = 0; c < m_cells[r].size(); ++c) {
-            m_cells[r][c]->setGeometry(x, y, m_layout.columns[c], m_layout.rows[r]);
+        double x = 6;
+        for (int c = 0; c < columns; ++c) {
+            // Columns past the edge keep an empty box: nothing is laid out there.
+            const bool shown = x < width();
+            m_text->setBoxRect(r * columns + c,
+                               shown ? QRectF(x, y, m_layout.columns[c], m_layout.rows[r]) : QRectF(x, y, 0, 0));
             x += m_layout.columns[c] + 10;
         }
         y += m_layout.rows[r];
+        if (r == 0 && m_header)
+            y += 3 + 1;
     }
 }
 
@@ -340,13 +436,16 @@ void TableRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor primary = PanelPalette::primary(palette());
-    if (!m_layout.rows.isEmpty()) {
-        const double ruleY = 6 + m_layout.rows.first() + 3;
+    if (m_header && !m_layout.rows.isEmpty()) {
+        const double ruleY = top() + m_layout.rows.first() + 3;
         painter.fillRect(QRectF(6, ruleY, m_layout.width - 12, 1), PanelPalette::withOpacity(primary, 0.2));
     }
+    // The border runs on through the pieces: only the first and last round it off.
     painter.setPen(QPen(PanelPalette::withOpacity(primary, 0.15), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(0.5, 0.5, m_layout.width - 1, height() - 1), 5, 5);
+    painter.drawRoundedRect(
+        QRectF(0.5, m_first ? 0.5 : -10, m_layout.width - 1, height() - 1 + (m_first ? 0 : 10.5) + (m_last ? 0 : 10)),
+        5, 5);
 }
 
 // --- ImageRow --------------------------------------------------------------

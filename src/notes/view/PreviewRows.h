@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notes/MarkdownBlock.h"
+#include "notes/PreviewPieces.h"
 
 #include <QImage>
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 class QNetworkAccessManager;
 class RemotePicture;
+class QTextDocument;
 class SelectableText;
 
 // The rows of the formatted view, one kind per block kind. Each knows its
@@ -34,12 +36,15 @@ Q_SIGNALS:
 };
 
 // Heading, bullet, numbered item, check item, quote and paragraph: inline
-// text with its marker in front.
+// text with its marker in front. A long text comes in pieces: each is a row
+// of its own, indented like the first, which alone carries the marker.
 class TextRow : public PreviewRow
 {
     Q_OBJECT
 public:
     TextRow(const MarkdownBlock& block, const Context& context, QWidget* parent = nullptr);
+    TextRow(const MarkdownBlock& block, const PreviewPieces::TextPiece& piece, const Context& context,
+            QWidget* parent = nullptr);
 
     const MarkdownBlock& block() const { return m_block; }
     SelectableText* text() const { return m_text; }
@@ -60,6 +65,7 @@ private:
     Context m_context;
     SelectableText* m_text;
     QFont m_font;
+    bool m_first = true;
 };
 
 // A check item: the whole row is one button for assistive technology, named
@@ -69,20 +75,21 @@ class CheckRow : public TextRow
     Q_OBJECT
 public:
     CheckRow(const MarkdownBlock& block, const Context& context, QWidget* parent = nullptr);
+    CheckRow(const MarkdownBlock& block, const PreviewPieces::TextPiece& piece, const Context& context,
+             QWidget* parent = nullptr);
 
 protected:
     // Space or Return ticks it, as a click does.
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// Part of a code block: long blocks come in pieces of kLines lines, so only
-// the pieces in view are laid out. The first and last piece carry the
+// Part of a code block: long blocks come in pieces (see PreviewPieces), so
+// only the pieces in view are laid out. The first and last piece carry the
 // block's top and bottom inset and corners.
 class CodeRow : public PreviewRow
 {
     Q_OBJECT
 public:
-    static constexpr int kLines = 100;
     CodeRow(const QString& lines, bool first, bool last, QWidget* parent = nullptr);
     int heightForWidth(int width) const override;
     SelectableText* text() const { return m_text; }
@@ -97,14 +104,27 @@ private:
     bool m_last;
 };
 
+// Part of a table, painted as one block: the cells are boxes of one
+// selectable text, not widgets of their own, and only the columns that can
+// fit are laid out. Every piece of one table shares its column widths, taken
+// from the table's first rows, so the pieces line up.
 class TableRow : public PreviewRow
 {
     Q_OBJECT
 public:
-    TableRow(const MarkdownBlock& block, const Context& context, QWidget* parent = nullptr);
+    TableRow(const MarkdownBlock& block, const PreviewPieces::TablePiece& piece, const QList<double>& columns,
+             const Context& context, QWidget* parent = nullptr);
+    // The natural widths of a table's columns, measured on its first rows.
+    static QList<double> naturalColumns(const MarkdownBlock& block);
+
     int heightForWidth(int width) const override;
-    // The cell widgets, row by row; a short row is padded with empty cells.
-    const QList<QList<SelectableText*>>& cells() const { return m_cells; }
+    // The rows and columns this piece shows; a short row is padded with
+    // empty cells.
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return int(m_natural.size()); }
+    QString cellText(int row, int column) const;
+    QTextDocument& cell(int row, int column) const;
+    SelectableText* text() const { return m_text; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -112,14 +132,21 @@ protected:
 
 private:
     struct Layout {
-        QList<int> columns;
-        QList<int> rows;
-        int width = 0;
+        QList<double> columns;
+        QList<double> rows;
+        double width = 0;
         int height = 0;
     };
     Layout layoutFor(int width) const;
+    double top() const { return m_first ? 6 : 3; }
 
-    QList<QList<SelectableText*>> m_cells;
+    SelectableText* m_text;
+    QList<double> m_natural;
+    int m_rows = 0;
+    // Whether the piece starts and ends the table, and holds its header row.
+    bool m_first = false;
+    bool m_last = false;
+    bool m_header = false;
     Layout m_layout;
 };
 

@@ -11,28 +11,50 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 SelectableText::SelectableText(QWidget* parent)
     : QWidget(parent)
 {
-    m_document.setDocumentMargin(0);
-    m_document.setUndoRedoEnabled(false);
+    resetBoxes();
+    newBox(font());
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void SelectableText::setRuns(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont)
+void SelectableText::resetBoxes()
 {
-    m_document.clear();
-    m_document.setDefaultFont(font);
-    QTextCursor cursor(&m_document);
+    m_boxes.clear();
+    m_placed = false;
+    m_box = 0;
+    m_anchor = m_position = -1;
+}
+
+SelectableText::Box& SelectableText::newBox(const QFont& font)
+{
+    Box box;
+    box.document = std::make_unique<QTextDocument>();
+    box.document->setDocumentMargin(0);
+    box.document->setUndoRedoEnabled(false);
+    box.document->setDefaultFont(font);
+    m_boxes.push_back(std::move(box));
+    return m_boxes.back();
+}
+
+namespace {
+
+void fillRuns(QTextDocument& document, const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont)
+{
+    QTextCursor cursor(&document);
     for (const InlineRun& run : runs) {
         QTextCharFormat format;
         if (run.code) {
@@ -51,18 +73,56 @@ void SelectableText::setRuns(const QList<InlineRun>& runs, const QFont& font, co
         // preview never holds a block break.
         cursor.insertText(run.text, format);
     }
+}
+
+} // namespace
+
+void SelectableText::setRuns(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont)
+{
+    resetBoxes();
+    fillRuns(*newBox(font).document, runs, font, codeFont);
     colorLinks();
-    m_anchor = m_position = -1;
     updateGeometry();
     update();
 }
 
+int SelectableText::addBox(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont)
+{
+    if (!m_placed) {
+        resetBoxes();
+        m_placed = true;
+    }
+    fillRuns(*newBox(font).document, runs, font, codeFont);
+    colorLinks();
+    update();
+    return int(m_boxes.size()) - 1;
+}
+
+void SelectableText::setBoxRect(int box, const QRectF& rect)
+{
+    Box& b = m_boxes.at(box);
+    b.rect = rect;
+    if (!qFuzzyCompare(b.document->textWidth(), rect.width()))
+        b.document->setTextWidth(rect.width());
+}
+
+double SelectableText::boxHeight(int box, double width) const
+{
+    QTextDocument& document = *m_boxes.at(box).document;
+    if (!qFuzzyCompare(document.textWidth(), width))
+        document.setTextWidth(width);
+    return document.size().height();
+}
+
+double SelectableText::boxIdealWidth(int box) const
+{
+    return m_boxes.at(box).document->idealWidth();
+}
+
 void SelectableText::setPlainText(const QString& text, const QFont& font)
 {
-    m_document.clear();
-    m_document.setDefaultFont(font);
-    QTextCursor(&m_document).insertText(text);
-    m_anchor = m_position = -1;
+    resetBoxes();
+    QTextCursor(newBox(font).document.get()).insertText(text);
     updateGeometry();
     update();
 }
@@ -78,26 +138,30 @@ void SelectableText::colorLinks()
     // Links show in the accent, which follows the panel's tone. A link split
     // into fragments by its formatting is one link for the keyboard.
     QList<Link> links;
-    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isAnchor())
-                continue;
-            const QString href = fragment.charFormat().anchorHref();
-            if (!links.isEmpty() && links.last().href == href
-                && links.last().position + links.last().length == fragment.position())
-                links.last().length += fragment.length();
-            else
-                links.append({fragment.position(), fragment.length(), href});
+    for (int b = 0; b < int(m_boxes.size()); ++b) {
+        QTextDocument& document = *m_boxes[b].document;
+        const qsizetype first = links.size();
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.charFormat().isAnchor())
+                    continue;
+                const QString href = fragment.charFormat().anchorHref();
+                if (links.size() > first && links.last().href == href
+                    && links.last().position + links.last().length == fragment.position())
+                    links.last().length += fragment.length();
+                else
+                    links.append({b, fragment.position(), fragment.length(), href});
+            }
         }
-    }
-    QTextCharFormat format;
-    format.setForeground(PanelPalette::accent(palette()));
-    for (const Link& link : std::as_const(links)) {
-        QTextCursor cursor(&m_document);
-        cursor.setPosition(link.position);
-        cursor.setPosition(link.position + link.length, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(format);
+        QTextCharFormat format;
+        format.setForeground(PanelPalette::accent(palette()));
+        for (qsizetype i = first; i < links.size(); ++i) {
+            QTextCursor cursor(&document);
+            cursor.setPosition(links[i].position);
+            cursor.setPosition(links[i].position + links[i].length, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(format);
+        }
     }
     const bool hadLinks = !m_links.isEmpty();
     m_links = links;
@@ -116,7 +180,7 @@ void SelectableText::setCurrentLink(int index)
     m_currentLink = index;
     const Link* link = index >= 0 && index < m_links.size() ? &m_links.at(index) : nullptr;
     if (link) {
-        QTextCursor cursor(&m_document);
+        QTextCursor cursor(m_boxes.at(link->box).document.get());
         cursor.setPosition(link->position);
         cursor.setPosition(link->position + link->length, QTextCursor::KeepAnchor);
         setAccessibleName(cursor.selectedText());
@@ -139,11 +203,12 @@ QList<QRectF> SelectableText::linkRects(int index) const
         return rects;
     layoutFor(width());
     const Link& link = m_links.at(index);
-    const QTextBlock block = m_document.findBlock(link.position);
+    const Box& box = m_boxes.at(link.box);
+    const QTextBlock block = box.document->findBlock(link.position);
     const QTextLayout* layout = block.layout();
     if (!layout)
         return rects;
-    const QPointF origin = layout->position();
+    const QPointF origin = box.rect.topLeft() + layout->position();
     const int from = link.position - block.position();
     const int to = from + link.length;
     for (int i = 0; i < layout->lineCount(); ++i) {
@@ -162,19 +227,21 @@ QList<QRectF> SelectableText::linkRects(int index) const
 
 void SelectableText::setStruckThrough(bool struck)
 {
-    QTextCursor cursor(&m_document);
-    cursor.select(QTextCursor::Document);
-    QTextCharFormat format;
-    format.setFontStrikeOut(struck);
-    cursor.mergeCharFormat(format);
+    for (Box& box : m_boxes) {
+        QTextCursor cursor(box.document.get());
+        cursor.select(QTextCursor::Document);
+        QTextCharFormat format;
+        format.setFontStrikeOut(struck);
+        cursor.mergeCharFormat(format);
+    }
     update();
 }
 
 QString SelectableText::selectedText() const
 {
-    if (m_anchor < 0 || m_anchor == m_position)
+    if (m_anchor < 0 || m_anchor == m_position || m_box >= int(m_boxes.size()))
         return {};
-    QTextCursor cursor(&m_document);
+    QTextCursor cursor(m_boxes[m_box].document.get());
     cursor.setPosition(m_anchor);
     cursor.setPosition(m_position, QTextCursor::KeepAnchor);
     QString text = cursor.selectedText();
@@ -185,8 +252,10 @@ QString SelectableText::selectedText() const
 
 void SelectableText::selectAll()
 {
+    if (m_box >= int(m_boxes.size()))
+        m_box = 0;
     m_anchor = 0;
-    m_position = m_document.characterCount() - 1;
+    m_position = m_boxes[m_box].document->characterCount() - 1;
     update();
 }
 
@@ -198,27 +267,30 @@ void SelectableText::clearSelection()
 
 void SelectableText::layoutFor(int width) const
 {
-    if (!qFuzzyCompare(m_document.textWidth(), double(width)))
-        m_document.setTextWidth(width);
+    if (m_placed)
+        return;
+    QTextDocument& document = *m_boxes.front().document;
+    if (!qFuzzyCompare(document.textWidth(), double(width)))
+        document.setTextWidth(width);
 }
 
 int SelectableText::heightForWidth(int width) const
 {
-    layoutFor(width);
-    return int(std::ceil(m_document.size().height()));
+    return int(std::ceil(boxHeight(0, width)));
 }
 
 double SelectableText::idealWidth() const
 {
-    return m_document.idealWidth();
+    return boxIdealWidth(0);
 }
 
 double SelectableText::firstBaseline() const
 {
     layoutFor(width());
-    const QTextBlock block = m_document.begin();
+    const QTextDocument& document = *m_boxes.front().document;
+    const QTextBlock block = document.begin();
     if (!block.isValid() || !block.layout() || block.layout()->lineCount() == 0)
-        return QFontMetricsF(m_document.defaultFont()).ascent();
+        return QFontMetricsF(document.defaultFont()).ascent();
     const QTextLine line = block.layout()->lineAt(0);
     return block.layout()->position().y() + line.y() + line.ascent();
 }
@@ -226,9 +298,10 @@ double SelectableText::firstBaseline() const
 double SelectableText::firstLineHeight() const
 {
     layoutFor(width());
-    const QTextBlock block = m_document.begin();
+    const QTextDocument& document = *m_boxes.front().document;
+    const QTextBlock block = document.begin();
     if (!block.isValid() || !block.layout() || block.layout()->lineCount() == 0)
-        return QFontMetricsF(m_document.defaultFont()).height();
+        return QFontMetricsF(document.defaultFont()).height();
     return block.layout()->lineAt(0).height();
 }
 
@@ -237,7 +310,7 @@ void SelectableText::resizeEvent(QResizeEvent*)
     layoutFor(width());
 }
 
-void SelectableText::paintEvent(QPaintEvent*)
+void SelectableText::paintEvent(QPaintEvent* event)
 {
     layoutFor(width());
     QPainter painter(this);
@@ -245,34 +318,71 @@ void SelectableText::paintEvent(QPaintEvent*)
     context.palette = palette();
     context.palette.setColor(QPalette::Text,
                              m_secondary ? PanelPalette::secondary(palette()) : PanelPalette::primary(palette()));
-    if (m_anchor >= 0 && m_anchor != m_position) {
-        QAbstractTextDocumentLayout::Selection selection;
-        selection.cursor = QTextCursor(&m_document);
-        selection.cursor.setPosition(m_anchor);
-        selection.cursor.setPosition(m_position, QTextCursor::KeepAnchor);
-        QColor back = PanelPalette::accent(palette());
-        back.setAlphaF(0.3);
-        selection.format.setBackground(back);
-        context.selections.append(selection);
+    const QRectF dirty = event->rect();
+    for (int b = 0; b < int(m_boxes.size()); ++b) {
+        const Box& box = m_boxes[b];
+        const QRectF area = m_placed ? box.rect : QRectF(rect());
+        if (m_placed && !dirty.intersects(area.adjusted(0, 0, 1, 1)))
+            continue;
+        QAbstractTextDocumentLayout::PaintContext boxContext = context;
+        if (b == m_box && m_anchor >= 0 && m_anchor != m_position) {
+            QAbstractTextDocumentLayout::Selection selection;
+            selection.cursor = QTextCursor(box.document.get());
+            selection.cursor.setPosition(m_anchor);
+            selection.cursor.setPosition(m_position, QTextCursor::KeepAnchor);
+            QColor back = PanelPalette::accent(palette());
+            back.setAlphaF(0.3);
+            selection.format.setBackground(back);
+            boxContext.selections.append(selection);
+        }
+        painter.save();
+        painter.translate(area.topLeft());
+        boxContext.clip = QRectF(QPointF(0, 0), area.size());
+        box.document->documentLayout()->draw(&painter, boxContext);
+        painter.restore();
     }
-    m_document.documentLayout()->draw(&painter, context);
     if (m_currentLink >= 0 && Kit::showsFocusMark(this)) {
         for (const QRectF& rect : linkRects(m_currentLink))
             Kit::paintFocusMark(painter, rect.adjusted(-2, 0, 2, 0), 3, palette());
     }
 }
 
-int SelectableText::positionAt(const QPointF& point) const
+int SelectableText::boxAt(const QPointF& point) const
+{
+    if (!m_placed)
+        return 0;
+    // The box under the point, else the nearest one.
+    int nearest = 0;
+    double best = std::numeric_limits<double>::max();
+    for (int b = 0; b < int(m_boxes.size()); ++b) {
+        const QRectF& r = m_boxes[b].rect;
+        const double dx = std::max({r.left() - point.x(), 0.0, point.x() - r.right()});
+        const double dy = std::max({r.top() - point.y(), 0.0, point.y() - r.bottom()});
+        const double distance = dx * dx + dy * dy;
+        if (distance < best) {
+            best = distance;
+            nearest = b;
+        }
+    }
+    return nearest;
+}
+
+int SelectableText::positionAt(int box, const QPointF& point) const
 {
     layoutFor(width());
-    const int hit = m_document.documentLayout()->hitTest(point, Qt::FuzzyHit);
+    const Box& b = m_boxes.at(box);
+    const QPointF local = m_placed ? point - b.rect.topLeft() : point;
+    const int hit = b.document->documentLayout()->hitTest(local, Qt::FuzzyHit);
     return hit < 0 ? 0 : hit;
 }
 
 QString SelectableText::linkAt(const QPointF& point) const
 {
     layoutFor(width());
-    return m_document.documentLayout()->anchorAt(point);
+    const Box& b = m_boxes.at(boxAt(point));
+    if (m_placed && !b.rect.contains(point))
+        return {};
+    return b.document->documentLayout()->anchorAt(m_placed ? point - b.rect.topLeft() : point);
 }
 
 void SelectableText::mousePressEvent(QMouseEvent* event)
@@ -285,7 +395,8 @@ void SelectableText::mousePressEvent(QMouseEvent* event)
     m_dragging = false;
     m_pressPoint = event->position();
     m_pressedLink = linkAt(event->position());
-    m_anchor = m_position = positionAt(event->position());
+    m_box = boxAt(event->position());
+    m_anchor = m_position = positionAt(m_box, event->position());
     update();
 }
 
@@ -299,7 +410,7 @@ void SelectableText::mouseMoveEvent(QMouseEvent* event)
         && (event->position() - m_pressPoint).manhattanLength() < QApplication::startDragDistance())
         return;
     m_dragging = true;
-    m_position = positionAt(event->position());
+    m_position = positionAt(m_box, event->position());
     update();
 }
 
@@ -324,8 +435,9 @@ void SelectableText::mouseReleaseEvent(QMouseEvent* event)
 
 void SelectableText::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QTextCursor cursor(&m_document);
-    cursor.setPosition(positionAt(event->position()));
+    m_box = boxAt(event->position());
+    QTextCursor cursor(m_boxes[m_box].document.get());
+    cursor.setPosition(positionAt(m_box, event->position()));
     cursor.select(QTextCursor::WordUnderCursor);
     m_anchor = cursor.anchor();
     m_position = cursor.position();

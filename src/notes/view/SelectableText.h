@@ -7,13 +7,20 @@
 #include <QTextDocument>
 #include <QWidget>
 
-// Text of one formatted-view row, painted from a text document: selectable
+#include <memory>
+#include <vector>
+
+// Text of one formatted-view row, painted from text documents: selectable
 // with the mouse, copied with the usual shortcut or the context menu, links
 // followed with a click. A click that selects nothing is reported, so the
 // row around it can answer it (a check item ticks).
 // Text with links takes Tab: Tab and Shift+Tab move from link to link (the
 // current one ringed with the focus mark and named to assistive technology)
 // before leaving, and Return follows the current link.
+// Usually the text is one box filling the widget. A grid of cells (a table)
+// is one widget too, holding one box per cell placed by its owner: a
+// selection stays inside the box it started in, and Tab walks the links of
+// every box in order.
 class SelectableText : public QWidget
 {
     Q_OBJECT
@@ -32,8 +39,17 @@ public:
     // Every run struck through (a done check item).
     void setStruckThrough(bool struck);
 
-    QTextDocument& document() { return m_document; }
-    QString text() const { return m_document.toPlainText(); }
+    // Boxes placed by the owner: each added box is laid out at the width of
+    // its rectangle and painted there.
+    int addBox(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont);
+    void setBoxRect(int box, const QRectF& rect);
+    int boxCount() const { return int(m_boxes.size()); }
+    // The height of a box's text at a width, and its natural width.
+    double boxHeight(int box, double width) const;
+    double boxIdealWidth(int box) const;
+
+    QTextDocument& document(int box = 0) { return *m_boxes.at(box).document; }
+    QString text(int box = 0) const { return m_boxes.at(box).document->toPlainText(); }
     QString selectedText() const;
     void selectAll();
     void clearSelection();
@@ -72,7 +88,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    int positionAt(const QPointF& point) const;
+    struct Box {
+        std::unique_ptr<QTextDocument> document;
+        QRectF rect;
+    };
+
+    void resetBoxes();
+    Box& newBox(const QFont& font);
+    int boxAt(const QPointF& point) const;
+    int positionAt(int box, const QPointF& point) const;
     void copy() const;
     void layoutFor(int width) const;
     void colorLinks();
@@ -80,13 +104,17 @@ private:
     QList<QRectF> linkRects(int index) const;
 
     struct Link {
+        int box = 0;
         int position = 0;
         int length = 0;
         QString href;
     };
 
-    mutable QTextDocument m_document;
+    std::vector<Box> m_boxes;
+    // Whether the owner places the boxes; else the one box fills the widget.
+    bool m_placed = false;
     bool m_secondary = false;
+    int m_box = 0;
     int m_anchor = -1;
     int m_position = -1;
     QPointF m_pressPoint;

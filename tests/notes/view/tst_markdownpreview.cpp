@@ -1,3 +1,4 @@
+#include "NoteShapes.h"
 #include "NotesFixture.h"
 #include "PictureServer.h"
 
@@ -8,7 +9,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QVBoxLayout>
 
 using namespace PictureTest;
 
@@ -65,6 +69,11 @@ private Q_SLOTS:
     void spaceTicksAFocusedItem();
     void tabWalksTheCheckItems();
     void tabWalksTheLinks();
+    void everyShapeIsBuiltOnlyInView_data();
+    void everyShapeIsBuiltOnlyInView();
+    void keysScrollThePreview();
+    void numbersHaveEvenDigits();
+    void longLineInPiecesKeepsItsMarkerAndUnderline();
 };
 
 void TestMarkdownPreview::everyKindHasItsRow()
@@ -162,11 +171,14 @@ void TestMarkdownPreview::tableRowsArePadded()
     PreviewFixture f(QStringLiteral("| a | b | c |\n| d | e |"));
     auto* table = f.row<TableRow>(0);
     QVERIFY(table);
-    QCOMPARE(table->cells().size(), 2);
-    QCOMPARE(table->cells()[1].size(), 3);
-    QCOMPARE(table->cells()[1][2]->text(), QString());
-    QCOMPARE(table->cells()[0][0]->document().begin().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
-    QVERIFY(table->cells()[1][0]->document().begin().begin().fragment().charFormat().fontWeight() < QFont::Bold);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->columnCount(), 3);
+    QCOMPARE(table->cellText(1, 1), QStringLiteral("e"));
+    QCOMPARE(table->cellText(1, 2), QString());
+    QCOMPARE(table->cell(0, 0).begin().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+    QVERIFY(table->cell(1, 0).begin().begin().fragment().charFormat().fontWeight() < QFont::Bold);
+    // One painted block: no widget per cell.
+    QCOMPARE(table->findChildren<QWidget*>().size(), 1);
 }
 
 void TestMarkdownPreview::codeIsShownAsWritten()
@@ -293,6 +305,126 @@ void TestMarkdownPreview::tabWalksTheLinks()
     QCOMPARE(QApplication::focusWidget(), text);
     QCOMPARE(text->currentLink(), 1);
     MarkdownPreview::setLinkOpener(nullptr);
+}
+
+void TestMarkdownPreview::everyShapeIsBuiltOnlyInView_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const auto& [name, text] : NoteShapes::all())
+        QTest::newRow(qPrintable(name)) << text;
+}
+
+// Whatever its shape, a note builds only the rows near the view, each of
+// bounded text, and End and Home reach both ends of it.
+void TestMarkdownPreview::everyShapeIsBuiltOnlyInView()
+{
+    QFETCH(QString, text);
+    PreviewFixture f(text);
+    const auto bounded = [&f] {
+        QVERIFY2(f.preview->builtRows() < 200, qPrintable(QString::number(f.preview->builtRows())));
+        const QList<SelectableText*> texts = f.preview->viewport()->findChildren<SelectableText*>();
+        QVERIFY(f.preview->viewport()->findChildren<QWidget*>().size() < 500);
+        for (SelectableText* shown : texts) {
+            qsizetype units = 0;
+            for (int box = 0; box < shown->boxCount(); ++box)
+                units += shown->text(box).size();
+            QVERIFY2(units <= PreviewPieces::kTableUnits + PreviewPieces::kMaxColumns,
+                     qPrintable(QString::number(units)));
+        }
+    };
+    bounded();
+    QVERIFY(f.preview->rowFor(0)->isVisible());
+
+    const int last = int(f.preview->blocks().size()) - 1;
+    // The keys work from text clicked inside, and go on working when that
+    // text's row is gone out of view.
+    QWidget* clicked = f.preview->rowFor(0)->findChild<SelectableText*>();
+    (clicked ? clicked : f.preview.get())->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QScrollBar* bar = f.preview->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    QWidget* end = f.preview->lastRowFor(last);
+    QVERIFY(end && end->isVisible());
+    QVERIFY(f.preview->viewport()->rect().intersects(end->geometry()));
+    bounded();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(f.preview->rowFor(0) && f.preview->rowFor(0)->isVisible());
+}
+
+void TestMarkdownPreview::keysScrollThePreview()
+{
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    PreviewFixture f(text);
+    f.preview->setFocus();
+    QScrollBar* bar = f.preview->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(f.preview.get(), Qt::Key_Down);
+    QCOMPARE(bar->value(), bar->singleStep());
+    QTest::keyClick(f.preview.get(), Qt::Key_PageDown);
+    QCOMPARE(bar->value(), bar->singleStep() + bar->pageStep());
+    QTest::keyClick(f.preview.get(), Qt::Key_PageUp);
+    QTest::keyClick(f.preview.get(), Qt::Key_Up);
+    QCOMPARE(bar->value(), 0);
+    // The keys go on working when the row holding the keyboard scrolls away
+    // and is dropped, inside a window with more to focus than the preview.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLineEdit);
+    f.preview->setParent(&window);
+    layout->addWidget(f.preview.get());
+    window.resize(300, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    f.preview->rowFor(0)->findChild<SelectableText*>()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QVERIFY(!f.preview->rowFor(0));
+    QVERIFY(f.preview->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+    f.preview->setParent(nullptr);
+    // Also from a focused check item inside it.
+    PreviewFixture items(QStringLiteral("- [ ] a\n") + text);
+    auto* row = items.row<CheckRow>(0);
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_PageDown);
+    QCOMPARE(items.preview->verticalScrollBar()->value(), items.preview->verticalScrollBar()->pageStep());
+}
+
+// Numbers line up: every digit takes the room of the widest.
+void TestMarkdownPreview::numbersHaveEvenDigits()
+{
+    PreviewFixture f(QStringLiteral("11. a\n88. b\n10. c"));
+    const int x = f.row<TextRow>(0)->text()->x();
+    QCOMPARE(f.row<TextRow>(1)->text()->x(), x);
+    QCOMPARE(f.row<TextRow>(2)->text()->x(), x);
+    QVERIFY(x > 0);
+}
+
+// A line longer than one piece shows in several rows: the first holds the
+// marker and is the check item; an underline opened in one piece goes on in
+// the next; ticking still rewrites the one line.
+void TestMarkdownPreview::longLineInPiecesKeepsItsMarkerAndUnderline()
+{
+    const QString words = QStringLiteral("word ").repeated(int(PreviewPieces::kTextUnits / 5));
+    const QString text = QStringLiteral("- [ ] start <u>") + words + QStringLiteral("end</u> after\nnext");
+    PreviewFixture f(text);
+    auto* first = f.row<CheckRow>(0);
+    QVERIFY(first);
+    QCOMPARE(first->accessibleName(), f.preview->blocks()[0].text);
+    auto* second = qobject_cast<TextRow*>(f.preview->lastRowFor(0));
+    QVERIFY(second && second != first && !qobject_cast<CheckRow*>(second));
+    QCOMPARE(second->text()->x(), first->text()->x());
+    QVERIFY(second->text()->text().endsWith(QStringLiteral("end after")));
+    const QTextFragment opening = second->text()->document().begin().begin().fragment();
+    QVERIFY(opening.charFormat().fontUnderline());
+    QCOMPARE(first->text()->text() + second->text()->text(),
+             QStringLiteral("start ") + words + QStringLiteral("end after"));
+    QTest::mouseClick(second->text(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(f.store.text(), QString(text).replace(0, 5, QStringLiteral("- [x]")));
 }
 
 QTEST_MAIN(TestMarkdownPreview)

@@ -1,12 +1,17 @@
+#include "NoteShapes.h"
 #include "NotesFixture.h"
 
 #include "notes/FormattingButton.h"
 #include "notes/view/NoteEditor.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QTextBlock>
+
+#include <random>
 
 namespace {
 
@@ -63,6 +68,12 @@ private Q_SLOTS:
     void outsideChangeShowsWithTheCaretKept();
     void lateChangesGoToTheirOwnNote();
     void droppedFilesAreNotInserted();
+    void everyShapeOpensAndTakesAKey_data();
+    void everyShapeOpensAndTakesAKey();
+    void softBreaksNeverReachTheNote();
+    void keptSelectionWaitsForItsPart();
+    void pastedLongLineGetsSoftBreaks();
+    void randomEditsAroundSoftBreaks();
 };
 
 void TestNoteEditor::setUp()
@@ -231,6 +242,143 @@ void TestNoteEditor::droppedFilesAreNotInserted()
     QCOMPARE(dropped, QList<QUrl>({QUrl::fromLocalFile(QStringLiteral("/tmp/a.md"))}));
     QCOMPARE(f.editor->toPlainText(), QStringLiteral("text"));
     QCOMPARE(f.store.text(), QStringLiteral("text"));
+}
+
+void TestNoteEditor::everyShapeOpensAndTakesAKey_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const auto& [name, text] : NoteShapes::all())
+        QTest::newRow(qPrintable(name)) << text;
+}
+
+// Whatever its shape, a note comes in whole, in blocks of bounded length,
+// and a key typed in its middle reaches the file with nothing else changed.
+void TestNoteEditor::everyShapeOpensAndTakesAKey()
+{
+    QFETCH(QString, text);
+    EditorFixture f(text);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.editor->isLoading(), 20'000);
+    qsizetype longest = 0;
+    for (QTextBlock block = f.editor->document()->begin(); block.isValid(); block = block.next())
+        longest = std::max<qsizetype>(longest, block.length());
+    QVERIFY2(longest <= SoftBreaks::kUnits + 1, qPrintable(QString::number(longest)));
+    QCOMPARE(f.editor->toPlainText().remove(u'\n'), QString(text).remove(u'\n'));
+
+    f.caretAt(f.editor->document()->characterCount() / 2);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("Q"));
+    const QString typed = f.store.text();
+    QCOMPARE(typed.size(), text.size() + 1);
+    QCOMPARE(typed.count(u'Q'), text.count(u'Q') + 1);
+    QCOMPARE(QString(typed).remove(u'Q'), QString(text).remove(u'Q'));
+    QCOMPARE(f.currentFile(), typed.toUtf8());
+}
+
+// Soft breaks are the editor's own: deleting one changes no letter of the
+// note, undo never brings it back as a line feed, and a copy leaves it out.
+void TestNoteEditor::softBreaksNeverReachTheNote()
+{
+    const QString text = QString(2 * SoftBreaks::kUnits + 10, u'a') + QStringLiteral("\nend");
+    EditorFixture f(text);
+    QCOMPARE(f.editor->document()->blockCount(), 4);
+    const int second = f.editor->document()->findBlockByNumber(1).position();
+    f.caretAt(second);
+    QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
+    QCOMPARE(f.store.text(), text);
+    QCOMPARE(f.editor->document()->blockCount(), 3);
+    QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
+    QCOMPARE(f.store.text(), text.sliced(1));
+    f.editor->undo();
+    f.editor->undo();
+    QVERIFY(!f.store.text().contains(QStringLiteral("a\na")));
+    QCOMPARE(f.store.text().count(u'\n'), 1);
+
+    f.editor->selectAll();
+    f.editor->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), f.store.text());
+    // A selection reported across a soft break counts only the note's units.
+    QCOMPARE(f.state.selection(), (TextRange{0, f.store.text().size()}));
+}
+
+// Coming back from the formatted view with a selection near the end of a
+// long note: it shows once the part that holds it has come in.
+void TestNoteEditor::keptSelectionWaitsForItsPart()
+{
+    const QString text = QStringLiteral("line\n").repeated(3 * NoteEditor::kLoadLines);
+    NotesStateFixture f;
+    f.store.setText(text);
+    f.state.setSelection(TextRange{text.size() - 5, 4});
+    NoteEditor editor(f.state);
+    QVERIFY(editor.isLoading());
+    QTRY_VERIFY(!editor.isLoading());
+    QCOMPARE(editor.toPlainText(), text);
+    QCOMPARE(editor.textCursor().selectionStart(), text.size() - 5);
+    QCOMPARE(editor.textCursor().selectedText(), QStringLiteral("line"));
+}
+
+void TestNoteEditor::pastedLongLineGetsSoftBreaks()
+{
+    EditorFixture f(QStringLiteral("ab\ncd"));
+    f.caretAt(1);
+    const QString word(3 * SoftBreaks::kUnits, u'w');
+    QGuiApplication::clipboard()->setText(word + QStringLiteral("\r\nx"));
+    f.editor->paste();
+    const QString pasted = QStringLiteral("a") + word + QStringLiteral("\nxb\ncd");
+    QCOMPARE(f.store.text(), pasted);
+    QCOMPARE(f.currentFile(), pasted.toUtf8());
+    for (QTextBlock block = f.editor->document()->begin(); block.isValid(); block = block.next())
+        QVERIFY(block.length() <= SoftBreaks::kUnits + 2);
+    QCOMPARE(f.state.selection(), (TextRange{qsizetype(word.size()) + 3, 0}));
+    QTest::keyClicks(f.editor.get(), QStringLiteral("y"));
+    QCOMPARE(f.store.text(), QString(pasted).insert(word.size() + 3, u'y'));
+    f.editor->undo();
+    f.editor->undo();
+    QCOMPARE(f.store.text(), QStringLiteral("ab\ncd"));
+}
+
+// Keys, deletions across blocks, Return and undo at random places of a note
+// with long lines: the document always shows the note's text with exactly
+// the editor's soft breaks added, and the file follows.
+void TestNoteEditor::randomEditsAroundSoftBreaks()
+{
+    const QString text = QString(5'000, u'a') + QStringLiteral("\nshort\r\n") + QStringLiteral("word ").repeated(900)
+                         + QStringLiteral("\n\nend");
+    EditorFixture f(text);
+    std::mt19937 random(29);
+    const auto bounded = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    for (int step = 0; step < 300; ++step) {
+        const int length = f.editor->document()->characterCount() - 1;
+        const int at = bounded(length + 1);
+        switch (bounded(6)) {
+        case 0:
+            f.caretAt(at);
+            QTest::keyClicks(f.editor.get(), QStringLiteral("x"));
+            break;
+        case 1: {
+            QTextCursor cursor = f.editor->textCursor();
+            cursor.setPosition(at);
+            cursor.setPosition(std::min(length, at + bounded(30)), QTextCursor::KeepAnchor);
+            f.editor->setTextCursor(cursor);
+            QTest::keyClick(f.editor.get(), Qt::Key_Delete);
+            break;
+        }
+        case 2: {
+            // Backspace at the start of a block: a soft break or a real one.
+            const QTextBlock block = f.editor->document()->findBlock(at);
+            f.caretAt(block.position());
+            QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
+            break;
+        }
+        case 3:
+            f.caretAt(at);
+            QTest::keyClick(f.editor.get(), Qt::Key_Return);
+            break;
+        default: f.editor->undo(); break;
+        }
+        const QString stored = f.store.text();
+        QCOMPARE(f.editor->toPlainText(), f.editor->softBreaks().documentText(EditorText(stored).display(), 0));
+        QCOMPARE(f.editor->editorText().stored(), stored);
+    }
+    QCOMPARE(f.currentFile(), f.store.text().toUtf8());
 }
 
 QTEST_MAIN(TestNoteEditor)

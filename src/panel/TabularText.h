@@ -8,7 +8,7 @@ class QPointF;
 class QRectF;
 
 // Text whose digits all take the width of the widest one, so a counting
-// clock does not jitter. Qt 6.4 cannot ask the font for its tabular figures,
+// clock does not jitter and numbered items line up. Qt 6.4 cannot ask the font for its tabular figures,
 // so each digit is centred in a cell of that width.
 namespace TabularText {
 

@@ -1,4 +1,4 @@
-#include "clock/view/TabularText.h"
+#include "panel/TabularText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

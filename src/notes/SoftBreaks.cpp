@@ -1,0 +1,178 @@
+#include "notes/SoftBreaks.h"
+
+#include <algorithm>
+#include <iterator>
+
+void SoftBreaks::place(QStringView display)
+{
+    m_breaks.clear();
+    qsizetype start = 0;
+    while (start < display.size()) {
+        qsizetype end = display.indexOf(u'\n', start);
+        if (end < 0)
+            end = display.size();
+        qsizetype from = start;
+        while (end - from > kUnits) {
+            qsizetype cut = from + kUnits;
+            const qsizetype space = display.sliced(from, kUnits).lastIndexOf(u' ');
+            if (space >= kUnits / 2)
+                cut = from + space + 1;
+            else if (display[cut - 1].isHighSurrogate() && display[cut].isLowSurrogate())
+                --cut;
+            m_breaks.push_back(cut);
+            from = cut;
+        }
+        start = end + 1;
+    }
+}
+
+bool SoftBreaks::hasLongLine(QStringView display)
+{
+    qsizetype start = 0;
+    while (start < display.size()) {
+        qsizetype end = display.indexOf(u'\n', start);
+        if (end < 0)
+            end = display.size();
+        if (end - start > kUnits)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void SoftBreaks::insert(qsizetype at, const SoftBreaks& inserted)
+{
+    std::vector<qsizetype> added;
+    added.reserve(inserted.m_breaks.size());
+    for (qsizetype b : inserted.m_breaks)
+        added.push_back(at + b);
+    std::vector<qsizetype> merged;
+    merged.reserve(m_breaks.size() + added.size());
+    std::merge(m_breaks.cbegin(), m_breaks.cend(), added.cbegin(), added.cend(), std::back_inserter(merged));
+    m_breaks.swap(merged);
+}
+
+qsizetype SoftBreaks::lastAtOrBefore(qsizetype display) const
+{
+    const auto it = std::upper_bound(m_breaks.cbegin(), m_breaks.cend(), display);
+    return it == m_breaks.cbegin() ? -1 : *(it - 1);
+}
+
+qsizetype SoftBreaks::firstAfter(qsizetype display) const
+{
+    const auto it = std::upper_bound(m_breaks.cbegin(), m_breaks.cend(), display);
+    return it == m_breaks.cend() ? -1 : *it;
+}
+
+bool SoftBreaks::contains(qsizetype display) const
+{
+    return std::binary_search(m_breaks.cbegin(), m_breaks.cend(), display);
+}
+
+QString SoftBreaks::documentText(QStringView display, qsizetype from) const
+{
+    QString out;
+    out.reserve(display.size() + 16);
+    qsizetype at = 0;
+    for (auto it = std::upper_bound(m_breaks.cbegin(), m_breaks.cend(), from);
+         it != m_breaks.cend() && *it < from + display.size(); ++it) {
+        out += display.sliced(at, *it - from - at);
+        out += u'\n';
+        at = *it - from;
+    }
+    out += display.sliced(at);
+    return out;
+}
+
+QString SoftBreaks::documentRange(QStringView display, qsizetype from, qsizetype to) const
+{
+    QString out;
+    out.reserve(to - from);
+    qsizetype at = 0;
+    qsizetype emitted = 0;
+    for (qsizetype i = 0; i < qsizetype(m_breaks.size()); ++i) {
+        const qsizetype documentAt = m_breaks[i] + i;
+        if (documentAt < from)
+            continue;
+        if (documentAt >= to)
+            break;
+        // The display units of the range that stand before this break.
+        const qsizetype upTo = std::min(documentAt - from - emitted, display.size());
+        out += display.sliced(at, upTo - at);
+        out += QChar::ParagraphSeparator;
+        at = upTo;
+        ++emitted;
+    }
+    out += display.sliced(at);
+    return out;
+}
+
+qsizetype SoftBreaks::toDocument(qsizetype display) const
+{
+    return display + (std::upper_bound(m_breaks.cbegin(), m_breaks.cend(), display) - m_breaks.cbegin());
+}
+
+qsizetype SoftBreaks::toDisplay(qsizetype document) const
+{
+    // Breaks whose character stands before the position: m_breaks[i] + i < document.
+    qsizetype lo = 0;
+    qsizetype hi = qsizetype(m_breaks.size());
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (m_breaks[mid] + mid < document)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return document - lo;
+}
+
+SoftBreaks::DisplayChange SoftBreaks::documentChanged(qsizetype position, qsizetype removed, qsizetype added)
+{
+    DisplayChange change;
+    change.position = toDisplay(position);
+    const qsizetype end = toDisplay(position + removed);
+    change.removed = end - change.position;
+    // Breaks whose character lay in [position, position + removed) go.
+    const auto inside = [](qsizetype documentAt, qsizetype from, qsizetype to) {
+        return documentAt >= from && documentAt < to;
+    };
+    std::vector<qsizetype> kept;
+    kept.reserve(m_breaks.size());
+    const qsizetype delta = added - change.removed;
+    for (qsizetype i = 0; i < qsizetype(m_breaks.size()); ++i) {
+        const qsizetype at = m_breaks[i] + i;
+        if (inside(at, position, position + removed)) {
+            change.removedBreak = true;
+            continue;
+        }
+        kept.push_back(at >= position + removed ? m_breaks[i] + delta : m_breaks[i]);
+    }
+    m_breaks.swap(kept);
+    return change;
+}
+
+SoftBreaks::DisplayChange SoftBreaks::displayChanged(qsizetype position, qsizetype removed, qsizetype added)
+{
+    DisplayChange change;
+    change.position = toDocument(position);
+    const qsizetype end =
+        removed > 0
+            ? position + removed
+                  + (std::lower_bound(m_breaks.cbegin(), m_breaks.cend(), position + removed) - m_breaks.cbegin())
+            : change.position;
+    change.removed = std::max<qsizetype>(0, end - change.position);
+    const qsizetype delta = added - removed;
+    std::vector<qsizetype> kept;
+    kept.reserve(m_breaks.size());
+    for (qsizetype b : m_breaks) {
+        if (b > position && b < position + removed) {
+            change.removedBreak = true;
+            continue;
+        }
+        // A break at the start stays in front of the new text.
+        kept.push_back(b > position ? b + delta : b);
+    }
+    m_breaks.swap(kept);
+    return change;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+// Line breaks that exist only in the editor's document, never in the note. A
+// plain-text editor lays out a whole line again on every key typed into it,
+// so a line of megabytes (minified text, one long paragraph) would take
+// seconds a key; the editor shows such a line as blocks of at most kUnits
+// units instead, cut where the text would wrap anyway. Positions map between
+// the editor's text (EditorText's display text) and the document, which holds
+// one extra break at each soft break.
+class SoftBreaks
+{
+public:
+    static constexpr qsizetype kUnits = 2000;
+
+    // Soft breaks for a display text: lines longer than kUnits are cut after
+    // a space in the second half of each block where there is one, else at
+    // kUnits, never inside a surrogate pair.
+    void place(QStringView display);
+    // Whether a text has a line longer than kUnits.
+    static bool hasLongLine(QStringView display);
+    // Adds the breaks of `inserted` (placed for a text inserted at the
+    // display position `at`, after documentChanged took the insertion).
+    void insert(qsizetype at, const SoftBreaks& inserted);
+    void clear() { m_breaks.clear(); }
+    bool isEmpty() const { return m_breaks.empty(); }
+    qsizetype count() const { return qsizetype(m_breaks.size()); }
+
+    // The last break at or before a display position, the first one after
+    // it, or -1; and whether one stands exactly there.
+    qsizetype lastAtOrBefore(qsizetype display) const;
+    qsizetype firstAfter(qsizetype display) const;
+    bool contains(qsizetype display) const;
+
+    // The document's text for the display range [from, to): the display
+    // text given for that range with a line feed at each soft break inside.
+    QString documentText(QStringView display, qsizetype from) const;
+
+    // The document's text for the document range [from, to), given the
+    // display text that range shows: U+2029 at each soft break, as the
+    // document reports its block breaks.
+    QString documentRange(QStringView display, qsizetype from, qsizetype to) const;
+
+    // A display position in the document: after a soft break that stands at
+    // it (the start of the next block).
+    qsizetype toDocument(qsizetype display) const;
+    // A document position in the display text; both sides of a soft break
+    // give the same position.
+    qsizetype toDisplay(qsizetype document) const;
+
+    // The document replaced [position, position + removed) by `added`, which
+    // holds no soft break: soft breaks inside the range are gone, later ones
+    // move. Returns the display range that was replaced (start, removed) and
+    // whether a soft break went with it.
+    struct DisplayChange {
+        qsizetype position = 0;
+        qsizetype removed = 0;
+        bool removedBreak = false;
+    };
+    DisplayChange documentChanged(qsizetype position, qsizetype removed, qsizetype added);
+
+    // The display range [position, position + removed) is to be replaced by
+    // `added` units: the document range to replace (start, removed) and
+    // whether soft breaks inside it go.
+    DisplayChange displayChanged(qsizetype position, qsizetype removed, qsizetype added);
+
+private:
+    // Display positions of the breaks, ascending; the i-th stands at
+    // document position m_breaks[i] + i.
+    std::vector<qsizetype> m_breaks;
+};
