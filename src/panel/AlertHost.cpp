@@ -19,6 +19,9 @@ void prepare(QMessageBox& box, const Alert& alert)
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    // Task lists and window switchers name the window by its icon text:
+    // there the whole title can be read.
+    box.setWindowIconText(alert.title);
     box.setText(alert.title);
     if (!alert.message.isEmpty())
         box.setInformativeText(alert.message);

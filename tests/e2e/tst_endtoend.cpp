@@ -133,13 +133,21 @@ public:
     }
 
 private:
+    // An alert's title bar names only the app; its whole title is the
+    // window's icon text, as task lists show it.
     QString title(Window window) const
+    {
+        const QString iconName = property(window, "_NET_WM_ICON_NAME");
+        return iconName.isEmpty() ? property(window, "_NET_WM_NAME") : iconName;
+    }
+
+    QString property(Window window, const char* atom) const
     {
         Atom type = 0;
         int format = 0;
         unsigned long length = 0, after = 0;
         unsigned char* data = nullptr;
-        const Atom name = XInternAtom(m_display, "_NET_WM_NAME", False);
+        const Atom name = XInternAtom(m_display, atom, False);
         const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
         if (XGetWindowProperty(m_display, window, name, 0, 1024, False, utf8, &type, &format, &length, &after, &data)
                 != Success
