@@ -1,5 +1,7 @@
 #include "calendar/CalendarTexts.h"
 
+#include "platform/TimeFormat.h"
+
 namespace CalendarTexts {
 
 namespace {
@@ -74,7 +76,7 @@ QString startText(const QDateTime& start, bool allDay, const QLocale& locale)
 {
     if (allDay)
         return QStringLiteral("all day");
-    return locale.toString(start.toLocalTime().time(), QLocale::ShortFormat);
+    return locale.toString(start.toLocalTime().time(), shortTimeFormat(locale));
 }
 
 QString trimmedTitle(const QString& title)

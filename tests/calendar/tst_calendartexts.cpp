@@ -43,6 +43,8 @@ private Q_SLOTS:
         QCOMPARE(CalendarTexts::startText(start, true, us), QStringLiteral("all day"));
         QCOMPARE(CalendarTexts::startText(start, false, QLocale(QStringLiteral("de_DE"))), QStringLiteral("09:05"));
         QVERIFY(CalendarTexts::startText(start, false, us).startsWith(QLatin1String("9:05")));
+        // The C locale's short time carries seconds; a start is said in minutes.
+        QCOMPARE(CalendarTexts::startText(start, false, QLocale::c()), QStringLiteral("09:05"));
     }
 
     void titlesLoseOnlySpacesAndTabs_data()

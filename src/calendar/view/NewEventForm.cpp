@@ -5,6 +5,7 @@
 #include "panel/PillButtonStyle.h"
 #include "panel/SteadyTextField.h"
 #include "platform/Fonts.h"
+#include "platform/TimeFormat.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -127,7 +128,7 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     m_time = new HalfDayTimeEdit(this);
     m_time->setObjectName(QStringLiteral("calendar.newTime"));
     m_time->setAccessibleName(QStringLiteral("Time"));
-    m_time->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    m_time->setDisplayFormat(shortTimeFormat(QLocale()));
     m_time->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_time->setFrame(false);
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

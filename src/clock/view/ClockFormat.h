@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+#include "platform/TimeFormat.h"
+
 // The clock tool's texts and measures that need no widget.
 
 // "0m" .. "59m" under an hour, else "1h 0m", "25h 1m": whole minutes,
@@ -24,9 +26,6 @@ inline constexpr double kSmallestChartScale = 3600;
 inline constexpr double kSmallestBarHeight = 2;
 inline constexpr int kDailyRoundGoal = 8;
 
-// The locale's short time without seconds ("2:05 PM", "14:05"): some
-// locales' short style carries them, and the header shows minutes.
-QString shortTimeFormat(const QLocale& locale);
 
 // A short date in the locale's own order and words: abbreviated weekday,
 // abbreviated month and day, no year ("Tue, Jun 4"; "Di., 4. Juni").

@@ -1,5 +1,7 @@
 #include "todo/view/TimeCard.h"
 
+#include "platform/TimeFormat.h"
+
 #include "panel/PanelHeader.h"
 #include "panel/PillButtonStyle.h"
 #include "panel/PopupCard.h"
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,10 +84,7 @@ void TimeCard::checkMoment()
 
 QString TimeCard::displayFormat(const QLocale& locale)
 {
-    // Hours and minutes only: drop the seconds the short time may carry.
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    time.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
-    return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time.trimmed();
+    return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + shortTimeFormat(locale);
 }
 
 QDateTime TimeCard::when() const

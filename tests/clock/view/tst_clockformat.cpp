@@ -14,8 +14,6 @@ private Q_SLOTS:
     void ring();
     void chart_data();
     void chart();
-    void shortTime_data();
-    void shortTime();
     void shortDate_data();
     void shortDate();
 };
@@ -84,22 +82,6 @@ void TestClockFormat::chart()
     for (double v : days)
         shown << chartBarHeight(v, scale, 30);
     QCOMPARE(shown, heights);
-}
-
-void TestClockFormat::shortTime_data()
-{
-    QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "2:05 PM";
-    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "14:05";
-    QTest::newRow("C keeps no seconds") << QLocale::c() << "14:05";
-    QTest::newRow("Finnish") << QLocale(QLocale::Finnish, QLocale::Finland) << "14.05";
-}
-
-void TestClockFormat::shortTime()
-{
-    QFETCH(QLocale, locale);
-    QTEST(locale.toString(QTime(14, 5, 9), shortTimeFormat(locale)), "text");
 }
 
 void TestClockFormat::shortDate_data()
