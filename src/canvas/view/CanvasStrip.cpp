@@ -37,18 +37,15 @@ CanvasStrip::CanvasStrip(CanvasViewModel& model, std::function<void()> openImage
     for (const CanvasStripChoices::SizePreset& preset : CanvasStripChoices::sizePresets()) {
         const double w = preset.width;
         const double h = preset.height;
-        m_sizeMenu->menu()->addAction(Kit::escapeMnemonic(preset.name), this,
-                                      [this, w, h] { m_model.setCanvasSize(w, h); });
+        m_sizeMenu->menu()->addAction(Kit::escapeMnemonic(preset.name), this, [this, w, h] { m_model.setCanvasSize(w, h); });
     }
     addItem(m_sizeMenu, QStringLiteral("Canvas size"));
-    addButton(QStringLiteral("rectangle.fill"), QStringLiteral("Background"),
-              [this] { m_model.toggleBackgroundPicker(); });
+    addButton(QStringLiteral("rectangle.fill"), QStringLiteral("Background"), [this] { m_model.toggleBackgroundPicker(); });
     addItem(new ToolDivider);
     addButton(QStringLiteral("minus.magnifyingglass"), QStringLiteral("Zoom out"), [this] { m_model.zoomOut(); });
     addButton(QStringLiteral("plus.magnifyingglass"), QStringLiteral("Zoom in"), [this] { m_model.zoomIn(); });
 
-    for (auto signal :
-         {&CanvasViewModel::drawingChanged, &CanvasViewModel::pickersChanged, &CanvasViewModel::zoomChanged})
+    for (auto signal : {&CanvasViewModel::drawingChanged, &CanvasViewModel::pickersChanged, &CanvasViewModel::zoomChanged})
         connect(&model, signal, this, &CanvasStrip::refresh);
     refresh();
     // The message for a canvas whose size can't be drawn sends the user to
