@@ -1,5 +1,7 @@
 // The to-do tool with a list of 1,000 items: loading the file and painting
 // the tool for the first time, and one toggle with its write and repaint.
+// Pasting 1 and 10 MB into the add field, and a key typed there with the
+// field's repaint (what a caret blink costs too).
 // With one item of 10 MB in each of its shapes: launch to the
 // first paint, opening the in-place editor on it, and ticking another row.
 
@@ -9,11 +11,13 @@
 #include "todo/TodoStore.h"
 #include "todo/view/TodoList.h"
 #include "todo/view/TodoRow.h"
+#include "todo/view/AddField.h"
 #include "todo/view/TodoView.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
@@ -192,5 +196,50 @@ void BM_LongItemToggleAnother(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LongItemToggleAnother)->Apply(longShapeArgs)->Unit(benchmark::kMillisecond);
+
+// The add field with a text of the benchmark's size in units pasted in.
+struct PastedField {
+    QTemporaryDir dir;
+    std::unique_ptr<TodoStore> store;
+    std::unique_ptr<TodoView> view;
+    QString text;
+    explicit PastedField(benchmark::State& state)
+        : store(std::make_unique<TodoStore>(dir.path(), TodoStore::TrashFunction(), nullptr))
+        , view(showView(*store))
+        , text(QStringLiteral("buy milk and eggs ").repeated(state.range(0) / 18))
+    {
+        view->show();
+        view->grab();
+        QApplication::clipboard()->setText(text);
+    }
+    AddField* field() const { return view->addField(); }
+};
+
+void BM_AddFieldPaste(benchmark::State& state)
+{
+    PastedField tool(state);
+    for (auto _ : state) {
+        tool.field()->paste();
+        QPixmap picture = tool.view->grab();
+        benchmark::DoNotOptimize(picture);
+        state.PauseTiming();
+        tool.field()->setItemText({});
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddFieldPaste)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_AddFieldKeyAndRepaint(benchmark::State& state)
+{
+    PastedField tool(state);
+    tool.field()->paste();
+    tool.view->grab();
+    for (auto _ : state) {
+        tool.field()->insertPlainText(QStringLiteral("x"));
+        QPixmap picture = tool.field()->grab();
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK(BM_AddFieldKeyAndRepaint)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,22 +3,31 @@
 #include <algorithm>
 #include <iterator>
 
-void SoftBreaks::place(QStringView display)
+void SoftBreaks::place(QStringView display, qsizetype lead)
 {
     m_breaks.clear();
     qsizetype start = 0;
+    // A lead of a whole block or more is a block that is already long; the
+    // text then starts its own.
+    qsizetype run = lead < kUnits ? lead : 0;
     while (start < display.size()) {
         qsizetype end = display.indexOf(u'\n', start);
         if (end < 0)
             end = display.size();
-        qsizetype from = start;
+        // Where the line's current block starts; before the text for its lead.
+        qsizetype from = start - run;
+        run = 0;
         while (end - from > kUnits) {
             qsizetype cut = from + kUnits;
-            const qsizetype space = display.sliced(from, kUnits).lastIndexOf(u' ');
-            if (space >= kUnits / 2)
-                cut = from + space + 1;
+            const qsizetype seen = std::max(from, start);
+            const qsizetype space = display.sliced(seen, cut - seen).lastIndexOf(u' ');
+            if (space >= 0 && seen + space >= from + kUnits / 2)
+                cut = seen + space + 1;
             else if (display[cut - 1].isHighSurrogate() && display[cut].isLowSurrogate())
-                --cut;
+                cut += cut - 1 > start ? -1 : 1;
+            // A break at the line's end would end no block.
+            if (cut >= end)
+                break;
             m_breaks.push_back(cut);
             from = cut;
         }

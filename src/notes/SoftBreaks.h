@@ -19,8 +19,10 @@ public:
 
     // Soft breaks for a display text: lines longer than kUnits are cut after
     // a space in the second half of each block where there is one, else at
-    // kUnits, never inside a surrogate pair.
-    void place(QStringView display);
+    // kUnits, never inside a surrogate pair. `lead` units of the first line
+    // stand before the text (text inserted into a line): its first block
+    // ends where that line's run reaches kUnits.
+    void place(QStringView display, qsizetype lead = 0);
     // Whether a text has a line longer than kUnits.
     static bool hasLongLine(QStringView display);
     // Adds the breaks of `inserted` (placed for a text inserted at the

@@ -5,7 +5,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -19,8 +21,11 @@ MiniSwitch::MiniSwitch(const QString& label, QWidget* parent)
     setText(label);
     setAccessibleName(label);
     Kit::takeTabFocus(this);
-    // Never wider than it needs; narrower only by cutting the label.
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // Never wider than it needs; narrower by wrapping the label, which
+    // makes it taller.
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QSize MiniSwitch::sizeHint() const
@@ -35,13 +40,70 @@ QSize MiniSwitch::minimumSizeHint() const
     const QSize full = sizeHint();
     if (text().isEmpty())
         return full;
-    return {std::min(full.width(), kTrackWidth + kGap + fontMetrics().horizontalAdvance(QStringLiteral("M\u2026"))),
-            full.height()};
+    const QFontMetricsF fm(font());
+    qreal widest = 0;
+    for (const QString& word : text().split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    const int width = std::min(full.width(), kTrackWidth + kGap + int(std::ceil(widest)) + 1);
+    return {width, heightForWidth(width)};
+}
+
+bool MiniSwitch::hasHeightForWidth() const
+{
+    return !text().isEmpty();
+}
+
+int MiniSwitch::heightForWidth(int width) const
+{
+    const int lineHeight = int(std::ceil(QFontMetricsF(font()).lineSpacing()));
+    return std::max({kTrackHeight, sizeHint().height(), int(lines(width).size()) * lineHeight});
+}
+
+int MiniSwitch::labelWidth(int width) const
+{
+    return std::max(1, width - kTrackWidth - kGap);
+}
+
+QList<MiniSwitch::Line> MiniSwitch::lines(int width) const
+{
+    QList<Line> out;
+    if (text().isEmpty())
+        return out;
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    // Whole words where they fit; a word longer than the width still shows
+    // whole, over lines of its own.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(labelWidth(width));
+        out.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    return out;
+}
+
+QStringList MiniSwitch::shownLines() const
+{
+    QStringList out;
+    for (const Line& line : lines(width()))
+        out.append(text().mid(line.start, line.length).trimmed());
+    return out;
 }
 
 QRect MiniSwitch::trackRect() const
 {
-    return {width() - kTrackWidth, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight};
+    // Beside the label's widest line: a wrapped label keeps its switch close.
+    int x = width() - kTrackWidth;
+    if (const QStringList shown = shownLines(); shown.size() > 1) {
+        const QFontMetricsF fm(font());
+        qreal widest = 0;
+        for (const QString& line : shown)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        x = std::min(x, int(std::ceil(widest)) + 1 + kGap);
+    }
+    return {x, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight};
 }
 
 bool MiniSwitch::hitButton(const QPoint& pos) const
@@ -58,9 +120,15 @@ void MiniSwitch::paintEvent(QPaintEvent*)
 
     if (!text().isEmpty()) {
         p.setPen(isEnabled() ? PanelPalette::primary(pal) : PanelPalette::tertiary(pal));
-        const QRect textRect(0, 0, width() - kTrackWidth - kGap, height());
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width());
-        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        const QList<Line> shown = lines(width());
+        const int lineHeight = int(std::ceil(QFontMetricsF(font()).lineSpacing()));
+        int y = (height() - int(shown.size()) * lineHeight) / 2;
+        for (const Line& line : shown) {
+            p.drawText(QRect(0, y, labelWidth(width()), lineHeight),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       text().mid(line.start, line.length).trimmed());
+            y += lineHeight;
+        }
     }
 
     const QRectF track = QRectF(trackRect()).adjusted(0.5, 0.5, -0.5, -0.5);

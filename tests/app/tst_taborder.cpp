@@ -9,7 +9,6 @@
 #include "core/Prefs.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Tool)
@@ -64,7 +63,7 @@ void TestTabOrder::tabGoesFromTheDockThroughTheTool()
     QWidget* toolView = view.currentToolView();
     QVERIFY(toolView);
     if (!typeInto.isEmpty()) {
-        auto* field = toolView->findChild<QLineEdit*>(typeInto);
+        auto* field = toolView->findChild<QWidget*>(typeInto);
         QVERIFY(field);
         field->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(field, QStringLiteral("milk"));

@@ -340,6 +340,63 @@ private Q_SLOTS:
         QVERIFY(note->mapTo(f.view(), QPoint(0, 0)).y() > boxes[1].bottom());
     }
 
+    // Every text of the settings shows whole at the narrowest panel and at
+    // the widest: switch labels wrap beside their switch, other labels fit
+    // or wrap, and nothing reaches past its card.
+    void labelsAreWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrowest panel") << 230;
+        QTest::newRow("widest panel") << 400;
+    }
+    void labelsAreWhole()
+    {
+        QFETCH(int, width);
+        SettingsFixture f;
+        f.show(width, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.get()));
+        // The login error is a row of its own that shows only after a refusal.
+        f.find<QLabel>(QStringLiteral("settings.loginError"))->setVisible(true);
+        QCoreApplication::processEvents();
+        const auto checkInside = [&](QWidget* w, const QString& text) {
+            const QRect box(w->mapTo(f.view(), QPoint(0, 0)), w->size());
+            QVERIFY2(box.right() < width - 18, qPrintable(QStringLiteral("%1 ends at %2").arg(text).arg(box.right())));
+        };
+        const QList<MiniSwitch*> switches = f.view()->findChildren<MiniSwitch*>();
+        int labelled = 0;
+        for (MiniSwitch* s : switches) {
+            checkInside(s, s->accessibleName());
+            if (s->text().isEmpty())
+                continue;
+            ++labelled;
+            const QStringList lines = s->shownLines();
+            QCOMPARE(lines.join(u' '), s->text());
+            const QFontMetrics fm(s->font());
+            for (const QString& line : lines)
+                QVERIFY2(fm.horizontalAdvance(line) <= s->width() - MiniSwitch::kTrackWidth, qPrintable(line));
+            QVERIFY(s->height() >= int(lines.size()) * fm.lineSpacing());
+            // The track stays inside the switch, right of the label.
+            QVERIFY(s->rect().contains(s->trackRect()));
+        }
+        QCOMPARE(labelled, 2);
+        if (width == 230)
+            QCOMPARE(f.find<MiniSwitch>(QStringLiteral("settings.autoUpdates"))->shownLines().size(), 2);
+        for (QLabel* label : f.view()->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            checkInside(label, label->text());
+            const QRect room = label->contentsRect();
+            if (label->wordWrap())
+                QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->text()));
+            else
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= room.width(), qPrintable(label->text()));
+        }
+        // Each row starts below the one before: a taller switch pushes the rest down.
+        auto* updates = f.find<MiniSwitch>(QStringLiteral("settings.autoUpdates"));
+        auto* check = f.find<QWidget>(QStringLiteral("settings.checkUpdates"));
+        QVERIFY(check->mapTo(f.view(), QPoint(0, 0)).y() > updates->mapTo(f.view(), QPoint(0, updates->height() - 1)).y());
+    }
+
     void loginSwitchReadsTheRealStatus_data()
     {
         QTest::addColumn<QByteArray>("entry");

@@ -2,12 +2,12 @@
 #include "panel/KitSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/PanelPalette.h"
-#include "panel/SteadyTextField.h"
 #include "panel/SymbolButton.h"
 #include "support/LongTexts.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
 #include "todo/TodoText.h"
+#include "todo/view/AddField.h"
 #include "todo/view/TimeCard.h"
 #include "todo/view/TodoList.h"
 #include "todo/view/TodoRow.h"
@@ -128,6 +128,9 @@ private Q_SLOTS:
     void longTextsThroughTheRowAndEditor_data();
     void longTextsThroughTheRowAndEditor();
     void fieldAndEditorTakeAnyLength();
+    void addFieldTakesMegabytesInPieces_data();
+    void addFieldTakesMegabytesInPieces();
+    void addFieldKeysCrossPieces();
     void passedTimeIsRefusedInTheCard();
     void keyboardReturnsFromTheCardToItsRow();
 };
@@ -164,7 +167,7 @@ void TestTodoView::subtitleCountsOpenItems()
 void TestTodoView::addRowAddsAndKeepsTheFocus()
 {
     ViewFixture f;
-    SteadyTextField* field = f.view->addField();
+    AddField* field = f.view->addField();
     QCOMPARE(field->placeholderText(), QStringLiteral("Add a to do"));
     QCOMPARE(f.view->addButton()->toolTip(), QStringLiteral("Add"));
     QCOMPARE(f.view->addButton()->accessibleName(), QStringLiteral("Add"));
@@ -176,19 +179,19 @@ void TestTodoView::addRowAddsAndKeepsTheFocus()
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(f.texts(), QStringLiteral("Add your first to do | Water the plants | Open Tindelle"));
     QCOMPARE(f.fileTexts().at(1), QStringLiteral("Water the plants"));
-    QVERIFY(field->text().isEmpty());
+    QVERIFY(field->isEmpty());
     QVERIFY(field->hasFocus());
 
     // Only spaces: nothing is added, the field is emptied.
     QTest::keyClicks(field, QStringLiteral("   "));
     QTest::mouseClick(f.view->addButton(), Qt::LeftButton);
     QCOMPARE(f.store->items().size(), 3);
-    QVERIFY(field->text().isEmpty());
+    QVERIFY(field->isEmpty());
 
     // The clear button empties the draft.
     QTest::keyClicks(field, QStringLiteral("draft"));
     Q_EMIT f.view->clearButton()->clicked();
-    QVERIFY(field->text().isEmpty());
+    QVERIFY(field->isEmpty());
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(f.store->items().size(), 3);
 }
@@ -615,7 +618,7 @@ void TestTodoView::longTextsThroughTheRowAndEditor()
 void TestTodoView::fieldAndEditorTakeAnyLength()
 {
     ViewFixture f;
-    SteadyTextField* field = f.view->addField();
+    AddField* field = f.view->addField();
     const QString draft = QString(49'990, QLatin1Char('A')) + QStringLiteral("END_MARKER");
     QApplication::clipboard()->setText(draft);
     field->setFocus();
@@ -632,6 +635,98 @@ void TestTodoView::fieldAndEditorTakeAnyLength()
     row->editor()->paste();
     QTest::keyClick(row->editor(), Qt::Key_Return);
     QCOMPARE(f.store->items().at(1).text, draft + QStringLiteral("\nsecond line\nthird ") + draft);
+}
+
+void TestTodoView::addFieldTakesMegabytesInPieces_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const auto& [name, shape] : longShapes())
+        QTest::newRow(name) << longText(shape, 1'000'000);
+}
+
+// Megabytes pasted into the add field come in bounded pieces, so the field
+// lays out only the one it shows; Return adds the text exactly, and a copy
+// of it all is the text itself.
+void TestTodoView::addFieldTakesMegabytesInPieces()
+{
+    QFETCH(QString, text);
+    ViewFixture f;
+    AddField* field = f.view->addField();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QApplication::clipboard()->setText(text);
+    field->paste();
+    QVERIFY(f.view->clearButton()->isShown());
+    QTextDocument* document = field->document();
+    QVERIFY(document->blockCount() > 1);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        QVERIFY(block.length() <= TodoText::kEditorPiece + 1);
+    // The field stays one line tall, showing the caret's piece.
+    QCOMPARE(field->height(), QFontMetrics(field->font()).lineSpacing());
+    QVERIFY(field->viewport()->rect().contains(field->caretRect()));
+    field->selectAll();
+    field->copy();
+    QCOMPARE(QApplication::clipboard()->text(), text);
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(f.store->items().at(1).text, text);
+    QCOMPARE(f.fileTexts().at(1), text);
+    QVERIFY(field->isEmpty());
+    QVERIFY(field->hasFocus());
+}
+
+// The breaks between pieces take no key: Left and Right step over them onto
+// the next character, Backspace and Delete take the character beyond, Home
+// and End go to the whole text's ends, and Up, Down and Escape are left to
+// the surroundings as in any line field.
+void TestTodoView::addFieldKeysCrossPieces()
+{
+    ViewFixture f;
+    AddField* field = f.view->addField();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    const QString text = QString(TodoText::kEditorPiece * 3, QLatin1Char('a')) + QStringLiteral("Z");
+    QApplication::clipboard()->setText(text);
+    field->paste();
+    QVERIFY(field->document()->blockCount() > 2);
+    const int second = field->document()->findBlockByNumber(1).position();
+    const auto caretAt = [field](int position) {
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(position);
+        field->setTextCursor(cursor);
+    };
+    // Right from the end of the first piece lands after the second's first letter.
+    caretAt(second - 1);
+    QTest::keyClick(field, Qt::Key_Right);
+    QCOMPARE(field->textCursor().position(), second + 1);
+    QTest::keyClick(field, Qt::Key_Left);
+    QCOMPARE(field->textCursor().position(), second);
+    QTest::keyClick(field, Qt::Key_Left);
+    QCOMPARE(field->textCursor().position(), second - 2);
+    // Backspace at a piece's start takes the letter before it.
+    caretAt(second);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QString expected = text;
+    expected.remove(second - 1, 1);
+    QCOMPARE(field->itemText(), expected);
+    caretAt(field->document()->findBlockByNumber(1).position() - 1);
+    QTest::keyClick(field, Qt::Key_Delete);
+    expected.remove(second - 1, 1);
+    QCOMPARE(field->itemText(), expected);
+    // Home and End: the text's own ends.
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClicks(field, QStringLiteral("<"));
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, QStringLiteral(">"));
+    expected = QLatin1Char('<') + expected + QLatin1Char('>');
+    QCOMPARE(field->itemText(), expected);
+    const int at = field->textCursor().position();
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_Escape}) {
+        QTest::keyClick(field, key);
+        QCOMPARE(field->textCursor().position(), at);
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(f.store->items().at(1).text, expected);
 }
 
 // The field shows whole minutes: the current one has begun already. "Set"

@@ -1,6 +1,7 @@
 #include "canvas/view/CanvasStrip.h"
 
 #include "canvas/CanvasDoc.h"
+#include "canvas/CanvasStore.h"
 #include "canvas/view/CanvasStripChoices.h"
 #include "canvas/view/CanvasViewModel.h"
 #include "canvas/view/CanvasZoom.h"
@@ -9,6 +10,9 @@
 #include "panel/ToolMenuStyle.h"
 
 #include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
 
 CanvasStrip::CanvasStrip(CanvasViewModel& model, std::function<void()> openImage, QWidget* parent)
     : ToolStrip(false, QStringLiteral("tools"), parent)
@@ -44,6 +48,35 @@ CanvasStrip::CanvasStrip(CanvasViewModel& model, std::function<void()> openImage
     for (auto signal : {&CanvasViewModel::drawingChanged, &CanvasViewModel::pickersChanged, &CanvasViewModel::zoomChanged})
         connect(&model, signal, this, &CanvasStrip::refresh);
     refresh();
+    // The message for a canvas whose size can't be drawn sends the user to
+    // the size menu: on a narrow panel the strip scrolls to it.
+    connect(&model.store(), &CanvasStore::docsChanged, this, &CanvasStrip::showSizeMenuWhenNeeded);
+    connect(&model.store(), &CanvasStore::currentIDChanged, this, &CanvasStrip::showSizeMenuWhenNeeded);
+}
+
+void CanvasStrip::showSizeMenuWhenNeeded()
+{
+    if (m_model.drawable() || !isVisible())
+        return;
+    // After the layout this turn has caused; clear of the end arrows too,
+    // which cover an item at the edge while the pointer is over the strip.
+    QTimer::singleShot(0, this, [this] {
+        const double arrow = moreArrow()->width();
+        const double left = m_sizeMenu->x() - arrow;
+        const double right = m_sizeMenu->x() + m_sizeMenu->width() + arrow;
+        double to = offset();
+        if (left < to)
+            to = left;
+        else if (right > to + width())
+            to = right - width();
+        scrollBy(std::clamp(to, 0.0, farthest()) - offset(), true);
+    });
+}
+
+void CanvasStrip::showEvent(QShowEvent* event)
+{
+    ToolStrip::showEvent(event);
+    showSizeMenuWhenNeeded();
 }
 
 ToolButton* CanvasStrip::addButton(const QString& symbol, const QString& label, std::function<void()> action)

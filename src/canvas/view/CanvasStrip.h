@@ -11,7 +11,8 @@ class ToolMenu;
 // The canvas tool's strip: Image, the shapes, Line, Arrow, Draw, Text and
 // Sticker; the canvas size menu and Background; the two zoom buttons. The
 // Draw, Sticker and Background buttons show whether their mode or picker is
-// on; the zoom buttons fade out at the ends of the zoom range.
+// on; the zoom buttons fade out at the ends of the zoom range. While the
+// canvas's size can't be drawn, the size menu is brought into view.
 class CanvasStrip : public ToolStrip
 {
     Q_OBJECT
@@ -23,9 +24,13 @@ public:
     ToolButton* button(const QString& label) const { return m_buttons.value(label); }
     ToolMenu* sizeMenu() const { return m_sizeMenu; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     ToolButton* addButton(const QString& symbol, const QString& label, std::function<void()> action);
     void refresh();
+    void showSizeMenuWhenNeeded();
 
     CanvasViewModel& m_model;
     QMap<QString, ToolButton*> m_buttons;

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <algorithm>
+
 namespace {
 
 bool hasFiles(const QMimeData* data)
@@ -169,6 +171,14 @@ void NoteEditor::documentChanged(int position, int removed, int added)
         m_state.store().setText(m_noteId, m_text.stored(), base);
 }
 
+qsizetype NoteEditor::blockRun(qsizetype display) const
+{
+    // Only a run shorter than a block matters, so the look back is bounded.
+    const qsizetype from = std::max({qsizetype(0), display - SoftBreaks::kUnits, m_breaks.lastAtOrBefore(display)});
+    const qsizetype feed = m_text.display(from, display).lastIndexOf(u'\n');
+    return feed < 0 ? display - from : display - from - feed - 1;
+}
+
 void NoteEditor::selectionMoved()
 {
     if (m_updating || m_state.store().currentID() != m_noteId)
@@ -193,6 +203,13 @@ void NoteEditor::applyState()
         const EditorText::DisplayEdit edit = m_text.setStored(store.current().text);
         const SoftBreaks::DisplayChange change =
             m_breaks.displayChanged(edit.position, edit.removed, edit.inserted.size());
+        // The new text comes in with soft breaks of its own, as it would in
+        // a note opened with it: another program's change may bring a line
+        // of megabytes, and one block of it would freeze the editor. The
+        // breaks continue the block the text lands in.
+        SoftBreaks inserted;
+        inserted.place(edit.inserted, blockRun(edit.position));
+        m_breaks.insert(edit.position, inserted);
         // One edit block: the command is one step of undo, and the rest of
         // the document (and the scroll position) stays as it was.
         QTextCursor cursor(document());
@@ -202,7 +219,7 @@ void NoteEditor::applyState()
         // Text that arrives right at the caret goes after it, so the user's
         // next key follows what they typed (Qt would move the caret along).
         const bool caretAtEdit = !textCursor().hasSelection() && textCursor().position() == change.position;
-        cursor.insertText(edit.inserted);
+        cursor.insertText(inserted.isEmpty() ? edit.inserted : inserted.documentText(edit.inserted, 0));
         cursor.endEditBlock();
         if (caretAtEdit) {
             QTextCursor caret = textCursor();

@@ -60,6 +60,8 @@ private:
     void finishLoading();
     void documentChanged(int position, int removed, int added);
     void selectionMoved();
+    // The units of the document block that stand before a display position.
+    qsizetype blockRun(qsizetype display) const;
 
     NotesViewModel& m_state;
     QString m_noteId;

@@ -38,34 +38,6 @@ QDateTime now()
     return QDateTime::currentDateTimeUtc();
 }
 
-// The editor's blocks for a text: pieces of bounded length, joined by the
-// block breaks setPlainText and insertText make of '\n'. Inside a piece a line
-// break of the text is a line separator: a block break there would read back
-// as no break at all.
-QString toEditorBlocks(const QString& text)
-{
-    const QList<qsizetype> ends = TodoText::pieceEnds(text);
-    QString blocks(text.size() + ends.size(), Qt::Uninitialized);
-    QChar* out = blocks.data();
-    qsizetype start = 0;
-    for (const qsizetype end : ends) {
-        if (start > 0)
-            *out++ = QLatin1Char('\n');
-        for (qsizetype i = start; i < end; ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c == u'\r' && i + 1 < end && text.at(i + 1) == u'\n')
-                continue; // CR LF is one break
-            if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator)
-                *out++ = QChar(QChar::LineSeparator);
-            else
-                *out++ = QChar(c);
-        }
-        start = end;
-    }
-    blocks.truncate(out - blocks.constData());
-    return blocks;
-}
-
 } // namespace
 
 // --- ReminderChip
@@ -126,7 +98,7 @@ void ReminderChip::paintEvent(QPaintEvent*)
 // --- RowEditor
 
 RowEditor::RowEditor(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : PieceEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setFont(Fonts::rounded(11));
@@ -145,36 +117,6 @@ RowEditor::RowEditor(QWidget* parent)
     pal.setColor(QPalette::Base, Qt::transparent);
     setPalette(pal);
     connect(this, &QPlainTextEdit::textChanged, this, &RowEditor::heightWanted);
-}
-
-void RowEditor::setItemText(const QString& text)
-{
-    m_original = text;
-    setPlainText(toEditorBlocks(text));
-    document()->setModified(false);
-}
-
-QString RowEditor::itemText() const
-{
-    // Unchanged, the text goes back exactly as it came, whatever it holds.
-    if (!document()->isModified())
-        return m_original;
-    QString text;
-    text.reserve(document()->characterCount());
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        text += block.text();
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text;
-}
-
-void RowEditor::insertFromMimeData(const QMimeData* source)
-{
-    if (!source || !source->hasText())
-        return;
-    // Pasted text gets the same shape as the item's: bounded blocks, line
-    // breaks as separators.
-    textCursor().insertText(toEditorBlocks(source->text()));
-    ensureCursorVisible();
 }
 
 int RowEditor::wantedHeight() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "todo/TodoItem.h"
+#include "todo/view/PieceEdit.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -37,20 +38,14 @@ private:
 
 // The in-place editor of a row: plain text that wraps and grows from one to
 // six lines. Return ends the editing; so does any loss of the focus except to
-// the editor's own context menu.
-// The text goes in as blocks of a bounded length, so the editor lays out only
-// the few on screen however long the text is; the text's own line breaks are
-// line separators inside the blocks. itemText() joins it back.
-class RowEditor : public QPlainTextEdit
+// the editor's own context menu. The text comes in pieces (see PieceEdit).
+class RowEditor : public PieceEdit
 {
     Q_OBJECT
 public:
     static constexpr int kMaxLines = 6;
 
     explicit RowEditor(QWidget* parent = nullptr);
-    void setItemText(const QString& text);
-    // The text as edited: the item's own when nothing was changed.
-    QString itemText() const;
     // The height the editor wants for its text, padding included.
     int wantedHeight() const;
 
@@ -61,10 +56,6 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void insertFromMimeData(const QMimeData* source) override;
-
-private:
-    QString m_original;
 };
 
 // One item of the to-do list: its check box, its text (edited in place on a

@@ -6,7 +6,6 @@
 #include "panel/KitSupport.h"
 #include "panel/PageStyle.h"
 #include "panel/PanelHeader.h"
-#include "panel/SteadyTextField.h"
 #include "todo/TodoStore.h"
 #include "panel/SymbolButton.h"
 #include "todo/view/TimeCard.h"
@@ -72,9 +71,7 @@ TodoView::TodoView(TodoStore& store, QWidget* parent)
     rowLayout->setSpacing(5);
     m_addButton = new SymbolButton(QStringLiteral("plus"), 9, SymbolButton::Tint::accent, {16, 16}, row);
     m_addButton->setLabels(QStringLiteral("Add"), QStringLiteral("Add"));
-    m_field = new SteadyTextField(QStringLiteral("Add a to do"), 11, std::nullopt, true, row);
-    // A to-do may be as long as the user likes: no cut at the field's usual limit.
-    m_field->setMaxLength(std::numeric_limits<int>::max());
+    m_field = new AddField(QStringLiteral("Add a to do"), row);
     m_field->setObjectName(QStringLiteral("todo.field"));
     m_clear = new ClearButton(row);
     m_clear->setField(m_field);
@@ -88,20 +85,15 @@ TodoView::TodoView(TodoStore& store, QWidget* parent)
     columnLayout->addWidget(m_addRow);
 
     connect(m_addButton, &QAbstractButton::clicked, this, &TodoView::addDraft);
-    connect(m_field, &SteadyTextField::submitted, this, &TodoView::addDraft);
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_draft = text;
-        m_clear->setBoundText(text);
-    });
-    connect(m_field, &SteadyTextField::editingChanged, this, [this](bool editing) {
+    connect(m_field, &AddField::submitted, this, &TodoView::addDraft);
+    // The field holds the draft; the clear button needs only whether there is one.
+    connect(m_field, &AddField::edited, this,
+            [this] { m_clear->setBoundText(m_field->isEmpty() ? QString() : QStringLiteral("draft")); });
+    connect(m_field, &AddField::editingChanged, this, [this](bool editing) {
         m_typing = editing;
         updateClear();
     });
-    connect(m_clear, &ClearButton::cleared, this, [this] {
-        m_draft.clear();
-        m_field->setBoundText(m_draft);
-        m_clear->setBoundText(m_draft);
-    });
+    connect(m_clear, &ClearButton::cleared, this, &TodoView::clearDraft);
 
     // The list on the page, with the time card laid over its bottom edge.
     m_list = new TodoList(m_store);
@@ -142,10 +134,14 @@ void TodoView::updateClear()
 
 void TodoView::addDraft()
 {
-    m_store.add(m_draft);
-    m_draft.clear();
-    m_field->setBoundText(m_draft);
-    m_clear->setBoundText(m_draft);
+    m_store.add(m_field->itemText());
+    clearDraft();
+}
+
+void TodoView::clearDraft()
+{
+    m_field->setItemText({});
+    m_clear->setBoundText({});
 }
 
 void TodoView::pickTime(const TodoItem& item)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "todo/TodoItem.h"
+#include "todo/view/AddField.h"
 #include "todo/view/TimeCard.h"
 
 #include <QPointer>
@@ -11,7 +12,6 @@
 class AppModel;
 class ClearButton;
 class HeaderSubtitle;
-class SteadyTextField;
 class SymbolButton;
 class TodoList;
 class TodoStore;
@@ -29,7 +29,7 @@ public:
 
     TodoStore& store() const { return m_store; }
     TodoList* list() const { return m_list; }
-    SteadyTextField* addField() const { return m_field; }
+    AddField* addField() const { return m_field; }
     SymbolButton* addButton() const { return m_addButton; }
     ClearButton* clearButton() const { return m_clear; }
     HeaderSubtitle* subtitle() const { return m_subtitle; }
@@ -50,19 +50,19 @@ protected:
 
 private:
     void addDraft();
+    void clearDraft();
     void updateSubtitle();
     void updateClear();
     void placeCard();
     void dropCard();
 
     TodoStore& m_store;
-    QString m_draft;
     bool m_typing = false;
     bool m_overField = false;
     HeaderSubtitle* m_subtitle;
     QWidget* m_addRow;
     SymbolButton* m_addButton;
-    SteadyTextField* m_field;
+    AddField* m_field;
     ClearButton* m_clear;
     QWidget* m_page;
     TodoList* m_list;

@@ -563,12 +563,27 @@ void TestCanvasView::undrawableCanvasSaysSo()
     QFETCH(double, height);
     m = std::make_unique<CanvasFixture>();
     CanvasFixture& f = *m;
+    // The smallest panel: the size menu starts out past the strip's end.
+    f.view->resize(230, 300);
+    CanvasStrip* strip = f.view->strip();
+    // In view and clear of the end arrows, which cover the edges while the
+    // pointer is over the strip.
+    const auto sizeMenuInView = [strip] {
+        const QRect menu(strip->sizeMenu()->mapTo(strip, QPoint(0, 0)), strip->sizeMenu()->size());
+        const int arrow = strip->moreArrow()->width();
+        return strip->rect()
+            .adjusted(strip->earlierArrow()->isVisible() ? arrow : 0, 0, strip->moreArrow()->isVisible() ? -arrow : 0, 0)
+            .contains(menu);
+    };
+    QTRY_VERIFY(!sizeMenuInView());
     f.state().addElement("rect");
     QVERIFY(f.state().barShown());
     f.store().update(false, [&](CanvasDoc& doc) {
         doc.width = width;
         doc.height = height;
     });
+    // The menu the message names scrolls into view.
+    QTRY_VERIFY(sizeMenuInView());
     // The message stands where the canvas would be; no drawing, element bar
     // or zoom percentage goes with it.
     CanvasArea* area = f.view->area();
@@ -585,6 +600,17 @@ void TestCanvasView::undrawableCanvasSaysSo()
     QVERIFY(!area->undrawableMessage()->isVisible());
     QVERIFY(area->scrollArea()->isVisible());
     QVERIFY(f.state().barShown());
+
+    // Opened again on such a canvas, with the strip at its start: the menu shows.
+    f.store().update(false, [&](CanvasDoc& doc) {
+        doc.width = width;
+        doc.height = height;
+    });
+    f.view->hide();
+    strip->scrollBy(-strip->farthest(), false);
+    QVERIFY(!sizeMenuInView());
+    f.view->show();
+    QTRY_VERIFY(sizeMenuInView());
 }
 
 QTEST_MAIN(TestCanvasView)

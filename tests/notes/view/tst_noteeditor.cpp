@@ -66,6 +66,8 @@ private Q_SLOTS:
     void staleSelectionIsNotApplied();
     void outsideChangeShowsWithTheCaretKept_data();
     void outsideChangeShowsWithTheCaretKept();
+    void outsideLongLineShowsInBlocks_data();
+    void outsideLongLineShowsInBlocks();
     void lateChangesGoToTheirOwnNote();
     void droppedFilesAreNotInserted();
     void everyShapeOpensAndTakesAKey_data();
@@ -210,6 +212,49 @@ void TestNoteEditor::outsideChangeShowsWithTheCaretKept()
     QCOMPARE(f.state.selection(), std::optional(TextRange{caret, 0}));
     QTest::keyClicks(f.editor.get(), QStringLiteral("!"));
     QCOMPARE(f.currentFile(), QByteArray(onDisk).insert(caret, '!'));
+}
+
+void TestNoteEditor::outsideLongLineShowsInBlocks_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    const QString mega(1 << 20, u'm');
+    const QString words = QStringLiteral("word ").repeated((1 << 20) / 5);
+    const QString near(SoftBreaks::kUnits - 10, u'n');
+    QTest::newRow("a line of 1 MB added below") << QStringList{QStringLiteral("one two\n") + mega + QStringLiteral("\nthree")};
+    QTest::newRow("1 MB of words added to the caret's line")
+        << QStringList{QStringLiteral("one two") + words + QStringLiteral("\nthree")};
+    QTest::newRow("1 MB with surrogate pairs in the middle of a line")
+        << QStringList{QStringLiteral("one t") + QStringLiteral("\U0001F600").repeated(1 << 19) + QStringLiteral("wo\nthree")};
+    // Appended again and again to one line, in pieces shorter than a block.
+    QTest::newRow("short pieces added to one line") << QStringList{
+        QStringLiteral("one two") + near + QStringLiteral("\nthree"),
+        QStringLiteral("one two") + near + near + QStringLiteral("\nthree"),
+        QStringLiteral("one two") + near + near + near + QStringLiteral("\nthree")};
+}
+
+// Text that another program's change brings in shows in blocks of bounded
+// length, as it would in the note opened again, and the note keeps it exactly.
+void TestNoteEditor::outsideLongLineShowsInBlocks()
+{
+    QFETCH(QStringList, changes);
+    EditorFixture f(QStringLiteral("one two\nthree"));
+    f.caretAt(7);
+    for (const QString& onDisk : changes) {
+        QSaveFile file(f.store.notePath(f.store.currentID()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(onDisk.toUtf8());
+        QVERIFY(file.commit());
+        QTRY_COMPARE_WITH_TIMEOUT(f.editor->toPlainText().remove(u'\n'), QString(onDisk).remove(u'\n'), 10'000);
+        QCOMPARE(f.store.text(), onDisk);
+        for (QTextBlock block = f.editor->document()->begin(); block.isValid(); block = block.next())
+            QVERIFY2(block.length() <= SoftBreaks::kUnits + 1, qPrintable(QString::number(block.length())));
+    }
+    // The soft breaks map back exactly: a key at the end reaches the file there.
+    const QString last = changes.last();
+    f.caretAt(f.editor->document()->characterCount() - 1);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("!"));
+    QCOMPARE(f.currentFile(), (last + u'!').toUtf8());
+    QCOMPARE(f.state.selection(), (TextRange{last.size() + 1, 0}));
 }
 
 void TestNoteEditor::lateChangesGoToTheirOwnNote()
