@@ -12,7 +12,9 @@
 // chosen (a click on the dock through xdotool), as the page rests off screen:
 // resident memory (RSS) and, since the helpers share most of their pages with
 // the app, proportional memory (PSS) beside it. The goal: the total resident
-// memory under 150 MB within 60 s of leaving.
+// memory under 150 MB within 60 s of leaving. Run as root the helpers have no
+// sandbox; run as another user they do, and the PSS of a sandboxed helper,
+// which the system does not let us read, counts as 0.
 #include "browser/view/LoopbackSite.h"
 #include "support/ChildProcesses.h"
 
