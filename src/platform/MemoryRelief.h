@@ -12,7 +12,9 @@
 //
 // Only pages that are the file's own are given up. A page the process has
 // written to (relocations, or any copy made on write) holds data found
-// nowhere else and stays, as does everything in writable mappings.
+// nowhere else and stays, as does everything in writable mappings. Each page
+// is judged from the system's page table just before it is given up; a file
+// meant here is one no other thread unmaps meanwhile, as libraries are.
 namespace MemoryRelief {
 
 // Every read-only file mapping whose path contains one of `pathParts`; the

@@ -1,5 +1,6 @@
 #include "platform/MemoryRelief.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 

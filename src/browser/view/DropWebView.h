@@ -22,8 +22,9 @@ class QWebEngineProfile;
 // memory back. The address and history stay; the page loads again when it
 // is shown. A page the engine wants kept running (it plays sound) waits.
 // kReliefAfterMs after the discard, once the engine has let go of the page,
-// the resident pages of the libraries it ran with are handed back to the
-// system (MemoryRelief); the few still in use come back from the file cache.
+// the resident pages of every library (the engine's, and the software
+// renderer it brought in) are handed back to the system (MemoryRelief); the
+// ones still in use come back from the file cache.
 class DropWebView : public QWebEngineView, public WebView
 {
     Q_OBJECT
