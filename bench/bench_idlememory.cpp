@@ -8,8 +8,13 @@
 // should exist before the browser is opened).
 //
 // After the browser: the app and its web engine processes together with a
-// loopback page shown, then each 10 s for 60 s after another tool was chosen
-// (a click on the dock through xdotool), as the page rests off screen.
+// loopback page shown, then at once and 20, 40 and 60 s after another tool was
+// chosen (a click on the dock through xdotool), as the page rests off screen:
+// resident memory (RSS) and, since the helpers share most of their pages with
+// the app, proportional memory (PSS) beside it. The goal: the total resident
+// memory under 150 MB within 60 s of leaving. Run as root the helpers have no
+// sandbox; run as another user they do, and the PSS of a sandboxed helper,
+// which the system does not let us read, counts as 0.
 #include "browser/view/LoopbackSite.h"
 #include "support/ChildProcesses.h"
 
@@ -31,25 +36,64 @@
 
 namespace {
 
-double residentMegabytes(qint64 pid)
+// One "Name:  N kB" line of a /proc file, in MB; 0 when unreadable.
+double procMegabytes(const QString& path, const QByteArray& key)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
 }
 
-// The app and every process below it (the web engine's helpers), in MB.
-double residentMegabytesWithChildren(qint64 pid)
+double residentMegabytes(qint64 pid)
 {
-    double total = residentMegabytes(pid);
-    for (const ChildProcess& child : childProcesses(pid))
-        total += residentMegabytesWithChildren(child.pid);
-    return total;
+    return procMegabytes(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:");
+}
+
+// Resident (every mapped page counted in full in each process) and
+// proportional (a page shared by n processes counted 1/n in each) memory of
+// the app and of every process below it (the web engine's helpers), in MB.
+struct Footprint {
+    double mainRss = 0;
+    double mainPss = 0;
+    double helpersRss = 0;
+    double helpersPss = 0;
+    int helpers = 0;
+    double rss() const { return mainRss + helpersRss; }
+    double pss() const { return mainPss + helpersPss; }
+};
+
+void addHelpers(qint64 pid, Footprint& footprint)
+{
+    for (const ChildProcess& child : childProcesses(pid)) {
+        footprint.helpersRss += residentMegabytes(child.pid);
+        footprint.helpersPss += procMegabytes(QStringLiteral("/proc/%1/smaps_rollup").arg(child.pid), "Pss:");
+        ++footprint.helpers;
+        addHelpers(child.pid, footprint);
+    }
+}
+
+Footprint footprintOf(qint64 pid)
+{
+    Footprint footprint;
+    footprint.mainRss = residentMegabytes(pid);
+    footprint.mainPss = procMegabytes(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), "Pss:");
+    addHelpers(pid, footprint);
+    return footprint;
+}
+
+void count(benchmark::State& state, const QString& moment, const Footprint& footprint)
+{
+    const auto name = [&](const char* what) { return QStringLiteral("%1_%2").arg(moment, what).toStdString(); };
+    state.counters[name("RSS_MB")] = footprint.rss();
+    state.counters[name("PSS_MB")] = footprint.pss();
+    state.counters[name("main_RSS_MB")] = footprint.mainRss;
+    state.counters[name("helpers_RSS_MB")] = footprint.helpersRss;
+    state.counters[name("helpers")] = footprint.helpers;
 }
 
 // Waits while the event loop runs (the loopback site answers on it).
@@ -183,15 +227,16 @@ void BM_BrowserMemoryAfterLeavingIt(benchmark::State& state)
             return;
         }
         wait(8000);
-        state.counters["browser_shown_MB"] = residentMegabytesWithChildren(pid);
+        count(state, QStringLiteral("shown"), footprintOf(pid));
         // The dock runs along the panel's bottom edge; its second item is the calendar.
         QProcess click;
         click.start(xdotool, {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid), "--name", "Tindelle",
                               "mousemove", "--window", "%1", "62", "264", "click", "1"});
         click.waitForFinished(20'000);
-        for (int s = 10; s <= 60; s += 10) {
-            wait(10'000);
-            state.counters[QStringLiteral("after_%1s_MB").arg(s).toStdString()] = residentMegabytesWithChildren(pid);
+        count(state, QStringLiteral("left_0s"), footprintOf(pid));
+        for (int s = 20; s <= 60; s += 20) {
+            wait(20'000);
+            count(state, QStringLiteral("left_%1s").arg(s), footprintOf(pid));
         }
         if (run.app.state() != QProcess::Running) {
             state.SkipWithError("the application ended early");

@@ -59,6 +59,8 @@ int AppDelegate::run(int argc, char** argv)
     // web engine shares would load a software renderer for every run. The
     // tool switch makes it before the browser's view (ToolViews.cpp).
     GlShare::defer();
+    // Before any thread starts: the environment is not safe to change later.
+    DropWebView::prepareEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tindelle"));
     QApplication::setApplicationVersion(QStringLiteral(TINDELLE_VERSION));

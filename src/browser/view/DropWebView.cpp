@@ -2,6 +2,7 @@
 
 #include "browser/AddressRule.h"
 #include "browser/LoadFailure.h"
+#include "platform/MemoryRelief.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -57,6 +58,20 @@ LoadFailure::Domain domainOf(QWebEngineLoadingInfo::ErrorDomain domain)
 }
 
 } // namespace
+
+void DropWebView::prepareEngine()
+{
+    // The engine keeps a resident template process (about 50 MB) from which
+    // it would start helpers that run without a sandbox; its network and GPU
+    // work run inside the app here, so it mostly serves nothing. Such a
+    // helper is started on its own when needed instead. The renderers keep
+    // their sandbox and their own template. Whatever the user set stays.
+    static const QByteArray kFlag = QByteArrayLiteral("--no-unsandboxed-zygote");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.split(' ').contains(kFlag))
+        return;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? kFlag : flags + ' ' + kFlag);
+}
 
 std::unique_ptr<WebView> DropWebView::make(bool persistent)
 {
@@ -139,10 +154,11 @@ void DropWebView::setZoom(double factor)
     setZoomFactor(std::max(factor, kMinimumZoom));
 }
 
-void DropWebView::setRestDelays(int freezeAfterMs, int discardAfterMs)
+void DropWebView::setRestDelays(int freezeAfterMs, int discardAfterMs, int reliefAfterMs)
 {
     m_freezeAfterMs = freezeAfterMs;
     m_discardAfterMs = std::max(freezeAfterMs, discardAfterMs);
+    m_reliefAfterMs = reliefAfterMs;
     if (m_rest.isActive())
         m_rest.start(m_freezeAfterMs);
 }
@@ -186,8 +202,14 @@ void DropWebView::rest()
             return;
         }
         p->setLifecycleState(State::Discarded);
+        m_rest.start(m_reliefAfterMs);
         return;
-    case State::Discarded: return;
+    case State::Discarded:
+        // Every library, not only the engine's own: the software renderer
+        // and its compiler came in with the page, and the rest of the app
+        // only takes back the pages it goes on using.
+        MemoryRelief::handBackFilePages({QByteArrayLiteral(".so")});
+        return;
     }
 }
 

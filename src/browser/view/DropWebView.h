@@ -21,12 +21,21 @@ class QWebEngineProfile;
 // kDiscardAfterMs discarded, which ends its renderer process and gives that
 // memory back. The address and history stay; the page loads again when it
 // is shown. A page the engine wants kept running (it plays sound) waits.
+// kReliefAfterMs after the discard, once the engine has let go of the page,
+// the resident pages of every library (the engine's, and the software
+// renderer it brought in) are handed back to the system (MemoryRelief); the
+// ones still in use come back from the file cache.
 class DropWebView : public QWebEngineView, public WebView
 {
     Q_OBJECT
 public:
     static constexpr int kFreezeAfterMs = 5'000;
     static constexpr int kDiscardAfterMs = 15'000;
+    static constexpr int kReliefAfterMs = 5'000;
+
+    // Settles the engine's options; called before the app's first thread
+    // starts, as they travel in the environment.
+    static void prepareEngine();
 
     // `persistent`: cookies and cache kept under the user's data and cache
     // folders like a browser's; test runs keep nothing.
@@ -55,7 +64,7 @@ public:
     void setZoom(double factor) override;
 
     // Tests shorten how long a page off screen waits before each step.
-    void setRestDelays(int freezeAfterMs, int discardAfterMs);
+    void setRestDelays(int freezeAfterMs, int discardAfterMs, int reliefAfterMs = kReliefAfterMs);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -81,4 +90,5 @@ private:
     QTimer m_rest;
     int m_freezeAfterMs = kFreezeAfterMs;
     int m_discardAfterMs = kDiscardAfterMs;
+    int m_reliefAfterMs = kReliefAfterMs;
 };

@@ -261,7 +261,7 @@ void TestDropWebView::pageOffScreenRestsAndComesBack()
     waitForPage(m_site->url("/a"));
     m_model->go(m_site->url("/b"));
     waitForPage(m_site->url("/b"));
-    m_view->setRestDelays(100, 400);
+    m_view->setRestDelays(100, 400, 200);
     QWebEnginePage* page = m_view->page();
 
     // Back on screen while only frozen: it runs on, without loading again.
@@ -274,11 +274,13 @@ void TestDropWebView::pageOffScreenRestsAndComesBack()
     QCOMPARE(page->lifecycleState(), State::Active);
     QCOMPARE(m_site->requests("/b"), loads);
 
-    // Off screen for longer: frozen, then discarded. The address and the
-    // history stay, and showing the view loads the page again.
+    // Off screen for longer: frozen, discarded, and the libraries' pages
+    // handed back. The address and the history stay, and showing the view
+    // loads the page again.
     m_view->hide();
     QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), State::Frozen, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), State::Discarded, 5000);
+    QTest::qWait(1000);
     QCOMPARE(m_model->address(), m_site->url("/b").mid(7));
     QCOMPARE(m_view->url().toString(), m_site->url("/b"));
     QSignalSpy loading(page, &QWebEnginePage::loadStarted);
