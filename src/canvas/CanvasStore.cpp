@@ -5,6 +5,7 @@
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSet>
 
@@ -47,7 +48,18 @@ CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, Trash
     , m_defaults(defaults)
     , m_pictures(m_folder.path())
 {
+    // The writer's thread only says there is news; the news is read here.
+    m_writer = std::make_unique<CanvasWriter>(
+        m_folder, [this] { QMetaObject::invokeMethod(this, &CanvasStore::reportWrites, Qt::QueuedConnection); });
     load(dataDirectory);
+    // While the app still stands, so a failure at quit is still reported.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &CanvasStore::finishWrites);
+}
+
+CanvasStore::~CanvasStore()
+{
+    m_writer->finish();
 }
 
 void CanvasStore::load(const QString& dataDirectory)
@@ -126,7 +138,10 @@ void CanvasStore::migrate(const QString& legacyPath)
             m_docs.removeIf([&](const CanvasDoc& d) { return d.id == doc.id; });
             return;
         }
-        if (!save(doc))
+        // At once: the legacy file may only go once every canvas is on disk.
+        const CanvasWriter::Outcome outcome = CanvasWriter::writeNow(m_folder, doc);
+        report(outcome);
+        if (!outcome.result)
             return;
     }
     m_folder.trashFile(legacyPath);
@@ -174,16 +189,29 @@ void CanvasStore::update(bool save, const std::function<void(CanvasDoc&)>& chang
         Q_EMIT docsChanged();
 }
 
-bool CanvasStore::save(const CanvasDoc& doc)
+void CanvasStore::save(const CanvasDoc& doc)
 {
-    const std::optional<QByteArray> bytes = CanvasFile::encode(doc);
-    const SafeFile::WriteResult result =
-        bytes ? m_folder.write(DocumentId::text(doc.id), *bytes) : SafeFile::WriteResult {SafeFile::WriteError::failed};
-    Q_EMIT writeFinished(m_folder.filePath(DocumentId::text(doc.id)), doc.name, result);
-    if (!result)
-        return false;
+    // Encoding a canvas of millions of points takes longer than a frame:
+    // the writer does it from this copy, which shares the item list.
     ++m_writes;
-    return true;
+    m_writer->write(doc);
+}
+
+void CanvasStore::finishWrites()
+{
+    m_writer->finish();
+    reportWrites();
+}
+
+void CanvasStore::report(const CanvasWriter::Outcome& outcome)
+{
+    Q_EMIT writeFinished(outcome.file, outcome.name, outcome.result);
+}
+
+void CanvasStore::reportWrites()
+{
+    for (const CanvasWriter::Outcome& outcome : m_writer->takeOutcomes())
+        report(outcome);
 }
 
 QString CanvasStore::nextName() const
@@ -220,6 +248,8 @@ void CanvasStore::rename(const QString& name)
 void CanvasStore::deleteCurrent()
 {
     const QUuid id = m_currentID;
+    // A write still under way would bring the file back after the move.
+    finishWrites();
     // A failed move does not stop the deletion.
     m_folder.moveToTrash(DocumentId::text(id));
     for (const QString& path : m_otherFiles.take(id))

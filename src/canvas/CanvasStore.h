@@ -3,6 +3,7 @@
 #include "canvas/CanvasDoc.h"
 #include "canvas/CanvasDrawing.h"
 #include "canvas/CanvasPictures.h"
+#include "canvas/CanvasWriter.h"
 #include "core/DocumentFolder.h"
 
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Defaults;
@@ -21,7 +23,9 @@ class Defaults;
 // them, and which canvas is current ("currentCanvas"). The only writer of
 // those files. Holds at least one canvas at all times; a canvas the store
 // makes for an empty folder ("Canvas 1") gets its file at its first saved
-// change. Main thread only.
+// change. Main thread only; files are written on a thread of the store's own
+// (see CanvasWriter), and every write's outcome comes back here as
+// writeFinished.
 class CanvasStore : public QObject
 {
     Q_OBJECT
@@ -30,6 +34,8 @@ public:
     // "canvases.json" of earlier versions still holds, and restores the
     // current canvas. `trash` takes the files of deleted canvases.
     CanvasStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent = nullptr);
+    // Finishes every write handed over: a quit never loses the last change.
+    ~CanvasStore() override;
 
     // All canvases in load order, new ones at the end; never empty.
     const QList<CanvasDoc>& docs() const { return m_docs; }
@@ -46,12 +52,16 @@ public:
     // every step and once with save on at the release. docsChanged fires
     // when the canvas really changed.
     void update(bool save, const std::function<void(CanvasDoc&)>& change);
-    // Writes one canvas's file whole and atomically; false when the canvas
-    // holds a number JSON can't carry or the write failed (the old file then
-    // stays as it was).
-    bool save(const CanvasDoc& doc);
-    // How many canvas files have been written (tests and benchmarks count
-    // the writes of a gesture).
+    // Hands the canvas as it is now to the writer, which writes its file
+    // whole and atomically and returns at once. A canvas holding a number
+    // JSON can't carry, or a failed write, leaves the old file as it was;
+    // writeFinished tells either way.
+    void save(const CanvasDoc& doc);
+    // Waits for every write handed over and reports each (writeFinished)
+    // before returning. Deleting a canvas does it first; so does quitting.
+    void finishWrites();
+    // How many canvas writes have been handed over (tests and benchmarks
+    // count the writes of a gesture).
     int writeCount() const { return m_writes; }
 
     // Appends "Canvas N" (N = count + 1), 1080 × 1080 on white, makes it
@@ -104,6 +114,8 @@ Q_SIGNALS:
 private:
     void load(const QString& dataDirectory);
     void migrate(const QString& legacyPath);
+    void report(const CanvasWriter::Outcome& outcome);
+    void reportWrites();
     CanvasDoc* editableCurrent();
     QString nextName() const;
 
@@ -116,4 +128,6 @@ private:
     QHash<QUuid, QStringList> m_otherFiles;
     CanvasPictureCache m_pictures;
     int m_writes = 0;
+    // After the folder, which it writes into.
+    std::unique_ptr<CanvasWriter> m_writer;
 };

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void currentCanvasPreference();
     void updateWritesOnlyWhenAsked();
     void refusedSaveKeepsTheOldFile();
+    void pendingWritesFinishBeforeDeleteAndQuit();
     void migratesTheLegacyFile();
     void legacyMigrationRule_data();
     void legacyMigrationRule();
@@ -108,6 +109,7 @@ void TestCanvasStore::emptyFolderShowsAnUnsavedCanvas()
     store->update(false, [](CanvasDoc& d) { d.background.reset(); });
     QCOMPARE(m_data->files(QStringLiteral("Canvas")), QStringList());
     store->update(true, [](CanvasDoc& d) { d.background = 3; });
+    store->finishWrites();
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(first.id))), std::optional(store->current()));
 }
 
@@ -176,6 +178,7 @@ void TestCanvasStore::updateWritesOnlyWhenAsked()
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(a.id)))->items.size(), 0);
     store->update(true, [](CanvasDoc&) {});
     QCOMPARE(changed.count(), 3); // no change, but written
+    store->finishWrites();
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(a.id)))->items.first().x, 3.0);
     // Nothing happens when the current id names no canvas.
     store->setCurrentID(QUuid::createUuid());
@@ -187,11 +190,45 @@ void TestCanvasStore::refusedSaveKeepsTheOldFile()
 {
     auto store = makeStore();
     store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Kept"); });
+    store->finishWrites();
     const QByteArray before = m_data->read(canvasFile(store->currentID()));
     QVERIFY(!before.isEmpty());
+    QSignalSpy written(store.get(), &CanvasStore::writeFinished);
     store->update(true, [](CanvasDoc& d) { d.width = std::numeric_limits<double>::quiet_NaN(); });
+    store->finishWrites();
     QCOMPARE(m_data->read(canvasFile(store->currentID())), before);
-    QVERIFY(!store->save(store->current()));
+    // The refusal still reaches the user.
+    QCOMPARE(written.count(), 1);
+    QVERIFY(!written.first().at(2).value<SafeFile::WriteResult>());
+}
+
+void TestCanvasStore::pendingWritesFinishBeforeDeleteAndQuit()
+{
+    // Big enough that its write is still under way when the next call comes.
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.points = QList<CanvasPoint>(100'000, CanvasPoint {3.25, 4.5, {}});
+    QUuid deleted;
+    QUuid kept;
+    {
+        auto store = makeStore();
+        store->newCanvas();
+        deleted = store->currentID();
+        store->update(true, [&](CanvasDoc& d) { d.items = {stroke}; });
+        // Deleting waits for it: the file does not come back after the move.
+        store->deleteCurrent();
+        QCOMPARE(m_data->trashed, QStringList {m_data->filePath(canvasFile(deleted))});
+        kept = store->currentID();
+        store->update(true, [&](CanvasDoc& d) { d.items = {stroke}; });
+        // Destroyed as at quit, with that write still pending.
+    }
+    QVERIFY(!QFileInfo::exists(m_data->filePath(canvasFile(deleted))));
+    const QStringList inTrash = QDir(m_data->filePath(QStringLiteral("Trash (test)"))).entryList(QDir::Files);
+    QCOMPARE(inTrash.size(), 1);
+    QCOMPARE(CanvasFile::decode(m_data->read(QStringLiteral("Trash (test)/") + inTrash.first()))->items,
+             QList<CanvasItem> {stroke});
+    QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(kept)))->items, QList<CanvasItem> {stroke});
 }
 
 void TestCanvasStore::migratesTheLegacyFile()
@@ -280,6 +317,7 @@ void TestCanvasStore::oneCanvasInTwoFiles()
     auto store = makeStore();
     QCOMPARE(namesOf(store->docs()), QStringList {"Original"});
     store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Edited"); });
+    store->finishWrites();
     QCOMPARE(CanvasFile::decode(m_data->read(QStringLiteral("Canvas/Original copy.json")))->name, QStringLiteral("Copy"));
     // Deleting the canvas retires both files, so it does not come back.
     store->deleteCurrent();
@@ -297,6 +335,7 @@ void TestCanvasStore::newRenameAndDelete()
     store->newCanvas();
     QCOMPARE(namesOf(store->docs()), (QStringList {"Canvas 1", "Canvas 2", "Canvas 3"}));
     QCOMPARE(store->current().name, QStringLiteral("Canvas 3"));
+    store->finishWrites();
     QVERIFY(QFileInfo::exists(m_data->filePath(canvasFile(store->currentID()))));
     QCOMPARE(changed.count(), 2);
     const QUuid second = store->docs()[1].id;
@@ -323,6 +362,7 @@ void TestCanvasStore::deletingTheOnlyCanvas()
     QVERIFY(store->currentID() != old);
     QCOMPARE(store->current().name, QStringLiteral("Canvas 1"));
     // Saved at once; the picture stays in the folder; the old file is in the trash.
+    store->finishWrites();
     QVERIFY(QFileInfo::exists(m_data->filePath(canvasFile(store->currentID()))));
     QCOMPARE(m_data->files(QStringLiteral("Canvas")).filter(QStringLiteral(".png")).size(), 1);
     QCOMPARE(m_data->trashed, QStringList {m_data->filePath(canvasFile(old))});
@@ -345,6 +385,7 @@ void TestCanvasStore::rename()
     auto store = makeStore();
     store->rename(typed);
     QCOMPARE(store->current().name, stored);
+    store->finishWrites();
     QCOMPARE(QFileInfo::exists(m_data->filePath(canvasFile(store->currentID()))), stored != QLatin1String("Canvas 1"));
 }
 
@@ -380,6 +421,7 @@ void TestCanvasStore::importFitsAndCentres()
     const QSize drawn = frame.size().toSize().boundedTo(pixels);
     QCOMPARE(store->exportPictures(store->current())(*item.image).size(), drawn);
     // Saved with the new item.
+    store->finishWrites();
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(store->currentID())))->items.size(), 1);
 }
 
@@ -394,6 +436,7 @@ void TestCanvasStore::importRefusals()
     m_data->write(QStringLiteral("words.png"), "just words");
     QCOMPARE(store->importImage(m_data->filePath(QStringLiteral("words.png"))).refusal, Refusal::notAPicture);
     QVERIFY(store->current().items.isEmpty());
+    store->finishWrites();
     QCOMPARE(m_data->files(QStringLiteral("Canvas")), QStringList());
     // Hostile picture names from a file are never read.
     QVERIFY(store->image(QStringLiteral("../big.png")).isNull());
@@ -411,6 +454,7 @@ void TestCanvasStore::demoCanvasIsNotWritten()
     store->newUnsavedCanvas({item});
     QCOMPARE(namesOf(store->docs()), (QStringList {"Mine", "Canvas 2"}));
     QCOMPARE(store->current().items.size(), 1);
+    store->finishWrites();
     QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), 1);
     QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), DocumentId::text(store->currentID()));
 }

@@ -15,9 +15,10 @@
 
 namespace {
 
-// The canvas as written to disk.
+// The canvas as written to disk, once the writer is done.
 CanvasDoc stored(CanvasFixture& f)
 {
+    f.store().finishWrites();
     const std::optional<CanvasDoc> doc =
         CanvasFile::decode(f.model.data.read("Canvas/" + DocumentId::text(f.store().currentID()) + ".json"));
     return doc.value_or(CanvasDoc {});
