@@ -251,11 +251,15 @@ void BM_Click(benchmark::State& state)
         repaintMs += clock.nsecsElapsed() / 1e6;
     }
     const double n = double(state.iterations());
+    // The whole click as the main thread feels it: press, release with the
+    // hand-over of its write, repaint.
+    state.counters["clickMs"] = (pressMs + releaseMs + repaintMs) / n;
     state.counters["pressMs"] = pressMs / n;
     state.counters["releaseMs"] = releaseMs / n;
     state.counters["repaintMs"] = repaintMs / n;
     state.SetLabel(kNames[state.range(0)]);
     state.counters["writes"] = f.model->canvas->writeCount() - writes;
+    f.model->canvas->finishWrites();
 }
 
 void BM_DragStep(benchmark::State& state)
@@ -267,13 +271,25 @@ void BM_DragStep(benchmark::State& state)
     send(f.surface(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     f.surface()->repaint();
     int i = 0;
+    // Where the time goes: the move (the item changed) and the repaint.
+    double moveMs = 0, repaintMs = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
         const QPointF to = at + QPointF(10 * std::sin(i / 10.0), 10 * std::cos(i / 7.0));
         ++i;
+        clock.start();
         send(f.surface(), QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        moveMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
         f.surface()->repaint();
+        repaintMs += clock.nsecsElapsed() / 1e6;
     }
+    clock.start();
     send(f.surface(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    state.counters["releaseMs"] = clock.nsecsElapsed() / 1e6;
+    f.model->canvas->finishWrites();
+    state.counters["moveMs"] = moveMs / double(state.iterations());
+    state.counters["repaintMs"] = repaintMs / double(state.iterations());
     state.SetLabel(kNames[state.range(0)]);
 }
 
@@ -336,20 +352,27 @@ void BM_PhotoSteps(benchmark::State& state)
     state.counters["rssMB"] = residentMB();
 }
 
-// What a click's write costs: encoding the canvas, and the whole atomic write.
+// What a click's write costs: encoding the canvas, and the whole atomic
+// write on the store's writer; "handOffMs" is the part the main thread waits
+// for.
 void BM_Save(benchmark::State& state)
 {
     Fixture f(int(state.range(0)));
     const CanvasDoc& doc = f.model->canvas->current();
     double encodeMs = 0;
+    double handOffMs = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
         benchmark::DoNotOptimize(CanvasFile::encode(doc));
         encodeMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
         f.model->canvas->save(doc);
+        handOffMs += clock.nsecsElapsed() / 1e6;
+        f.model->canvas->finishWrites();
     }
     state.counters["encodeMs"] = encodeMs / double(state.iterations());
+    state.counters["handOffMs"] = handOffMs / double(state.iterations());
     state.SetLabel(kNames[state.range(0)]);
 }
 
