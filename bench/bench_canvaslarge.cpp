@@ -153,10 +153,11 @@ struct Fixture {
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<CanvasView> view;
-    double loadMs = 0;
+    double loadMs = 0; // until the model stands (and the panel could show)
+    double readyMs = 0; // until every canvas is read
     double fileMB = 0;
 
-    explicit Fixture(int kind)
+    explicit Fixture(int kind, bool waitForLoading = true)
     {
         const CanvasDoc doc = canvasFor(kind);
         QDir().mkpath(dir.filePath("Canvas"));
@@ -173,6 +174,11 @@ struct Fixture {
         model = std::make_unique<AppModel>(
             *defaults, [path = dir.path()] { return path; }, true, [](const QString&) { return false; });
         loadMs = clock.nsecsElapsed() / 1e6;
+        // A large canvas is read on the store's loader meanwhile.
+        if (!waitForLoading)
+            return;
+        model->canvas->finishLoading();
+        readyMs = clock.nsecsElapsed() / 1e6;
     }
 
     void open()
@@ -223,9 +229,34 @@ void BM_OpenTool(benchmark::State& state)
     }
     state.SetLabel(kNames[state.range(0)]);
     state.counters["loadMs"] = f.loadMs;
+    state.counters["readyMs"] = f.readyMs;
     state.counters["fileMB"] = f.fileMB;
     state.counters["items"] = double(f.model->canvas->current().items.size());
     state.counters["wholeMs"] = wholeMs;
+}
+
+// Starting with the 3,000,000-point canvas (53 MB) remembered as the
+// current one and the canvas tool shown: the model made and the tool shown
+// and painted ("panelMs", while the canvas is still read), and the time
+// until the canvas is read ("readyMs").
+void BM_StartWithLargeCanvas(benchmark::State& state)
+{
+    double panelMs = 0, readyMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fixture f(stroke3M, false);
+        QElapsedTimer clock;
+        clock.start();
+        f.open();
+        QPixmap picture = f.view->grab();
+        benchmark::DoNotOptimize(picture);
+        panelMs = f.loadMs + clock.nsecsElapsed() / 1e6;
+        f.model->canvas->finishLoading();
+        readyMs = f.loadMs + clock.nsecsElapsed() / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["panelMs"] = panelMs;
+    state.counters["readyMs"] = readyMs;
 }
 
 void BM_Click(benchmark::State& state)
@@ -394,6 +425,7 @@ void BM_ExportPhotos(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_OpenTool)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StartWithLargeCanvas)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Click)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DragStep)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZoomStep)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(10);

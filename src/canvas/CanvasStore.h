@@ -7,12 +7,16 @@
 #include "core/DocumentFolder.h"
 
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QObject>
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 
@@ -37,6 +41,16 @@ public:
     // Finishes every write handed over: a quit never loses the last change.
     ~CanvasStore() override;
 
+    // Canvas files larger than this are decoded on a thread of their own
+    // after the store is made (a 50 MB file takes seconds): their canvas is
+    // listed at once, empty and loading, and its content arrives later.
+    static constexpr qint64 kLoadAtOnceBytes = 4 * 1024 * 1024;
+    // The canvas is still being read from its file: it shows nothing yet,
+    // and no change is taken or written (its file is only read).
+    bool isLoading(const QUuid& id) const { return m_loading.contains(id); }
+    // Waits until every canvas is read (tests and benchmarks).
+    void finishLoading();
+
     // All canvases in load order, new ones at the end; never empty.
     const QList<CanvasDoc>& docs() const { return m_docs; }
     // The canvas named by currentID(), else the first.
@@ -48,7 +62,7 @@ public:
     const QString& folder() const { return m_folder.path(); }
 
     // Applies a change to the current canvas (nothing when currentID names
-    // none) and writes it when `save` is set. Drags call it with save off on
+    // none or it is still loading) and writes it when `save` is set. Drags call it with save off on
     // every step and once with save on at the release. docsChanged fires
     // when the canvas really changed.
     void update(bool save, const std::function<void(CanvasDoc&)>& change);
@@ -74,7 +88,8 @@ public:
     // changes nothing, anything else renames the current canvas and saves it.
     void rename(const QString& name);
     // Moves the current canvas's file (and any other file it was read from)
-    // to the trash and removes it; the first remaining canvas becomes current
+    // to the trash and removes it (not while it is loading); the first
+    // remaining canvas becomes current
     // and is saved. Deleting the last one leaves a fresh "Canvas 1". Pictures
     // stay in the folder.
     void deleteCurrent();
@@ -115,6 +130,9 @@ private:
     void load(const QString& dataDirectory);
     void migrate(const QString& legacyPath);
     void report(const CanvasWriter::Outcome& outcome);
+    // Takes a canvas read from `path` into the list, once per id.
+    void place(const QString& path, CanvasDoc doc);
+    qsizetype indexOf(const QUuid& id) const;
     void reportWrites();
     CanvasDoc* editableCurrent();
     QString nextName() const;
@@ -130,4 +148,24 @@ private:
     int m_writes = 0;
     // After the folder, which it writes into.
     std::unique_ptr<CanvasWriter> m_writer;
+    // Placeholders of canvases being read, and the thread that reads them.
+    QSet<QUuid> m_loading;
+    std::thread m_loader;
+    std::atomic<bool> m_stopLoading = false;
+    // Loader results not yet taken up (finishLoading takes them at once).
+    struct Loading {
+        QString path;
+        // The id the file is named by, if it is named by one.
+        QUuid fileId;
+        bool placeholder = false;
+    };
+    struct Loaded {
+        Loading job;
+        std::optional<CanvasDoc> doc;
+    };
+    std::mutex m_loadedMutex;
+    QList<Loaded> m_loaded;
+    // Canvases from the loader, in place of their placeholders, or the
+    // placeholders dropped when the file could not be read.
+    void takeLoaded();
 };

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void updateWritesOnlyWhenAsked();
     void refusedSaveKeepsTheOldFile();
     void pendingWritesFinishBeforeDeleteAndQuit();
+    void largeCanvasIsReadAfterTheStart_data();
+    void largeCanvasIsReadAfterTheStart();
     void migratesTheLegacyFile();
     void legacyMigrationRule_data();
     void legacyMigrationRule();
@@ -229,6 +231,68 @@ void TestCanvasStore::pendingWritesFinishBeforeDeleteAndQuit()
     QCOMPARE(CanvasFile::decode(m_data->read(QStringLiteral("Trash (test)/") + inTrash.first()))->items,
              QList<CanvasItem> {stroke});
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(kept)))->items, QList<CanvasItem> {stroke});
+}
+
+void TestCanvasStore::largeCanvasIsReadAfterTheStart_data()
+{
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("readable: its content arrives") << false;
+    QTest::newRow("unreadable: dropped, the file left alone") << true;
+}
+
+void TestCanvasStore::largeCanvasIsReadAfterTheStart()
+{
+    QFETCH(bool, broken);
+    const CanvasDoc small = doc(QStringLiteral("Small"));
+    writeDoc(CanvasFile::fileName(small.id), small);
+    QThread::msleep(20);
+    CanvasDoc large = doc(QStringLiteral("Large \"one\""));
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    QList<CanvasPoint> points;
+    for (int i = 0; i < 300'000; ++i)
+        points.append({i / 300.0 + 0.25, 500 + (i % 1000) / 7.0, {}});
+    stroke.points = points;
+    large.items = {stroke};
+    QByteArray bytes = *CanvasFile::encode(large);
+    if (broken)
+        bytes.chop(1);
+    QVERIFY(bytes.size() > CanvasStore::kLoadAtOnceBytes);
+    m_data->write(canvasFile(large.id), bytes);
+    m_data->defaults->setValue(QStringLiteral("currentCanvas"), DocumentId::text(large.id));
+
+    auto store = makeStore();
+    QSignalSpy changed(store.get(), &CanvasStore::docsChanged);
+    QSignalSpy written(store.get(), &CanvasStore::writeFinished);
+    // Listed at once, under the name its file begins with, and current.
+    QCOMPARE(namesOf(store->docs()), (QStringList {"Small", "Large \"one\""}));
+    QCOMPARE(store->currentID(), large.id);
+    if (store->isLoading(large.id)) {
+        // Nothing shown and nothing taken while it is read.
+        QVERIFY(store->current().items.isEmpty());
+        store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Changed"); });
+        store->save(store->current());
+        store->deleteCurrent();
+        QCOMPARE(store->current().id, large.id);
+        QCOMPARE(store->current().name, QStringLiteral("Large \"one\""));
+    }
+    // Its content arrives through the event loop.
+    QTRY_VERIFY(!store->isLoading(large.id));
+    QVERIFY(changed.count() >= 1);
+    store->finishWrites();
+    QCOMPARE(written.count(), 0);
+    QVERIFY(m_data->trashed.isEmpty());
+    if (broken) {
+        QCOMPARE(namesOf(store->docs()), QStringList {"Small"});
+        QCOMPARE(store->currentID(), small.id);
+        // Changes elsewhere never touch it.
+        store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Edited"); });
+        store->finishWrites();
+    } else {
+        QCOMPARE(store->current(), large);
+    }
+    QCOMPARE(m_data->read(canvasFile(large.id)), bytes);
 }
 
 void TestCanvasStore::migratesTheLegacyFile()

@@ -41,6 +41,11 @@ const CanvasDoc& CanvasViewModel::current() const
     return m_store.current();
 }
 
+bool CanvasViewModel::loading() const
+{
+    return m_store.isLoading(m_store.current().id);
+}
+
 void CanvasViewModel::later(std::function<void()> step, int delayMs)
 {
     m_schedule(delayMs, std::move(step));
@@ -219,8 +224,8 @@ void CanvasViewModel::importImage(const QString& path)
 void CanvasViewModel::exportCanvas(PanelController* panel)
 {
     // Without the panel there is nobody to ask for a file: nothing happens,
-    // not even the rendering.
-    if (!panel)
+    // not even the rendering. A canvas still being read has nothing to give.
+    if (!panel || loading())
         return;
     const CanvasDoc doc = current();
     const std::optional<QImage> image = CanvasExport::renderCanvasImage(doc, m_store.exportPictures(doc));

@@ -97,6 +97,10 @@ public:
     bool drawable() const;
     static inline const QString kUndrawableMessage =
         QStringLiteral("This canvas's size can't be drawn. Choose another from the Canvas size menu.");
+    // The current canvas is still being read from its file; the area says
+    // so instead of the drawing.
+    bool loading() const;
+    static inline const QString kLoadingMessage = QStringLiteral("Loading…");
 
     void setSelected(std::optional<QUuid> id);
     void setProblem(std::optional<QString> problem);
