@@ -34,6 +34,22 @@ private:
     static void compare(const QImage& a, const QImage& b);
 };
 
+namespace {
+
+// A stroke through `points`, turned by 20° (so its frame's centre counts).
+CanvasItem turnedStroke(const QList<CanvasPoint>& points)
+{
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.color = 7;
+    stroke.rotation = 20;
+    stroke.points = points;
+    return CanvasEditing::fittedToPoints(stroke);
+}
+
+} // namespace
+
 CanvasDoc TestCanvasRaster::sample()
 {
     CanvasDoc doc = makeCanvasDoc("Sample");
@@ -236,16 +252,10 @@ void TestCanvasRaster::movedLongStrokeIsDrawnFromItsPicture()
 {
     CanvasRaster raster;
     CanvasDoc doc = sample();
-    CanvasItem stroke;
-    stroke.id = QUuid::createUuid();
-    stroke.kind = CanvasKind::draw;
-    stroke.color = 7;
-    stroke.rotation = 20;
     QList<CanvasPoint> points;
     for (int i = 0; i < 2000; ++i)
         points.append({60 + 280 * (i / 2000.0), 150 + 60 * std::sin(i / 90.0), {}});
-    stroke.points = points;
-    stroke = CanvasEditing::fittedToPoints(stroke);
+    const CanvasItem stroke = turnedStroke(points);
     doc.items.insert(3, stroke);
     const QRectF view(0, 0, 400, 300);
     raster.setScene({doc, 1, 1, view, stroke.id, false, true});
@@ -325,19 +335,13 @@ void TestCanvasRaster::shiftedStrokeIsDrawnWhereItsMoveLeadsIt()
     QFETCH(int, points);
     QFETCH(bool, apart);
     CanvasDoc doc = sample();
-    CanvasItem stroke;
-    stroke.id = QUuid::createUuid();
-    stroke.kind = CanvasKind::draw;
-    stroke.color = 7;
-    stroke.rotation = 20;
     QList<CanvasPoint> list;
     for (int i = 0; i < points; ++i) {
         // The costly one zigzags a pixel apart, so thinning keeps its points.
         const double x = points > 2000 ? (i % 2 ? 300.0 : 80.0) : 60 + 280.0 * i / points;
         list.append({x, 60 + 160.0 * i / points + 30 * std::sin(i / 90.0), {}});
     }
-    stroke.points = list;
-    stroke = CanvasEditing::fittedToPoints(stroke);
+    const CanvasItem stroke = turnedStroke(list);
     doc.items.insert(3, stroke);
     const QRectF view(0, 0, 400, 300);
     CanvasRaster raster;
