@@ -153,7 +153,7 @@ struct Fixture {
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<CanvasView> view;
-    double loadMs = 0; // until the model stands (and the panel could show)
+    double loadMs = 0;  // until the model stands (and the panel could show)
     double readyMs = 0; // until every canvas is read
     double fileMB = 0;
 

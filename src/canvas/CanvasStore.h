@@ -7,18 +7,18 @@
 #include "core/DocumentFolder.h"
 
 #include <QHash>
-#include <QSet>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
 #include <atomic>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 class Defaults;
 

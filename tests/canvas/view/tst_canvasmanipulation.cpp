@@ -157,7 +157,8 @@ void TestCanvasManipulation::dragWritesOnceOnRelease_data()
     QTest::newRow("line end point") << "line" << "corner" << false;
     // Its points stay put during the drag and are moved once at the release,
     // to exactly where a move of the whole item puts them.
-    QTest::newRow("long stroke moves") << "stroke" << "body" << false;
+    QTest::newRow("long stroke moves") << "stroke"
+                                       << "body" << false;
 }
 
 void TestCanvasManipulation::dragWritesOnceOnRelease()
