@@ -153,10 +153,11 @@ struct Fixture {
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<CanvasView> view;
-    double loadMs = 0;
+    double loadMs = 0;  // until the model stands (and the panel could show)
+    double readyMs = 0; // until every canvas is read
     double fileMB = 0;
 
-    explicit Fixture(int kind)
+    explicit Fixture(int kind, bool waitForLoading = true)
     {
         const CanvasDoc doc = canvasFor(kind);
         QDir().mkpath(dir.filePath("Canvas"));
@@ -173,6 +174,11 @@ struct Fixture {
         model = std::make_unique<AppModel>(
             *defaults, [path = dir.path()] { return path; }, true, [](const QString&) { return false; });
         loadMs = clock.nsecsElapsed() / 1e6;
+        // A large canvas is read on the store's loader meanwhile.
+        if (!waitForLoading)
+            return;
+        model->canvas->finishLoading();
+        readyMs = clock.nsecsElapsed() / 1e6;
     }
 
     void open()
@@ -223,9 +229,34 @@ void BM_OpenTool(benchmark::State& state)
     }
     state.SetLabel(kNames[state.range(0)]);
     state.counters["loadMs"] = f.loadMs;
+    state.counters["readyMs"] = f.readyMs;
     state.counters["fileMB"] = f.fileMB;
     state.counters["items"] = double(f.model->canvas->current().items.size());
     state.counters["wholeMs"] = wholeMs;
+}
+
+// Starting with the 3,000,000-point canvas (53 MB) remembered as the
+// current one and the canvas tool shown: the model made and the tool shown
+// and painted ("panelMs", while the canvas is still read), and the time
+// until the canvas is read ("readyMs").
+void BM_StartWithLargeCanvas(benchmark::State& state)
+{
+    double panelMs = 0, readyMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fixture f(stroke3M, false);
+        QElapsedTimer clock;
+        clock.start();
+        f.open();
+        QPixmap picture = f.view->grab();
+        benchmark::DoNotOptimize(picture);
+        panelMs = f.loadMs + clock.nsecsElapsed() / 1e6;
+        f.model->canvas->finishLoading();
+        readyMs = f.loadMs + clock.nsecsElapsed() / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["panelMs"] = panelMs;
+    state.counters["readyMs"] = readyMs;
 }
 
 void BM_Click(benchmark::State& state)
@@ -251,11 +282,15 @@ void BM_Click(benchmark::State& state)
         repaintMs += clock.nsecsElapsed() / 1e6;
     }
     const double n = double(state.iterations());
+    // The whole click as the main thread feels it: press, release with the
+    // hand-over of its write, repaint.
+    state.counters["clickMs"] = (pressMs + releaseMs + repaintMs) / n;
     state.counters["pressMs"] = pressMs / n;
     state.counters["releaseMs"] = releaseMs / n;
     state.counters["repaintMs"] = repaintMs / n;
     state.SetLabel(kNames[state.range(0)]);
     state.counters["writes"] = f.model->canvas->writeCount() - writes;
+    f.model->canvas->finishWrites();
 }
 
 void BM_DragStep(benchmark::State& state)
@@ -267,13 +302,25 @@ void BM_DragStep(benchmark::State& state)
     send(f.surface(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     f.surface()->repaint();
     int i = 0;
+    // Where the time goes: the move (the item changed) and the repaint.
+    double moveMs = 0, repaintMs = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
         const QPointF to = at + QPointF(10 * std::sin(i / 10.0), 10 * std::cos(i / 7.0));
         ++i;
+        clock.start();
         send(f.surface(), QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        moveMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
         f.surface()->repaint();
+        repaintMs += clock.nsecsElapsed() / 1e6;
     }
+    clock.start();
     send(f.surface(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    state.counters["releaseMs"] = clock.nsecsElapsed() / 1e6;
+    f.model->canvas->finishWrites();
+    state.counters["moveMs"] = moveMs / double(state.iterations());
+    state.counters["repaintMs"] = repaintMs / double(state.iterations());
     state.SetLabel(kNames[state.range(0)]);
 }
 
@@ -336,20 +383,27 @@ void BM_PhotoSteps(benchmark::State& state)
     state.counters["rssMB"] = residentMB();
 }
 
-// What a click's write costs: encoding the canvas, and the whole atomic write.
+// What a click's write costs: encoding the canvas, and the whole atomic
+// write on the store's writer; "handOffMs" is the part the main thread waits
+// for.
 void BM_Save(benchmark::State& state)
 {
     Fixture f(int(state.range(0)));
     const CanvasDoc& doc = f.model->canvas->current();
     double encodeMs = 0;
+    double handOffMs = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
         benchmark::DoNotOptimize(CanvasFile::encode(doc));
         encodeMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
         f.model->canvas->save(doc);
+        handOffMs += clock.nsecsElapsed() / 1e6;
+        f.model->canvas->finishWrites();
     }
     state.counters["encodeMs"] = encodeMs / double(state.iterations());
+    state.counters["handOffMs"] = handOffMs / double(state.iterations());
     state.SetLabel(kNames[state.range(0)]);
 }
 
@@ -371,6 +425,7 @@ void BM_ExportPhotos(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_OpenTool)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StartWithLargeCanvas)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Click)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DragStep)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZoomStep)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(10);

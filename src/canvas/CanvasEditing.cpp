@@ -208,6 +208,15 @@ CanvasItem apply(Drag drag, const CanvasItem& original, double dx, double dy, bo
     return original;
 }
 
+CanvasItem movedFrame(const CanvasItem& item, QPointF by)
+{
+    CanvasItem frame = item;
+    frame.points.reset();
+    CanvasItem out = apply(Drag::move, frame, by.x(), by.y(), false);
+    out.points = item.points;
+    return out;
+}
+
 std::optional<double> dragRotation(const CanvasItem& original, QPointF from, QPointF to, bool snap)
 {
     const QPointF c = centreOf(original);

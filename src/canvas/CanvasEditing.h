@@ -45,6 +45,11 @@ std::optional<Hit> hit(const CanvasDoc& doc, const std::optional<QUuid>& selecte
 // the item back unchanged (see dragRotation).
 CanvasItem apply(Drag drag, const CanvasItem& original, double dx, double dy, bool snap);
 
+// The item's frame moved as apply() moves it by (dx, dy), its points left
+// where they are and shared, not copied: a drag step of a stroke of millions
+// of points costs what one of a rectangle does.
+CanvasItem movedFrame(const CanvasItem& item, QPointF by);
+
 // The new rotation of a rotate drag from `from` to `to`: absent for 0, else
 // degrees in [0, 360); snap rounds to 45° for lines, 15° for everything else.
 std::optional<double> dragRotation(const CanvasItem& original, QPointF from, QPointF to, bool snap);

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -297,3 +298,17 @@ std::optional<QList<CanvasDoc>> decodeList(const QByteArray& bytes)
 }
 
 } // namespace CanvasFile
+
+std::optional<QString> CanvasFile::leadingName(const QByteArray& head)
+{
+    static const QRegularExpression start(
+        QStringLiteral(R"(^\s*\{\s*"id"\s*:\s*"[^"\\]*"\s*,\s*"name"\s*:\s*("(?:[^"\\]|\\.)*"))"));
+    const QRegularExpressionMatch match = start.match(QString::fromUtf8(head));
+    if (!match.hasMatch())
+        return std::nullopt;
+    // The string read as JSON reads it, escapes and all.
+    const QJsonDocument json = QJsonDocument::fromJson("[" + match.captured(1).toUtf8() + "]");
+    if (!json.isArray() || !json.array().at(0).isString())
+        return std::nullopt;
+    return json.array().at(0).toString();
+}

@@ -32,6 +32,11 @@ QString fileName(const QUuid& id);
 std::optional<QByteArray> encode(const CanvasDoc& doc);
 std::optional<CanvasDoc> decode(const QByteArray& bytes);
 
+// The name of a canvas file as this program writes it ("id" and then
+// "name" first), read from the file's first bytes without decoding the rest;
+// nothing when the bytes don't begin that way.
+std::optional<QString> leadingName(const QByteArray& head);
+
 // The legacy single file: a JSON array of canvases, in array order. Nothing
 // when the bytes are not a JSON array or any entry fails to decode: the
 // file is taken whole or not at all.

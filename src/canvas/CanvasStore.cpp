@@ -5,6 +5,8 @@
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -28,6 +30,13 @@ bool isTrimmedAway(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
+// The first bytes of a file, enough for the canvas's name.
+QByteArray fileHead(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+}
+
 QString trimmedName(const QString& name)
 {
     qsizetype start = 0;
@@ -47,7 +56,91 @@ CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, Trash
     , m_defaults(defaults)
     , m_pictures(m_folder.path())
 {
+    // The writer's thread only says there is news; the news is read here.
+    m_writer = std::make_unique<CanvasWriter>(
+        m_folder, [this] { QMetaObject::invokeMethod(this, &CanvasStore::reportWrites, Qt::QueuedConnection); });
     load(dataDirectory);
+    // While the app still stands, so a failure at quit is still reported.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &CanvasStore::finishWrites);
+}
+
+CanvasStore::~CanvasStore()
+{
+    // A file still being read is of no use any more.
+    m_stopLoading = true;
+    if (m_loader.joinable())
+        m_loader.join();
+    m_writer->finish();
+}
+
+qsizetype CanvasStore::indexOf(const QUuid& id) const
+{
+    for (qsizetype i = 0; i < m_docs.size(); ++i) {
+        if (m_docs[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+// Canvases in the order they were made. Two files can hold one canvas (a
+// copy made in a file manager): it is listed once, preferring the file named
+// by its id, which is the one its saves write; otherwise saving one of them
+// would overwrite the other's file with different content.
+void CanvasStore::place(const QString& path, CanvasDoc doc)
+{
+    const QUuid id = doc.id;
+    const bool ownFile = path == m_folder.filePath(DocumentId::text(id));
+    const qsizetype at = indexOf(id);
+    if (at < 0) {
+        if (!ownFile)
+            m_otherFiles[id].append(path);
+        m_docs.append(std::move(doc));
+    } else if (ownFile) {
+        // In the place of the first one (whose file is already among the
+        // other files), or of the placeholder of a canvas being read.
+        m_docs[at] = std::move(doc);
+    } else {
+        m_otherFiles[id].append(path);
+    }
+}
+
+void CanvasStore::finishLoading()
+{
+    if (m_loader.joinable())
+        m_loader.join();
+    takeLoaded();
+}
+
+void CanvasStore::takeLoaded()
+{
+    QList<Loaded> loaded;
+    {
+        std::lock_guard lock(m_loadedMutex);
+        loaded.swap(m_loaded);
+    }
+    if (loaded.isEmpty())
+        return;
+    for (Loaded& one : loaded) {
+        const Loading& job = one.job;
+        m_loading.remove(job.fileId);
+        if (one.doc && one.doc->id == job.fileId) {
+            place(job.path, std::move(*one.doc));
+            continue;
+        }
+        // Unreadable, or holding another canvas than its name says: the
+        // placeholder goes. An unreadable file is left exactly where it is,
+        // and no canvas of its id is left to write it.
+        if (job.placeholder)
+            m_docs.removeAt(indexOf(job.fileId));
+        if (one.doc)
+            place(job.path, std::move(*one.doc));
+    }
+    if (m_docs.isEmpty())
+        m_docs.append(makeCanvasDoc(QStringLiteral("Canvas 1")));
+    Q_EMIT docsChanged();
+    if (indexOf(m_currentID) < 0)
+        setCurrentID(m_docs.first().id);
 }
 
 void CanvasStore::load(const QString& dataDirectory)
@@ -61,32 +154,46 @@ void CanvasStore::load(const QString& dataDirectory)
     // copy made in a file manager): it is loaded once, preferring the file
     // named by its id, which is the one its saves write; otherwise saving
     // one of them would overwrite the other's file with different content.
-    QSet<QUuid> seen;
+    QList<Loading> later;
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
+        // A large file is read after the panel shows. Its canvas keeps its
+        // place in the list meanwhile when the file is named by an id.
+        if (const QFileInfo info(entry.path); info.isFile() && info.size() > kLoadAtOnceBytes) {
+            Loading job {entry.path, DocumentId::read(entry.id).value_or(QUuid()), false};
+            if (!job.fileId.isNull()) {
+                m_loading.insert(job.fileId);
+                if (indexOf(job.fileId) < 0) {
+                    CanvasDoc placeholder = makeCanvasDoc(QString());
+                    placeholder.id = job.fileId;
+                    placeholder.name = CanvasFile::leadingName(fileHead(entry.path)).value_or(QString());
+                    m_docs.append(placeholder);
+                    job.placeholder = true;
+                }
+            }
+            later.append(job);
+            continue;
+        }
         const SafeFile::ReadResult bytes = DocumentFolder::read(entry, CanvasFile::kMaxFileBytes);
         if (!bytes)
             continue;
         // An unreadable file is skipped and left exactly where it is.
-        std::optional<CanvasDoc> doc = CanvasFile::decode(*bytes);
-        if (!doc)
-            continue;
-        const QUuid id = doc->id;
-        const QString ownFile = m_folder.filePath(DocumentId::text(id));
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            if (entry.path != ownFile)
-                m_otherFiles[id].append(entry.path);
-            m_docs.append(std::move(*doc));
-        } else if (entry.path == ownFile) {
-            // The file named by the id wins, in the place of the first one
-            // (whose file is already among the other files).
-            for (CanvasDoc& loaded : m_docs) {
-                if (loaded.id == id)
-                    loaded = std::move(*doc);
+        if (std::optional<CanvasDoc> doc = CanvasFile::decode(*bytes))
+            place(entry.path, std::move(*doc));
+    }
+    if (!later.isEmpty()) {
+        m_loader = std::thread([this, later] {
+            for (const Loading& job : later) {
+                if (m_stopLoading)
+                    return;
+                const SafeFile::ReadResult bytes = SafeFile::read(job.path, CanvasFile::kMaxFileBytes);
+                std::optional<CanvasDoc> doc = bytes ? CanvasFile::decode(*bytes) : std::nullopt;
+                {
+                    std::lock_guard lock(m_loadedMutex);
+                    m_loaded.append({job, std::move(doc)});
+                }
+                QMetaObject::invokeMethod(this, &CanvasStore::takeLoaded, Qt::QueuedConnection);
             }
-        } else {
-            m_otherFiles[id].append(entry.path);
-        }
+        });
     }
 
     migrate(dataDirectory + u'/' + kLegacyFile);
@@ -126,7 +233,10 @@ void CanvasStore::migrate(const QString& legacyPath)
             m_docs.removeIf([&](const CanvasDoc& d) { return d.id == doc.id; });
             return;
         }
-        if (!save(doc))
+        // At once: the legacy file may only go once every canvas is on disk.
+        const CanvasWriter::Outcome outcome = CanvasWriter::writeNow(m_folder, doc);
+        report(outcome);
+        if (!outcome.result)
             return;
     }
     m_folder.trashFile(legacyPath);
@@ -162,7 +272,7 @@ void CanvasStore::setCurrentID(const QUuid& id)
 void CanvasStore::update(bool save, const std::function<void(CanvasDoc&)>& change)
 {
     CanvasDoc* doc = editableCurrent();
-    if (!doc)
+    if (!doc || isLoading(doc->id))
         return;
     // Copying shares the item list until the change writes to it.
     const CanvasDoc before = *doc;
@@ -174,16 +284,32 @@ void CanvasStore::update(bool save, const std::function<void(CanvasDoc&)>& chang
         Q_EMIT docsChanged();
 }
 
-bool CanvasStore::save(const CanvasDoc& doc)
+void CanvasStore::save(const CanvasDoc& doc)
 {
-    const std::optional<QByteArray> bytes = CanvasFile::encode(doc);
-    const SafeFile::WriteResult result =
-        bytes ? m_folder.write(DocumentId::text(doc.id), *bytes) : SafeFile::WriteResult {SafeFile::WriteError::failed};
-    Q_EMIT writeFinished(m_folder.filePath(DocumentId::text(doc.id)), doc.name, result);
-    if (!result)
-        return false;
+    // Its file is only read until it is loaded.
+    if (isLoading(doc.id))
+        return;
+    // Encoding a canvas of millions of points takes longer than a frame:
+    // the writer does it from this copy, which shares the item list.
     ++m_writes;
-    return true;
+    m_writer->write(doc);
+}
+
+void CanvasStore::finishWrites()
+{
+    m_writer->finish();
+    reportWrites();
+}
+
+void CanvasStore::report(const CanvasWriter::Outcome& outcome)
+{
+    Q_EMIT writeFinished(outcome.file, outcome.name, outcome.result);
+}
+
+void CanvasStore::reportWrites()
+{
+    for (const CanvasWriter::Outcome& outcome : m_writer->takeOutcomes())
+        report(outcome);
 }
 
 QString CanvasStore::nextName() const
@@ -220,6 +346,10 @@ void CanvasStore::rename(const QString& name)
 void CanvasStore::deleteCurrent()
 {
     const QUuid id = m_currentID;
+    if (isLoading(id))
+        return;
+    // A write still under way would bring the file back after the move.
+    finishWrites();
     // A failed move does not stop the deletion.
     m_folder.moveToTrash(DocumentId::text(id));
     for (const QString& path : m_otherFiles.take(id))

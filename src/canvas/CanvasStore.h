@@ -3,16 +3,22 @@
 #include "canvas/CanvasDoc.h"
 #include "canvas/CanvasDrawing.h"
 #include "canvas/CanvasPictures.h"
+#include "canvas/CanvasWriter.h"
 #include "core/DocumentFolder.h"
 
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 class Defaults;
 
@@ -21,7 +27,9 @@ class Defaults;
 // them, and which canvas is current ("currentCanvas"). The only writer of
 // those files. Holds at least one canvas at all times; a canvas the store
 // makes for an empty folder ("Canvas 1") gets its file at its first saved
-// change. Main thread only.
+// change. Main thread only; files are written on a thread of the store's own
+// (see CanvasWriter), and every write's outcome comes back here as
+// writeFinished.
 class CanvasStore : public QObject
 {
     Q_OBJECT
@@ -30,6 +38,18 @@ public:
     // "canvases.json" of earlier versions still holds, and restores the
     // current canvas. `trash` takes the files of deleted canvases.
     CanvasStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent = nullptr);
+    // Finishes every write handed over: a quit never loses the last change.
+    ~CanvasStore() override;
+
+    // Canvas files larger than this are decoded on a thread of their own
+    // after the store is made (a 50 MB file takes seconds): their canvas is
+    // listed at once, empty and loading, and its content arrives later.
+    static constexpr qint64 kLoadAtOnceBytes = 4 * 1024 * 1024;
+    // The canvas is still being read from its file: it shows nothing yet,
+    // and no change is taken or written (its file is only read).
+    bool isLoading(const QUuid& id) const { return m_loading.contains(id); }
+    // Waits until every canvas is read (tests and benchmarks).
+    void finishLoading();
 
     // All canvases in load order, new ones at the end; never empty.
     const QList<CanvasDoc>& docs() const { return m_docs; }
@@ -42,16 +62,20 @@ public:
     const QString& folder() const { return m_folder.path(); }
 
     // Applies a change to the current canvas (nothing when currentID names
-    // none) and writes it when `save` is set. Drags call it with save off on
+    // none or it is still loading) and writes it when `save` is set. Drags call it with save off on
     // every step and once with save on at the release. docsChanged fires
     // when the canvas really changed.
     void update(bool save, const std::function<void(CanvasDoc&)>& change);
-    // Writes one canvas's file whole and atomically; false when the canvas
-    // holds a number JSON can't carry or the write failed (the old file then
-    // stays as it was).
-    bool save(const CanvasDoc& doc);
-    // How many canvas files have been written (tests and benchmarks count
-    // the writes of a gesture).
+    // Hands the canvas as it is now to the writer, which writes its file
+    // whole and atomically and returns at once. A canvas holding a number
+    // JSON can't carry, or a failed write, leaves the old file as it was;
+    // writeFinished tells either way.
+    void save(const CanvasDoc& doc);
+    // Waits for every write handed over and reports each (writeFinished)
+    // before returning. Deleting a canvas does it first; so does quitting.
+    void finishWrites();
+    // How many canvas writes have been handed over (tests and benchmarks
+    // count the writes of a gesture).
     int writeCount() const { return m_writes; }
 
     // Appends "Canvas N" (N = count + 1), 1080 × 1080 on white, makes it
@@ -64,7 +88,8 @@ public:
     // changes nothing, anything else renames the current canvas and saves it.
     void rename(const QString& name);
     // Moves the current canvas's file (and any other file it was read from)
-    // to the trash and removes it; the first remaining canvas becomes current
+    // to the trash and removes it (not while it is loading); the first
+    // remaining canvas becomes current
     // and is saved. Deleting the last one leaves a fresh "Canvas 1". Pictures
     // stay in the folder.
     void deleteCurrent();
@@ -104,6 +129,11 @@ Q_SIGNALS:
 private:
     void load(const QString& dataDirectory);
     void migrate(const QString& legacyPath);
+    void report(const CanvasWriter::Outcome& outcome);
+    // Takes a canvas read from `path` into the list, once per id.
+    void place(const QString& path, CanvasDoc doc);
+    qsizetype indexOf(const QUuid& id) const;
+    void reportWrites();
     CanvasDoc* editableCurrent();
     QString nextName() const;
 
@@ -116,4 +146,26 @@ private:
     QHash<QUuid, QStringList> m_otherFiles;
     CanvasPictureCache m_pictures;
     int m_writes = 0;
+    // After the folder, which it writes into.
+    std::unique_ptr<CanvasWriter> m_writer;
+    // Placeholders of canvases being read, and the thread that reads them.
+    QSet<QUuid> m_loading;
+    std::thread m_loader;
+    std::atomic<bool> m_stopLoading = false;
+    // Loader results not yet taken up (finishLoading takes them at once).
+    struct Loading {
+        QString path;
+        // The id the file is named by, if it is named by one.
+        QUuid fileId;
+        bool placeholder = false;
+    };
+    struct Loaded {
+        Loading job;
+        std::optional<CanvasDoc> doc;
+    };
+    std::mutex m_loadedMutex;
+    QList<Loaded> m_loaded;
+    // Canvases from the loader, in place of their placeholders, or the
+    // placeholders dropped when the file could not be read.
+    void takeLoaded();
 };

@@ -22,6 +22,9 @@ private Q_SLOTS:
     void currentCanvasPreference();
     void updateWritesOnlyWhenAsked();
     void refusedSaveKeepsTheOldFile();
+    void pendingWritesFinishBeforeDeleteAndQuit();
+    void largeCanvasIsReadAfterTheStart_data();
+    void largeCanvasIsReadAfterTheStart();
     void migratesTheLegacyFile();
     void legacyMigrationRule_data();
     void legacyMigrationRule();
@@ -108,6 +111,7 @@ void TestCanvasStore::emptyFolderShowsAnUnsavedCanvas()
     store->update(false, [](CanvasDoc& d) { d.background.reset(); });
     QCOMPARE(m_data->files(QStringLiteral("Canvas")), QStringList());
     store->update(true, [](CanvasDoc& d) { d.background = 3; });
+    store->finishWrites();
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(first.id))), std::optional(store->current()));
 }
 
@@ -176,6 +180,7 @@ void TestCanvasStore::updateWritesOnlyWhenAsked()
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(a.id)))->items.size(), 0);
     store->update(true, [](CanvasDoc&) {});
     QCOMPARE(changed.count(), 3); // no change, but written
+    store->finishWrites();
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(a.id)))->items.first().x, 3.0);
     // Nothing happens when the current id names no canvas.
     store->setCurrentID(QUuid::createUuid());
@@ -187,11 +192,107 @@ void TestCanvasStore::refusedSaveKeepsTheOldFile()
 {
     auto store = makeStore();
     store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Kept"); });
+    store->finishWrites();
     const QByteArray before = m_data->read(canvasFile(store->currentID()));
     QVERIFY(!before.isEmpty());
+    QSignalSpy written(store.get(), &CanvasStore::writeFinished);
     store->update(true, [](CanvasDoc& d) { d.width = std::numeric_limits<double>::quiet_NaN(); });
+    store->finishWrites();
     QCOMPARE(m_data->read(canvasFile(store->currentID())), before);
-    QVERIFY(!store->save(store->current()));
+    // The refusal still reaches the user.
+    QCOMPARE(written.count(), 1);
+    QVERIFY(!written.first().at(2).value<SafeFile::WriteResult>());
+}
+
+void TestCanvasStore::pendingWritesFinishBeforeDeleteAndQuit()
+{
+    // Big enough that its write is still under way when the next call comes.
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.points = QList<CanvasPoint>(100'000, CanvasPoint {3.25, 4.5, {}});
+    QUuid deleted;
+    QUuid kept;
+    {
+        auto store = makeStore();
+        store->newCanvas();
+        deleted = store->currentID();
+        store->update(true, [&](CanvasDoc& d) { d.items = {stroke}; });
+        // Deleting waits for it: the file does not come back after the move.
+        store->deleteCurrent();
+        QCOMPARE(m_data->trashed, QStringList {m_data->filePath(canvasFile(deleted))});
+        kept = store->currentID();
+        store->update(true, [&](CanvasDoc& d) { d.items = {stroke}; });
+        // Destroyed as at quit, with that write still pending.
+    }
+    QVERIFY(!QFileInfo::exists(m_data->filePath(canvasFile(deleted))));
+    const QStringList inTrash = QDir(m_data->filePath(QStringLiteral("Trash (test)"))).entryList(QDir::Files);
+    QCOMPARE(inTrash.size(), 1);
+    QCOMPARE(CanvasFile::decode(m_data->read(QStringLiteral("Trash (test)/") + inTrash.first()))->items,
+             QList<CanvasItem> {stroke});
+    QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(kept)))->items, QList<CanvasItem> {stroke});
+}
+
+void TestCanvasStore::largeCanvasIsReadAfterTheStart_data()
+{
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("readable: its content arrives") << false;
+    QTest::newRow("unreadable: dropped, the file left alone") << true;
+}
+
+void TestCanvasStore::largeCanvasIsReadAfterTheStart()
+{
+    QFETCH(bool, broken);
+    const CanvasDoc small = doc(QStringLiteral("Small"));
+    writeDoc(CanvasFile::fileName(small.id), small);
+    QThread::msleep(20);
+    CanvasDoc large = doc(QStringLiteral("Large \"one\""));
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    QList<CanvasPoint> points;
+    for (int i = 0; i < 300'000; ++i)
+        points.append({i / 300.0 + 0.25, 500 + (i % 1000) / 7.0, {}});
+    stroke.points = points;
+    large.items = {stroke};
+    QByteArray bytes = *CanvasFile::encode(large);
+    if (broken)
+        bytes.chop(1);
+    QVERIFY(bytes.size() > CanvasStore::kLoadAtOnceBytes);
+    m_data->write(canvasFile(large.id), bytes);
+    m_data->defaults->setValue(QStringLiteral("currentCanvas"), DocumentId::text(large.id));
+
+    auto store = makeStore();
+    QSignalSpy changed(store.get(), &CanvasStore::docsChanged);
+    QSignalSpy written(store.get(), &CanvasStore::writeFinished);
+    // Listed at once, under the name its file begins with, and current.
+    QCOMPARE(namesOf(store->docs()), (QStringList {"Small", "Large \"one\""}));
+    QCOMPARE(store->currentID(), large.id);
+    if (store->isLoading(large.id)) {
+        // Nothing shown and nothing taken while it is read.
+        QVERIFY(store->current().items.isEmpty());
+        store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Changed"); });
+        store->save(store->current());
+        store->deleteCurrent();
+        QCOMPARE(store->current().id, large.id);
+        QCOMPARE(store->current().name, QStringLiteral("Large \"one\""));
+    }
+    // Its content arrives through the event loop.
+    QTRY_VERIFY(!store->isLoading(large.id));
+    QVERIFY(changed.count() >= 1);
+    store->finishWrites();
+    QCOMPARE(written.count(), 0);
+    QVERIFY(m_data->trashed.isEmpty());
+    if (broken) {
+        QCOMPARE(namesOf(store->docs()), QStringList {"Small"});
+        QCOMPARE(store->currentID(), small.id);
+        // Changes elsewhere never touch it.
+        store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Edited"); });
+        store->finishWrites();
+    } else {
+        QCOMPARE(store->current(), large);
+    }
+    QCOMPARE(m_data->read(canvasFile(large.id)), bytes);
 }
 
 void TestCanvasStore::migratesTheLegacyFile()
@@ -280,6 +381,7 @@ void TestCanvasStore::oneCanvasInTwoFiles()
     auto store = makeStore();
     QCOMPARE(namesOf(store->docs()), QStringList {"Original"});
     store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Edited"); });
+    store->finishWrites();
     QCOMPARE(CanvasFile::decode(m_data->read(QStringLiteral("Canvas/Original copy.json")))->name, QStringLiteral("Copy"));
     // Deleting the canvas retires both files, so it does not come back.
     store->deleteCurrent();
@@ -297,6 +399,7 @@ void TestCanvasStore::newRenameAndDelete()
     store->newCanvas();
     QCOMPARE(namesOf(store->docs()), (QStringList {"Canvas 1", "Canvas 2", "Canvas 3"}));
     QCOMPARE(store->current().name, QStringLiteral("Canvas 3"));
+    store->finishWrites();
     QVERIFY(QFileInfo::exists(m_data->filePath(canvasFile(store->currentID()))));
     QCOMPARE(changed.count(), 2);
     const QUuid second = store->docs()[1].id;
@@ -323,6 +426,7 @@ void TestCanvasStore::deletingTheOnlyCanvas()
     QVERIFY(store->currentID() != old);
     QCOMPARE(store->current().name, QStringLiteral("Canvas 1"));
     // Saved at once; the picture stays in the folder; the old file is in the trash.
+    store->finishWrites();
     QVERIFY(QFileInfo::exists(m_data->filePath(canvasFile(store->currentID()))));
     QCOMPARE(m_data->files(QStringLiteral("Canvas")).filter(QStringLiteral(".png")).size(), 1);
     QCOMPARE(m_data->trashed, QStringList {m_data->filePath(canvasFile(old))});
@@ -345,6 +449,7 @@ void TestCanvasStore::rename()
     auto store = makeStore();
     store->rename(typed);
     QCOMPARE(store->current().name, stored);
+    store->finishWrites();
     QCOMPARE(QFileInfo::exists(m_data->filePath(canvasFile(store->currentID()))), stored != QLatin1String("Canvas 1"));
 }
 
@@ -380,6 +485,7 @@ void TestCanvasStore::importFitsAndCentres()
     const QSize drawn = frame.size().toSize().boundedTo(pixels);
     QCOMPARE(store->exportPictures(store->current())(*item.image).size(), drawn);
     // Saved with the new item.
+    store->finishWrites();
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(store->currentID())))->items.size(), 1);
 }
 
@@ -394,6 +500,7 @@ void TestCanvasStore::importRefusals()
     m_data->write(QStringLiteral("words.png"), "just words");
     QCOMPARE(store->importImage(m_data->filePath(QStringLiteral("words.png"))).refusal, Refusal::notAPicture);
     QVERIFY(store->current().items.isEmpty());
+    store->finishWrites();
     QCOMPARE(m_data->files(QStringLiteral("Canvas")), QStringList());
     // Hostile picture names from a file are never read.
     QVERIFY(store->image(QStringLiteral("../big.png")).isNull());
@@ -411,6 +518,7 @@ void TestCanvasStore::demoCanvasIsNotWritten()
     store->newUnsavedCanvas({item});
     QCOMPARE(namesOf(store->docs()), (QStringList {"Mine", "Canvas 2"}));
     QCOMPARE(store->current().items.size(), 1);
+    store->finishWrites();
     QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), 1);
     QCOMPARE(m_data->defaults->stringValue(QStringLiteral("currentCanvas")), DocumentId::text(store->currentID()));
 }

@@ -43,6 +43,8 @@ Document change(ModelFixture& f, Kind kind, const QString& text)
             item.text = text;
             doc.items.append(item);
         });
+        // Written on the store's writer; its outcome comes back here.
+        m.canvas->finishWrites();
         return {m.canvas->folder() + u'/' + DocumentId::text(m.canvas->currentID()) + QStringLiteral(".json"),
                 m.canvas->current().name};
     case Kind::todo: m.todo->add(text); return {m.todo->file(), QStringLiteral("To Do")};

@@ -74,7 +74,10 @@ void CanvasArea::showDrawable()
 {
     // A size no drawing can have (none, or beyond what fits in memory) is
     // said plainly where the canvas would be.
-    const bool drawable = m_model.drawable();
+    // So is a canvas still being read.
+    const bool loading = m_model.loading();
+    const bool drawable = m_model.drawable() && !loading;
+    m_undrawable->setText(loading ? CanvasViewModel::kLoadingMessage : CanvasViewModel::kUndrawableMessage);
     m_scroll->setVisible(drawable);
     m_undrawable->setVisible(!drawable);
     if (!drawable)

@@ -1,5 +1,6 @@
 #include "canvas/view/CanvasRaster.h"
 
+#include "canvas/CanvasEditing.h"
 #include "canvas/CanvasStyle.h"
 
 #include <QElapsedTimer>
@@ -67,6 +68,13 @@ std::optional<QPointF> movedBy(const CanvasItem& from, const CanvasItem& to)
     if (!(a == b))
         return std::nullopt;
     constexpr double kSlack = 1e-3; // moved points may be rounded to thousandths
+    // The very same points: a stroke drawn off its stored place, back where
+    // it was drawn.
+    if (from.points->constData() == to.points->constData()) {
+        if (std::abs(by.x()) > kSlack || std::abs(by.y()) > kSlack)
+            return std::nullopt;
+        return QPointF(0, 0);
+    }
     for (qsizetype i = 0; i < from.points->size(); ++i) {
         const CanvasPoint& p = from.points->at(i);
         const CanvasPoint& q = to.points->at(i);
@@ -145,6 +153,10 @@ CanvasRaster::Layers CanvasRaster::wanted() const
     l.background = doc.background;
     const qsizetype at = indexOf(doc.items, m_split);
     const qsizetype n = doc.items.size();
+    if (!m_scene.liveShift.isNull() && m_scene.live) {
+        l.shifted = m_scene.live;
+        l.shift = m_scene.liveShift;
+    }
     if (at < 0) {
         l.below = Run {doc.items, 0, n};
     } else {
@@ -171,7 +183,8 @@ QRect CanvasRaster::regionFor(const Layers& layers) const
 bool CanvasRaster::sameContent(const Layers& a, const Layers& b) const
 {
     return a.scale == b.scale && a.dpr == b.dpr && a.width == b.width && a.height == b.height
-        && a.background == b.background && a.below == b.below && a.above == b.above;
+        && a.background == b.background && a.below == b.below && a.above == b.above && a.shifted == b.shifted
+        && a.shift == b.shift;
 }
 
 bool CanvasRaster::covers(const Layers& layers) const
@@ -413,6 +426,31 @@ bool CanvasRaster::drawItems(QImage& image, const Layers& layers, const Run& ite
 {
     if (image.isNull())
         return true;
+    // A stroke being moved is drawn on its own, off by its shift.
+    if (layers.shifted && from < to) {
+        const CanvasItem* first = items.begin() + from;
+        const CanvasItem* last = items.begin() + to;
+        const CanvasItem* it =
+            std::find_if(first, last, [&](const CanvasItem& item) { return item.id == *layers.shifted; });
+        if (it != last) {
+            const qsizetype k = it - items.begin();
+            if (!drawItems(image, layers, items, from, k, background, stop))
+                return false;
+            CanvasDoc one;
+            one.width = layers.width;
+            one.height = layers.height;
+            // Drawn where it was stored, with the frame that goes with its points.
+            one.items = {CanvasEditing::movedFrame(*it, -layers.shift)};
+            {
+                QPainter painter(&image);
+                painter.translate(-QPointF(layers.pixels.topLeft()) / layers.dpr + layers.shift * layers.scale);
+                if (!CanvasDrawing::render(painter, one, layers.scale, std::nullopt, std::nullopt, QColor(), m_pictures,
+                                           stop))
+                    return false;
+            }
+            return drawItems(image, layers, items, k + 1, to, false, stop);
+        }
+    }
     CanvasDoc part;
     part.width = layers.width;
     part.height = layers.height;
@@ -463,6 +501,20 @@ void CanvasRaster::paint(QPainter& painter, const std::optional<QUuid>& selected
 }
 
 void CanvasRaster::paintLive(QPainter& painter, const CanvasItem& item, const QColor& accent) const
+{
+    if (m_scene.liveShift.isNull() || item.id != m_scene.live) {
+        paintLiveStored(painter, item, accent);
+        return;
+    }
+    // Drawn where it was stored, with the frame that goes with its points,
+    // and moved on screen.
+    painter.save();
+    painter.translate(m_scene.liveShift * m_scene.scale);
+    paintLiveStored(painter, CanvasEditing::movedFrame(item, -m_scene.liveShift), accent);
+    painter.restore();
+}
+
+void CanvasRaster::paintLiveStored(QPainter& painter, const CanvasItem& item, const QColor& accent) const
 {
     const CanvasDoc& doc = m_scene.doc;
     CanvasDoc one;

@@ -45,6 +45,10 @@ public:
         std::optional<QUuid> live; // the item to set apart, if any
         bool hideLive = false; // the live item is not drawn (text being edited)
         bool moving = false; // a drag is under way: the live item may be placed to the device pixel
+        // The live item's points are drawn this far (canvas points) from
+        // where they are stored: a stroke being moved, whose frame already
+        // moved.
+        QPointF liveShift;
     };
 
     // A live stroke with at least this many points is kept as a picture
@@ -130,6 +134,9 @@ private:
         double height = 0;
         std::optional<qint64> background;
         std::optional<QUuid> split;
+        // The item drawn off by `shift` (see Scene::liveShift), if any.
+        std::optional<QUuid> shifted;
+        QPointF shift;
         Run below;
         Run above;
         QImage belowImage;
@@ -155,6 +162,7 @@ private:
                    const CanvasDrawing::Stop& stop = {}) const;
     void drawLayer(QPainter& painter, const Layers& layers, const QImage& image) const;
     void paintLive(QPainter& painter, const CanvasItem& item, const QColor& accent) const;
+    void paintLiveStored(QPainter& painter, const CanvasItem& item, const QColor& accent) const;
 
     // The live stroke as a picture, and where it lies (screen points from
     // the drawing's corner) for the item as it was drawn.

@@ -82,6 +82,7 @@ void CanvasSurface::refreshScene()
     } else if (m_model.drag()) {
         scene.live = m_model.drag()->original.id;
         scene.moving = true;
+        scene.liveShift = m_model.drag()->pointShift.value_or(QPointF());
     }
     m_raster.setScene(scene);
     update();

@@ -14,6 +14,21 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Puts `item` in the place of the item of its id.
+void replaceItem(CanvasDoc& doc, const CanvasItem& item)
+{
+    for (CanvasItem& old : doc.items) {
+        if (old.id == item.id) {
+            old = item;
+            return;
+        }
+    }
+}
+
+} // namespace
+
 CanvasViewModel::CanvasViewModel(CanvasStore& store, QObject* parent)
     : QObject(parent)
     , m_store(store)
@@ -24,6 +39,11 @@ CanvasViewModel::CanvasViewModel(CanvasStore& store, QObject* parent)
 const CanvasDoc& CanvasViewModel::current() const
 {
     return m_store.current();
+}
+
+bool CanvasViewModel::loading() const
+{
+    return m_store.isLoading(m_store.current().id);
 }
 
 void CanvasViewModel::later(std::function<void()> step, int delayMs)
@@ -204,8 +224,8 @@ void CanvasViewModel::importImage(const QString& path)
 void CanvasViewModel::exportCanvas(PanelController* panel)
 {
     // Without the panel there is nobody to ask for a file: nothing happens,
-    // not even the rendering.
-    if (!panel)
+    // not even the rendering. A canvas still being read has nothing to give.
+    if (!panel || loading())
         return;
     const CanvasDoc doc = current();
     const std::optional<QImage> image = CanvasExport::renderCanvasImage(doc, m_store.exportPictures(doc));
@@ -395,6 +415,15 @@ void CanvasViewModel::dragChanged(QPointF start, QPointF current, double scale, 
     const QPointF q = current / scale;
     const QPointF d = q - s;
     const DragState drag = *m_drag;
+    if (drag.mode == CanvasEditing::Drag::move && drag.original.points) {
+        const CanvasItem moved = CanvasEditing::movedFrame(drag.original, d);
+        // Set before the change: whoever follows the canvas draws the points
+        // this far off.
+        m_drag->pointShift = QPointF(moved.x - drag.original.x, moved.y - drag.original.y);
+        m_drag->travel = d;
+        m_store.update(false, [&](CanvasDoc& doc) { replaceItem(doc, moved); });
+        return;
+    }
     m_store.update(false, [&](CanvasDoc& doc) {
         auto it = std::find_if(doc.items.begin(), doc.items.end(),
                                [&](const CanvasItem& item) { return item.id == drag.original.id; });
@@ -449,6 +478,15 @@ void CanvasViewModel::beginDrag(QPointF at, double tolerance)
 
 void CanvasViewModel::dragEnded()
 {
+    if (m_drag && m_drag->pointShift) {
+        // The points follow the frame now, once, exactly as a move of the
+        // whole item would have put them.
+        m_drag->pointShift.reset();
+        const QPointF d = m_drag->travel;
+        const CanvasItem original = m_drag->original;
+        const CanvasItem moved = CanvasEditing::apply(CanvasEditing::Drag::move, original, d.x(), d.y(), false);
+        m_store.update(false, [&](CanvasDoc& doc) { replaceItem(doc, moved); });
+    }
     if (m_drag && m_drag->mode == CanvasEditing::Drag::draw) {
         const QUuid id = m_drag->original.id;
         m_store.update(false, [&](CanvasDoc& doc) {

@@ -38,6 +38,12 @@ public:
     struct DragState {
         CanvasEditing::Drag mode;
         CanvasItem original;
+        // A stroke being moved: its frame follows the pointer at every step,
+        // but its points (millions, maybe) stay where they are stored and are
+        // drawn pointShift (the frame's move) off; they are moved by the
+        // pointer's travel once, when the drag ends.
+        std::optional<QPointF> pointShift;
+        QPointF travel;
     };
 
     // Runs `step` after `delayMs` (0: on the next turn of the event loop).
@@ -91,6 +97,10 @@ public:
     bool drawable() const;
     static inline const QString kUndrawableMessage =
         QStringLiteral("This canvas's size can't be drawn. Choose another from the Canvas size menu.");
+    // The current canvas is still being read from its file; the area says
+    // so instead of the drawing.
+    bool loading() const;
+    static inline const QString kLoadingMessage = QStringLiteral("Loading…");
 
     void setSelected(std::optional<QUuid> id);
     void setProblem(std::optional<QString> problem);

@@ -62,8 +62,10 @@ struct CanvasFixture {
     CanvasStore& store() { return *model->canvas; }
     CanvasViewModel& state() { return view->state(); }
     int writes() { return store().writeCount(); }
+    // The current canvas's file once the writer is done.
     QJsonObject file()
     {
+        store().finishWrites();
         return QJsonDocument::fromJson(
                    model.data.read("Canvas/" + DocumentId::text(store().currentID()) + ".json"))
             .object();

@@ -15,9 +15,10 @@
 
 namespace {
 
-// The canvas as written to disk.
+// The canvas as written to disk, once the writer is done.
 CanvasDoc stored(CanvasFixture& f)
 {
+    f.store().finishWrites();
     const std::optional<CanvasDoc> doc =
         CanvasFile::decode(f.model.data.read("Canvas/" + DocumentId::text(f.store().currentID()) + ".json"));
     return doc.value_or(CanvasDoc {});
@@ -86,6 +87,26 @@ QUuid addItem(CanvasFixture& f, const QString& kind)
     return *f.state().selected();
 }
 
+// A straight stroke of 30,000 points (with a turn, so its frame's centre
+// counts), selected.
+QUuid addStroke(CanvasFixture& f)
+{
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.color = 3;
+    stroke.rotation = 30;
+    QList<CanvasPoint> points;
+    for (int i = 0; i < 30'000; ++i)
+        points.append({200 + i / 75.0, 300 + (i % 7) / 100.0, {}});
+    stroke.points = points;
+    stroke = CanvasEditing::fittedToPoints(stroke);
+    f.store().update(true, [&](CanvasDoc& doc) { doc.items.append(stroke); });
+    f.state().setSelected(stroke.id);
+    turns();
+    return stroke.id;
+}
+
 CanvasElementBar* bar(CanvasFixture& f)
 {
     return f.view->area()->elementBar();
@@ -134,6 +155,10 @@ void TestCanvasManipulation::dragWritesOnceOnRelease_data()
     QTest::newRow("rotate with shift snaps to 15") << "rect" << "rotate" << true;
     QTest::newRow("line start point") << "line" << "start" << false;
     QTest::newRow("line end point") << "line" << "corner" << false;
+    // Its points stay put during the drag and are moved once at the release,
+    // to exactly where a move of the whole item puts them.
+    QTest::newRow("long stroke moves") << "stroke"
+                                       << "body" << false;
 }
 
 void TestCanvasManipulation::dragWritesOnceOnRelease()
@@ -142,7 +167,7 @@ void TestCanvasManipulation::dragWritesOnceOnRelease()
     QFETCH(QString, handle);
     QFETCH(bool, shift);
     CanvasFixture f;
-    const QUuid id = addItem(f, kind);
+    const QUuid id = kind == "stroke" ? addStroke(f) : addItem(f, kind);
     const CanvasItem original = currentItem(f, id);
     const double scale = f.state().scale();
     QPointF from = centreOf(original);
@@ -162,6 +187,9 @@ void TestCanvasManipulation::dragWritesOnceOnRelease()
     moveTo(s, p1, mods);
     // In memory on every step, on disk only at the release.
     QVERIFY(currentItem(f, id) != original);
+    // A stroke's points are not rewritten by a step.
+    if (kind == "stroke")
+        QCOMPARE(currentItem(f, id).points->constData(), original.points->constData());
     QCOMPARE(storedItem(f, id), original);
     release(s, p1, mods);
     QCOMPARE(f.writes(), writes + 1);

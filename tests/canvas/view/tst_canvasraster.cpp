@@ -23,6 +23,8 @@ private Q_SLOTS:
     void hiddenLiveItemIsNotDrawn();
     void movedLongStrokeIsDrawnFromItsPicture();
     void costlyItemsAreNotSetApart();
+    void shiftedStrokeIsDrawnWhereItsMoveLeadsIt_data();
+    void shiftedStrokeIsDrawnWhereItsMoveLeadsIt();
 
 private:
     static CanvasDoc sample();
@@ -31,6 +33,22 @@ private:
     static QImage viaRaster(const CanvasRaster& raster, QSize size, QPointF offset = {});
     static void compare(const QImage& a, const QImage& b);
 };
+
+namespace {
+
+// A stroke through `points`, turned by 20° (so its frame's centre counts).
+CanvasItem turnedStroke(const QList<CanvasPoint>& points)
+{
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.color = 7;
+    stroke.rotation = 20;
+    stroke.points = points;
+    return CanvasEditing::fittedToPoints(stroke);
+}
+
+} // namespace
 
 CanvasDoc TestCanvasRaster::sample()
 {
@@ -234,16 +252,10 @@ void TestCanvasRaster::movedLongStrokeIsDrawnFromItsPicture()
 {
     CanvasRaster raster;
     CanvasDoc doc = sample();
-    CanvasItem stroke;
-    stroke.id = QUuid::createUuid();
-    stroke.kind = CanvasKind::draw;
-    stroke.color = 7;
-    stroke.rotation = 20;
     QList<CanvasPoint> points;
     for (int i = 0; i < 2000; ++i)
         points.append({60 + 280 * (i / 2000.0), 150 + 60 * std::sin(i / 90.0), {}});
-    stroke.points = points;
-    stroke = CanvasEditing::fittedToPoints(stroke);
+    const CanvasItem stroke = turnedStroke(points);
     doc.items.insert(3, stroke);
     const QRectF view(0, 0, 400, 300);
     raster.setScene({doc, 1, 1, view, stroke.id, false, true});
@@ -305,6 +317,46 @@ void TestCanvasRaster::costlyItemsAreNotSetApart()
     // An everyday item still is.
     raster.setScene({doc, 1, 1, view, doc.items[1].id, false, true});
     QCOMPARE(raster.liveItem(), doc.items[1].id);
+}
+
+void TestCanvasRaster::shiftedStrokeIsDrawnWhereItsMoveLeadsIt_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("apart");
+    QTest::newRow("short: drawn on every repaint") << 200 << true;
+    QTest::newRow("long: moved as its picture") << 2000 << true;
+    QTest::newRow("costly: drawn into the pictures") << CanvasRaster::kLivePoints + 100 << false;
+}
+
+// A stroke being moved keeps its points where they are stored, its frame
+// moved, and is drawn off by the move: it must look like the stroke moved.
+void TestCanvasRaster::shiftedStrokeIsDrawnWhereItsMoveLeadsIt()
+{
+    QFETCH(int, points);
+    QFETCH(bool, apart);
+    CanvasDoc doc = sample();
+    QList<CanvasPoint> list;
+    for (int i = 0; i < points; ++i) {
+        // The costly one zigzags a pixel apart, so thinning keeps its points.
+        const double x = points > 2000 ? (i % 2 ? 300.0 : 80.0) : 60 + 280.0 * i / points;
+        list.append({x, 60 + 160.0 * i / points + 30 * std::sin(i / 90.0), {}});
+    }
+    const CanvasItem stroke = turnedStroke(list);
+    doc.items.insert(3, stroke);
+    const QRectF view(0, 0, 400, 300);
+    CanvasRaster raster;
+    raster.setScene({doc, 1, 1, view, stroke.id, false, true});
+    for (const QPointF by : {QPointF(7, -3), QPointF(-25, 40)}) {
+        CanvasDoc moved = doc;
+        moved.items[3] = CanvasEditing::apply(CanvasEditing::Drag::move, stroke, by.x(), by.y(), false);
+        doc.items[3] = CanvasEditing::movedFrame(stroke, by);
+        CanvasRaster::Scene scene {doc, 1, 1, view, stroke.id, false, true};
+        scene.liveShift = by;
+        raster.setScene(scene);
+        raster.finish();
+        QCOMPARE(raster.liveItem().has_value(), apart);
+        compare(viaRaster(raster, {400, 300}), direct(moved, 1, {400, 300}));
+    }
 }
 
 QTEST_MAIN(TestCanvasRaster)
