@@ -162,7 +162,7 @@ EditorText::DisplayEdit EditorText::setStored(const QString& text)
     // (only a line feed with a carriage return before it, in either text, is
     // half of one: widening past any line feed would move a caret at the end
     // of the changed line onto the next).
-    const auto crBefore = [tail](const QString& s) {
+    const auto crBefore = [tail = tail](const QString& s) {
         const qsizetype at = s.size() - tail - 1;
         return at >= 0 && s[at] == u'\r';
     };

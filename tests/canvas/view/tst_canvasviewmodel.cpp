@@ -508,6 +508,8 @@ void TestCanvasViewModel::dragWritesOncePerPress()
 {
     const CanvasItem item = addRect(100, 100, 200, 100);
     const QString file = "Canvas/" + DocumentId::text(m_store->currentID()) + ".json";
+    // The add's own write is on the writer thread: let it land first.
+    m_store->finishWrites();
     const QByteArray before = m_data->read(file);
     int writes = m_store->writeCount();
     // Body drag of 30 screen points at scale 2: 15 canvas points.
@@ -516,6 +518,7 @@ void TestCanvasViewModel::dragWritesOncePerPress()
     for (int i = 1; i <= 200; ++i)
         m_model->dragChanged({300, 300}, {300 + 30.0 * i / 200, 300}, 2, false);
     QCOMPARE(m_store->current().items.last().x, 115.0);
+    m_store->finishWrites();
     QCOMPARE(m_data->read(file), before);
     QCOMPARE(m_store->writeCount(), writes);
     m_model->dragEnded();
