@@ -623,7 +623,7 @@ void TestTodoView::editorTakesTheBeginningAfterOpening_data()
 }
 
 // The editor opens on a long text's end and takes the rest in later turns:
-// closed or typed in before it is all in, the text is still whole; once in,
+// copied, closed or typed in before it is all in, the text is still whole; once in,
 // the caret is where it was and in view, and undo cannot take away what came
 // in.
 void TestTodoView::editorTakesTheBeginningAfterOpening()
@@ -634,6 +634,9 @@ void TestTodoView::editorTakesTheBeginningAfterOpening()
     row->startEditing();
     QVERIFY(row->editor()->isLoading());
     QVERIFY(row->editor()->document()->characterCount() < text.size());
+    row->editor()->selectAll();
+    row->editor()->copy();
+    QCOMPARE(QApplication::clipboard()->text(), text);
     row->finishEditing();
     QCOMPARE(f.store->items().at(1).text, text);
 

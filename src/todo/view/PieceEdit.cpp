@@ -132,11 +132,16 @@ QString PieceEdit::itemText() const
     // Unchanged, the text goes back exactly as it came, whatever it holds.
     if (!document()->isModified())
         return m_original;
-    const int end = document()->characterCount() - 1;
-    if (!isLoading())
-        return joined(0, end);
+    return textOf(0, document()->characterCount() - 1);
+}
+
+QString PieceEdit::textOf(int from, int to) const
+{
+    // The beginning still to come in counts where it will go.
+    if (!isLoading() || m_landing.position() < from || m_landing.position() > to)
+        return joined(from, to);
     const int at = m_landing.position();
-    return joined(0, at) + fromBlocks(m_head.sliced(m_headLoaded)) + joined(at, end);
+    return joined(from, at) + fromBlocks(m_head.sliced(m_headLoaded)) + joined(at, to);
 }
 
 QString PieceEdit::joined(int from, int to) const
@@ -159,7 +164,7 @@ QMimeData* PieceEdit::createMimeDataFromSelection() const
     // A copy holds the text as it is: no break where one block ends.
     const QTextCursor cursor = textCursor();
     auto* data = new QMimeData;
-    data->setText(joined(cursor.selectionStart(), cursor.selectionEnd()));
+    data->setText(textOf(cursor.selectionStart(), cursor.selectionEnd()));
     return data;
 }
 

@@ -39,6 +39,8 @@ private:
     // The text of the document range [from, to) with block breaks left out
     // and line separators as line feeds.
     QString joined(int from, int to) const;
+    // The same, with the beginning still to come in where it goes.
+    QString textOf(int from, int to) const;
     void loadMore();
 
     QString m_original;
