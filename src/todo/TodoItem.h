@@ -41,6 +41,10 @@ struct TodoFileContents {
 // objects, other keys ignored. "remind" is seconds since 1 January 2001 UTC;
 // null or missing is no reminder, and so is a number too large for a date.
 TodoFileContents readTodoFile(const QByteArray& bytes);
+// The same reader through a general JSON parser: the same answer for every
+// input, only slower on long texts. readTodoFile takes it for anything out of
+// the ordinary.
+TodoFileContents readTodoFileInGeneral(const QByteArray& bytes);
 // The compact array in list order, "remind" left out when there is none.
 QByteArray writeTodoFile(const QList<TodoItem>& items);
 

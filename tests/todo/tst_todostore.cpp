@@ -110,6 +110,8 @@ class TestTodoStore : public QObject
 private Q_SLOTS:
     void reader_data();
     void reader();
+    void readerAnswersAsTheGeneralReader_data();
+    void readerAnswersAsTheGeneralReader();
     void writerRoundTrips();
 
     void withoutAFileTheDefaultsShowUnsaved();
@@ -192,6 +194,80 @@ void TestTodoStore::reader()
         QCOMPARE(contents.items.constFirst().id, QUuid::fromString(kA));
         QCOMPARE(contents.items.constFirst().remind.has_value(), hasReminder);
     }
+}
+
+// The reader has a quick path for the list's usual shape; on every shape of
+// file it must take and refuse what the general JSON reader does, with the
+// same items and the same reason, including where that reader is lenient
+// (raw control bytes in a text, unknown escapes, "1.").
+void TestTodoStore::readerAnswersAsTheGeneralReader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray id = kA.toUtf8();
+    const auto one = [&](const QByteArray& text, const QByteArray& rest = {}) {
+        return QByteArray(R"([{"id":")" + id + R"(","text":")" + text + R"(","done":false)" + rest + "}]");
+    };
+    QTest::newRow("as written") << writeTodoFile({{QUuid::fromString(kA), QStringLiteral("a\nb"), true, kNow},
+                                                  {QUuid::fromString(kB), QStringLiteral("c"), false, std::nullopt}})
+                                << true;
+    QTest::newRow("spaces everywhere") << QByteArray(" \r\n\t[ { \"id\" : \"" + id
+                                                     + "\" ,\n\"text\":\"a\" , \"done\" : true } ] \n")
+                                       << true;
+    QTest::newRow("keys in another order") << QByteArray(R"([{"done":true,"text":"a","id":")" + id + R"("}])") << true;
+    QTest::newRow("every escape") << one(R"(\"\\\/\b\f\n\r\t\u00e9\u00E9\ud83d\ude00\ud800)") << true;
+    QTest::newRow("escaped NUL") << one(R"(a\u0000b)") << true;
+    QTest::newRow("escaped noncharacter") << one(R"(\uffff\ufdd0)") << true;
+    QTest::newRow("UTF-8 of every length") << one("\x7f\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbd") << true;
+    QTest::newRow("UTF-8 noncharacter") << one("\xef\xbf\xbf") << true;
+    QTest::newRow("overlong UTF-8") << one("\xc0\xaf") << false;
+    QTest::newRow("UTF-8 surrogate") << one("\xed\xa0\x80") << false;
+    QTest::newRow("UTF-8 past the last code point") << one("\xf4\x90\x80\x80") << false;
+    QTest::newRow("cut UTF-8") << one("\xe2\x82") << false;
+    QTest::newRow("raw tab in a text") << one("a\tb") << true;
+    QTest::newRow("raw line break in a text") << one("a\nb") << true;
+    QTest::newRow("unknown escape") << one(R"(\x41)") << true;
+    QTest::newRow("short \\u escape") << one(R"(\u12)") << false;
+    QTest::newRow("escaped key") << QByteArray(R"([{"\u0069d":")" + id + R"(","text":"a","done":false}])") << true;
+    QTest::newRow("text given twice") << one("a", R"(,"text":"b")") << true;
+    QTest::newRow("other key twice") << one("a", R"(,"x":1,"x":"y")") << true;
+    QTest::newRow("other key nested") << one("a", R"(,"x":{"y":[1,{}]})") << true;
+    QTest::newRow("remind integer") << one("a", R"(,"remind":763221920)") << true;
+    QTest::newRow("remind negative zero") << one("a", R"(,"remind":-0)") << true;
+    QTest::newRow("remind with exponent") << one("a", R"(,"remind":7.6E+8)") << true;
+    QTest::newRow("remind past a long integer") << one("a", R"(,"remind":99999999999999999999)") << true;
+    QTest::newRow("remind of many digits") << one("a", R"(,"remind":763221920.12345678901234567890)") << true;
+    QTest::newRow("remind tiny") << one("a", R"(,"remind":1e-310)") << true;
+    QTest::newRow("remind beyond a double") << one("a", R"(,"remind":1e400)") << false;
+    QTest::newRow("remind with a plus") << one("a", R"(,"remind":+1)") << false;
+    QTest::newRow("remind with a leading zero") << one("a", R"(,"remind":01)") << false;
+    QTest::newRow("remind ending in a point") << one("a", R"(,"remind":1.)") << true;
+    QTest::newRow("remind of a bare minus") << one("a", R"(,"remind":-)") << false;
+    QTest::newRow("remind of true") << one("a", R"(,"remind":true)") << false;
+    QTest::newRow("done misspelt") << QByteArray(R"([{"id":")" + id + R"(","text":"a","done":ture}])") << false;
+    QTest::newRow("trailing comma in the list") << QByteArray("[" + item(kA, "a", false) + ",]") << false;
+    QTest::newRow("trailing comma in an item") << one("a", ",") << false;
+    QTest::newRow("two lists") << QByteArray("[][]") << false;
+    QTest::newRow("a byte after the list") << QByteArray("[]x") << false;
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[]") << true;
+    QTest::newRow("form feed as space") << QByteArray("[\f]") << false;
+    QTest::newRow("empty object") << QByteArray("[{}]") << false;
+    QTest::newRow("lower-case id") << QByteArray(R"([{"id":")" + id.toLower() + R"(","text":"a","done":false}])")
+                                   << true;
+    QTest::newRow("bad id") << QByteArray(R"([{"id":"x","text":"a","done":false}])") << false;
+    QTest::newRow("a string, not a list") << QByteArray(R"("a")") << false;
+    QTest::newRow("nothing but space") << QByteArray(" ") << false;
+}
+
+void TestTodoStore::readerAnswersAsTheGeneralReader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, accepted);
+    const TodoFileContents general = readTodoFileInGeneral(bytes);
+    QCOMPARE(general.ok(), accepted);
+    const TodoFileContents contents = readTodoFile(bytes);
+    QCOMPARE(int(contents.error), int(general.error));
+    QCOMPARE(contents.items, general.items);
 }
 
 void TestTodoStore::writerRoundTrips()

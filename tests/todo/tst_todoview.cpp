@@ -127,6 +127,8 @@ private Q_SLOTS:
     void longListByKeyboard();
     void longTextsThroughTheRowAndEditor_data();
     void longTextsThroughTheRowAndEditor();
+    void editorTakesTheBeginningAfterOpening_data();
+    void editorTakesTheBeginningAfterOpening();
     void fieldAndEditorTakeAnyLength();
     void addFieldTakesMegabytesInPieces_data();
     void addFieldTakesMegabytesInPieces();
@@ -611,6 +613,45 @@ void TestTodoView::longTextsThroughTheRowAndEditor()
     QTest::keyClick(row->editor(), Qt::Key_Return);
     QCOMPARE(f.store->items().at(1).text, typedOn);
     QCOMPARE(f.fileTexts().at(1), typedOn);
+}
+
+void TestTodoView::editorTakesTheBeginningAfterOpening_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const auto& [name, shape] : longShapes())
+        QTest::newRow(name) << longText(shape, 1'000'000);
+}
+
+// The editor opens on a long text's end and takes the rest in later turns:
+// copied, closed or typed in before it is all in, the text is still whole; once in,
+// the caret is where it was and in view, and undo cannot take away what came
+// in.
+void TestTodoView::editorTakesTheBeginningAfterOpening()
+{
+    QFETCH(QString, text);
+    ViewFixture f({text});
+    TodoRow* row = f.row(1);
+    row->startEditing();
+    QVERIFY(row->editor()->isLoading());
+    QVERIFY(row->editor()->document()->characterCount() < text.size());
+    row->editor()->selectAll();
+    row->editor()->copy();
+    QCOMPARE(QApplication::clipboard()->text(), text);
+    row->finishEditing();
+    QCOMPARE(f.store->items().at(1).text, text);
+
+    row->startEditing();
+    RowEditor* editor = row->editor();
+    QVERIFY(editor->isLoading());
+    editor->insertPlainText(QStringLiteral("!"));
+    QCOMPARE(editor->itemText(), text + QStringLiteral("!"));
+    QTRY_VERIFY(!editor->isLoading());
+    QCOMPARE(editor->itemText(), text + QStringLiteral("!"));
+    QCOMPARE(editor->textCursor().position(), editor->document()->characterCount() - 1);
+    QVERIFY(editor->viewport()->rect().intersects(editor->cursorRect()));
+    QVERIFY(!editor->document()->isUndoAvailable());
+    row->finishEditing();
+    QCOMPARE(f.store->items().at(1).text, text + QStringLiteral("!"));
 }
 
 // No cut at the line field's usual 32,767 characters, in the add field or
