@@ -64,7 +64,7 @@ void NotesStore::load()
     QStringList skipped;
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::newestModifiedFirst)) {
         // Taken before reading: a change landing meanwhile shows as one later.
-        const FileStamp stamp = stampOf(entry.path);
+        const FileStamp stamp = fileStamp(entry.path);
         const SafeFile::ReadResult bytes = DocumentFolder::read(entry, kMaxNoteBytes);
         std::optional<QString> text = bytes ? decodeUtf8(*bytes) : std::nullopt;
         if (!text) {
@@ -121,7 +121,7 @@ void NotesStore::writeNote(const Note& note)
     // A failed write left the file as it was: keep the stamp it had, so an
     // outside change made meanwhile is still noticed.
     if (result)
-        m_stamps.insert(note.id, stampOf(notePath(note.id)));
+        m_stamps.insert(note.id, fileStamp(notePath(note.id)));
     Q_EMIT writeFinished(notePath(note.id), note.title(), result);
     // A name change that could not be written goes with the next change
     // that reaches the disk.
@@ -129,18 +129,10 @@ void NotesStore::writeNote(const Note& note)
         saveNames();
 }
 
-NotesStore::FileStamp NotesStore::stampOf(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
-}
-
 std::optional<QString> NotesStore::outsideText(const QString& id)
 {
     const QString path = notePath(id);
-    const FileStamp now = stampOf(path);
+    const FileStamp now = fileStamp(path);
     FileStamp& known = m_stamps[id];
     if (now == known)
         return std::nullopt;

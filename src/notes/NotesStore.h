@@ -2,6 +2,7 @@
 
 #include "core/DocumentFolder.h"
 #include "notes/Note.h"
+#include "platform/FileDates.h"
 
 #include <QDateTime>
 #include <QFileSystemWatcher>
@@ -91,16 +92,6 @@ private:
     void writeCurrentKey();
     qsizetype indexOf(const QString& id) const;
 
-    // What a note's file looked like when the store last read or wrote it;
-    // any other look means another program wrote it.
-    struct FileStamp {
-        bool exists = false;
-        qint64 size = 0;
-        QDateTime modified;
-        QDateTime changed;
-        friend bool operator==(const FileStamp&, const FileStamp&) = default;
-    };
-    static FileStamp stampOf(const QString& path);
     // Watches the current note's file, taking in what changed on disk while
     // the note was not current.
     void watchCurrent();
@@ -118,6 +109,8 @@ private:
     // Names of notes whose files are there but could not be read (not
     // UTF-8, too large): kept so the next save does not drop them.
     QHash<QString, QString> m_namesOfSkipped;
+    // What each note's file looked like when the store last read or wrote
+    // it; any other look means another program wrote it.
     QHash<QString, FileStamp> m_stamps;
     QFileSystemWatcher m_watcher;
     QString m_watchedId;

@@ -90,3 +90,11 @@ QStringList sortedByCreationDate(QStringList paths)
         out << p;
     return out;
 }
+
+FileStamp fileStamp(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
+}

@@ -27,5 +27,19 @@ bool keepCreationDate(int fd, const QDateTime& created);
 // When a file's content last changed.
 QDateTime modificationDate(const QString& path);
 
+// What tells one version of a file from another without reading it: a
+// store keeps the stamp its own write left, and any other stamp means
+// another program wrote the file since.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = -1;
+    QDateTime modified;
+    QDateTime changed;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The file's stamp now; a missing file's is the empty one.
+FileStamp fileStamp(const QString& path);
+
 // The files of a list, oldest first by creation date; equal dates keep name order.
 QStringList sortedByCreationDate(QStringList paths);

@@ -23,7 +23,7 @@ TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell
     , m_settle(new QTimer(this))
 {
     load();
-    m_known = stamp();
+    m_known = fileStamp(m_file);
     m_settle->setSingleShot(true);
     m_settle->setInterval(kSettleMs);
     connect(m_settle, &QTimer::timeout, this, [this] {
@@ -42,14 +42,6 @@ TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell
     watch();
 }
 
-TodoStore::FileStamp TodoStore::stamp() const
-{
-    const QFileInfo info(m_file);
-    if (!info.exists())
-        return {};
-    return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
-}
-
 void TodoStore::watch()
 {
     const QString folder = QFileInfo(m_file).absolutePath();
@@ -66,7 +58,7 @@ bool TodoStore::catchUp()
 
 bool TodoStore::reread(bool byContent)
 {
-    const FileStamp now = stamp();
+    const FileStamp now = fileStamp(m_file);
     if (now == m_known && !byContent)
         return false;
     m_known = now;
@@ -338,7 +330,7 @@ void TodoStore::save()
     if (result) {
         // This store's own write is not news to it; the replaced file needs a
         // new watch.
-        m_known = stamp();
+        m_known = fileStamp(m_file);
         m_knownHash = qHash(bytes);
     }
     watch();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileDates.h"
 #include "platform/SafeFile.h"
 #include "todo/TodoItem.h"
 
@@ -75,15 +76,6 @@ Q_SIGNALS:
     void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
 
 private:
-    // What tells one version of the file from another without reading it.
-    struct FileStamp {
-        bool exists = false;
-        qint64 size = -1;
-        QDateTime modified;
-        QDateTime changed;
-        bool operator==(const FileStamp&) const = default;
-    };
-    FileStamp stamp() const;
     // catchUp, or (`byContent`) a comparison of the bytes themselves, for
     // when the watch saw a change: two writes in one tick of the file
     // system's clock can leave the same size and dates.
