@@ -1,5 +1,7 @@
 // Runs the built application as a user would, under Xvfb and a private
 // session bus, each run pointed at its own data folder.
+#include "ProcessGuard.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -305,11 +307,7 @@ void TestEndToEnd::secondStartHandsItsImportOver()
     QProcess first;
     first.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
     QVERIFY(first.waitForStarted(10'000));
-    auto stop = qScopeGuard([&] {
-        first.terminate();
-        if (!first.waitForFinished(10'000))
-            first.kill();
-    });
+    const auto stop = endedOnLeaving(first);
     // Give the first instance time to take its lock.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath(QStringLiteral(".tindelle.lock"))), 20'000);
 
@@ -410,11 +408,7 @@ void TestEndToEnd::unusableDataFolderSaysWhy()
     p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command, QStringLiteral(TINDELLE_BINARY)});
     QVERIFY(p.waitForStarted(10'000));
     qunsetenv("PATH_BYTES");
-    auto stop = qScopeGuard([&] {
-        p.terminate();
-        if (!p.waitForFinished(10'000))
-            p.kill();
-    });
+    const auto stop = endedOnLeaving(p);
     QByteArray err;
     QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("can't use the data folder"), 30'000);
     const bool refused = setup == u"not UTF-8";
@@ -498,11 +492,7 @@ void TestEndToEnd::failedSavesAreToldAndLoseNothing()
     QProcess app;
     start(app, importFile(QStringLiteral("Budget.csv"), "Item,Cost\nRent,1200\n"));
     QVERIFY(app.waitForStarted(10'000));
-    auto stop = qScopeGuard([&] {
-        app.terminate();
-        if (!app.waitForFinished(10'000))
-            app.kill();
-    });
+    const auto stop = endedOnLeaving(app);
 
     // The alerts come one at a time; each is closed as the user would. A
     // disk without room also fails the preferences, told as "Settings".
@@ -585,11 +575,7 @@ void TestEndToEnd::brokenPreferencesSurviveTheStart()
     QProcess app;
     app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
     QVERIFY(app.waitForStarted(10'000));
-    auto stop = qScopeGuard([&] {
-        app.terminate();
-        if (!app.waitForFinished(10'000))
-            app.kill();
-    });
+    const auto stop = endedOnLeaving(app);
     // The stores' first saves at start rewrite the file.
     const auto rewritten = [&] {
         QFile now(path);
@@ -646,11 +632,7 @@ void TestEndToEnd::panelStaysOnEveryDesktopAndCtrlQQuits()
     QProcess openbox;
     openbox.start(openboxPath, {});
     QVERIFY(openbox.waitForStarted(10'000));
-    auto stopWm = qScopeGuard([&] {
-        openbox.terminate();
-        if (!openbox.waitForFinished(10'000))
-            openbox.kill();
-    });
+    const auto stopWm = endedOnLeaving(openbox);
     // The window manager answers for the desktops once it has taken the screen.
     QTRY_VERIFY_WITH_TIMEOUT((tool(xdotool, {"set_num_desktops", "4"}), tool(xdotool, {"get_num_desktops"}) == "4"),
                              10'000);
@@ -659,13 +641,7 @@ void TestEndToEnd::panelStaysOnEveryDesktopAndCtrlQQuits()
     QProcess app;
     app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
     QVERIFY(app.waitForStarted(10'000));
-    auto stopApp = qScopeGuard([&] {
-        if (app.state() == QProcess::NotRunning)
-            return;
-        app.terminate();
-        if (!app.waitForFinished(10'000))
-            app.kill();
-    });
+    const auto stopApp = endedOnLeaving(app);
     const QStringList findPanel {"search", "--onlyvisible", "--name", "^Tindelle$"};
     QByteArray panel;
     QTRY_VERIFY_WITH_TIMEOUT(!(panel = tool(xdotool, findPanel)).isEmpty(), 30'000);

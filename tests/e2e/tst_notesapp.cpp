@@ -1,6 +1,8 @@
 // The notes tool in the real application under Xvfb, typed into with real
 // key events while another program (a sync client, a shell) writes the file
 // of the open note.
+#include "ProcessGuard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -55,11 +57,7 @@ void TestNotesApp::outsideAppendSurvivesTheNextKeystroke()
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
     QVERIFY(app.waitForStarted(10'000));
-    auto stop = qScopeGuard([&] {
-        app.terminate();
-        if (!app.waitForFinished(10'000))
-            app.kill();
-    });
+    const auto stop = endedOnLeaving(app);
 
     // A click on the page below the text puts the caret at its end.
     QTRY_VERIFY_WITH_TIMEOUT(typeInto("100", "200", QStringLiteral("tea")), 30'000);

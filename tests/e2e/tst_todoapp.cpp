@@ -1,5 +1,7 @@
 // The to-do tool in the real application under Xvfb, its list file changed
 // by another program while it runs.
+#include "ProcessGuard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -67,11 +69,7 @@ void TestTodoApp::outsideEditSurvivesTheNextTick()
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
     QVERIFY(app.waitForStarted(10'000));
-    auto stop = qScopeGuard([&] {
-        app.terminate();
-        if (!app.waitForFinished(10'000))
-            app.kill();
-    });
+    const auto stop = endedOnLeaving(app);
     const auto saved = [&] {
         QFile file(list);
         if (!file.open(QIODevice::ReadOnly))
