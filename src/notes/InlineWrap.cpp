@@ -1,19 +1,17 @@
 #include "notes/InlineWrap.h"
 
 #include "notes/LineFormatting.h"
+#include "notes/NoteText.h"
 
 namespace {
 
 TextRange wholeCharacters(TextRange r, QStringView text)
 {
-    auto splitsPair = [&text](qsizetype at) {
-        return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
-    };
-    if (splitsPair(r.location)) {
+    if (NoteText::splitsPair(text, r.location)) {
         --r.location;
         ++r.length;
     }
-    if (splitsPair(r.end()))
+    if (NoteText::splitsPair(text, r.end()))
         ++r.length;
     return r;
 }

@@ -44,4 +44,10 @@ inline qsizetype lineEnd(QStringView text, qsizetype pos)
     return lf < 0 ? text.size() : lf;
 }
 
+// Whether a cut at `at` would part the two halves of a surrogate pair.
+inline bool splitsPair(QStringView text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
+}
+
 } // namespace NoteText

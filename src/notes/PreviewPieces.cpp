@@ -1,15 +1,14 @@
 #include "notes/PreviewPieces.h"
 
+#include "notes/NoteText.h"
+
 #include <algorithm>
 
 namespace PreviewPieces {
 
 namespace {
 
-bool splitsPair(QStringView text, qsizetype at)
-{
-    return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
-}
+using NoteText::splitsPair;
 
 // Moves a cut back out of a surrogate pair or an underline tag.
 qsizetype safeCut(QStringView text, qsizetype cut, qsizetype floor)

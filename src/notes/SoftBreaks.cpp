@@ -1,5 +1,7 @@
 #include "notes/SoftBreaks.h"
 
+#include "notes/NoteText.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -23,7 +25,7 @@ void SoftBreaks::place(QStringView display, qsizetype lead)
             const qsizetype space = display.sliced(seen, cut - seen).lastIndexOf(u' ');
             if (space >= 0 && seen + space >= from + kUnits / 2)
                 cut = seen + space + 1;
-            else if (display[cut - 1].isHighSurrogate() && display[cut].isLowSurrogate())
+            else if (NoteText::splitsPair(display, cut))
                 cut += cut - 1 > start ? -1 : 1;
             // A break at the line's end would end no block.
             if (cut >= end)
