@@ -4,6 +4,7 @@
 #include "app/PanelWindow.h"
 #include "app/Snapshot.h"
 #include "app/TrayPanelController.h"
+#include "core/PanelSlide.h"
 #include "core/Prefs.h"
 #include "core/Storage.h"
 #include "platform/Appearance.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void clickWhileClosingReverses();
     void clickWhileOpeningCloses();
     void placedUnderTheAnchor();
+    void trayAtTheBottomOpensAbove();
     void gripResizeClampsAndKeepsLeftEdge();
     void gripNearTheRightEdgeReachesEveryWidthInOneDrag();
     void appearanceFollowsPreference();
@@ -360,6 +362,49 @@ void TestTrayPanel::placedUnderTheAnchor()
     QCOMPARE(frame.top(), area.top());
     QCOMPARE(frame.left(), screen.x() + screen.width() - 230 - 6);
     QCOMPARE(frame.size(), QSize(230, 280));
+}
+
+// A tray at the bottom of the screen: the panel rises above the icon,
+// inside the available area, its bottom edge at the tray from the first
+// frame of the slide to the last, and its content hanging from its top.
+void TestTrayPanel::trayAtTheBottomOpensAbove()
+{
+    setNoSlide(false);
+    m_model->prefs->setPanelSize({230, 480});
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int trayTop = area.y() + area.height();
+    m_controller->statusItem()->setLastClick(QPoint(area.x() + area.width() / 2, trayTop));
+    TindellePanel* panel = m_controller->panel();
+    m_controller->show();
+    QCOMPARE(m_controller->side(), PanelSlide::Side::above);
+    QCOMPARE(panel->height(), 1);
+    QCOMPARE(panel->y() + panel->height(), trayTop);
+    QVERIFY(panel->opensUpward());
+    QCOMPARE(panel->content()->y(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->height() > 100 && panel->height() < 480, 2000);
+    QCOMPARE(panel->y() + panel->height(), trayTop);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isSliding(), 2000);
+    QCOMPARE(panel->geometry(), QRect(area.x() + area.width() / 2 - 115, trayTop - 480, 230, 480));
+    QVERIFY(area.contains(panel->geometry()));
+
+    // Resized while open it stays above, its bottom edge at the tray.
+    m_controller->resize(300, 400);
+    QCOMPARE(m_controller->side(), PanelSlide::Side::above);
+    QCOMPARE(panel->geometry().bottom() + 1, trayTop);
+    QCOMPARE(panel->height(), 400);
+
+    m_controller->clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->height() < 300, 1000);
+    QCOMPARE(panel->y() + panel->height(), trayTop);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 2000);
+
+    // A click at the top again: below the icon, growing downward.
+    m_controller->statusItem()->setLastClick(QPoint(area.x() + area.width() / 2, area.y()));
+    setNoSlide(true);
+    m_controller->show();
+    QCOMPARE(m_controller->side(), PanelSlide::Side::below);
+    QVERIFY(!panel->opensUpward());
+    QCOMPARE(panel->y(), area.y());
 }
 
 void TestTrayPanel::gripResizeClampsAndKeepsLeftEdge()
