@@ -637,7 +637,9 @@ private Q_SLOTS:
         QVERIFY(automatic->isChecked());
 
         click(f.find<QPushButton>(QStringLiteral("settings.checkUpdates")));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.window(), 10'000);
+        // The check shows at once that it runs; its answer then takes the window.
+        QVERIFY(dialog.showsChecking());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.window() && !dialog.showsChecking(), 10'000);
         QCOMPARE(feed.requests, 1);
         QCOMPARE(dialog.window()->text(), QStringLiteral("You\u2019re up to date!"));
         dialog.window()->close();
