@@ -26,6 +26,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 // The status menu remembers its quit item for the "q" key.
@@ -284,7 +286,7 @@ SnapshotRun* TrayPanelController::startSnapshots(const QString& folder, std::fun
 {
     QDir().mkpath(folder);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    writeExportIcon(folder, screen ? screen->devicePixelRatio() : 1);
+    const bool iconWritten = writeExportIcon(folder, screen ? screen->devicePixelRatio() : 1);
     show();
     SnapshotRun::Hooks hooks;
     // The appearance is given to the panel alone: the dark-mode preference is
@@ -294,6 +296,8 @@ SnapshotRun* TrayPanelController::startSnapshots(const QString& folder, std::fun
     hooks.grab = [this] { return m_panel->grab().toImage(); };
     hooks.waitSeconds = std::move(waitSeconds);
     auto* run = new SnapshotRun(folder, std::move(hooks), this);
+    if (!iconWritten)
+        run->noteFailed(QString::fromLatin1(kExportIconFileName));
     QTimer::singleShot(0, run, &SnapshotRun::start);
     return run;
 }
@@ -301,5 +305,16 @@ SnapshotRun* TrayPanelController::startSnapshots(const QString& folder, std::fun
 void TrayPanelController::snapshot(const QString& folder)
 {
     SnapshotRun* run = startSnapshots(folder, snapshotWaitSeconds);
-    connect(run, &SnapshotRun::finished, this, [] { QCoreApplication::exit(0); });
+    // The run goes on to the end whatever fails, then says what is missing:
+    // a script must not read a run without its pictures as success.
+    connect(run, &SnapshotRun::finished, this, [run, folder] {
+        if (run->failed().isEmpty()) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        std::fprintf(stderr, "Tindelle could not write %lld of its pictures into %s: %s.\n",
+                     static_cast<long long>(run->failed().size()), qPrintable(QDir::toNativeSeparators(folder)),
+                     qPrintable(run->failed().join(QStringLiteral(", "))));
+        QCoreApplication::exit(1);
+    });
 }
