@@ -1,6 +1,7 @@
 #include "app/TrayPanelController.h"
 
 #include "app/FileDialogs.h"
+#include "app/Grip.h"
 #include "app/PanelWindow.h"
 #include "app/SlideAnimation.h"
 #include "app/Snapshot.h"
@@ -211,6 +212,7 @@ void TrayPanelController::place(bool keepX, std::optional<int> startHeight, int 
         m_content->setGripOnLeft(m_growsLeft);
     }
     m_panel->setOpensUpward(m_side == PanelSlide::Side::above);
+    m_content->grip()->setGrowsUp(m_side == PanelSlide::Side::above);
     m_panel->setContentSize(QSize(width, height));
     m_panel->setGeometry(qRound(place.frame.x()), qRound(place.frame.y()), width, startHeight.value_or(height));
 }

@@ -392,6 +392,14 @@ void TestTrayPanel::trayAtTheBottomOpensAbove()
     QCOMPARE(m_controller->side(), PanelSlide::Side::above);
     QCOMPARE(panel->geometry().bottom() + 1, trayTop);
     QCOMPARE(panel->height(), 400);
+    // Below the screen's edge there is no room to drag: the grip grows the
+    // panel upward as the pointer moves up.
+    auto* view = qobject_cast<PanelView*>(panel->content());
+    QVERIFY(view && view->grip()->growsUp());
+    view->grip()->dragChanged(QPointF(0, -50));
+    view->grip()->dragEnded();
+    QCOMPARE(panel->height(), 450);
+    QCOMPARE(panel->geometry().bottom() + 1, trayTop);
 
     m_controller->clicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->height() < 300, 1000);
@@ -404,6 +412,7 @@ void TestTrayPanel::trayAtTheBottomOpensAbove()
     m_controller->show();
     QCOMPARE(m_controller->side(), PanelSlide::Side::below);
     QVERIFY(!panel->opensUpward());
+    QVERIFY(!view->grip()->growsUp());
     QCOMPARE(panel->y(), area.y());
 }
 
