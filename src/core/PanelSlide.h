@@ -65,8 +65,7 @@ struct PanelPlace {
 // against the anchor's edge, moved only as far as needed to keep the full
 // panel inside the area. Left and right it keeps kScreenMargin inside the area.
 PanelPlace panelPlace(const QRectF& anchor, const QRectF& area, double width, double height, double fullHeight,
-                      std::optional<double> currentLeft = std::nullopt,
-                      std::optional<Side> keptSide = std::nullopt);
+                      std::optional<double> currentLeft = std::nullopt, std::optional<Side> keptSide = std::nullopt);
 
 // The frame of a panel `height` tall whose fixed edge is `fixedEdge`.
 QRectF frameAtHeight(const QRectF& frame, Side side, double fixedEdge, double height);

@@ -222,8 +222,8 @@ void UpdateChecker::finish(QNetworkReply* reply)
         // Every abort of ours gives its reason; one without is the transfer
         // timeout, which Qt reports as a cancel: the server fell silent
         // (perhaps after its headers) for the whole silence limit.
-        const bool silent = reply->error() == QNetworkReply::OperationCanceledError
-            || reply->error() == QNetworkReply::TimeoutError;
+        const bool silent =
+            reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError;
         result.error = !m_stopReason.isEmpty() ? m_stopReason : silent ? timeoutText() : reply->errorString();
         report(result);
         return;
