@@ -66,6 +66,7 @@ void TindellePanel::setOpensUpward(bool upward)
         return;
     m_upward = upward;
     layoutContent();
+    updateMask();
 }
 
 void TindellePanel::setAppearance(std::optional<ColorScheme> scheme)
@@ -149,13 +150,13 @@ void TindellePanel::layoutContent()
     m_content->setGeometry(0, m_upward ? 0 : height() - full.height(), full.width(), full.height());
 }
 
-QRegion TindellePanel::roundedShape(const QSize& size)
+QRegion TindellePanel::roundedShape(const QSize& size, bool opensUpward)
 {
-    return QRegion(PanelView::shape(QSizeF(size)).toFillPolygon().toPolygon());
+    return QRegion(PanelView::shape(QSizeF(size), opensUpward).toFillPolygon().toPolygon());
 }
 
 void TindellePanel::updateMask()
 {
     if (m_useMask)
-        setMask(roundedShape(size()));
+        setMask(roundedShape(size(), m_upward));
 }

@@ -46,8 +46,8 @@ public:
     // rounded bottom corners are cut with a mask instead.
     bool usesMask() const { return m_useMask; }
     // The panel's outline at `size` (the root view's shape): square top
-    // corners, rounded bottom ones.
-    static QRegion roundedShape(const QSize& size);
+    // corners, rounded bottom ones; the other way up when it opens upward.
+    static QRegion roundedShape(const QSize& size, bool opensUpward = false);
 
     static QPalette lightPalette();
     static QPalette darkPalette();

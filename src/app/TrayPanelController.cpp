@@ -211,8 +211,10 @@ void TrayPanelController::place(bool keepX, std::optional<int> startHeight, int 
         m_growsLeft = PanelSlide::growDirection(place.frame.x(), area) == PanelSlide::GrowDirection::left;
         m_content->setGripOnLeft(m_growsLeft);
     }
-    m_panel->setOpensUpward(m_side == PanelSlide::Side::above);
-    m_content->grip()->setGrowsUp(m_side == PanelSlide::Side::above);
+    const bool upward = m_side == PanelSlide::Side::above;
+    m_panel->setOpensUpward(upward);
+    m_content->setOpensUpward(upward);
+    m_content->grip()->setGrowsUp(upward);
     m_panel->setContentSize(QSize(width, height));
     m_panel->setGeometry(qRound(place.frame.x()), qRound(place.frame.y()), width, startHeight.value_or(height));
 }

@@ -380,6 +380,7 @@ void TestTrayPanel::trayAtTheBottomOpensAbove()
     QCOMPARE(panel->height(), 1);
     QCOMPARE(panel->y() + panel->height(), trayTop);
     QVERIFY(panel->opensUpward());
+    QVERIFY(qobject_cast<PanelView*>(panel->content())->opensUpward());
     QCOMPARE(panel->content()->y(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(panel->height() > 100 && panel->height() < 480, 2000);
     QCOMPARE(panel->y() + panel->height(), trayTop);
@@ -413,6 +414,7 @@ void TestTrayPanel::trayAtTheBottomOpensAbove()
     QCOMPARE(m_controller->side(), PanelSlide::Side::below);
     QVERIFY(!panel->opensUpward());
     QVERIFY(!view->grip()->growsUp());
+    QVERIFY(!view->opensUpward());
     QCOMPARE(panel->y(), area.y());
 }
 
@@ -531,25 +533,33 @@ void TestTrayPanel::appearanceFollowsPreference()
 void TestTrayPanel::roundedCorners_data()
 {
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("upward");
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<bool>("inside");
     const QSize full(230, 280);
-    QTest::newRow("top-left corner is square") << full << QPoint(0, 0) << true;
-    QTest::newRow("top-right corner is square") << full << QPoint(229, 0) << true;
-    QTest::newRow("bottom edge") << full << QPoint(115, 279) << true;
-    QTest::newRow("bottom-left corner is cut") << full << QPoint(0, 279) << false;
-    QTest::newRow("bottom-right corner is cut") << full << QPoint(229, 279) << false;
-    QTest::newRow("just inside the radius") << full << QPoint(13, 276) << true;
-    QTest::newRow("right side above the corner") << full << QPoint(229, 266) << true;
-    QTest::newRow("a sliver of panel is still there") << QSize(230, 4) << QPoint(115, 1) << true;
+    QTest::newRow("top-left corner is square") << full << false << QPoint(0, 0) << true;
+    QTest::newRow("top-right corner is square") << full << false << QPoint(229, 0) << true;
+    QTest::newRow("bottom edge") << full << false << QPoint(115, 279) << true;
+    QTest::newRow("bottom-left corner is cut") << full << false << QPoint(0, 279) << false;
+    QTest::newRow("bottom-right corner is cut") << full << false << QPoint(229, 279) << false;
+    QTest::newRow("just inside the radius") << full << false << QPoint(13, 276) << true;
+    QTest::newRow("right side above the corner") << full << false << QPoint(229, 266) << true;
+    QTest::newRow("a sliver of panel is still there") << QSize(230, 4) << false << QPoint(115, 1) << true;
+    // Above a tray at the bottom the panel is the other way up.
+    QTest::newRow("upward: top-left corner is cut") << full << true << QPoint(0, 0) << false;
+    QTest::newRow("upward: top-right corner is cut") << full << true << QPoint(229, 0) << false;
+    QTest::newRow("upward: bottom corners are square") << full << true << QPoint(0, 279) << true;
+    QTest::newRow("upward: bottom-right corner is square") << full << true << QPoint(229, 279) << true;
+    QTest::newRow("upward: just inside the radius") << full << true << QPoint(13, 3) << true;
 }
 
 void TestTrayPanel::roundedCorners()
 {
     QFETCH(QSize, size);
+    QFETCH(bool, upward);
     QFETCH(QPoint, point);
     QFETCH(bool, inside);
-    QCOMPARE(TindellePanel::roundedShape(size).contains(point), inside);
+    QCOMPARE(TindellePanel::roundedShape(size, upward).contains(point), inside);
 }
 
 void TestTrayPanel::caretMovesToEnd()
