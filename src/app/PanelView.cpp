@@ -66,7 +66,7 @@ protected:
         const bool dark = PanelPalette::isDark(palette());
         // The line lies just inside the outline.
         const double r = PanelView::kCornerRadius;
-        const RoundedBox::Radii radii = roundTop ? RoundedBox::Radii{r, r, 0, 0} : RoundedBox::Radii{0, 0, r, r};
+        const RoundedBox::Radii radii = roundTop ? RoundedBox::Radii {r, r, 0, 0} : RoundedBox::Radii {0, 0, r, r};
         RoundedBox::line(p, QRectF(rect()), radii, QColor::fromRgbF(1, 1, 1, dark ? 0.16f : 0.6f));
     }
 };

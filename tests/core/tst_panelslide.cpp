@@ -141,15 +141,13 @@ void TestPanelSlide::placeAtEveryEdge_data()
     QTest::addColumn<Side>("side");
 
     const int fresh = -1;
-    QTest::newRow("tray at the top: below the icon")
-        << QRectF(1100, 0, 24, 24) << QRectF(0, 24, 1280, 1000) << 480.0 << fresh << QRectF(997, 24, 230, 480)
-        << Side::below;
+    QTest::newRow("tray at the top: below the icon") << QRectF(1100, 0, 24, 24) << QRectF(0, 24, 1280, 1000) << 480.0
+                                                     << fresh << QRectF(997, 24, 230, 480) << Side::below;
     QTest::newRow("tray at the top, opening slide starts one point tall")
         << QRectF(1100, 0, 24, 24) << QRectF(0, 24, 1280, 1000) << 1.0 << fresh << QRectF(997, 24, 230, 1)
         << Side::below;
-    QTest::newRow("tray at the bottom: above the icon")
-        << QRectF(1100, 1000, 24, 24) << QRectF(0, 0, 1280, 1000) << 480.0 << fresh << QRectF(997, 520, 230, 480)
-        << Side::above;
+    QTest::newRow("tray at the bottom: above the icon") << QRectF(1100, 1000, 24, 24) << QRectF(0, 0, 1280, 1000)
+                                                        << 480.0 << fresh << QRectF(997, 520, 230, 480) << Side::above;
     QTest::newRow("tray at the bottom, opening slide rises from the tray")
         << QRectF(1100, 1000, 24, 24) << QRectF(0, 0, 1280, 1000) << 1.0 << fresh << QRectF(997, 999, 230, 1)
         << Side::above;
@@ -157,8 +155,8 @@ void TestPanelSlide::placeAtEveryEdge_data()
         << QRectF(1100, 1000, 24, 24) << QRectF(0, 0, 1280, 1024) << 480.0 << fresh << QRectF(997, 520, 230, 480)
         << Side::above;
     QTest::newRow("icon in the bottom-right corner: above, clamped left")
-        << QRectF(1256, 1000, 24, 24) << QRectF(0, 0, 1280, 1000) << 480.0 << fresh
-        << QRectF(1280 - 236, 520, 230, 480) << Side::above;
+        << QRectF(1256, 1000, 24, 24) << QRectF(0, 0, 1280, 1000) << 480.0 << fresh << QRectF(1280 - 236, 520, 230, 480)
+        << Side::above;
     QTest::newRow("icon in the bottom-left corner: above, clamped right")
         << QRectF(0, 1000, 24, 24) << QRectF(0, 0, 1280, 1000) << 480.0 << fresh << QRectF(6, 520, 230, 480)
         << Side::above;
@@ -166,20 +164,19 @@ void TestPanelSlide::placeAtEveryEdge_data()
         << QRectF(0, 500, 24, 24) << QRectF(24, 0, 1256, 1024) << 480.0 << fresh << QRectF(30, 524, 230, 480)
         << Side::below;
     QTest::newRow("tray on the right edge: beside the strip, below the icon")
-        << QRectF(1256, 500, 24, 24) << QRectF(0, 0, 1256, 1024) << 480.0 << fresh
-        << QRectF(1256 - 236, 524, 230, 480) << Side::below;
+        << QRectF(1256, 500, 24, 24) << QRectF(0, 0, 1256, 1024) << 480.0 << fresh << QRectF(1256 - 236, 524, 230, 480)
+        << Side::below;
     QTest::newRow("tray on the right edge, icon low: above it")
-        << QRectF(1256, 900, 24, 24) << QRectF(0, 0, 1256, 1024) << 480.0 << fresh
-        << QRectF(1256 - 236, 420, 230, 480) << Side::above;
+        << QRectF(1256, 900, 24, 24) << QRectF(0, 0, 1256, 1024) << 480.0 << fresh << QRectF(1256 - 236, 420, 230, 480)
+        << Side::above;
     QTest::newRow("fits neither side: the roomier one, pushed inside")
         << QRectF(400, 250, 24, 24) << QRectF(0, 0, 800, 600) << 480.0 << fresh << QRectF(297, 120, 230, 480)
         << Side::below;
     QTest::newRow("area shorter than the panel: its top edge is kept")
         << QRectF(400, 380, 24, 20) << QRectF(0, 0, 800, 400) << 480.0 << fresh << QRectF(297, 0, 230, 480)
         << Side::above;
-    QTest::newRow("second screen, tray at its bottom")
-        << QRectF(3000, 1050, 24, 30) << QRectF(1280, 0, 1920, 1050) << 480.0 << fresh
-        << QRectF(2897, 570, 230, 480) << Side::above;
+    QTest::newRow("second screen, tray at its bottom") << QRectF(3000, 1050, 24, 30) << QRectF(1280, 0, 1920, 1050)
+                                                       << 480.0 << fresh << QRectF(2897, 570, 230, 480) << Side::above;
     QTest::newRow("open above and resized: stays above")
         << QRectF(600, 500, 24, 24) << QRectF(0, 0, 1280, 1024) << 480.0 << int(Side::above)
         << QRectF(497, 20, 230, 480) << Side::above;

@@ -360,7 +360,7 @@ private Q_SLOTS:
         const auto places = [&] {
             QApplication::processEvents();
             QList<QRect> boxes;
-            for (QWidget* w : std::initializer_list<QWidget*>{contact, copy, note})
+            for (QWidget* w : std::initializer_list<QWidget*> {contact, copy, note})
                 boxes << QRect(w->mapTo(f.view(), QPoint(0, 0)), w->size());
             return boxes;
         };

@@ -852,7 +852,10 @@ void TestTodoView::passedTimeReasonIsWhole()
     const QRect needed = metrics.boundingRect(QRect(0, 0, reason->width(), 10'000), Qt::TextWordWrap, text);
     QVERIFY2(needed.width() <= reason->width() && needed.height() <= reason->height(),
              qPrintable(QStringLiteral("needs %1x%2, has %3x%4")
-                            .arg(needed.width()).arg(needed.height()).arg(reason->width()).arg(reason->height())));
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(reason->width())
+                            .arg(reason->height())));
     for (const QString& word : text.split(u' '))
         QVERIFY(metrics.horizontalAdvance(word) <= reason->width());
     const QRect inCard(reason->mapTo(card, QPoint(0, 0)), reason->size());
