@@ -192,7 +192,7 @@ void BM_TickArithmetic(benchmark::State& state)
         t += 1.0 / 60;
         const double p = PanelSlide::progress(std::fmod(t, 0.5), PanelSlide::kOpenSeconds);
         const int h = PanelSlide::heightAt(1, 480, p);
-        benchmark::DoNotOptimize(PanelSlide::panelFrame(anchor, screen, 400, h));
+        benchmark::DoNotOptimize(PanelSlide::panelPlace(anchor, screen, 400, h, 480));
         benchmark::DoNotOptimize(PanelSlide::nextTickDelayMs(t));
     }
 }

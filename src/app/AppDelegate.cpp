@@ -30,6 +30,7 @@
 
 namespace {
 const QString kFormulaTest = QStringLiteral("--formula-test");
+const QString kSnapshot = QStringLiteral("--snapshot");
 // Exit statuses: 1 when another instance holds the data folder, 2 when the
 // folder's name can't be held as text.
 constexpr int kExitUnusableDataFolder = 2;
@@ -87,8 +88,20 @@ int AppDelegate::run(int argc, char** argv)
     QLockFile lock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
     if (!formulaTest && !lock.tryLock(0)) {
         const bool held = lock.error() == QLockFile::LockFailedError;
+        // A snapshot run is never handed over: the running instance would
+        // take no pictures, and the script that asked would read success.
+        // It takes its pictures itself, or says why it can't.
+        const bool snapshot = LaunchOptions::valueOf(raw, kSnapshot).has_value();
+        if (snapshot && held) {
+            std::fprintf(stderr,
+                         "Tindelle is already running with the data folder %s; a snapshot run needs a data folder "
+                         "of its own (--data-dir).\n",
+                         qPrintable(Storage::dataDirectory()));
+            return 1;
+        }
         const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
-        if (InstanceChannel::handOver(Storage::dataDirectory(), message, held ? kHandOverMs : kLocklessHandOverMs))
+        if (!snapshot
+            && InstanceChannel::handOver(Storage::dataDirectory(), message, held ? kHandOverMs : kLocklessHandOverMs))
             return 0;
         if (held) {
             std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
@@ -188,7 +201,7 @@ void AppDelegate::applyImmediateOptions()
 void AppDelegate::runLaunchTask()
 {
     const QStringList& args = Storage::arguments();
-    if (const auto folder = LaunchOptions::valueOf(args, QStringLiteral("--snapshot"))) {
+    if (const auto folder = LaunchOptions::valueOf(args, kSnapshot)) {
         m_controller->snapshot(*folder);
         return;
     }

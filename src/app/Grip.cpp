@@ -29,14 +29,26 @@ Grip::Grip(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("panel.grip"));
     setFixedSize(16, 16);
     setToolTip(QStringLiteral("Drag to resize"));
-    setCursor(Qt::SizeFDiagCursor);
+    updateCursor();
 }
 
 void Grip::setOnLeft(bool onLeft)
 {
     m_onLeft = onLeft;
-    setCursor(onLeft ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor);
+    updateCursor();
     update();
+}
+
+void Grip::setGrowsUp(bool up)
+{
+    m_growsUp = up;
+    updateCursor();
+}
+
+void Grip::updateCursor()
+{
+    // The diagonal the panel grows along.
+    setCursor(m_onLeft != m_growsUp ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor);
 }
 
 void Grip::paintEvent(QPaintEvent*)
@@ -62,8 +74,9 @@ void Grip::dragChanged(QPointF translation)
     m_startSize = start;
     // On the left, the panel widens as the pointer moves left.
     const double dx = m_onLeft ? -translation.x() : translation.x();
+    const double dy = m_growsUp ? -translation.y() : translation.y();
     if (PanelController* panel = m_model.panel)
-        panel->resize(start.width() + dx, start.height() + translation.y());
+        panel->resize(start.width() + dx, start.height() + dy);
 }
 
 void Grip::dragEnded()

@@ -31,6 +31,11 @@ public:
 
     void setOnLeft(bool onLeft);
     bool isOnLeft() const { return m_onLeft; }
+    // Opened above a tray at the bottom of the screen, the panel's top edge
+    // is the one that moves: dragging up makes it taller (below the screen's
+    // edge there would be no room to drag).
+    void setGrowsUp(bool up);
+    bool growsUp() const { return m_growsUp; }
 
     std::optional<QSizeF> startSize() const { return m_startSize; }
 
@@ -45,9 +50,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void updateCursor();
+
     AppModel& m_model;
     std::optional<QSizeF> m_startSize;
     std::optional<QPointF> m_pressAt; // screen position of the press
     bool m_dragging = false;
     bool m_onLeft = false;
+    bool m_growsUp = false;
 };

@@ -15,6 +15,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTransform>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,6 +57,8 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    bool roundTop = false;
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -63,7 +66,8 @@ protected:
         const bool dark = PanelPalette::isDark(palette());
         // The line lies just inside the outline.
         const double r = PanelView::kCornerRadius;
-        RoundedBox::line(p, QRectF(rect()), {0, 0, r, r}, QColor::fromRgbF(1, 1, 1, dark ? 0.16f : 0.6f));
+        const RoundedBox::Radii radii = roundTop ? RoundedBox::Radii {r, r, 0, 0} : RoundedBox::Radii {0, 0, r, r};
+        RoundedBox::line(p, QRectF(rect()), radii, QColor::fromRgbF(1, 1, 1, dark ? 0.16f : 0.6f));
     }
 };
 
@@ -106,8 +110,12 @@ PanelView::PanelView(AppModel& model, ToolViewFactory factory, QWidget* parent)
     showTool();
 }
 
-QPainterPath PanelView::shape(const QSizeF& size)
+QPainterPath PanelView::shape(const QSizeF& size, bool opensUpward)
 {
+    if (opensUpward) {
+        // The same outline upside down.
+        return QTransform(1, 0, 0, -1, 0, size.height()).map(shape(size, false));
+    }
     // Square top corners; the bottom ones rounded. A circular arc stands in
     // for the smooth continuous corner.
     const double r = std::min({kCornerRadius, size.width() / 2, size.height() / 2});
@@ -202,6 +210,24 @@ void PanelView::setGripOnLeft(bool onLeft)
     placeGrip();
 }
 
+void PanelView::setOpensUpward(bool upward)
+{
+    if (upward == m_upward)
+        return;
+    m_upward = upward;
+    static_cast<PanelBorder*>(m_border)->roundTop = upward;
+    m_border->update();
+    cutToShape();
+}
+
+void PanelView::cutToShape()
+{
+    // Content and background are cut to the outline. As a window of its own
+    // the view leaves that to its window (the panel window cuts itself).
+    if (!isWindow())
+        setMask(QRegion(shape(QSizeF(size()), m_upward).toFillPolygon().toPolygon()));
+}
+
 void PanelView::placeGrip()
 {
     m_grip->move(m_gripOnLeft ? 0 : width() - m_grip->width(), height() - m_grip->height());
@@ -214,8 +240,5 @@ void PanelView::resizeEvent(QResizeEvent*)
     placeGrip();
     m_border->raise();
     m_grip->raise();
-    // Content and background are cut to the outline. As a window of its own
-    // the view leaves that to its window (the panel window cuts itself).
-    if (!isWindow())
-        setMask(QRegion(shape(QSizeF(size())).toFillPolygon().toPolygon()));
+    cutToShape();
 }

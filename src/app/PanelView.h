@@ -39,8 +39,10 @@ public:
 
     PanelView(AppModel& model, ToolViewFactory factory, QWidget* parent = nullptr);
 
-    // The panel's outline for a size: what the window is cut to.
-    static QPainterPath shape(const QSizeF& size);
+    // The panel's outline for a size: what the window is cut to. The
+    // corners away from the tray are rounded: the bottom ones, or the top
+    // ones of a panel that opens upward.
+    static QPainterPath shape(const QSizeF& size, bool opensUpward = false);
 
     QWidget* currentToolView() const { return m_toolView; }
     QWidget* content() const { return m_content; }
@@ -53,6 +55,10 @@ public:
     // instead of the bottom-right one; the dock leaves it room on that side.
     void setGripOnLeft(bool onLeft);
     bool gripOnLeft() const { return m_gripOnLeft; }
+    // Opened above a tray at the bottom of the screen: the top corners are
+    // the rounded ones.
+    void setOpensUpward(bool upward);
+    bool opensUpward() const { return m_upward; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -65,6 +71,7 @@ private:
     void applyColors();
     void darkModeChanged();
     void placeGrip();
+    void cutToShape();
 
     AppModel& m_model;
     ToolViewFactory m_factory;
@@ -77,4 +84,5 @@ private:
     Grip* m_grip;
     SaveAlerts* m_saveAlerts;
     bool m_gripOnLeft = false;
+    bool m_upward = false;
 };

@@ -60,6 +60,15 @@ void TindellePanel::setContentSize(const QSize& size)
     layoutContent();
 }
 
+void TindellePanel::setOpensUpward(bool upward)
+{
+    if (m_upward == upward)
+        return;
+    m_upward = upward;
+    layoutContent();
+    updateMask();
+}
+
 void TindellePanel::setAppearance(std::optional<ColorScheme> scheme)
 {
     m_appearance = scheme;
@@ -136,17 +145,18 @@ void TindellePanel::layoutContent()
     if (!m_content)
         return;
     const QSize full = m_contentSize.isValid() ? m_contentSize : size();
-    // Anchored to the bottom edge: the top part stays hidden above the window.
-    m_content->setGeometry(0, height() - full.height(), full.width(), full.height());
+    // Anchored to the bottom edge: the top part stays hidden above the
+    // window. Growing upward, anchored to the top edge instead.
+    m_content->setGeometry(0, m_upward ? 0 : height() - full.height(), full.width(), full.height());
 }
 
-QRegion TindellePanel::roundedShape(const QSize& size)
+QRegion TindellePanel::roundedShape(const QSize& size, bool opensUpward)
 {
-    return QRegion(PanelView::shape(QSizeF(size)).toFillPolygon().toPolygon());
+    return QRegion(PanelView::shape(QSizeF(size), opensUpward).toFillPolygon().toPolygon());
 }
 
 void TindellePanel::updateMask()
 {
     if (m_useMask)
-        setMask(roundedShape(size()));
+        setMask(roundedShape(size(), m_upward));
 }

@@ -25,6 +25,11 @@ public:
     QWidget* content() const { return m_content; }
     // The full size the content is laid out at.
     void setContentSize(const QSize& size);
+    // Opening above the tray (at the bottom of the screen) the window grows
+    // upward: the content then hangs from its top edge, so the panel seems
+    // to rise out of the tray, header first.
+    void setOpensUpward(bool upward);
+    bool opensUpward() const { return m_upward; }
 
     // The appearance the panel is drawn in, as the window property
     // "colorScheme": "light" or "dark". The content is sent a ThemeChange
@@ -41,8 +46,8 @@ public:
     // rounded bottom corners are cut with a mask instead.
     bool usesMask() const { return m_useMask; }
     // The panel's outline at `size` (the root view's shape): square top
-    // corners, rounded bottom ones.
-    static QRegion roundedShape(const QSize& size);
+    // corners, rounded bottom ones; the other way up when it opens upward.
+    static QRegion roundedShape(const QSize& size, bool opensUpward = false);
 
     static QPalette lightPalette();
     static QPalette darkPalette();
@@ -60,4 +65,5 @@ private:
     QSize m_contentSize;
     std::optional<ColorScheme> m_appearance;
     bool m_useMask = false;
+    bool m_upward = false;
 };

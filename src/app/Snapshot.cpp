@@ -67,7 +67,8 @@ void SnapshotRun::take()
 {
     const SnapshotShot shot = m_shots.at(m_next++);
     const QImage picture = m_hooks.grab ? m_hooks.grab() : QImage();
-    if (!picture.isNull())
-        picture.save(QDir(m_folder).filePath(snapshotFileName(shot)), "PNG");
+    const QString name = snapshotFileName(shot);
+    if (picture.isNull() || !picture.save(QDir(m_folder).filePath(name), "PNG"))
+        noteFailed(name);
     prepare();
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -32,8 +33,8 @@ bool writeExportIcon(const QString& folder, double dpr);
 
 // Takes the tool pictures one after another, waiting on the event loop so the
 // panel slides open, the tools lay themselves out and the browser loads while
-// it waits. Any picture that cannot be taken or written is skipped; the run
-// always goes on to the end.
+// it waits. Any picture that cannot be taken or written is skipped and
+// noted; the run always goes on to the end.
 class SnapshotRun : public QObject
 {
     Q_OBJECT
@@ -48,6 +49,10 @@ public:
     SnapshotRun(QString folder, Hooks hooks, QObject* parent = nullptr);
     void start();
 
+    // The file names of the pictures that could not be written.
+    const QStringList& failed() const { return m_failed; }
+    void noteFailed(const QString& fileName) { m_failed << fileName; }
+
 Q_SIGNALS:
     void finished();
 
@@ -59,4 +64,5 @@ private:
     Hooks m_hooks;
     QList<SnapshotShot> m_shots;
     qsizetype m_next = 0;
+    QStringList m_failed;
 };

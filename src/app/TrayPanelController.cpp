@@ -1,6 +1,7 @@
 #include "app/TrayPanelController.h"
 
 #include "app/FileDialogs.h"
+#include "app/Grip.h"
 #include "app/PanelWindow.h"
 #include "app/SlideAnimation.h"
 #include "app/Snapshot.h"
@@ -25,6 +26,8 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -187,21 +190,33 @@ void TrayPanelController::place(bool keepX, std::optional<int> startHeight, int 
     const QScreen* screen = QGuiApplication::screenAt(anchor->center().toPoint());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRectF screenFrame = screen ? QRectF(screen->geometry()) : *anchor;
+    // The available area: the panel never lies under the desktop's own
+    // panels, nor off the screen when the tray is at its bottom edge.
+    const QRectF area = screen ? QRectF(screen->availableGeometry()) : *anchor;
     std::optional<double> currentLeft;
+    std::optional<PanelSlide::Side> keptSide;
     if (keepX && m_panel->isVisible() && !m_closing) {
-        // A panel that grows to the left keeps its right edge instead.
+        // A panel that grows to the left keeps its right edge instead, and
+        // an open panel stays on its side of the status item.
         currentLeft = m_growsLeft ? m_panel->x() + m_panel->width() - width : m_panel->x();
+        keptSide = m_side;
     }
-    const QRectF frame = PanelSlide::panelFrame(*anchor, screenFrame, width, startHeight.value_or(height), currentLeft);
+    const PanelSlide::PanelPlace place =
+        PanelSlide::panelPlace(*anchor, area, width, startHeight.value_or(height), height, currentLeft, keptSide);
+    m_side = place.side;
+    m_fixedEdge = place.fixedEdge;
     if (!currentLeft) {
         // Placed afresh under the status item: settle which way the grip
         // widens it until it is placed afresh again.
-        m_growsLeft = PanelSlide::growDirection(frame.x(), screenFrame) == PanelSlide::GrowDirection::left;
+        m_growsLeft = PanelSlide::growDirection(place.frame.x(), area) == PanelSlide::GrowDirection::left;
         m_content->setGripOnLeft(m_growsLeft);
     }
+    const bool upward = m_side == PanelSlide::Side::above;
+    m_panel->setOpensUpward(upward);
+    m_content->setOpensUpward(upward);
+    m_content->grip()->setGrowsUp(upward);
     m_panel->setContentSize(QSize(width, height));
-    m_panel->setGeometry(qRound(frame.x()), qRound(frame.y()), width, startHeight.value_or(height));
+    m_panel->setGeometry(qRound(place.frame.x()), qRound(place.frame.y()), width, startHeight.value_or(height));
 }
 
 void TrayPanelController::slide(int targetHeight, double seconds, std::function<void()> completion)
@@ -218,9 +233,11 @@ void TrayPanelController::slide(int targetHeight, double seconds, std::function<
 
 void TrayPanelController::setPanelHeight(int height)
 {
-    // The top edge stays under the status item; the panel grows downward.
+    // The edge at the status item stays; below it the panel grows downward,
+    // above it upward.
     const QRect g = m_panel->geometry();
-    m_panel->setGeometry(g.x(), g.y(), g.width(), height);
+    const QRectF frame = PanelSlide::frameAtHeight(QRectF(g), m_side, m_fixedEdge, height);
+    m_panel->setGeometry(g.x(), qRound(frame.y()), g.width(), height);
 }
 
 void TrayPanelController::resize(double width, double height)
@@ -273,7 +290,7 @@ SnapshotRun* TrayPanelController::startSnapshots(const QString& folder, std::fun
 {
     QDir().mkpath(folder);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    writeExportIcon(folder, screen ? screen->devicePixelRatio() : 1);
+    const bool iconWritten = writeExportIcon(folder, screen ? screen->devicePixelRatio() : 1);
     show();
     SnapshotRun::Hooks hooks;
     // The appearance is given to the panel alone: the dark-mode preference is
@@ -283,6 +300,8 @@ SnapshotRun* TrayPanelController::startSnapshots(const QString& folder, std::fun
     hooks.grab = [this] { return m_panel->grab().toImage(); };
     hooks.waitSeconds = std::move(waitSeconds);
     auto* run = new SnapshotRun(folder, std::move(hooks), this);
+    if (!iconWritten)
+        run->noteFailed(QString::fromLatin1(kExportIconFileName));
     QTimer::singleShot(0, run, &SnapshotRun::start);
     return run;
 }
@@ -290,5 +309,16 @@ SnapshotRun* TrayPanelController::startSnapshots(const QString& folder, std::fun
 void TrayPanelController::snapshot(const QString& folder)
 {
     SnapshotRun* run = startSnapshots(folder, snapshotWaitSeconds);
-    connect(run, &SnapshotRun::finished, this, [] { QCoreApplication::exit(0); });
+    // The run goes on to the end whatever fails, then says what is missing:
+    // a script must not read a run without its pictures as success.
+    connect(run, &SnapshotRun::finished, this, [run, folder] {
+        if (run->failed().isEmpty()) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        std::fprintf(stderr, "Tindelle could not write %lld of its pictures into %s: %s.\n",
+                     static_cast<long long>(run->failed().size()), qPrintable(QDir::toNativeSeparators(folder)),
+                     qPrintable(run->failed().join(QStringLiteral(", "))));
+        QCoreApplication::exit(1);
+    });
 }

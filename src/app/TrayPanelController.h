@@ -2,6 +2,7 @@
 
 #include "app/PanelView.h"
 #include "core/PanelController.h"
+#include "core/PanelSlide.h"
 #include "core/Tone.h"
 #include "core/Tool.h"
 
@@ -52,7 +53,9 @@ public:
     // Status menu "Check for Updates…".
     void checkForUpdates();
 
-    // Sets the panel's frame under the status item: `startHeight` tall when
+    // Sets the panel's frame at the status item, inside the screen's
+    // available area: below it when the panel fits there, else above it
+    // (see PanelSlide::panelPlace). `startHeight` tall when
     // given (an opening slide starts there), else the full `height`. With
     // `keepX` an open panel keeps its left edge, or its right edge when it
     // grows to the left (see PanelSlide::growDirection); placed afresh, it
@@ -69,6 +72,7 @@ public:
     StatusItem* statusItem() const { return m_statusItem; }
     bool isClosing() const { return m_closing; }
     bool growsLeft() const { return m_growsLeft; }
+    PanelSlide::Side side() const { return m_side; }
     bool isSliding() const;
     // The running slide's clock, for whoever needs to watch its ticks.
     SlideAnimation* slideAnimation() const { return m_slider; }
@@ -92,4 +96,8 @@ private:
     bool m_closing = false;
     // Placed near the screen's right edge, the panel widens to the left.
     bool m_growsLeft = false;
+    // With the tray at the bottom of the screen the panel opens above it.
+    PanelSlide::Side m_side = PanelSlide::Side::below;
+    // The edge that stays at the status item while the panel slides.
+    double m_fixedEdge = 0;
 };

@@ -45,10 +45,41 @@ double panelLeft(const QRectF& anchor, const QRectF& screen, double width, std::
     return x;
 }
 
-QRectF panelFrame(const QRectF& anchor, const QRectF& screen, double width, double height,
-                  std::optional<double> currentLeft)
+Side panelSide(const QRectF& anchor, const QRectF& area, double fullHeight)
 {
-    return {panelLeft(anchor, screen, width, currentLeft), anchor.bottom(), width, height};
+    const double roomBelow = area.bottom() - anchor.bottom();
+    const double roomAbove = anchor.top() - area.top();
+    if (fullHeight <= roomBelow)
+        return Side::below;
+    if (fullHeight <= roomAbove)
+        return Side::above;
+    return roomAbove > roomBelow ? Side::above : Side::below;
+}
+
+PanelPlace panelPlace(const QRectF& anchor, const QRectF& area, double width, double height, double fullHeight,
+                      std::optional<double> currentLeft, std::optional<Side> keptSide)
+{
+    PanelPlace place;
+    place.side = keptSide.value_or(panelSide(anchor, area, fullHeight));
+    // The full panel stays inside the area: against the anchor where it
+    // fits, else pushed back in (over the anchor, on a short screen). An
+    // area shorter than the panel keeps its top edge, where the header is.
+    if (place.side == Side::below) {
+        const double top = std::min(anchor.bottom(), area.bottom() - fullHeight);
+        place.fixedEdge = std::max(top, area.top());
+    } else {
+        const double bottom = std::min(anchor.top(), area.bottom());
+        place.fixedEdge = std::max(bottom, area.top() + fullHeight);
+    }
+    const QRectF start(panelLeft(anchor, area, width, currentLeft), 0, width, 0);
+    place.frame = frameAtHeight(start, place.side, place.fixedEdge, height);
+    return place;
+}
+
+QRectF frameAtHeight(const QRectF& frame, Side side, double fixedEdge, double height)
+{
+    const double top = side == Side::below ? fixedEdge : fixedEdge - height;
+    return {frame.x(), top, frame.width(), height};
 }
 
 GrowDirection growDirection(double left, const QRectF& screen)

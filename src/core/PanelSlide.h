@@ -33,16 +33,42 @@ int heightAt(double h0, double target, double p);
 // ticks stay on the beat instead of drifting with each timer's lateness.
 int nextTickDelayMs(double elapsedSeconds);
 
-// The panel's left edge: centred under the anchor, or `currentLeft` when given
+// The panel's left edge: centred on the anchor, or `currentLeft` when given
 // (an open panel keeps its place while resized), then kept kScreenMargin inside
-// the screen; on a screen too narrow for both, the right edge wins.
+// the screen's area; on an area too narrow for both, the right edge wins.
 double panelLeft(const QRectF& anchor, const QRectF& screen, double width,
                  std::optional<double> currentLeft = std::nullopt);
 
-// The whole frame: top edge on the anchor's bottom edge, `height` tall
-// (the start height of an opening slide, or the full height).
-QRectF panelFrame(const QRectF& anchor, const QRectF& screen, double width, double height,
-                  std::optional<double> currentLeft = std::nullopt);
+// Which side of the status item the panel opens on: below it, growing
+// downward from its top edge, or above it (a tray at the bottom of the
+// screen), growing upward from its bottom edge.
+enum class Side { below, above };
+
+// Below the anchor when the full height fits there inside the area, else
+// above it when it fits there, else on the side with more room.
+Side panelSide(const QRectF& anchor, const QRectF& area, double fullHeight);
+
+// Where the panel goes and how it grows.
+struct PanelPlace {
+    QRectF frame;
+    Side side = Side::below;
+    // The edge that stays put while the panel slides: the top edge below
+    // the anchor, the bottom edge above it.
+    double fixedEdge = 0;
+    bool operator==(const PanelPlace&) const = default;
+};
+
+// The whole place inside `area`, the screen's available area (without the
+// desktop's own panels and trays): `width` wide and `height` tall (the start
+// height of an opening slide, or the full height) on the side that
+// `fullHeight` fits (or `keptSide`, for an open panel being resized),
+// against the anchor's edge, moved only as far as needed to keep the full
+// panel inside the area. Left and right it keeps kScreenMargin inside the area.
+PanelPlace panelPlace(const QRectF& anchor, const QRectF& area, double width, double height, double fullHeight,
+                      std::optional<double> currentLeft = std::nullopt, std::optional<Side> keptSide = std::nullopt);
+
+// The frame of a panel `height` tall whose fixed edge is `fixedEdge`.
+QRectF frameAtHeight(const QRectF& frame, Side side, double fixedEdge, double height);
 
 // Which way the grip widens the panel. A panel whose left edge leaves no room
 // for the largest width to its right (a tray near the screen's right edge,

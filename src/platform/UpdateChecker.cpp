@@ -12,6 +12,7 @@
 #include <QVersionNumber>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -118,6 +119,7 @@ void UpdateChecker::checkNow()
     if (isChecking()) {
         // The look already under way answers this request too.
         m_userWaiting = true;
+        Q_EMIT checkStarted(true);
         return;
     }
     begin(true);
@@ -148,6 +150,7 @@ void UpdateChecker::begin(bool userInitiated)
     request.setHeader(QNetworkRequest::UserAgentHeader, QString(QStringLiteral("Tindelle/") + m_currentVersion));
     m_body.clear();
     m_stopReason.clear();
+    m_cancelled = false;
     QNetworkReply* reply = m_network->get(request);
     m_reply = reply;
     // Qt holds no more of the answer than the cap and one byte: a feed that
@@ -166,10 +169,23 @@ void UpdateChecker::begin(bool userInitiated)
     QTimer::singleShot(m_deadlineMs, reply, [this, reply] {
         if (reply->isFinished())
             return;
-        m_stopReason = tr("The update server did not answer in time.");
+        m_stopReason = timeoutText();
         reply->abort();
     });
-    Q_EMIT checkStarted();
+    Q_EMIT checkStarted(m_userWaiting);
+}
+
+QString UpdateChecker::timeoutText()
+{
+    return tr("The update server did not answer in time.");
+}
+
+void UpdateChecker::cancel()
+{
+    if (!m_reply)
+        return;
+    m_cancelled = true;
+    m_reply->abort();
 }
 
 void UpdateChecker::setTimeLimits(int silenceMs, int deadlineMs)
@@ -197,12 +213,18 @@ void UpdateChecker::finish(QNetworkReply* reply)
     // Whatever arrived since the last readyRead.
     receive(reply);
     m_reply = nullptr;
+    if (std::exchange(m_cancelled, false)) {
+        m_userWaiting = false;
+        return;
+    }
     UpdateCheckResult result;
     if (!m_stopReason.isEmpty() || reply->error() != QNetworkReply::NoError) {
-        result.error = !m_stopReason.isEmpty() ? m_stopReason
-            : reply->error() == QNetworkReply::OperationCanceledError
-            ? tr("The update information could not be read.")
-            : reply->errorString();
+        // Every abort of ours gives its reason; one without is the transfer
+        // timeout, which Qt reports as a cancel: the server fell silent
+        // (perhaps after its headers) for the whole silence limit.
+        const bool silent =
+            reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError;
+        result.error = !m_stopReason.isEmpty() ? m_stopReason : silent ? timeoutText() : reply->errorString();
         report(result);
         return;
     }

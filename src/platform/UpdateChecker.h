@@ -73,6 +73,8 @@ public:
     // Looks now and always reports, also when nothing is configured.
     void checkNow();
     bool isChecking() const { return !m_reply.isNull(); }
+    // Ends the look under way without an answer (the user cancelled).
+    void cancel();
     // Tests shorten the time limits; a check already under way keeps its own.
     void setTimeLimits(int silenceMs, int deadlineMs);
 
@@ -84,8 +86,14 @@ public:
     // version that isn't one counts as older than any that is.
     static int compareVersions(const QString& a, const QString& b);
 
+    // The words of a check that ran out of time, whether nothing came at
+    // all or the server fell silent partway through.
+    static QString timeoutText();
+
 Q_SIGNALS:
-    void checkStarted();
+    // A look went out to the feed, or the user asked while one was under
+    // way; `userWaiting` when the user waits for its answer.
+    void checkStarted(bool userWaiting);
     void checkFinished(const UpdateCheckResult& result);
     void automaticallyChecksChanged();
 
@@ -106,6 +114,7 @@ private:
     // Why the reply under way was cut off, when it was.
     QString m_stopReason;
     bool m_userWaiting = false;
+    bool m_cancelled = false;
     int m_silenceMs = kTimeoutMs;
     int m_deadlineMs = kDeadlineMs;
 };

@@ -44,3 +44,9 @@ void Updater::checkForUpdates()
     if (m_checker)
         m_checker->checkNow();
 }
+
+void Updater::cancelCheck()
+{
+    if (m_checker)
+        m_checker->cancel();
+}

@@ -27,10 +27,14 @@ public:
     // Looks for a new version and reports the answer through
     // updateCheckFinished, which the update dialog shows.
     void checkForUpdates();
+    // Drops the check under way: its answer is never shown.
+    void cancelCheck();
 
 Q_SIGNALS:
     void automaticallyChecksForUpdatesChanged();
-    void updateCheckStarted();
+    // A check went out, or the user asked while one was under way;
+    // `userWaiting` when the user waits to see its answer.
+    void updateCheckStarted(bool userWaiting);
     void updateCheckFinished(const UpdateCheckResult& result);
 
 private:

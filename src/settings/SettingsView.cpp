@@ -31,6 +31,8 @@
 namespace {
 
 constexpr int kCopiedMs = 2000;
+const QString kCopyTitle = QStringLiteral("Copy Support Info");
+const QString kCopiedTitle = QStringLiteral("Copied");
 
 // Desktops keep login programs under "Startup Applications" (GNOME Tweaks,
 // Cinnamon, MATE) or "Autostart" (KDE, Xfce); the common name is named.
@@ -226,8 +228,10 @@ QWidget* SettingsView::supportCard()
     contact->setObjectName(QStringLiteral("settings.contact"));
     connect(contact, &QPushButton::clicked, this, &SettingsView::contactSupport);
     buttons->addPill(contact);
-    auto* copy = new ShrinkingPill(QStringLiteral("Copy Support Info"), false);
+    auto* copy = new ShrinkingPill(kCopyTitle, false);
     copy->setObjectName(QStringLiteral("settings.copy"));
+    // "Copied" is shorter: sized for both, the buttons keep their places.
+    copy->setPassingLabels({kCopiedTitle});
     connect(copy, &QPushButton::clicked, this, &SettingsView::copySupportInfo);
     m_copyButton = copy;
     buttons->addPill(copy);
@@ -317,7 +321,7 @@ void SettingsView::copySupportInfo()
 void SettingsView::setCopied(bool copied)
 {
     m_copied = copied;
-    const QString title = copied ? QStringLiteral("Copied") : QStringLiteral("Copy Support Info");
+    const QString& title = copied ? kCopiedTitle : kCopyTitle;
     m_copyButton->setText(title);
     m_copyButton->setAccessibleName(title);
 }

@@ -11,10 +11,19 @@ class ShrinkingPill : public QPushButton
 public:
     ShrinkingPill(const QString& text, bool prominent, QWidget* parent = nullptr);
 
+    // Other labels the pill shows for a while ("Copied"): it is always as
+    // wide as the widest of them and its own, so a passing label moves
+    // nothing around it.
+    void setPassingLabels(const QStringList& labels);
+
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // The label as drawn in the current width.
     QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    QStringList m_steadyLabels;
 };

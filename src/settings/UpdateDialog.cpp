@@ -9,13 +9,27 @@
 
 using Outcome = UpdateCheckResult::Outcome;
 
+namespace {
+constexpr const char* kCheckingName = "update.checking";
+} // namespace
+
 UpdateDialog::UpdateDialog(Updater& updater, QObject* parent)
     : QObject(parent)
+    , m_updater(updater)
 {
+    connect(&updater, &Updater::updateCheckStarted, this, [this](bool userWaiting) {
+        if (userWaiting)
+            showChecking();
+    });
     connect(&updater, &Updater::updateCheckFinished, this, [this](const UpdateCheckResult& result) {
         if (result.userInitiated || result.outcome == Outcome::updateAvailable)
             show(result);
     });
+}
+
+bool UpdateDialog::showsChecking() const
+{
+    return m_box && m_box->objectName() == QLatin1String(kCheckingName);
 }
 
 QString UpdateDialog::headline(const UpdateCheckResult& result)
@@ -52,19 +66,47 @@ QString UpdateDialog::explanation(const UpdateCheckResult& result)
     return result.error.isEmpty() ? tr("The update information could not be read.") : result.error;
 }
 
-void UpdateDialog::show(const UpdateCheckResult& result)
+QMessageBox* UpdateDialog::replaceWindow()
 {
     if (m_box)
         m_box->close();
     auto* box = new QMessageBox;
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("update.dialog"));
+    // A message box is application-modal by default: while it was open the
+    // status item and the panel took no clicks.
+    box->setWindowModality(Qt::NonModal);
     box->setWindowTitle(tr("Software Update"));
     // The panel floats above other windows; the answer must not hide under it.
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setTextFormat(Qt::PlainText);
+    m_box = box;
+    return box;
+}
+
+void UpdateDialog::showChecking()
+{
+    if (showsChecking()) {
+        m_box->raise();
+        return;
+    }
+    QMessageBox* box = replaceWindow();
+    box->setObjectName(QLatin1String(kCheckingName));
+    box->setIcon(QMessageBox::Information);
+    box->setText(tr("Checking for updates\u2026"));
+    box->setInformativeText(tr("Tindelle is asking the update server for its newest version."));
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    connect(cancel, &QPushButton::clicked, this, [this] { m_updater.cancelCheck(); });
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+void UpdateDialog::show(const UpdateCheckResult& result)
+{
+    QMessageBox* box = replaceWindow();
+    box->setObjectName(QStringLiteral("update.dialog"));
     // Texts from the feed are shown as written, never as markup: the
     // explanation is escaped into a paragraph of its own.
-    box->setTextFormat(Qt::PlainText);
     box->setIcon(result.outcome == Outcome::failed ? QMessageBox::Warning : QMessageBox::Information);
     box->setText(headline(result));
     box->setInformativeText(Qt::convertFromPlainText(explanation(result), Qt::WhiteSpaceNormal));
@@ -78,7 +120,6 @@ void UpdateDialog::show(const UpdateCheckResult& result)
     } else {
         box->addButton(QMessageBox::Ok);
     }
-    m_box = box;
     box->show();
     box->raise();
     box->activateWindow();

@@ -4,6 +4,7 @@
 #include "app/PanelWindow.h"
 #include "app/Snapshot.h"
 #include "app/TrayPanelController.h"
+#include "core/PanelSlide.h"
 #include "core/Prefs.h"
 #include "core/Storage.h"
 #include "platform/Appearance.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void clickWhileClosingReverses();
     void clickWhileOpeningCloses();
     void placedUnderTheAnchor();
+    void trayAtTheBottomOpensAbove();
     void gripResizeClampsAndKeepsLeftEdge();
     void gripNearTheRightEdgeReachesEveryWidthInOneDrag();
     void appearanceFollowsPreference();
@@ -362,6 +364,60 @@ void TestTrayPanel::placedUnderTheAnchor()
     QCOMPARE(frame.size(), QSize(230, 280));
 }
 
+// A tray at the bottom of the screen: the panel rises above the icon,
+// inside the available area, its bottom edge at the tray from the first
+// frame of the slide to the last, and its content hanging from its top.
+void TestTrayPanel::trayAtTheBottomOpensAbove()
+{
+    setNoSlide(false);
+    m_model->prefs->setPanelSize({230, 480});
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int trayTop = area.y() + area.height();
+    m_controller->statusItem()->setLastClick(QPoint(area.x() + area.width() / 2, trayTop));
+    TindellePanel* panel = m_controller->panel();
+    m_controller->show();
+    QCOMPARE(m_controller->side(), PanelSlide::Side::above);
+    QCOMPARE(panel->height(), 1);
+    QCOMPARE(panel->y() + panel->height(), trayTop);
+    QVERIFY(panel->opensUpward());
+    QVERIFY(qobject_cast<PanelView*>(panel->content())->opensUpward());
+    QCOMPARE(panel->content()->y(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->height() > 100 && panel->height() < 480, 2000);
+    QCOMPARE(panel->y() + panel->height(), trayTop);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isSliding(), 2000);
+    QCOMPARE(panel->geometry(), QRect(area.x() + area.width() / 2 - 115, trayTop - 480, 230, 480));
+    QVERIFY(area.contains(panel->geometry()));
+
+    // Resized while open it stays above, its bottom edge at the tray.
+    m_controller->resize(300, 400);
+    QCOMPARE(m_controller->side(), PanelSlide::Side::above);
+    QCOMPARE(panel->geometry().bottom() + 1, trayTop);
+    QCOMPARE(panel->height(), 400);
+    // Below the screen's edge there is no room to drag: the grip grows the
+    // panel upward as the pointer moves up.
+    auto* view = qobject_cast<PanelView*>(panel->content());
+    QVERIFY(view && view->grip()->growsUp());
+    view->grip()->dragChanged(QPointF(0, -50));
+    view->grip()->dragEnded();
+    QCOMPARE(panel->height(), 450);
+    QCOMPARE(panel->geometry().bottom() + 1, trayTop);
+
+    m_controller->clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->height() < 300, 1000);
+    QCOMPARE(panel->y() + panel->height(), trayTop);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 2000);
+
+    // A click at the top again: below the icon, growing downward.
+    m_controller->statusItem()->setLastClick(QPoint(area.x() + area.width() / 2, area.y()));
+    setNoSlide(true);
+    m_controller->show();
+    QCOMPARE(m_controller->side(), PanelSlide::Side::below);
+    QVERIFY(!panel->opensUpward());
+    QVERIFY(!view->grip()->growsUp());
+    QVERIFY(!view->opensUpward());
+    QCOMPARE(panel->y(), area.y());
+}
+
 void TestTrayPanel::gripResizeClampsAndKeepsLeftEdge()
 {
     setNoSlide(true);
@@ -477,25 +533,33 @@ void TestTrayPanel::appearanceFollowsPreference()
 void TestTrayPanel::roundedCorners_data()
 {
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("upward");
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<bool>("inside");
     const QSize full(230, 280);
-    QTest::newRow("top-left corner is square") << full << QPoint(0, 0) << true;
-    QTest::newRow("top-right corner is square") << full << QPoint(229, 0) << true;
-    QTest::newRow("bottom edge") << full << QPoint(115, 279) << true;
-    QTest::newRow("bottom-left corner is cut") << full << QPoint(0, 279) << false;
-    QTest::newRow("bottom-right corner is cut") << full << QPoint(229, 279) << false;
-    QTest::newRow("just inside the radius") << full << QPoint(13, 276) << true;
-    QTest::newRow("right side above the corner") << full << QPoint(229, 266) << true;
-    QTest::newRow("a sliver of panel is still there") << QSize(230, 4) << QPoint(115, 1) << true;
+    QTest::newRow("top-left corner is square") << full << false << QPoint(0, 0) << true;
+    QTest::newRow("top-right corner is square") << full << false << QPoint(229, 0) << true;
+    QTest::newRow("bottom edge") << full << false << QPoint(115, 279) << true;
+    QTest::newRow("bottom-left corner is cut") << full << false << QPoint(0, 279) << false;
+    QTest::newRow("bottom-right corner is cut") << full << false << QPoint(229, 279) << false;
+    QTest::newRow("just inside the radius") << full << false << QPoint(13, 276) << true;
+    QTest::newRow("right side above the corner") << full << false << QPoint(229, 266) << true;
+    QTest::newRow("a sliver of panel is still there") << QSize(230, 4) << false << QPoint(115, 1) << true;
+    // Above a tray at the bottom the panel is the other way up.
+    QTest::newRow("upward: top-left corner is cut") << full << true << QPoint(0, 0) << false;
+    QTest::newRow("upward: top-right corner is cut") << full << true << QPoint(229, 0) << false;
+    QTest::newRow("upward: bottom corners are square") << full << true << QPoint(0, 279) << true;
+    QTest::newRow("upward: bottom-right corner is square") << full << true << QPoint(229, 279) << true;
+    QTest::newRow("upward: just inside the radius") << full << true << QPoint(13, 3) << true;
 }
 
 void TestTrayPanel::roundedCorners()
 {
     QFETCH(QSize, size);
+    QFETCH(bool, upward);
     QFETCH(QPoint, point);
     QFETCH(bool, inside);
-    QCOMPARE(TindellePanel::roundedShape(size).contains(point), inside);
+    QCOMPARE(TindellePanel::roundedShape(size, upward).contains(point), inside);
 }
 
 void TestTrayPanel::caretMovesToEnd()

@@ -17,7 +17,9 @@ private Q_SLOTS:
     void ticksPerSecond();
     void leftEdge_data();
     void leftEdge();
-    void frameHangsFromAnchor();
+    void placeAtEveryEdge_data();
+    void placeAtEveryEdge();
+    void slideKeepsTheEdgeAtTheTray();
     void growDirection_data();
     void growDirection();
     void gripSize_data();
@@ -123,10 +125,101 @@ void TestPanelSlide::leftEdge()
     QCOMPARE(panelLeft(anchor, screen, width, kept), left);
 }
 
-void TestPanelSlide::frameHangsFromAnchor()
+Q_DECLARE_METATYPE(PanelSlide::Side)
+
+// The panel's place for a tray at each edge of a 1280 by 1024 screen (the
+// tray's strip taken off the available area, or not, as desktops differ):
+// below the icon where the panel fits, above it otherwise, always inside the
+// available area.
+void TestPanelSlide::placeAtEveryEdge_data()
 {
-    const QRectF frame = panelFrame(QRectF(700, 0, 24, 30), QRectF(0, 0, 1440, 900), 230, 1);
-    QCOMPARE(frame, QRectF(597, 30, 230, 1));
+    QTest::addColumn<QRectF>("anchor");
+    QTest::addColumn<QRectF>("area");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("kept"); // -1 placed afresh, else the side kept
+    QTest::addColumn<QRectF>("frame");
+    QTest::addColumn<Side>("side");
+
+    const int fresh = -1;
+    QTest::newRow("tray at the top: below the icon") << QRectF(1100, 0, 24, 24) << QRectF(0, 24, 1280, 1000) << 480.0
+                                                     << fresh << QRectF(997, 24, 230, 480) << Side::below;
+    QTest::newRow("tray at the top, opening slide starts one point tall")
+        << QRectF(1100, 0, 24, 24) << QRectF(0, 24, 1280, 1000) << 1.0 << fresh << QRectF(997, 24, 230, 1)
+        << Side::below;
+    QTest::newRow("tray at the bottom: above the icon") << QRectF(1100, 1000, 24, 24) << QRectF(0, 0, 1280, 1000)
+                                                        << 480.0 << fresh << QRectF(997, 520, 230, 480) << Side::above;
+    QTest::newRow("tray at the bottom, opening slide rises from the tray")
+        << QRectF(1100, 1000, 24, 24) << QRectF(0, 0, 1280, 1000) << 1.0 << fresh << QRectF(997, 999, 230, 1)
+        << Side::above;
+    QTest::newRow("tray at the bottom, its strip not taken off the area")
+        << QRectF(1100, 1000, 24, 24) << QRectF(0, 0, 1280, 1024) << 480.0 << fresh << QRectF(997, 520, 230, 480)
+        << Side::above;
+    QTest::newRow("icon in the bottom-right corner: above, clamped left")
+        << QRectF(1256, 1000, 24, 24) << QRectF(0, 0, 1280, 1000) << 480.0 << fresh << QRectF(1280 - 236, 520, 230, 480)
+        << Side::above;
+    QTest::newRow("icon in the bottom-left corner: above, clamped right")
+        << QRectF(0, 1000, 24, 24) << QRectF(0, 0, 1280, 1000) << 480.0 << fresh << QRectF(6, 520, 230, 480)
+        << Side::above;
+    QTest::newRow("tray on the left edge: beside the strip, below the icon")
+        << QRectF(0, 500, 24, 24) << QRectF(24, 0, 1256, 1024) << 480.0 << fresh << QRectF(30, 524, 230, 480)
+        << Side::below;
+    QTest::newRow("tray on the right edge: beside the strip, below the icon")
+        << QRectF(1256, 500, 24, 24) << QRectF(0, 0, 1256, 1024) << 480.0 << fresh << QRectF(1256 - 236, 524, 230, 480)
+        << Side::below;
+    QTest::newRow("tray on the right edge, icon low: above it")
+        << QRectF(1256, 900, 24, 24) << QRectF(0, 0, 1256, 1024) << 480.0 << fresh << QRectF(1256 - 236, 420, 230, 480)
+        << Side::above;
+    QTest::newRow("fits neither side: the roomier one, pushed inside")
+        << QRectF(400, 250, 24, 24) << QRectF(0, 0, 800, 600) << 480.0 << fresh << QRectF(297, 120, 230, 480)
+        << Side::below;
+    QTest::newRow("area shorter than the panel: its top edge is kept")
+        << QRectF(400, 380, 24, 20) << QRectF(0, 0, 800, 400) << 480.0 << fresh << QRectF(297, 0, 230, 480)
+        << Side::above;
+    QTest::newRow("second screen, tray at its bottom") << QRectF(3000, 1050, 24, 30) << QRectF(1280, 0, 1920, 1050)
+                                                       << 480.0 << fresh << QRectF(2897, 570, 230, 480) << Side::above;
+    QTest::newRow("open above and resized: stays above")
+        << QRectF(600, 500, 24, 24) << QRectF(0, 0, 1280, 1024) << 480.0 << int(Side::above)
+        << QRectF(497, 20, 230, 480) << Side::above;
+    QTest::newRow("open below and resized taller than fits: pushed up, stays below")
+        << QRectF(600, 600, 24, 24) << QRectF(0, 0, 1280, 1024) << 480.0 << int(Side::below)
+        << QRectF(497, 544, 230, 480) << Side::below;
+}
+
+void TestPanelSlide::placeAtEveryEdge()
+{
+    QFETCH(QRectF, anchor);
+    QFETCH(QRectF, area);
+    QFETCH(double, height);
+    QFETCH(int, kept);
+    QFETCH(QRectF, frame);
+    QFETCH(Side, side);
+    const double width = 230;
+    const double full = 480;
+    const std::optional<Side> keptSide = kept < 0 ? std::nullopt : std::optional(Side(kept));
+    const PanelPlace place = panelPlace(anchor, area, width, height, full, std::nullopt, keptSide);
+    QCOMPARE(place.frame, frame);
+    QCOMPARE(place.side, side);
+    // Fully open, the panel lies inside the area, 6 points from its sides.
+    const QRectF open = frameAtHeight(place.frame, place.side, place.fixedEdge, full);
+    QVERIFY(open.left() >= area.left() + kScreenMargin && open.right() <= area.right() - kScreenMargin);
+    if (area.height() >= full)
+        QVERIFY2(open.top() >= area.top() && open.bottom() <= area.bottom(),
+                 qPrintable(QStringLiteral("%1..%2").arg(open.top()).arg(open.bottom())));
+    else
+        QCOMPARE(open.top(), area.top());
+}
+
+// Every height of a slide keeps the edge at the tray where it is.
+void TestPanelSlide::slideKeepsTheEdgeAtTheTray()
+{
+    const QRectF area(0, 0, 1280, 1000);
+    const PanelPlace above = panelPlace(QRectF(1100, 1000, 24, 24), area, 230, 1, 480);
+    const PanelPlace below = panelPlace(QRectF(1100, 0, 24, 24), QRectF(0, 24, 1280, 1000), 230, 1, 480);
+    for (double h : {1.0, 200.0, 450.0, 480.0}) {
+        QCOMPARE(frameAtHeight(above.frame, above.side, above.fixedEdge, h).bottom(), 1000.0);
+        QCOMPARE(frameAtHeight(below.frame, below.side, below.fixedEdge, h).top(), 24.0);
+        QCOMPARE(frameAtHeight(above.frame, above.side, above.fixedEdge, h).height(), h);
+    }
 }
 
 void TestPanelSlide::growDirection_data()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -190,6 +191,8 @@ private Q_SLOTS:
     void importRoutesFiles();
     void secondStartHandsItsImportOver();
     void failedHandOverIsReported();
+    void snapshotStartIsNeverHandedOver();
+    void snapshotWithoutItsPicturesSaysWhy();
     void unusableDataFolderSaysWhy_data();
     void unusableDataFolderSaysWhy();
     void failedSavesAreToldAndLoseNothing_data();
@@ -348,6 +351,44 @@ void TestEndToEnd::failedHandOverIsReported()
     QVERIFY(second.finished);
     QCOMPARE(second.exitCode, 1);
     QVERIFY2(second.err.contains("already running"), second.err.constData());
+}
+
+// A second start with "--snapshot" on a data folder in use takes no
+// pictures through the running instance: it says why and ends with status 1,
+// and the running one goes on untouched.
+void TestEndToEnd::snapshotStartIsNeverHandedOver()
+{
+    QTemporaryDir data, shots;
+    QProcess first;
+    first.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
+    QVERIFY(first.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(first);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath(QStringLiteral(".tindelle.lock"))), 20'000);
+    const QString folder = shots.filePath(QStringLiteral("pictures"));
+    const Run second = runApp({"--data-dir", data.path(), "--snapshot", folder, "--open"}, 30'000);
+    QVERIFY(second.finished);
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.err.contains("already running") && second.err.contains("snapshot"), second.err.constData());
+    QVERIFY(!QFileInfo::exists(folder));
+    QTest::qWait(1500);
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+// A snapshot folder that can't be made: the run still goes to its end, then
+// says which pictures are missing and ends with status 1, not 0.
+void TestEndToEnd::snapshotWithoutItsPicturesSaysWhy()
+{
+    QTemporaryDir data, files;
+    QFile blocker(files.filePath(QStringLiteral("a-file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = blocker.fileName() + QStringLiteral("/shots");
+    const Run run = runApp({"--data-dir", data.path(), "--snapshot", folder}, 60'000);
+    QVERIFY2(run.finished, "snapshot run did not quit by itself");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("could not write 17 of its pictures") && run.err.contains("menubar-icon.png"),
+             run.err.constData());
 }
 
 // A data folder that is the problem is said so on the command line, never

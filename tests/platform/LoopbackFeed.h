@@ -9,7 +9,8 @@
 
 // A tiny HTTP server on 127.0.0.1 that answers every request with one fixed
 // response, so update checks can be tested without any outside network. It
-// can also misbehave: trickle its answer a byte at a time, or never end one.
+// can also misbehave: trickle its answer a byte at a time, never end one, or
+// fall silent after its headers.
 class LoopbackFeed : public QObject
 {
 public:
@@ -21,6 +22,9 @@ public:
         trickle,
         // A chunked body that never ends, sent as fast as it is read.
         endless,
+        // The status and the headers, promising a body that never comes;
+        // the connection stays open and silent.
+        silentAfterHeaders,
     };
 
     explicit LoopbackFeed(QObject* parent = nullptr)
@@ -81,6 +85,9 @@ private:
             timer->start(trickleMs);
             return;
         }
+        case Mode::silentAfterHeaders:
+            socket->write(head + "Content-Length: 100\r\n\r\n");
+            return;
         case Mode::endless: {
             socket->write(head + "Transfer-Encoding: chunked\r\n\r\n");
             // One chunk whenever the last one has gone out, so the server

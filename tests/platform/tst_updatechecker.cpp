@@ -205,6 +205,59 @@ private Q_SLOTS:
         QVERIFY2(usage.ru_maxrss / 1024 < 300, qPrintable(QString::number(usage.ru_maxrss / 1024) + " MB"));
     }
 
+    // A server that sends its headers and then nothing: the check ends after
+    // the silence limit with the timeout's own words.
+    void silenceAfterHeadersIsATimeout()
+    {
+        LoopbackFeed feed;
+        feed.mode = LoopbackFeed::Mode::silentAfterHeaders;
+        auto settings = freshSettings();
+        settings->setValue(QStringLiteral("updateFeedURL"), feed.url().toString());
+        UpdateChecker checker(*settings, QStringLiteral("1.0.0"));
+        checker.setTimeLimits(500, 20'000);
+        QSignalSpy spy(&checker, &UpdateChecker::checkFinished);
+        QElapsedTimer clock;
+        clock.start();
+        checker.checkNow();
+        const UpdateCheckResult result = waitForResult(spy);
+        QCOMPARE(feed.requests, 1);
+        QCOMPARE(result.outcome, Outcome::failed);
+        QCOMPARE(result.error, QStringLiteral("The update server did not answer in time."));
+        QCOMPARE(result.error, UpdateChecker::timeoutText());
+        QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < 10'000, QByteArray::number(clock.elapsed()));
+    }
+
+    // A user who asks while a scheduled look runs is told it runs; a
+    // cancelled look ends without an answer, and the next one starts afresh.
+    void startedTellsWhoWaitsAndCancelEndsSilently()
+    {
+        LoopbackFeed feed;
+        feed.mode = LoopbackFeed::Mode::silentAfterHeaders;
+        auto settings = freshSettings();
+        settings->setValue(QStringLiteral("updateFeedURL"), feed.url().toString());
+        settings->setValue(QStringLiteral("automaticallyChecksForUpdates"), true);
+        UpdateChecker checker(*settings, QStringLiteral("1.0.0"));
+        QSignalSpy started(&checker, &UpdateChecker::checkStarted);
+        QSignalSpy finished(&checker, &UpdateChecker::checkFinished);
+        checker.start();
+        QTRY_VERIFY(checker.isChecking());
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(0).toBool(), false);
+        checker.checkNow();
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(started.at(1).at(0).toBool(), true);
+        checker.cancel();
+        QTRY_VERIFY(!checker.isChecking());
+        QVERIFY(!finished.wait(300));
+
+        feed.mode = LoopbackFeed::Mode::whole;
+        feed.body = json("{'version':'1.0'}");
+        checker.checkNow();
+        const UpdateCheckResult result = waitForResult(finished);
+        QCOMPARE(result.outcome, Outcome::upToDate);
+        QVERIFY(result.userInitiated);
+    }
+
     // Every hop must pass the feed address rule: https, or http to this machine.
     void redirectsFollowTheAddressRule_data()
     {

@@ -340,6 +340,40 @@ private Q_SLOTS:
         QVERIFY(note->mapTo(f.view(), QPoint(0, 0)).y() > boxes[1].bottom());
     }
 
+    // "Copied" moves nothing: both buttons and the explanation keep their
+    // places while it shows and after it goes, at every panel width.
+    void supportButtonsKeepTheirPlacesWhileCopied_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrowest panel") << 230;
+        QTest::newRow("middle") << 310;
+        QTest::newRow("widest panel") << 400;
+    }
+    void supportButtonsKeepTheirPlacesWhileCopied()
+    {
+        QFETCH(int, width);
+        SettingsFixture f;
+        f.show(width);
+        auto* contact = f.find<ShrinkingPill>(QStringLiteral("settings.contact"));
+        auto* copy = f.find<ShrinkingPill>(QStringLiteral("settings.copy"));
+        auto* note = f.find<QLabel>(QStringLiteral("settings.supportNote"));
+        const auto places = [&] {
+            QApplication::processEvents();
+            QList<QRect> boxes;
+            for (QWidget* w : std::initializer_list<QWidget*> {contact, copy, note})
+                boxes << QRect(w->mapTo(f.view(), QPoint(0, 0)), w->size());
+            return boxes;
+        };
+        const QList<QRect> before = places();
+        click(copy);
+        QCOMPARE(copy->text(), QStringLiteral("Copied"));
+        QCOMPARE(places(), before);
+        QCOMPARE(copy->shownText(), QStringLiteral("Copied"));
+        QTRY_COMPARE_WITH_TIMEOUT(copy->text(), QStringLiteral("Copy Support Info"), 3000);
+        QCOMPARE(places(), before);
+        QCOMPARE(copy->shownText(), QStringLiteral("Copy Support Info"));
+    }
+
     // Every text of the settings shows whole at the narrowest panel and at
     // the widest: switch labels wrap beside their switch, other labels fit
     // or wrap, and nothing reaches past its card.
@@ -603,7 +637,9 @@ private Q_SLOTS:
         QVERIFY(automatic->isChecked());
 
         click(f.find<QPushButton>(QStringLiteral("settings.checkUpdates")));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.window(), 10'000);
+        // The check shows at once that it runs; its answer then takes the window.
+        QVERIFY(dialog.showsChecking());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.window() && !dialog.showsChecking(), 10'000);
         QCOMPARE(feed.requests, 1);
         QCOMPARE(dialog.window()->text(), QStringLiteral("You\u2019re up to date!"));
         dialog.window()->close();

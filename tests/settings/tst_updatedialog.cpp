@@ -1,7 +1,10 @@
+#include "platform/Defaults.h"
+#include "platform/LoopbackFeed.h"
 #include "root/Updater.h"
 #include "settings/UpdateDialog.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Outcome = UpdateCheckResult::Outcome;
@@ -16,6 +19,7 @@ public:
     {
     }
     void answer(const UpdateCheckResult& result) { Q_EMIT updateCheckFinished(result); }
+    void start(bool userWaiting) { Q_EMIT updateCheckStarted(userWaiting); }
 };
 
 class TestUpdateDialog : public QObject
@@ -107,6 +111,105 @@ private Q_SLOTS:
         QVERIFY(!informative.contains(QStringLiteral("<img")));
         // No download link was offered, so there is nothing to press but OK.
         QVERIFY(!dialog.window()->findChild<QPushButton*>(QStringLiteral("update.download")));
+        dialog.window()->close();
+    }
+
+    // Neither the running check nor its answer blocks the application: a
+    // window of the app (standing for the panel) still takes clicks.
+    void windowsNeverBlockTheApp_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("while checking") << false;
+        QTest::newRow("answer shown") << true;
+    }
+    void windowsNeverBlockTheApp()
+    {
+        QFETCH(bool, answered);
+        QPushButton other(QStringLiteral("Elsewhere"));
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QSignalSpy clicked(&other, &QPushButton::clicked);
+        ScriptedUpdater updater;
+        UpdateDialog dialog(updater);
+        updater.start(true);
+        if (answered) {
+            UpdateCheckResult result;
+            result.outcome = Outcome::upToDate;
+            result.userInitiated = true;
+            updater.answer(result);
+        }
+        QVERIFY(dialog.window() && dialog.window()->isVisible());
+        QCOMPARE(dialog.showsChecking(), !answered);
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(dialog.window()->windowModality(), Qt::NonModal);
+        QVERIFY(!QApplication::activeModalWidget());
+        dialog.window()->close();
+    }
+
+    // A check the user asked for shows at once that it runs; a scheduled
+    // one stays quiet. The answer takes the checking window's place.
+    void checkingShowsAtOnce()
+    {
+        ScriptedUpdater updater;
+        UpdateDialog dialog(updater);
+        updater.start(false);
+        QVERIFY(!dialog.window());
+        updater.start(true);
+        QVERIFY(dialog.showsChecking());
+        QCOMPARE(dialog.window()->text(), QStringLiteral("Checking for updates\u2026"));
+        QPointer<QMessageBox> checking = dialog.window();
+        // Asked again while it runs: the same window.
+        updater.start(true);
+        QCOMPARE(dialog.window(), checking.data());
+        UpdateCheckResult result;
+        result.outcome = Outcome::failed;
+        result.userInitiated = true;
+        updater.answer(result);
+        QTRY_VERIFY(!checking);
+        QVERIFY(!dialog.showsChecking());
+        QCOMPARE(dialog.window()->text(), QStringLiteral("Update check failed"));
+        dialog.window()->close();
+    }
+
+    // Against a server that falls silent after its headers: "Checking" at
+    // once, then the timeout's words; or, cancelled, no answer at all.
+    void slowServerEndToEnd_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("waits for the timeout") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void slowServerEndToEnd()
+    {
+        QFETCH(bool, cancel);
+        LoopbackFeed feed;
+        QVERIFY(feed.isListening());
+        feed.mode = LoopbackFeed::Mode::silentAfterHeaders;
+        QTemporaryDir dir;
+        Defaults settings(dir.filePath(QStringLiteral("prefs.json")));
+        settings.setValue(QStringLiteral("updateFeedURL"), feed.url().toString());
+        auto* checker = new UpdateChecker(settings, QStringLiteral("1.0.0"));
+        checker->setTimeLimits(700, 20'000);
+        Updater updater(checker, nullptr);
+        UpdateDialog dialog(updater);
+        updater.checkForUpdates();
+        QVERIFY(dialog.showsChecking());
+        QVERIFY(dialog.window()->isVisible());
+        if (cancel) {
+            auto* button = dialog.window()->button(QMessageBox::Cancel);
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_VERIFY(!checker->isChecking());
+            QTRY_VERIFY(!dialog.window());
+            QTest::qWait(1000);
+            QVERIFY(!dialog.window());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.window() && !dialog.showsChecking(), 10'000);
+        QCOMPARE(dialog.window()->text(), QStringLiteral("Update check failed"));
+        QVERIFY2(dialog.window()->informativeText().contains(QStringLiteral("did not answer in time")),
+                 qPrintable(dialog.window()->informativeText()));
         dialog.window()->close();
     }
 

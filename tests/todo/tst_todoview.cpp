@@ -115,12 +115,16 @@ private Q_SLOTS:
     void subtitleCountsOpenItems();
     void addRowAddsAndKeepsTheFocus();
     void editingInPlace();
+    void unchangedEditorWritesNothing_data();
+    void unchangedEditorWritesNothing();
     void editorSurvivesItsContextMenu();
     void tickingMovesTheRowAndDropsTheChip();
     void hoverShowsTheRowTools();
     void draggingARow_data();
     void draggingARow();
     void reminderMenuAndTimeCard();
+    void passedTimeReasonIsWhole_data();
+    void passedTimeReasonIsWhole();
     void timeCardTakesReturn();
     void longListMakesOnlyVisibleRows();
     void rowsByKeyboard();
@@ -240,6 +244,50 @@ void TestTodoView::editingInPlace()
     f.view->addField()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(!row->isEditing());
     QCOMPARE(f.store->items().at(1).text, QStringLiteral("Buy milk and bread!"));
+}
+
+// An item as another program stored it, padding and all: opened in the
+// editor and closed without a change, the file keeps every byte.
+void TestTodoView::unchangedEditorWritesNothing_data()
+{
+    QTest::addColumn<bool>("byReturn");
+    QTest::newRow("closed with Return") << true;
+    QTest::newRow("closed by a click elsewhere") << false;
+}
+
+void TestTodoView::unchangedEditorWritesNothing()
+{
+    QFETCH(bool, byReturn);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("To Do.json"));
+    const QByteArray stored = R"([{"id":"6B1D2A3E-0F4C-4C8B-9E57-1D2C3B4A5F60","text":"  padded  ","done":false}])";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(stored);
+    }
+    TodoStore store(dir.path(), TodoStore::TrashFunction(), nullptr);
+    QCOMPARE(store.items().size(), 1);
+    QCOMPARE(store.items().at(0).text, QStringLiteral("  padded  "));
+    TodoView view(store);
+    view.resize(300, 420);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TodoRow* row = view.list()->ensureVisible(store.items().at(0).id);
+    QVERIFY(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->textRect().center());
+    QTRY_VERIFY(row->editor() && row->editor()->hasFocus());
+    QCOMPARE(row->editor()->toPlainText(), QStringLiteral("  padded  "));
+    if (byReturn)
+        QTest::keyClick(row->editor(), Qt::Key_Return);
+    else
+        view.addField()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(!row->isEditing());
+    QTest::qWait(50);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), stored);
+    QCOMPARE(store.items().at(0).text, QStringLiteral("  padded  "));
 }
 
 void TestTodoView::editorSurvivesItsContextMenu()
@@ -773,6 +821,53 @@ void TestTodoView::addFieldKeysCrossPieces()
 // The field shows whole minutes: the current one has begun already. "Set"
 // is disabled with the reason beside it, Return does nothing, and a later
 // time enables it again.
+// Beside "Cancel" and "Set" the reason shows whole at every panel width,
+// wrapping where the row is narrow, and lies inside the card.
+void TestTodoView::passedTimeReasonIsWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrowest panel") << 230;
+    QTest::newRow("middle") << 300;
+    QTest::newRow("widest panel") << 400;
+}
+
+void TestTodoView::passedTimeReasonIsWhole()
+{
+    QFETCH(int, width);
+    ViewFixture f({QStringLiteral("Call the bank")});
+    f.view->resize(width, 420);
+    f.view->pickTime(f.store->items().at(0));
+    TimeCard* card = f.view->timeCard();
+    QVERIFY(card);
+    const int heightBefore = card->height();
+    card->picker()->setDateTime(QDateTime::currentDateTime());
+    QLabel* reason = card->reason();
+    QTRY_VERIFY(reason->isVisible());
+    QApplication::processEvents();
+    // The card keeps its height as the reason appears.
+    QCOMPARE(card->height(), heightBefore);
+    const QString text = reason->text();
+    QCOMPARE(text, QStringLiteral("That time has passed"));
+    const QFontMetrics metrics(reason->font());
+    const QRect needed = metrics.boundingRect(QRect(0, 0, reason->width(), 10'000), Qt::TextWordWrap, text);
+    QVERIFY2(needed.width() <= reason->width() && needed.height() <= reason->height(),
+             qPrintable(QStringLiteral("needs %1x%2, has %3x%4")
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(reason->width())
+                            .arg(reason->height())));
+    for (const QString& word : text.split(u' '))
+        QVERIFY(metrics.horizontalAdvance(word) <= reason->width());
+    const QRect inCard(reason->mapTo(card, QPoint(0, 0)), reason->size());
+    QVERIFY(card->rect().contains(inCard));
+    // Nor does it crowd the buttons.
+    const QRect set(card->setButton()->mapTo(card, QPoint(0, 0)), card->setButton()->size());
+    const QRect cancel(card->cancelButton()->mapTo(card, QPoint(0, 0)), card->cancelButton()->size());
+    QVERIFY(!inCard.intersects(set) && !inCard.intersects(cancel));
+    QVERIFY(card->rect().contains(set) && card->rect().contains(cancel));
+    QCOMPARE(card->setButton()->width(), card->setButton()->sizeHint().width());
+}
+
 void TestTodoView::passedTimeIsRefusedInTheCard()
 {
     ViewFixture f;

@@ -3,6 +3,7 @@
 #include "platform/FileNames.h"
 #include "sheet/engine/CellKey.h"
 
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <limits>
@@ -258,7 +259,33 @@ QString detectSeparator(const QString& source, const QString& path)
     return QStringLiteral(";");
 }
 
-ImportedCells cellsFromTable(const LimitedTable& table)
+DecimalMark decimalMarkFor(const QString& separator)
+{
+    return separator == u";" ? DecimalMark::comma : DecimalMark::point;
+}
+
+QString withDecimalPoint(const QString& field)
+{
+    // Sign, whole part (plain digits, or groups of three after a dot), the
+    // fraction after a comma between digits, an exponent. ASCII digits only:
+    // the engine reads no others.
+    static const QRegularExpression number(
+        QStringLiteral("^([+-]?)([0-9]{1,3}(?:\\.[0-9]{3})+|[0-9]+)(?:,([0-9]+))?([eE][+-]?[0-9]+)?$"));
+    const QRegularExpressionMatch m = number.match(field);
+    if (!m.hasMatch())
+        return field;
+    QString whole = m.captured(2);
+    const bool grouped = whole.contains(u'.');
+    if (!grouped && !m.hasCaptured(3))
+        return field;
+    whole.remove(u'.');
+    QString out = m.captured(1) + whole;
+    if (m.hasCaptured(3))
+        out += u'.' + m.captured(3);
+    return out + m.captured(4);
+}
+
+ImportedCells cellsFromTable(const LimitedTable& table, DecimalMark mark)
 {
     ImportedCells result;
     result.cut = table.cut;
@@ -269,6 +296,8 @@ ImportedCells cellsFromTable(const LimitedTable& table)
             result.cut = true;
         for (qsizetype c = 0; c < fields.size() && c < kMaxImportFields; ++c) {
             QString text = trimCellText(fields[c]);
+            if (mark == DecimalMark::comma)
+                text = withDecimalPoint(text);
             if (!text.isEmpty())
                 result.cells.insert(letters[c] + QString::number(r + 1), std::move(text));
         }

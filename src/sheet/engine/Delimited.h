@@ -40,13 +40,25 @@ LimitedTable parseLimited(const QString& text, const QString& separator, int max
 // line break outside quotes), ties going to that order.
 QString detectSeparator(const QString& text, const QString& path);
 
+// How numbers are written in a file. Spreadsheets in locales whose decimal
+// mark is the comma separate fields with the semicolon, write "1,5" for one
+// and a half and group thousands with the dot ("1.234,5").
+enum class DecimalMark { point, comma };
+// The comma for semicolon-separated text; the point for comma and tab.
+DecimalMark decimalMarkFor(const QString& separator);
+// A field that is a number written with a decimal comma ("-1.234,5",
+// "1,5e3"), as the engine reads numbers ("-1234.5", "1.5e3"); any other
+// field unchanged.
+QString withDecimalPoint(const QString& field);
+
 // A parsed table as cell texts: the first 100 rows and 26 fields, each field
-// trimmed like typed text; empty fields leave no cell.
+// trimmed like typed text; empty fields leave no cell. With the decimal
+// comma, numbers are rewritten with the point.
 struct ImportedCells {
     QMap<QString, QString> cells;
     bool cut = false;
 };
-ImportedCells cellsFromTable(const LimitedTable& table);
+ImportedCells cellsFromTable(const LimitedTable& table, DecimalMark mark = DecimalMark::point);
 
 // One field as written by the exporter: between quotes, inner quotes doubled,
 // when it holds the separator, a comma, tab or semicolon, a quote or a line

@@ -319,7 +319,7 @@ SheetStore::ImportOutcome SheetStore::importFile(const QString& path)
         Delimited::parseLimited(*text, separator, Delimited::kMaxImportRows, Delimited::kMaxImportFields);
     if (table.rows.isEmpty())
         return ImportOutcome::refused;
-    Delimited::ImportedCells imported = Delimited::cellsFromTable(table);
+    Delimited::ImportedCells imported = Delimited::cellsFromTable(table, Delimited::decimalMarkFor(separator));
 
     Sheet sheet = emptySheet(FileNames::baseName(path));
     sheet.cells = std::move(imported.cells);

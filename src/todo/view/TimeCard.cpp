@@ -48,6 +48,13 @@ TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now,
     m_reason = new QLabel(QStringLiteral("That time has passed"), content);
     m_reason->setFont(Fonts::rounded(10));
     m_reason->setForegroundRole(QPalette::PlaceholderText);
+    // Beside the two buttons of a narrow panel there is no room for it on
+    // one line: it wraps rather than being cut. It keeps its room while
+    // hidden, so the card does not change height as the minute passes.
+    m_reason->setWordWrap(true);
+    QSizePolicy reasonPolicy = m_reason->sizePolicy();
+    reasonPolicy.setRetainSizeWhenHidden(true);
+    m_reason->setSizePolicy(reasonPolicy);
     m_reason->hide();
     buttons->addWidget(m_reason);
     buttons->addStretch(1);

@@ -413,6 +413,7 @@ void TodoRow::startEditing()
     // laid out once, and only where the editor shows it.
     relayout();
     m_editor->setItemText(m_item.text);
+    m_openedText = m_editor->itemText();
     m_editor->moveCursor(QTextCursor::End);
     // Tab leaves the editor for the row's check box, not the window's end
     // where a new widget joins the Tab order.
@@ -453,6 +454,11 @@ void TodoRow::finishEditing()
     Q_EMIT heightChanged();
     if (refocus)
         setFocus(Qt::OtherFocusReason);
+    // Closed unchanged, the editor writes nothing: the rename would store
+    // the text trimmed, and another program's change to the item since the
+    // editor opened would be overwritten with the old text.
+    if (text == m_openedText)
+        return;
     // Last: the store's change may reach this row again at once.
     m_store.rename(m_item.id, text);
 }

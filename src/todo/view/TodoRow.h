@@ -158,6 +158,8 @@ private:
     bool m_keyboard = false;
     bool m_editing = false;
     bool m_editByKeyboard = false;
+    // The editor's text as it opened: closed with just this, it writes nothing.
+    QString m_openedText;
     bool m_dragged = false;
     SymbolButton* m_check;
     SymbolButton* m_bell;

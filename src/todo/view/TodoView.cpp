@@ -180,7 +180,9 @@ void TodoView::placeCard()
 {
     if (!m_card)
         return;
-    const int height = std::min(m_card->sizeHint().height(), m_page->height());
+    // Its texts wrap at narrow widths: the height follows the width.
+    const int wanted = m_card->hasHeightForWidth() ? m_card->heightForWidth(m_page->width()) : -1;
+    const int height = std::min(wanted > 0 ? wanted : m_card->sizeHint().height(), m_page->height());
     m_card->setGeometry(0, m_page->height() - height, m_page->width(), height);
 }
 

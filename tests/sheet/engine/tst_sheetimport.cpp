@@ -95,6 +95,28 @@ void TestSheetImport::import_data()
         << ".tsv" << QByteArray("a\tb,c,d") << Outcome::imported << Cells{{"A1", "a\tb"}, {"C1", "d"}} << 3;
     QTest::newRow("exactly 2,000,000 bytes") << "max.csv" << ofSize(2'000'000) << Outcome::imported
                                              << Cells{{"A1", QString(1'999'999, u'x')}} << 1;
+    // Spreadsheets in comma-decimal locales separate with the semicolon: there
+    // a comma between digits is the decimal mark and a dot groups thousands.
+    QTest::newRow("semicolons: decimal commas and grouping dots")
+        << "de.csv" << QByteArray("Preis;Menge\r\n1,5;2\r\n-1.234,56;1.000\r\n\"0,25\";12.345.678,9\r\n")
+        << Outcome::imported
+        << Cells {{"A2", "1.5"}, {"B2", "2"}, {"A3", "-1234.56"}, {"B3", "1000"}, {"A4", "0.25"}, {"B4", "12345678.9"}}
+        << 8;
+    QTest::newRow("semicolons: exponent, padding and signs")
+        << "e.csv" << QByteArray("a;b;c\n 2,5e3 ;+0,5;-7\n") << Outcome::imported
+        << Cells {{"A2", "2.5e3"}, {"B2", "+0.5"}, {"C2", "-7"}} << 6;
+    QTest::newRow("semicolons: what is not such a number stays as written")
+        << "t.csv" << QByteArray("a;b;c;d;e;f\nx,y;1.5;1,2,3;,5;1.23,4;3,25 \xe2\x82\xac\n") << Outcome::imported
+        << Cells {{"A2", "x,y"}, {"B2", "1.5"},    {"C2", "1,2,3"},
+                  {"D2", ",5"},  {"E2", "1.23,4"}, {"F2", QStringLiteral("3,25 \u20ac")}}
+        << 12;
+    QTest::newRow("semicolons: formulas are left alone")
+        << "f.csv" << QByteArray("x;y;=ROUND(1,5)\n") << Outcome::imported << Cells {{"C1", "=ROUND(1,5)"}} << 3;
+    QTest::newRow("commas: a quoted 1,5 keeps today's reading")
+        << "c.csv" << QByteArray("a,b\n\"1,5\",1.234\n") << Outcome::imported << Cells {{"A2", "1,5"}, {"B2", "1.234"}}
+        << 4;
+    QTest::newRow("tabs: commas and dots as written")
+        << "t.tsv" << QByteArray("1,5\t1.234\n") << Outcome::imported << Cells {{"A1", "1,5"}, {"B1", "1.234"}} << 2;
     QTest::newRow("only empty fields still adds a sheet") << "e.csv" << QByteArray(",,\n") << Outcome::imported
                                                          << Cells{} << 0;
 }
