@@ -460,6 +460,13 @@ void TodoRow::finishEditing()
     if (text == m_openedText)
         return;
     // Last: the store's change may reach this row again at once.
+    if (m_orphaned) {
+        TodoItem item = m_item;
+        if (!text.trimmed().isEmpty())
+            item.text = text.trimmed();
+        Q_EMIT putBack(item);
+        return;
+    }
     m_store.rename(m_item.id, text);
 }
 
