@@ -147,7 +147,7 @@ bool NotesStore::writeNote(Note& note)
             settled.keptAside = true;
             return settled;
         }
-        QString next = NoteMerge::merged(decodeOutside(base).value_or(QString()), writing, *text);
+        QString next = mergedOutside(note.id, decodeOutside(base).value_or(QString()), writing, *text);
         if (next == writing)
             return settled;
         writing = std::move(next);
@@ -158,12 +158,16 @@ bool NotesStore::writeNote(Note& note)
     FileStamp stamp;
     const SafeFile::ReplaceResult result =
         SafeFile::replace(path, note.text.toUtf8(), knownBytes, kMaxNoteBytes, merge, &stamp);
+    Synced& synced = m_synced[note.id];
     if (result) {
-        m_synced.insert(note.id, {stamp, *result.onDisk});
+        synced.stamp = stamp;
+        synced.bytes = *result.onDisk;
+        synced.recent.add(writing, writing.size());
     } else if (result.onDisk && result.onDisk != knownBytes) {
         // The other program's version went back in place: the note holds
         // both until the next write succeeds. Its stamp is not known.
-        m_synced.insert(note.id, {FileStamp(), *result.onDisk});
+        synced.stamp = FileStamp();
+        synced.bytes = *result.onDisk;
     }
     note.text = std::move(writing);
     Q_EMIT writeFinished(path, note.title(), result.result);
@@ -172,6 +176,13 @@ bool NotesStore::writeNote(Note& note)
     if (result && m_namesUnsaved)
         saveNames();
     return outside;
+}
+
+QString NotesStore::mergedOutside(const QString& id, const QString& known, const QString& ours,
+                                  const QString& theirs) const
+{
+    const QList<QString> versions = m_synced.value(id).recent.candidates(known);
+    return NoteMerge::merged(NoteMerge::closestBase(versions, theirs), ours, theirs);
 }
 
 void NotesStore::keepAside(const Note& note, const QString& path)
@@ -213,7 +224,7 @@ bool NotesStore::takeOutside(const QString& id, bool byContent)
     if (!theirs)
         return false;
     Note& note = m_notes[i];
-    const QString merged = NoteMerge::merged(decodeOutside(known.bytes).value_or(QString()), note.text, *theirs);
+    const QString merged = mergedOutside(id, decodeOutside(known.bytes).value_or(QString()), note.text, *theirs);
     known.bytes = *bytes;
     if (merged == note.text)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DocumentFolder.h"
+#include "core/RecentVersions.h"
 #include "notes/Note.h"
 #include "platform/FileDates.h"
 
@@ -126,7 +127,14 @@ private:
     struct Synced {
         FileStamp stamp;
         QByteArray bytes;
+        // The texts this store wrote lately: another program may have read
+        // one of them and written its change on it.
+        RecentVersions<QString> recent {kRecentUnits};
     };
+    static constexpr qsizetype kRecentUnits = 4 * 1024 * 1024;
+    // Theirs merged into ours, from the version theirs most likely started
+    // from: `known`, or one this store wrote lately.
+    QString mergedOutside(const QString& id, const QString& known, const QString& ours, const QString& theirs) const;
     QHash<QString, Synced> m_synced;
     QFileSystemWatcher m_watcher;
     QString m_watchedId;

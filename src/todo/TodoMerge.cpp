@@ -80,4 +80,27 @@ QList<TodoItem> merged(const QList<TodoItem>& base, const QList<TodoItem>& ours,
     return orderedTodoItems(result);
 }
 
+const QList<TodoItem>& closestBase(const QList<QList<TodoItem>>& versions, const QList<TodoItem>& theirs)
+{
+    Q_ASSERT(!versions.isEmpty());
+    const Index inTheirs = indexById(theirs);
+    qsizetype best = 0;
+    qsizetype fewest = -1;
+    for (qsizetype i = 0; i < versions.size(); ++i) {
+        qsizetype differing = theirs.size();
+        for (const TodoItem& item : versions.at(i)) {
+            const qsizetype t = inTheirs.value(item.id, -1);
+            if (t < 0)
+                ++differing;
+            else if (theirs.at(t) == item)
+                --differing;
+        }
+        if (fewest < 0 || differing <= fewest) {
+            fewest = differing;
+            best = i;
+        }
+    }
+    return versions.at(best);
+}
+
 } // namespace TodoMerge

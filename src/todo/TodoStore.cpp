@@ -77,7 +77,7 @@ bool TodoStore::reread(bool byContent)
     // stays, and the file's bytes are kept aside before the next write.
     if (!read)
         return false;
-    const QList<TodoItem> base = std::exchange(m_knownItems, *read);
+    const QList<TodoItem> base = baseFor(std::exchange(m_knownItems, *read), *read);
     takeOutside(base, *read);
     // A change still unsaved is written with the next change, as after any
     // failed write; a repair of the file's own list is written now.
@@ -91,6 +91,11 @@ void TodoStore::takeOutside(const QList<TodoItem>& base, const QList<TodoItem>& 
     const QList<TodoItem> before = m_items;
     setItems(TodoMerge::merged(base, m_items, theirs));
     rescheduleAfter(before);
+}
+
+QList<TodoItem> TodoStore::baseFor(const QList<TodoItem>& known, const QList<TodoItem>& theirs) const
+{
+    return TodoMerge::closestBase(m_recent.candidates(known), theirs);
 }
 
 void TodoStore::rescheduleAfter(const QList<TodoItem>& before)
@@ -376,7 +381,7 @@ void TodoStore::save()
             settled.keptAside = true;
             return settled;
         }
-        QList<TodoItem> next = TodoMerge::merged(base, writing, *theirs);
+        QList<TodoItem> next = TodoMerge::merged(baseFor(base, *theirs), writing, *theirs);
         base = std::exchange(writing, std::move(next));
         settled.rewrite = writeTodoFile(writing);
         return settled;
@@ -392,6 +397,7 @@ void TodoStore::save()
         m_known = stamp;
         m_knownBytes = result.onDisk;
         m_knownItems = writing;
+        m_recent.add(writing);
     } else if (result.onDisk != m_knownBytes) {
         // The other program's version went back in place; the merge waits
         // here for the next write.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RecentVersions.h"
 #include "platform/FileDates.h"
 #include "platform/SafeFile.h"
 #include "todo/TodoItem.h"
@@ -119,6 +120,12 @@ private:
     FileStamp m_known;
     std::optional<QByteArray> m_knownBytes;
     QList<TodoItem> m_knownItems;
+    // The lists this store wrote lately: another program may have read one
+    // of them and written its change on it.
+    RecentVersions<QList<TodoItem>> m_recent;
+    // The version theirs most likely started from: `known`, or a list
+    // this store wrote lately.
+    QList<TodoItem> baseFor(const QList<TodoItem>& known, const QList<TodoItem>& theirs) const;
     QFileSystemWatcher* m_watcher;
     // Editors write in several steps: the file is read once they are done.
     QTimer* m_settle;

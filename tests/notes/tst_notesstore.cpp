@@ -96,6 +96,8 @@ private Q_SLOTS:
     void outsideWritersDuringAWrite_data();
     void outsideWritersDuringAWrite();
     void latin1OutsideVersionIsReadAsText();
+    void outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince_data();
+    void outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince();
 };
 
 void TestNotesStore::emptyFolderGetsTheWelcomeNote()
@@ -456,6 +458,44 @@ void TestNotesStore::latin1OutsideVersionIsReadAsText()
     QTRY_COMPARE(store->text(), QStringLiteral("list\ncaf\u00e9 \u20ac\n"));
     store->setText(QStringLiteral("list\ncaf\u00e9 \u20ac\n!"));
     QCOMPARE(folder.read(QStringLiteral("A.md")), QStringLiteral("list\ncaf\u00e9 \u20ac\n!").toUtf8());
+}
+
+void TestNotesStore::outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince_data()
+{
+    QTest::addColumn<bool>("duringAWrite");
+    QTest::newRow("seen by the watch") << false;
+    QTest::newRow("in the moment of a write") << true;
+}
+
+// A program that read the note a few keys ago and wrote its line on that
+// version did not delete the keys typed since: both stay.
+void TestNotesStore::outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince()
+{
+    QFETCH(bool, duringAWrite);
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "list\n", 60);
+    const auto store = folder.open();
+    store->setText(QStringLiteral("list\nt"));
+    store->setText(QStringLiteral("list\nte"));
+    store->setText(QStringLiteral("list\ntea"));
+    const QString path = folder.path(QStringLiteral("A.md"));
+    const QByteArray theirs = "list\nt\nsynced\n";
+    if (duringAWrite) {
+        bool done = false;
+        const OutsideWriter::DuringWrite during(
+            [&](const QString& at) {
+                if (!std::exchange(done, true))
+                    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, at, theirs));
+            },
+            false);
+        store->setText(QStringLiteral("list\nteas"));
+    } else {
+        QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, path, theirs));
+        QTRY_VERIFY(store->text().contains(QStringLiteral("synced")));
+        store->setText(store->text().replace(QStringLiteral("tea"), QStringLiteral("teas")));
+    }
+    QCOMPARE(store->text(), QStringLiteral("list\nteas\nsynced\n"));
+    QCOMPARE(folder.read(QStringLiteral("A.md")), QByteArray("list\nteas\nsynced\n"));
 }
 
 QTEST_GUILESS_MAIN(TestNotesStore)

@@ -141,6 +141,7 @@ private Q_SLOTS:
     void outsideWritersDuringAWrite();
     void unsavedChangesSurviveAnOutsideVersion();
     void itemEditedByBothSidesKeepsBothTexts();
+    void outsideListMadeFromAnOlderOneKeepsWhatWasAddedSince();
 };
 
 void TestTodoStore::reader_data()
@@ -826,6 +827,27 @@ void TestTodoStore::itemEditedByBothSidesKeepsBothTexts()
     QCOMPARE(store->items().at(0).id, QUuid::fromString(kA));
     QVERIFY(store->items().at(1).id != QUuid::fromString(kA));
     QVERIFY(store->items().at(2).done);
+}
+
+// A program that read the list two additions ago and wrote its item on that
+// version did not remove the items added since: all stay.
+void TestTodoStore::outsideListMadeFromAnOlderOneKeepsWhatWasAddedSince()
+{
+    Fixture f;
+    f.write(arr({item(kA, "mine", false)}));
+    auto store = f.store();
+    store->add(QStringLiteral("one"));
+    const QByteArray read = f.bytes();
+    store->add(QStringLiteral("two"));
+    store->add(QStringLiteral("three"));
+    QJsonArray theirs = QJsonDocument::fromJson(read).array();
+    theirs.append(QJsonDocument::fromJson(arr({item(kB, "synced", false)})).array().at(0));
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, f.file(),
+                                 QJsonDocument(theirs).toJson(QJsonDocument::Compact)));
+    QTRY_VERIFY(texts(store->items()).contains(QStringLiteral("synced")));
+    QCOMPARE(texts(store->items()), QStringLiteral("mine one two three synced"));
+    store->add(QStringLiteral("four"));
+    QCOMPARE(f.json().size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestTodoStore)
