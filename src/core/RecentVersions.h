@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 
-// The versions of a file a store wrote lately. Another program that read
+// The versions of a file a store read or wrote lately. Another program that read
 // the file a moment before one of our writes and then wrote its own change
 // (a sync client that reads, adds and renames its file over ours) made that
 // change on an older version of ours: merged against the newest one, it

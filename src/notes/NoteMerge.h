@@ -25,7 +25,7 @@ Difference differenceOf(QStringView before, QStringView after);
 QString merged(const QString& base, const QString& ours, const QString& theirs);
 
 // Of the versions another program may have started from (those Tindelle
-// wrote lately, oldest first), the one its text differs least from: a
+// read or wrote lately, oldest first), the one its text differs least from: a
 // program that read an older version and wrote its change on it did not
 // delete what was typed since. Equal differences go to the later version.
 const QString& closestBase(const QList<QString>& versions, const QString& theirs);

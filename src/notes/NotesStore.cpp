@@ -148,6 +148,7 @@ bool NotesStore::writeNote(Note& note)
             return settled;
         }
         QString next = mergedOutside(note.id, decodeOutside(base).value_or(QString()), writing, *text);
+        m_synced[note.id].recent.add(*text, text->size());
         if (next == writing)
             return settled;
         writing = std::move(next);
@@ -226,6 +227,7 @@ bool NotesStore::takeOutside(const QString& id, bool byContent)
     Note& note = m_notes[i];
     const QString merged = mergedOutside(id, decodeOutside(known.bytes).value_or(QString()), note.text, *theirs);
     known.bytes = *bytes;
+    known.recent.add(*theirs, theirs->size());
     if (merged == note.text)
         return false;
     note.text = merged;

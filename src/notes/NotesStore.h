@@ -127,13 +127,13 @@ private:
     struct Synced {
         FileStamp stamp;
         QByteArray bytes;
-        // The texts this store wrote lately: another program may have read
+        // The texts this store read or wrote lately: another program may have read
         // one of them and written its change on it.
         RecentVersions<QString> recent {kRecentUnits};
     };
     static constexpr qsizetype kRecentUnits = 4 * 1024 * 1024;
     // Theirs merged into ours, from the version theirs most likely started
-    // from: `known`, or one this store wrote lately.
+    // from: `known`, or one this store read or wrote lately.
     QString mergedOutside(const QString& id, const QString& known, const QString& ours, const QString& theirs) const;
     QHash<QString, Synced> m_synced;
     QFileSystemWatcher m_watcher;

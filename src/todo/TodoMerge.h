@@ -19,8 +19,8 @@ namespace TodoMerge {
 // right after it. Open items then come before done ones.
 QList<TodoItem> merged(const QList<TodoItem>& base, const QList<TodoItem>& ours, const QList<TodoItem>& theirs);
 
-// Of the lists another program may have started from (those Tindelle wrote
-// lately, oldest first), the one its list differs least from, by item: a
+// Of the lists another program may have started from (those Tindelle read
+// or wrote lately, oldest first), the one its list differs least from, by item: a
 // program that read an older list and wrote its change on it did not remove
 // the items added since. Equal differences go to the later list.
 const QList<TodoItem>& closestBase(const QList<QList<TodoItem>>& versions, const QList<TodoItem>& theirs);

@@ -77,8 +77,9 @@ bool TodoStore::reread(bool byContent)
     // stays, and the file's bytes are kept aside before the next write.
     if (!read)
         return false;
-    const QList<TodoItem> base = baseFor(std::exchange(m_knownItems, *read), *read);
-    takeOutside(base, *read);
+    const QList<TodoItem> known = std::exchange(m_knownItems, *read);
+    takeOutside(known, *read);
+    m_recent.add(*read);
     // A change still unsaved is written with the next change, as after any
     // failed write; a repair of the file's own list is written now.
     if (repaired)
@@ -86,16 +87,17 @@ bool TodoStore::reread(bool byContent)
     return true;
 }
 
-void TodoStore::takeOutside(const QList<TodoItem>& base, const QList<TodoItem>& theirs)
+void TodoStore::takeOutside(const QList<TodoItem>& known, const QList<TodoItem>& theirs)
 {
     const QList<TodoItem> before = m_items;
-    setItems(TodoMerge::merged(base, m_items, theirs));
+    setItems(mergedOutside(known, m_items, theirs));
     rescheduleAfter(before);
 }
 
-QList<TodoItem> TodoStore::baseFor(const QList<TodoItem>& known, const QList<TodoItem>& theirs) const
+QList<TodoItem> TodoStore::mergedOutside(const QList<TodoItem>& known, const QList<TodoItem>& ours,
+                                         const QList<TodoItem>& theirs) const
 {
-    return TodoMerge::closestBase(m_recent.candidates(known), theirs);
+    return TodoMerge::merged(TodoMerge::closestBase(m_recent.candidates(known), theirs), ours, theirs);
 }
 
 void TodoStore::rescheduleAfter(const QList<TodoItem>& before)
@@ -381,7 +383,8 @@ void TodoStore::save()
             settled.keptAside = true;
             return settled;
         }
-        QList<TodoItem> next = TodoMerge::merged(baseFor(base, *theirs), writing, *theirs);
+        QList<TodoItem> next = mergedOutside(base, writing, *theirs);
+        m_recent.add(*theirs);
         base = std::exchange(writing, std::move(next));
         settled.rewrite = writeTodoFile(writing);
         return settled;

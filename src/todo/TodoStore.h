@@ -93,7 +93,7 @@ private:
     // The list after another program's version came in: merged with the
     // change a failed write left unsaved, and the reminders that differ
     // scheduled or withdrawn.
-    void takeOutside(const QList<TodoItem>& base, const QList<TodoItem>& theirs);
+    void takeOutside(const QList<TodoItem>& known, const QList<TodoItem>& theirs);
     void rescheduleAfter(const QList<TodoItem>& before);
     // A version another program wrote that is no list: moved out of the
     // way under a name of its own, never written over.
@@ -120,12 +120,13 @@ private:
     FileStamp m_known;
     std::optional<QByteArray> m_knownBytes;
     QList<TodoItem> m_knownItems;
-    // The lists this store wrote lately: another program may have read one
-    // of them and written its change on it.
+    // The lists this store read or wrote lately: another program may have
+    // read one of them and written its change on it.
     RecentVersions<QList<TodoItem>> m_recent;
-    // The version theirs most likely started from: `known`, or a list
-    // this store wrote lately.
-    QList<TodoItem> baseFor(const QList<TodoItem>& known, const QList<TodoItem>& theirs) const;
+    // Theirs merged into ours, from the lists theirs may have started from:
+    // `known`, or one this store read or wrote lately.
+    QList<TodoItem> mergedOutside(const QList<TodoItem>& known, const QList<TodoItem>& ours,
+                                  const QList<TodoItem>& theirs) const;
     QFileSystemWatcher* m_watcher;
     // Editors write in several steps: the file is read once they are done.
     QTimer* m_settle;
