@@ -370,6 +370,7 @@ NotesStore::DeleteOutcome NotesStore::deleteCurrent()
     if (QFileInfo::exists(notePath(id)) && !m_folder.moveToTrash(id))
         return DeleteOutcome::trashFailed;
     m_notes.removeIf([&id](const Note& note) { return note.id == id; });
+    m_synced.remove(id);
     saveNames();
     if (m_notes.isEmpty()) {
         newNote(QStringLiteral("# "));
