@@ -48,7 +48,8 @@ public:
         const qint64 since = clock().elapsed() - kWindowMs;
         QList<Version> versions;
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
-            const qint64 replaced = i + 1 < m_entries.size() ? m_entries.at(i + 1).writtenAt : m_entries.at(i).writtenAt;
+            const qint64 replaced =
+                i + 1 < m_entries.size() ? m_entries.at(i + 1).writtenAt : m_entries.at(i).writtenAt;
             if (replaced >= since)
                 versions.append(m_entries.at(i).version);
         }

@@ -385,17 +385,22 @@ void TestNotesStore::outsideWritersDuringAWrite_data()
     for (const bool byLink : {false, true}) {
         const char* how = byLink ? " (swapped by link)" : "";
         QTest::addRow("renamed over%s", how)
-            << byLink << int(Kind::renameOver) << QByteArray("list\nsynced\n") << "my list\nsynced\n" << false;
+            << byLink << int(Kind::renameOver) << QByteArray("list\nsynced\n") << "my list\nsynced\n"
+            << false;
         QTest::addRow("rewritten in place%s", how)
-            << byLink << int(Kind::rewriteInPlace) << QByteArray("list\nsynced\n") << "my list\nsynced\n" << false;
+            << byLink << int(Kind::rewriteInPlace) << QByteArray("list\nsynced\n") << "my list\nsynced\n"
+            << false;
         QTest::addRow("appended to%s", how)
-            << byLink << int(Kind::append) << QByteArray("synced\n") << "my list\nsynced\n" << false;
+            << byLink << int(Kind::append) << QByteArray("synced\n") << "my list\nsynced\n"
+            << false;
         // Their cut takes the old text; what was typed stays.
         QTest::addRow("cut to nothing%s", how) << byLink << int(Kind::truncate) << QByteArray() << "my " << false;
         QTest::addRow("a Latin-1 line appended%s", how)
-            << byLink << int(Kind::append) << QByteArray("caf\xe9\n") << "my list\ncaf\u00e9\n" << false;
+            << byLink << int(Kind::append) << QByteArray("caf\xe9\n") << "my list\ncaf\u00e9\n"
+            << false;
         QTest::addRow("no text at all%s", how)
-            << byLink << int(Kind::rewriteInPlace) << QByteArray("\x00\xff\xfe\x00", 4) << "my list\n" << true;
+            << byLink << int(Kind::rewriteInPlace) << QByteArray("\x00\xff\xfe\x00", 4) << "my list\n"
+            << true;
     }
 }
 

@@ -13,10 +13,10 @@
 
 #include <cerrno>
 #include <map>
-#include <utility>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <utility>
 
 namespace {
 

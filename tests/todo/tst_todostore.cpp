@@ -1,10 +1,10 @@
 #include "core/DocumentId.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCentre.h"
-#include "todo/TodoBell.h"
-#include "todo/TodoStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/OutsideWriter.h"
+#include "todo/TodoBell.h"
+#include "todo/TodoStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -49,10 +49,12 @@ Alert NotesView::trashFailedAlert()
 Alert NotesView::keptAsideAlert(const QString& title, const QString& path, bool inTrash)
 {
     const QString name = QFileInfo(path).fileName();
-    return {QStringLiteral("Another program's version of \u201C%1\u201D isn't text").arg(title),
-            inTrash ? QStringLiteral("It was moved to the Trash as \u201C%1\u201D; the note stays as it was here.").arg(name)
-                    : QStringLiteral("It was kept in the notes folder as \u201C%1\u201D; the note stays as it was here.")
-                          .arg(name)};
+    return {
+        QStringLiteral("Another program's version of \u201C%1\u201D isn't text").arg(title),
+        inTrash
+            ? QStringLiteral("It was moved to the Trash as \u201C%1\u201D; the note stays as it was here.").arg(name)
+            : QStringLiteral("It was kept in the notes folder as \u201C%1\u201D; the note stays as it was here.")
+                  .arg(name)};
 }
 
 NotesView::NotesView(AppModel& model, QWidget* parent)

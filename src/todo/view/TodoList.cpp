@@ -258,9 +258,8 @@ TodoRow* TodoList::makeRow(const TodoItem& item)
     connect(row, &TodoRow::dragStarted, this, &TodoList::dragStarted);
     connect(row, &TodoRow::dragMoved, this, &TodoList::dragMoved);
     connect(row, &TodoRow::dragEnded, this, &TodoList::dragEnded);
-    connect(row, &TodoRow::putBack, this, [this, row](const TodoItem& item) {
-        m_store.putBack(item, storePosition(indexOf(item.id)));
-    });
+    connect(row, &TodoRow::putBack, this,
+            [this](const TodoItem& item) { m_store.putBack(item, storePosition(indexOf(item.id))); });
     connect(row, &TodoRow::stepRequested, this, [this, row](int rows) { step(row, rows); });
     connect(row, &TodoRow::keyboardEntered, this, [this, row] {
         const QUuid id = row->item().id;

@@ -459,7 +459,8 @@ void TestNotesView::outsideVersionThatIsNoTextIsToldOf()
         QTest::keyClicks(f.view->editor(), QStringLiteral("x"));
     }
     QTRY_COMPARE(f.alerts.size(), 1);
-    QCOMPARE(f.alerts.constFirst().title, QStringLiteral("Another program's version of \u201CWelcome\u201D isn't text"));
+    QCOMPARE(f.alerts.constFirst().title,
+             QStringLiteral("Another program's version of \u201CWelcome\u201D isn't text"));
     QVERIFY(f.alerts.constFirst().message.startsWith(QStringLiteral("It was moved to the Trash as \u201C")));
     QCOMPARE(f.currentFile(), NotesStore::kWelcomeText.toUtf8() + "x");
 }
