@@ -392,11 +392,16 @@ bool sameFile(const FileStamp& a, const FileStamp& b)
 
 } // namespace
 
-ReplaceResult replace(const QString& path, const QByteArray& bytes, const std::optional<QByteArray>& known,
+ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const std::optional<QByteArray>& known,
                       qint64 maxBytes, const Merge& merge, FileStamp* stamp)
 {
-    if (const WriteResult refused = checkDestination(path, Folders::create); !refused)
+    if (const WriteResult refused = checkDestination(linkOrPath, Folders::create); !refused)
         return {refused, known};
+    // A document the user linked elsewhere (into a synced folder, say) is
+    // written where the link leads; the link stays a link.
+    const QFileInfo info(linkOrPath);
+    const QString path =
+        info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : linkOrPath;
     // Rounds go on while other programs keep writing in the moment between
     // our write and its swap; a handful is already far beyond any real one.
     constexpr int kMaxRounds = 16;

@@ -339,6 +339,22 @@ private Q_SLOTS:
         QCOMPARE(entries(dir.path()), QStringList {QStringLiteral("doc.txt")});
     }
 
+    void replaceThroughALinkWritesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("real.md"));
+        const QString link = dir.filePath(QStringLiteral("link.md"));
+        QVERIFY(SafeFile::write(target, "old"));
+        QVERIFY(QFile::link(target, link));
+        const auto merge = [](const QByteArray&, const QByteArray&, const SafeFile::Displaced&) {
+            return SafeFile::Settlement {};
+        };
+        QVERIFY(SafeFile::replace(link, "new", QByteArray("old"), 100, merge));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(contents(target), QByteArray("new"));
+        QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("link.md"), QStringLiteral("real.md")}));
+    }
+
     // The merge's own write fails (a full disk): their version goes back in
     // place, so the disk never holds less than before, and ours is told
     // failed with the version now there.
