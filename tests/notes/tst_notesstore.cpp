@@ -390,6 +390,8 @@ void TestNotesStore::outsideWritersDuringAWrite_data()
         QTest::addRow("rewritten in place%s", how)
             << byLink << int(Kind::rewriteInPlace) << QByteArray("list\nsynced\n") << "my list\nsynced\n"
             << false;
+        QTest::addRow("rewritten in place, size and time kept%s", how)
+            << byLink << int(Kind::rewriteKeepingTimes) << QByteArray("LIST\n") << "my LIST\n" << false;
         QTest::addRow("appended to%s", how)
             << byLink << int(Kind::append) << QByteArray("synced\n") << "my list\nsynced\n"
             << false;

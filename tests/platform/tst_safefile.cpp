@@ -279,6 +279,8 @@ private Q_SLOTS:
             const char* how = byLink ? " (swapped by link)" : "";
             QTest::addRow("renamed over%s", how) << byLink << "renameOver" << QByteArray("theirs\n");
             QTest::addRow("rewritten in place%s", how) << byLink << "rewriteInPlace" << QByteArray("theirs\n");
+            QTest::addRow("rewritten in place, size and time kept%s", how)
+                << byLink << "rewriteKeepingTimes" << QByteArray("theirs\n");
             QTest::addRow("appended to%s", how) << byLink << "append" << QByteArray("base\nmore\n");
             QTest::addRow("cut to nothing%s", how) << byLink << "truncate" << QByteArray("");
             QTest::addRow("removed%s", how) << byLink << "remove" << QByteArray();
@@ -297,6 +299,7 @@ private Q_SLOTS:
         const std::map<QString, OutsideWriter::Kind> kinds {
             {QStringLiteral("renameOver"), OutsideWriter::Kind::renameOver},
             {QStringLiteral("rewriteInPlace"), OutsideWriter::Kind::rewriteInPlace},
+            {QStringLiteral("rewriteKeepingTimes"), OutsideWriter::Kind::rewriteKeepingTimes},
             {QStringLiteral("append"), OutsideWriter::Kind::append},
             {QStringLiteral("truncate"), OutsideWriter::Kind::truncate},
         };

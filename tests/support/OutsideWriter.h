@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Another program writing a file the way real ones do: a sync client or a
@@ -16,7 +17,9 @@
 // or a plain editor rewrites, appends to or cuts the same file in place.
 namespace OutsideWriter {
 
-enum class Kind { renameOver, rewriteInPlace, append, truncate };
+// rewriteKeepingTimes rewrites in place and then sets the file's times back,
+// as a copy tool that keeps times does: only the bytes tell the change.
+enum class Kind { renameOver, rewriteInPlace, rewriteKeepingTimes, append, truncate };
 
 inline bool writeFd(const QString& path, int flags, const QByteArray& bytes)
 {
@@ -38,6 +41,13 @@ inline bool write(Kind kind, const QString& path, const QByteArray& whole, const
                && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
     }
     case Kind::rewriteInPlace: return writeFd(path, O_TRUNC, whole);
+    case Kind::rewriteKeepingTimes: {
+        struct stat before = {};
+        if (::stat(QFile::encodeName(path).constData(), &before) != 0 || !writeFd(path, O_TRUNC, whole))
+            return false;
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    }
     case Kind::append: return writeFd(path, O_APPEND, tail);
     case Kind::truncate: return writeFd(path, O_TRUNC, {});
     }

@@ -730,6 +730,9 @@ void TestTodoStore::outsideWritersDuringAWrite_data()
             << byLink << int(Kind::renameOver) << added << "mine added here added elsewhere" << QByteArray();
         QTest::addRow("rewritten in place with an item added%s", how)
             << byLink << int(Kind::rewriteInPlace) << added << "mine added here added elsewhere" << QByteArray();
+        QTest::addRow("rewritten in place, size and time kept%s", how)
+            << byLink << int(Kind::rewriteKeepingTimes) << arr({item(kA, "MINE", false)}) << "MINE added here"
+            << QByteArray();
         QTest::addRow("rewritten in place with an item removed%s", how)
             << byLink << int(Kind::rewriteInPlace) << removed << "added here" << QByteArray();
         // No list any more: kept aside whole, never written over.
