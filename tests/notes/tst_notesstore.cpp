@@ -391,7 +391,8 @@ void TestNotesStore::outsideWritersDuringAWrite_data()
             << byLink << int(Kind::rewriteInPlace) << QByteArray("list\nsynced\n") << "my list\nsynced\n"
             << false;
         QTest::addRow("rewritten in place, size and time kept%s", how)
-            << byLink << int(Kind::rewriteKeepingTimes) << QByteArray("LIST\n") << "my LIST\n" << false;
+            << byLink << int(Kind::rewriteKeepingTimes) << QByteArray("LIST\n") << "my LIST\n"
+            << false;
         QTest::addRow("appended to%s", how)
             << byLink << int(Kind::append) << QByteArray("synced\n") << "my list\nsynced\n"
             << false;
@@ -460,8 +461,8 @@ void TestNotesStore::latin1OutsideVersionIsReadAsText()
     Folder folder;
     folder.write(QStringLiteral("A.md"), "list\n", 60);
     const auto store = folder.open();
-    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::append, folder.path(QStringLiteral("A.md")), {},
-                                 "caf\xe9 \x80\n"));
+    QVERIFY(
+        OutsideWriter::write(OutsideWriter::Kind::append, folder.path(QStringLiteral("A.md")), {}, "caf\xe9 \x80\n"));
     QTRY_COMPARE(store->text(), QStringLiteral("list\ncaf\u00e9 \u20ac\n"));
     store->setText(QStringLiteral("list\ncaf\u00e9 \u20ac\n!"));
     QCOMPARE(folder.read(QStringLiteral("A.md")), QStringLiteral("list\ncaf\u00e9 \u20ac\n!").toUtf8());
