@@ -47,4 +47,21 @@ QString merged(const QString& base, const QString& ours, const QString& theirs)
     return result;
 }
 
+const QString& closestBase(const QList<QString>& versions, const QString& theirs)
+{
+    Q_ASSERT(!versions.isEmpty());
+    qsizetype best = 0;
+    qsizetype fewest = -1;
+    for (qsizetype i = 0; i < versions.size(); ++i) {
+        const QString& version = versions.at(i);
+        const Difference d = differenceOf(version, theirs);
+        const qsizetype changed = version.size() + theirs.size() - 2 * (d.head + d.tail);
+        if (fewest < 0 || changed <= fewest) {
+            fewest = changed;
+            best = i;
+        }
+    }
+    return versions.at(best);
+}
+
 } // namespace NoteMerge

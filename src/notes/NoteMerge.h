@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -22,5 +23,11 @@ Difference differenceOf(QStringView before, QStringView after);
 // wrote right after it, so no typed text and no outside text is lost (only a
 // deletion of ours inside their stretch is given up).
 QString merged(const QString& base, const QString& ours, const QString& theirs);
+
+// Of the versions another program may have started from (those Tindelle
+// read or wrote lately, oldest first), the one its text differs least from: a
+// program that read an older version and wrote its change on it did not
+// delete what was typed since. Equal differences go to the later version.
+const QString& closestBase(const QList<QString>& versions, const QString& theirs);
 
 } // namespace NoteMerge

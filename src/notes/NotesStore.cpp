@@ -4,7 +4,9 @@
 #include "notes/NoteMerge.h"
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
+#include "platform/TextImport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +30,16 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
     return text;
 }
 
+// Another program's version of a note: UTF-8 as the store writes it, else
+// read as an imported file is (a Latin-1 line keeps its letters); none when
+// it is no text at all.
+std::optional<QString> decodeOutside(const QByteArray& bytes)
+{
+    if (std::optional<QString> text = decodeUtf8(bytes))
+        return text;
+    return TextImport::decode(bytes);
+}
+
 } // namespace
 
 NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent)
@@ -36,11 +48,13 @@ NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFu
     , m_defaults(defaults)
 {
     load();
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &NotesStore::fileTouched);
+    // The file itself changed: its bytes are compared, as a change in place
+    // within one tick of the clock may keep its size and dates.
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { fileTouched(true); });
     // Programs that save by writing a new file and renaming it over the old
     // one, or by removing and writing it again, end the file's own watch:
     // the folder's tells when it is back.
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &NotesStore::fileTouched);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { fileTouched(false); });
     if (QFileInfo(m_folder.path()).isDir())
         m_watcher.addPath(m_folder.path());
     watchCurrent();
@@ -72,7 +86,7 @@ void NotesStore::load()
             continue;
         }
         m_notes.append({entry.id, *text, std::nullopt});
-        m_stamps.insert(entry.id, stamp);
+        m_synced.insert(entry.id, {stamp, *bytes});
     }
 
     // Read name by name: one entry of another type must not cost every other
@@ -115,32 +129,109 @@ void NotesStore::writeCurrentKey()
     m_defaults.setValue(kCurrentNoteKey, m_currentID);
 }
 
-void NotesStore::writeNote(const Note& note)
+bool NotesStore::writeNote(Note& note)
 {
-    const SafeFile::WriteResult result = m_folder.write(note.id, note.text.toUtf8());
-    // A failed write left the file as it was: keep the stamp it had, so an
-    // outside change made meanwhile is still noticed.
-    if (result)
-        m_stamps.insert(note.id, fileStamp(notePath(note.id)));
-    Q_EMIT writeFinished(notePath(note.id), note.title(), result);
+    const QString path = notePath(note.id);
+    const auto known = m_synced.constFind(note.id);
+    const std::optional<QByteArray> knownBytes =
+        known == m_synced.cend() ? std::nullopt : std::optional<QByteArray>(known->bytes);
+    QString writing = note.text;
+    bool outside = false;
+    const auto merge = [&](const QByteArray& base, const QByteArray&, const SafeFile::Displaced& theirs) {
+        SafeFile::Settlement settled;
+        if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing)
+            return settled;
+        const std::optional<QString> text = theirs.bytes ? decodeOutside(*theirs.bytes) : std::nullopt;
+        if (!text) {
+            keepAside(note, theirs.path);
+            settled.keptAside = true;
+            return settled;
+        }
+        QString next = mergedOutside(note.id, decodeOutside(base).value_or(QString()), writing, *text);
+        m_synced[note.id].recent.add(*text, text->size());
+        if (next == writing)
+            return settled;
+        writing = std::move(next);
+        outside = true;
+        settled.rewrite = writing.toUtf8();
+        return settled;
+    };
+    FileStamp stamp;
+    const SafeFile::ReplaceResult result =
+        SafeFile::replace(path, note.text.toUtf8(), knownBytes, kMaxNoteBytes, merge, &stamp);
+    Synced& synced = m_synced[note.id];
+    if (result) {
+        synced.stamp = stamp;
+        synced.bytes = *result.onDisk;
+        synced.recent.add(writing, writing.size());
+    } else if (result.onDisk && result.onDisk != knownBytes) {
+        // The other program's version went back in place: the note holds
+        // both until the next write succeeds. Its stamp is not known.
+        synced.stamp = FileStamp();
+        synced.bytes = *result.onDisk;
+    }
+    note.text = std::move(writing);
+    Q_EMIT writeFinished(path, note.title(), result.result);
     // A name change that could not be written goes with the next change
     // that reaches the disk.
     if (result && m_namesUnsaved)
         saveNames();
+    return outside;
 }
 
-std::optional<QString> NotesStore::outsideText(const QString& id)
+QString NotesStore::mergedOutside(const QString& id, const QString& known, const QString& ours,
+                                  const QString& theirs) const
 {
+    const QList<QString> versions = m_synced.value(id).recent.candidates(known);
+    return NoteMerge::merged(NoteMerge::closestBase(versions, theirs), ours, theirs);
+}
+
+void NotesStore::keepAside(const Note& note, const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString id = n == 1 ? QStringLiteral("%1 (unreadable %2)").arg(note.id, stamp)
+                                  : QStringLiteral("%1 (unreadable %2 %3)").arg(note.id, stamp).arg(n);
+        const QString aside = m_folder.filePath(id);
+        if (QFileInfo::exists(aside) || !QFile::rename(path, aside))
+            continue;
+        const bool inTrash = m_folder.trashFile(aside);
+        Q_EMIT outsideVersionKeptAside(note.title(), aside, inTrash);
+        return;
+    }
+    // No name to be had: it stays whole under its hidden name beside the note.
+    Q_EMIT outsideVersionKeptAside(note.title(), path, false);
+}
+
+bool NotesStore::takeOutside(const QString& id, bool byContent)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
     const QString path = notePath(id);
     const FileStamp now = fileStamp(path);
-    FileStamp& known = m_stamps[id];
-    if (now == known)
-        return std::nullopt;
-    known = now;
+    Synced& known = m_synced[id];
+    if (now == known.stamp && !byContent)
+        return false;
+    known.stamp = now;
+    // Removed from outside: the next write puts the note back.
     if (!now.exists)
-        return std::nullopt;
+        return false;
     const SafeFile::ReadResult bytes = SafeFile::read(path, kMaxNoteBytes);
-    return bytes ? decodeUtf8(*bytes) : std::nullopt;
+    if (!bytes || *bytes == known.bytes)
+        return false;
+    // No text (or far too large): the next write moves it aside and tells.
+    const std::optional<QString> theirs = decodeOutside(*bytes);
+    if (!theirs)
+        return false;
+    Note& note = m_notes[i];
+    const QString merged = mergedOutside(id, decodeOutside(known.bytes).value_or(QString()), note.text, *theirs);
+    known.bytes = *bytes;
+    known.recent.add(*theirs, theirs->size());
+    if (merged == note.text)
+        return false;
+    note.text = merged;
+    return true;
 }
 
 void NotesStore::watchCurrent()
@@ -156,25 +247,20 @@ void NotesStore::watchCurrent()
         m_watcher.addPath(path);
     // What changed on disk while the note was not current comes in now,
     // before its editor is made.
-    if (std::optional<QString> outside = outsideText(id); outside && *outside != current().text) {
-        m_notes[indexOf(id)].text = std::move(*outside);
+    if (takeOutside(id))
         Q_EMIT notesChanged();
-    }
 }
 
-void NotesStore::fileTouched()
+void NotesStore::fileTouched(bool byContent)
 {
-    const qsizetype i = indexOf(m_watchedId);
-    if (i < 0)
+    if (indexOf(m_watchedId) < 0)
         return;
     const QString path = notePath(m_watchedId);
     if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
         m_watcher.addPath(path);
-    // Tindelle's own writes match the stamp they left and end here.
-    std::optional<QString> outside = outsideText(m_watchedId);
-    if (!outside || *outside == m_notes[i].text)
+    // Tindelle's own writes match what they left and end here.
+    if (!takeOutside(m_watchedId, byContent))
         return;
-    m_notes[i].text = std::move(*outside);
     const QString id = m_watchedId;
     Q_EMIT notesChanged();
     Q_EMIT noteChangedOutside(id);
@@ -208,7 +294,9 @@ void NotesStore::setText(const QString& id, const QString& text)
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
-    setText(id, text, m_notes[i].text);
+    // A copy: the store's own text may change under a reference to it.
+    const QString base = m_notes[i].text;
+    setText(id, text, base);
 }
 
 void NotesStore::setText(const QString& id, const QString& text, const QString& base)
@@ -220,28 +308,23 @@ void NotesStore::setText(const QString& id, const QString& text, const QString& 
     const QString before = note.text;
     // Read again before writing: an outside change whose notice has not
     // arrived yet is merged in, not written over.
-    if (id == m_watchedId) {
-        if (std::optional<QString> outside = outsideText(id))
-            note.text = std::move(*outside);
-    }
+    if (id == m_watchedId)
+        takeOutside(id);
     const bool fromStoredText = base.isSharedWith(note.text) || base == note.text;
-    const QString result = fromStoredText ? text : NoteMerge::merged(base, text, note.text);
-    const bool changed = before != result;
-    note.text = result;
-    writeNote(note);
-    if (changed)
+    note.text = fromStoredText ? text : NoteMerge::merged(base, text, note.text);
+    const bool merged = writeNote(note);
+    if (before != note.text)
         Q_EMIT notesChanged();
-    if (!fromStoredText && result != text)
+    if (merged || note.text != text)
         Q_EMIT noteChangedOutside(id);
 }
 
 void NotesStore::newNote(const QString& text)
 {
-    const Note note{DocumentId::make(), text, std::nullopt};
-    m_notes.prepend(note);
-    m_currentID = note.id;
+    m_notes.prepend(Note {DocumentId::make(), text, std::nullopt});
+    m_currentID = m_notes.first().id;
     writeCurrentKey();
-    writeNote(note);
+    writeNote(m_notes.first());
     watchCurrent();
     Q_EMIT notesChanged();
     Q_EMIT currentIDChanged();
@@ -287,6 +370,7 @@ NotesStore::DeleteOutcome NotesStore::deleteCurrent()
     if (QFileInfo::exists(notePath(id)) && !m_folder.moveToTrash(id))
         return DeleteOutcome::trashFailed;
     m_notes.removeIf([&id](const Note& note) { return note.id == id; });
+    m_synced.remove(id);
     saveNames();
     if (m_notes.isEmpty()) {
         newNote(QStringLiteral("# "));

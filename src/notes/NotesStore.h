@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DocumentFolder.h"
+#include "core/RecentVersions.h"
 #include "notes/Note.h"
 #include "platform/FileDates.h"
 
@@ -18,8 +19,12 @@ class Defaults;
 // key "currentNote". Everything is loaded at creation and every change is
 // written at once; there is no save command. The current note's file is
 // watched: another program's change to it (a sync client, a shell, another
-// editor) is read in when it lands and, at the latest, before the next write,
-// so it is never silently written over.
+// editor) is read in when it lands and, at the latest, before the next write;
+// a version that lands in the very moment of a write comes out of it whole
+// (SafeFile::replace) and is merged in. A change whose write failed stays
+// and is merged with any outside version until a write succeeds. Another
+// program's text that is not UTF-8 is read as an imported file is; one that
+// is no text at all is moved aside and told of, never written over.
 class NotesStore : public QObject
 {
     Q_OBJECT
@@ -84,23 +89,31 @@ Q_SIGNALS:
     // user knows it by and how it ended: a failed one leaves the old file as
     // it was and the note as it is here, and the next change writes it again.
     void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
+    // Another program left a version of the note that is no text (or far
+    // too large): it was moved to `path` (in the Trash when `inTrash`), and
+    // the note kept as it is here.
+    void outsideVersionKeptAside(const QString& title, const QString& path, bool inTrash);
 
 private:
     void load();
     QString namesPath() const;
-    void writeNote(const Note& note);
+    // Writes the note's file; another program's version displaced by the
+    // write is merged into the note (and true is returned).
+    bool writeNote(Note& note);
+    void keepAside(const Note& note, const QString& path);
     void writeCurrentKey();
     qsizetype indexOf(const QString& id) const;
 
     // Watches the current note's file, taking in what changed on disk while
     // the note was not current.
     void watchCurrent();
-    void fileTouched();
-    // The file's text when another program changed it since the store last
-    // read or wrote it; nothing when it did not, or when what is there now
-    // is no readable note (removed, too large, not UTF-8: the next write puts
-    // the note back).
-    std::optional<QString> outsideText(const QString& id);
+    void fileTouched(bool byContent);
+    // Takes in another program's change to the note's file since the store
+    // last read or wrote it, merged with any change of the note still
+    // unsaved; true when the note's text changed. `byContent` compares the
+    // bytes even when the file's stamp is the one known (a change in the
+    // same tick of the clock that kept the size).
+    bool takeOutside(const QString& id, bool byContent = false);
 
     DocumentFolder m_folder;
     Defaults& m_defaults;
@@ -109,9 +122,20 @@ private:
     // Names of notes whose files are there but could not be read (not
     // UTF-8, too large): kept so the next save does not drop them.
     QHash<QString, QString> m_namesOfSkipped;
-    // What each note's file looked like when the store last read or wrote
-    // it; any other look means another program wrote it.
-    QHash<QString, FileStamp> m_stamps;
+    // Each note's file as the store last read or wrote it: any other stamp
+    // or other bytes mean another program wrote it.
+    struct Synced {
+        FileStamp stamp;
+        QByteArray bytes;
+        // The texts this store read or wrote lately: another program may have read
+        // one of them and written its change on it.
+        RecentVersions<QString> recent {kRecentUnits};
+    };
+    static constexpr qsizetype kRecentUnits = 4 * 1024 * 1024;
+    // Theirs merged into ours, from the version theirs most likely started
+    // from: `known`, or one this store read or wrote lately.
+    QString mergedOutside(const QString& id, const QString& known, const QString& ours, const QString& theirs) const;
+    QHash<QString, Synced> m_synced;
     QFileSystemWatcher m_watcher;
     QString m_watchedId;
     // The names file's last write failed.

@@ -172,14 +172,18 @@ QWidget* TitleMenu::titleLabel() const
 
 void TitleMenu::setTitle(const QString& title)
 {
-    // Another document became current under an open rename: what was typed
-    // belongs to the old one, so it is dropped rather than given to the new.
-    if (m_editing && title != m_title) {
+    m_title = title;
+    updateTexts();
+}
+
+void TitleMenu::setDocument(const QString& document, const QString& title)
+{
+    if (m_editing && document != m_document) {
         m_cancelled = true;
         commitRename();
     }
-    m_title = title;
-    updateTexts();
+    m_document = document;
+    setTitle(title);
 }
 
 void TitleMenu::setCanRename(bool canRename)

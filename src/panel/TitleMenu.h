@@ -23,7 +23,13 @@ public:
 
     QString kind() const { return m_kind; }
     QString title() const { return m_title; }
+    // A new title for the same document (renamed here or by another
+    // program): an open rename keeps what is typed.
     void setTitle(const QString& title);
+    // The document shown and its title: when another document becomes
+    // current under an open rename, what was typed belongs to the old one
+    // and is dropped rather than given to the new.
+    void setDocument(const QString& document, const QString& title);
     bool canRename() const { return m_canRename; }
     void setCanRename(bool canRename);
 
@@ -51,6 +57,7 @@ private:
 
     QString m_kind;
     QString m_title;
+    QString m_document;
     bool m_canRename = true;
     bool m_editing = false;
     bool m_cancelled = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace {
@@ -91,10 +92,28 @@ QStringList sortedByCreationDate(QStringList paths)
     return out;
 }
 
+namespace {
+
+FileStamp stampOf(const struct stat& st)
+{
+    return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
 FileStamp fileStamp(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
+    return stampOf(st);
+}
+
+FileStamp fileStamp(int fd)
+{
+    struct stat st = {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return {};
+    return stampOf(st);
 }

@@ -29,17 +29,24 @@ QDateTime modificationDate(const QString& path);
 
 // What tells one version of a file from another without reading it: a
 // store keeps the stamp its own write left, and any other stamp means
-// another program wrote the file since.
+// another program wrote the file since. A file replaced whole is another
+// inode; one changed in place another size or modification time, unless the
+// change fell within the same tick of the file system's clock and kept the
+// size: whoever must not miss that compares the bytes as well. The change
+// time is left out, as renaming a file changes it and every save renames.
 struct FileStamp {
     bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
     qint64 size = -1;
-    QDateTime modified;
-    QDateTime changed;
+    qint64 modifiedNs = 0;
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 // The file's stamp now; a missing file's is the empty one.
 FileStamp fileStamp(const QString& path);
+// The stamp of an open file, whatever name it has now.
+FileStamp fileStamp(int fd);
 
 // The files of a list, oldest first by creation date; equal dates keep name order.
 QStringList sortedByCreationDate(QStringList paths);

@@ -7,11 +7,15 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,10 +102,12 @@ int writeAll(int fd, const QByteArray& bytes)
 
 } // namespace
 
-WriteResult write(const QString& path, const QByteArray& bytes, Folders folders)
+namespace {
+
+// The rename at the end of a write would put a regular file where a FIFO,
+// device or folder was (through a link, where the link points): refused.
+WriteResult checkDestination(const QString& path, Folders folders)
 {
-    // The rename at the end would put a regular file where a FIFO, device or
-    // folder was (through a link, where the link points): refuse instead.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isFile())
         return {WriteError::notRegular};
@@ -112,9 +118,17 @@ WriteResult write(const QString& path, const QByteArray& bytes, Folders folders)
     } else if (!QFileInfo(folder).isDir()) {
         return {WriteError::noFolder};
     }
+    return {};
+}
 
+} // namespace
+
+WriteResult write(const QString& path, const QByteArray& bytes, Folders folders)
+{
+    if (const WriteResult refused = checkDestination(path, folders); !refused)
+        return refused;
     // The date the document was first made travels to its replacement.
-    const QDateTime created = existing.exists() ? creationDate(path) : newCreationDate();
+    const QDateTime created = QFileInfo::exists(path) ? creationDate(path) : newCreationDate();
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -204,5 +218,275 @@ int makeFolders(const QString& path)
 {
     return makeFolderBytes(QFile::encodeName(path));
 }
+
+namespace {
+
+std::function<void(const QString&)>& beforeSwapHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+bool& swapsByLink()
+{
+    static bool byLink = false;
+    return byLink;
+}
+
+// A fresh hidden name beside the file: ".<name>.<random>", which no document
+// folder takes for a document (its extension is not theirs).
+QString hiddenName(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.'
+           + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
+}
+
+struct Temp {
+    QString path;
+    FileStamp stamp;
+    int error = 0;
+};
+
+// Our version under a hidden name beside the file: every byte written and
+// synced, with the permissions and creation date of the file it replaces.
+Temp writeTemp(const QString& path, const QByteArray& bytes)
+{
+    struct stat existing = {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &existing) == 0;
+    const QDateTime created = exists ? creationDate(path) : newCreationDate();
+    QString name;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        name = hiddenName(path);
+        fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return {{}, {}, errno};
+    }
+    if (fd < 0)
+        return {{}, {}, EEXIST};
+    if (exists)
+        ::fchmod(fd, existing.st_mode & 07777);
+    if (created != distantPast())
+        keepCreationDate(fd, created);
+    int error = writeAll(fd, bytes);
+    if (error == 0 && ::fdatasync(fd) != 0)
+        error = errno;
+    const FileStamp stamp = fileStamp(fd);
+    if (error == 0 && stamp.size != bytes.size())
+        error = stamp.exists ? EIO : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(QFile::encodeName(name).constData());
+        return {{}, {}, error};
+    }
+    return {name, stamp, 0};
+}
+
+struct Swap {
+    int error = 0;
+    // Where the file that was at the destination lies now; none when the
+    // destination held nothing.
+    std::optional<QString> displaced;
+};
+
+bool unsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+bool noHardLinks(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK || error == EXDEV;
+}
+
+// Puts `from` at a destination that holds nothing, never over a file that
+// appeared there meanwhile (EEXIST then).
+int placeNew(const QByteArray& from, const QByteArray& to)
+{
+    if (!swapsByLink()) {
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (!unsupported(errno))
+            return errno;
+    }
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (!noHardLinks(errno))
+        return errno;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+// Without hard links: the file there is copied aside, then ours renamed over it.
+Swap copyAsideAndRename(const QByteArray& from, const QString& to)
+{
+    const QString aside = hiddenName(to);
+    const ReadResult there = read(to, std::numeric_limits<int>::max() / 2);
+    if (!there)
+        return {there.error == ReadError::missing ? ENOENT : EIO};
+    const int fd = ::open(QFile::encodeName(aside).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return {errno};
+    int error = writeAll(fd, *there);
+    if (error == 0 && ::fdatasync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    if (error == 0 && ::rename(from.constData(), QFile::encodeName(to).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(QFile::encodeName(aside).constData());
+        return {error};
+    }
+    return {0, aside};
+}
+
+// Puts the file at `from` at `to` in one step, and whatever was at `to`
+// comes out at `from` (or, swapped by link, at another hidden name).
+Swap swapIn(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray destination = QFile::encodeName(to);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int error = 0;
+        if (!swapsByLink()) {
+            if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_EXCHANGE) == 0)
+                return {0, from};
+            error = errno;
+        }
+        if (swapsByLink() || unsupported(error)) {
+            const QString keep = hiddenName(to);
+            if (::link(destination.constData(), QFile::encodeName(keep).constData()) == 0) {
+                if (::rename(source.constData(), destination.constData()) != 0) {
+                    error = errno;
+                    ::unlink(QFile::encodeName(keep).constData());
+                    return {error};
+                }
+                return {0, keep};
+            }
+            error = errno;
+            if (error == EEXIST)
+                continue;
+            if (noHardLinks(error))
+                return copyAsideAndRename(source, to);
+        }
+        if (error != ENOENT)
+            return {error};
+        // Nothing there to swap with: ours is placed, unless something
+        // appeared meanwhile, which is then swapped out like any other.
+        error = placeNew(source, destination);
+        if (error == 0)
+            return {};
+        if (error != EEXIST)
+            return {error};
+    }
+    return {EAGAIN};
+}
+
+bool sameFile(const FileStamp& a, const FileStamp& b)
+{
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+} // namespace
+
+ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const std::optional<QByteArray>& known,
+                      qint64 maxBytes, const Merge& merge, FileStamp* stamp)
+{
+    if (const WriteResult refused = checkDestination(linkOrPath, Folders::create); !refused)
+        return {refused, known};
+    // A document the user linked elsewhere (into a synced folder, say) is
+    // written where the link leads; the link stays a link.
+    const QFileInfo info(linkOrPath);
+    const QString path =
+        info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : linkOrPath;
+    // Rounds go on while other programs keep writing in the moment between
+    // our write and its swap; a handful is already far beyond any real one.
+    constexpr int kMaxRounds = 16;
+    std::optional<QByteArray> base = known;
+    QByteArray ours = bytes;
+    // Displaced versions merged into a later round's bytes: removed once
+    // those landed, and the latest put back should a later round fail.
+    QList<Displaced> merged;
+    FileStamp previous;
+
+    const auto finish = [&](const FileStamp& written) -> ReplaceResult {
+        for (const Displaced& theirs : std::as_const(merged))
+            ::unlink(QFile::encodeName(theirs.path).constData());
+        if (stamp)
+            *stamp = written;
+        return {{}, ours};
+    };
+    // Our last version lacks the latest one displaced: that goes back in
+    // its place, so the disk never holds less than it held before. (Older
+    // displaced versions, merged into the file that now goes, stay under
+    // their hidden names.)
+    const auto giveBack = [&](const WriteResult& failure) -> ReplaceResult {
+        if (merged.isEmpty())
+            return {failure, base};
+        const Displaced latest = merged.takeLast();
+        const Swap back = swapIn(latest.path, path);
+        if (back.error != 0)
+            return {failure, base};
+        if (back.displaced && sameFile(fileStamp(*back.displaced), previous))
+            ::unlink(QFile::encodeName(*back.displaced).constData());
+        return {failure, latest.bytes ? std::optional<QByteArray>(*latest.bytes) : std::nullopt};
+    };
+
+    for (int round = 0; round < kMaxRounds; ++round) {
+        const Temp temp = writeTemp(path, ours);
+        if (temp.error != 0)
+            return giveBack({WriteError::failed, temp.error});
+        if (beforeSwapHook())
+            beforeSwapHook()(path);
+        const Swap swap = swapIn(temp.path, path);
+        if (swap.error != 0) {
+            ::unlink(QFile::encodeName(temp.path).constData());
+            return giveBack({WriteError::failed, swap.error});
+        }
+        if (!swap.displaced)
+            return finish(temp.stamp);
+        Displaced theirs {*swap.displaced, read(*swap.displaced, maxBytes)};
+        if (theirs.bytes.error == ReadError::notRegular) {
+            // A folder or device took the name meanwhile: it goes back.
+            const Swap back = swapIn(theirs.path, path);
+            if (back.error == 0 && back.displaced && sameFile(fileStamp(*back.displaced), temp.stamp))
+                ::unlink(QFile::encodeName(*back.displaced).constData());
+            return giveBack({WriteError::notRegular});
+        }
+        if (theirs.bytes && ((base && *theirs.bytes == *base) || *theirs.bytes == ours)) {
+            ::unlink(QFile::encodeName(theirs.path).constData());
+            return finish(temp.stamp);
+        }
+        const Settlement settled = merge(base.value_or(QByteArray()), ours, theirs);
+        if (settled.keptAside)
+            return finish(temp.stamp);
+        if (!settled.rewrite) {
+            ::unlink(QFile::encodeName(theirs.path).constData());
+            return finish(temp.stamp);
+        }
+        merged.append(std::move(theirs));
+        base = ours;
+        ours = *settled.rewrite;
+        previous = temp.stamp;
+    }
+    return giveBack({WriteError::failed, EAGAIN});
+}
+
+namespace Testing {
+
+void setBeforeSwap(std::function<void(const QString& path)> hook)
+{
+    beforeSwapHook() = std::move(hook);
+}
+
+void setSwapByLink(bool byLink)
+{
+    swapsByLink() = byLink;
+}
+
+} // namespace Testing
 
 } // namespace SafeFile

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+struct FileStamp;
 
 // The one way the stores touch files: atomic whole-file writes, and reads that
 // refuse anything that is not a regular file or is larger than the caller's cap,
@@ -64,5 +67,63 @@ int makeFolders(const QString& path);
 // FileDates), so documents listed by creation keep their order across saves.
 enum class Folders { create, mustExist };
 WriteResult write(const QString& path, const QByteArray& bytes, Folders folders = Folders::create);
+
+// Another program (a sync client, an editor, a shell) may write the same file
+// at any moment: by renaming its own file over it, or by rewriting,
+// appending to or cutting the file in place. replace() writes like write(),
+// then swaps the new file in with whatever is at the path in one step, so
+// the version it displaces comes out whole at a hidden name beside the file.
+// When that version is neither the one the caller started from nor its own,
+// the caller merges it and the merge is written the same way; a displaced
+// version is removed only once a write holding it has landed.
+//
+// Where the file system can't swap two names (EINVAL, ENOSYS), the file
+// there is first given a second name by a hard link and ours is then
+// renamed over it: a change in place is still caught whenever it happens,
+// but a version renamed over the path in the moment between the link and
+// the rename is lost. Without hard links either, the file is copied aside
+// and ours renamed over it, so the moment is that between copy and rename.
+struct Displaced {
+    // Where the displaced version lies now.
+    QString path;
+    // Its bytes, read with the caller's cap.
+    ReadResult bytes;
+};
+struct Settlement {
+    // Both versions in one: written next, in the same way.
+    std::optional<QByteArray> rewrite;
+    // The caller could not merge the displaced version and has moved its
+    // file out of the way (to the Trash, or to a name of its own).
+    bool keptAside = false;
+};
+// `base` is what the round's write started from, `ours` what it wrote.
+// A settlement with neither field set says the displaced version holds
+// nothing ours lacks: it is removed.
+using Merge = std::function<Settlement(const QByteArray& base, const QByteArray& ours, const Displaced& theirs)>;
+
+struct ReplaceResult {
+    WriteResult result;
+    // The bytes at the path now, as far as this write knows: the last ones
+    // written; after a failure, the version it found there and put back.
+    // None when the path holds no file this write knows the bytes of.
+    std::optional<QByteArray> onDisk;
+    explicit operator bool() const { return bool(result); }
+};
+
+// `known` is what the caller last read from or wrote to the path (none when
+// it knows of no file there); `maxBytes` caps the read of a displaced file.
+// On success `stamp` (when given) receives the stamp of the file written
+// last, taken from our own descriptor before it took the name, never from a
+// later look at the path (which may show another program's file by then).
+ReplaceResult replace(const QString& path, const QByteArray& bytes, const std::optional<QByteArray>& known,
+                      qint64 maxBytes, const Merge& merge, FileStamp* stamp = nullptr);
+
+// For tests only: run between our file being written and its swap into
+// place, so an outside write can be made to land in that moment; and the
+// swap without renameat2's exchange, as on file systems that lack it.
+namespace Testing {
+void setBeforeSwap(std::function<void(const QString& path)> hook);
+void setSwapByLink(bool byLink);
+} // namespace Testing
 
 } // namespace SafeFile

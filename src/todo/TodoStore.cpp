@@ -2,6 +2,7 @@
 
 #include "platform/SafeFile.h"
 #include "todo/TodoBell.h"
+#include "todo/TodoMerge.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,6 @@ TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell
     , m_settle(new QTimer(this))
 {
     load();
-    m_known = fileStamp(m_file);
     m_settle->setSingleShot(true);
     m_settle->setInterval(kSettleMs);
     connect(m_settle, &QTimer::timeout, this, [this] {
@@ -67,10 +67,9 @@ bool TodoStore::reread(bool byContent)
         return false;
     const SafeFile::ReadResult bytes = SafeFile::read(m_file, kMaxFileBytes);
     if (bytes) {
-        const size_t hash = qHash(*bytes);
-        if (hash == m_knownHash)
+        if (m_knownBytes && *bytes == *m_knownBytes)
             return false;
-        m_knownHash = hash;
+        m_knownBytes = *bytes;
     }
     bool repaired = false;
     std::optional<QList<TodoItem>> read = readList(bytes, repaired);
@@ -78,25 +77,44 @@ bool TodoStore::reread(bool byContent)
     // stays, and the file's bytes are kept aside before the next write.
     if (!read)
         return false;
-
-    const QList<TodoItem> before = m_items;
-    setItems(*read);
-    if (m_bell) {
-        for (const TodoItem& old : before) {
-            const auto at = index(old.id);
-            if (old.remind && (!at || !m_items.at(*at).remind))
-                m_bell->withdraw(old.id);
-        }
-        for (const TodoItem& item : std::as_const(m_items)) {
-            const auto was =
-                std::find_if(before.cbegin(), before.cend(), [&](const TodoItem& old) { return old.id == item.id; });
-            if (item.remind && (was == before.cend() || *was != item))
-                m_bell->schedule(item);
-        }
-    }
+    const QList<TodoItem> known = std::exchange(m_knownItems, *read);
+    takeOutside(known, *read);
+    m_recent.add(*read);
+    // A change still unsaved is written with the next change, as after any
+    // failed write; a repair of the file's own list is written now.
     if (repaired)
         save();
     return true;
+}
+
+void TodoStore::takeOutside(const QList<TodoItem>& known, const QList<TodoItem>& theirs)
+{
+    const QList<TodoItem> before = m_items;
+    setItems(mergedOutside(known, m_items, theirs));
+    rescheduleAfter(before);
+}
+
+QList<TodoItem> TodoStore::mergedOutside(const QList<TodoItem>& known, const QList<TodoItem>& ours,
+                                         const QList<TodoItem>& theirs) const
+{
+    return TodoMerge::merged(TodoMerge::closestBase(m_recent.candidates(known), theirs), ours, theirs);
+}
+
+void TodoStore::rescheduleAfter(const QList<TodoItem>& before)
+{
+    if (!m_bell)
+        return;
+    for (const TodoItem& old : before) {
+        const auto at = index(old.id);
+        if (old.remind && (!at || !m_items.at(*at).remind))
+            m_bell->withdraw(old.id);
+    }
+    for (const TodoItem& item : std::as_const(m_items)) {
+        const auto was =
+            std::find_if(before.cbegin(), before.cend(), [&](const TodoItem& old) { return old.id == item.id; });
+        if (item.remind && (was == before.cend() || *was != item))
+            m_bell->schedule(item);
+    }
 }
 
 QList<TodoItem> TodoStore::defaultItems()
@@ -110,11 +128,16 @@ QList<TodoItem> TodoStore::defaultItems()
 void TodoStore::load()
 {
     bool repaired = false;
+    // Taken before reading: a change landing meanwhile shows as one later.
+    m_known = fileStamp(m_file);
     const SafeFile::ReadResult bytes = SafeFile::read(m_file, kMaxFileBytes);
     if (bytes)
-        m_knownHash = qHash(*bytes);
+        m_knownBytes = *bytes;
     std::optional<QList<TodoItem>> read = readList(bytes, repaired);
     m_items = read ? *std::move(read) : defaultItems();
+    // The default list too: another program's list that arrives before the
+    // first change replaces it rather than joining it.
+    m_knownItems = m_items;
     if (repaired)
         save();
 
@@ -263,6 +286,24 @@ void TodoStore::deleteItem(const QUuid& id)
     save();
 }
 
+void TodoStore::putBack(const TodoItem& item, int position)
+{
+    catchUp();
+    if (index(item.id)) {
+        rename(item.id, item.text);
+        return;
+    }
+    TodoItem back = item;
+    if (back.remind && *back.remind <= m_clock())
+        back.remind.reset();
+    QList<TodoItem> items = m_items;
+    items.insert(std::clamp(position, 0, int(items.size())), back);
+    setItems(orderedTodoItems(items));
+    if (m_bell && back.remind)
+        m_bell->schedule(back);
+    save();
+}
+
 void TodoStore::move(const QList<int>& sources, int destination)
 {
     // Positions name items of the list as it was shown: once the file brought
@@ -325,16 +366,76 @@ void TodoStore::save()
         Q_EMIT writeFinished(m_file, kName, SafeFile::WriteResult {SafeFile::WriteError::failed});
         return;
     }
-    const QByteArray bytes = writeTodoFile(m_items);
-    const SafeFile::WriteResult result = SafeFile::write(m_file, bytes);
+    // What each round of the write starts from and writes; a version another
+    // program put there in the moment of the write is merged in and written
+    // in a next round.
+    QList<TodoItem> base = m_knownItems;
+    QList<TodoItem> writing = m_items;
+    std::optional<QList<TodoItem>> theirs;
+    const auto merge = [&](const QByteArray&, const QByteArray&, const SafeFile::Displaced& displaced) {
+        SafeFile::Settlement settled;
+        if (!displaced.bytes && displaced.bytes.error == SafeFile::ReadError::missing)
+            return settled;
+        bool repaired = false;
+        theirs = readList(displaced.bytes, repaired);
+        if (!theirs) {
+            keepAside(displaced.path);
+            settled.keptAside = true;
+            return settled;
+        }
+        QList<TodoItem> next = mergedOutside(base, writing, *theirs);
+        m_recent.add(*theirs);
+        base = std::exchange(writing, std::move(next));
+        settled.rewrite = writeTodoFile(writing);
+        return settled;
+    };
+    const QList<TodoItem> before = m_items;
+    FileStamp stamp;
+    const SafeFile::ReplaceResult result =
+        SafeFile::replace(m_file, writeTodoFile(writing), m_knownBytes, kMaxFileBytes, merge, &stamp);
+    // Ours is in place: whatever the displaced file was, it is not there.
+    m_unreadableOnDisk = false;
     if (result) {
-        // This store's own write is not news to it; the replaced file needs a
-        // new watch.
-        m_known = fileStamp(m_file);
-        m_knownHash = qHash(bytes);
+        // This store's own write is not news to it.
+        m_known = stamp;
+        m_knownBytes = result.onDisk;
+        m_knownItems = writing;
+        m_recent.add(writing);
+    } else if (result.onDisk != m_knownBytes) {
+        // The other program's version went back in place; the merge waits
+        // here for the next write.
+        m_knownBytes = result.onDisk;
+        if (theirs)
+            m_knownItems = *theirs;
     }
+    if (writing != before) {
+        setItems(writing);
+        rescheduleAfter(before);
+    }
+    // The replaced file needs a new watch.
     watch();
-    Q_EMIT writeFinished(m_file, kName, result);
+    Q_EMIT writeFinished(m_file, kName, result.result);
+}
+
+void TodoStore::keepAside(const QString& path)
+{
+    const QString folder = QFileInfo(m_file).absolutePath();
+    for (int n = 1; n < 100; ++n) {
+        const QString aside = folder + QLatin1Char('/') + unreadableName(n);
+        if (!QFileInfo::exists(aside) && QFile::rename(path, aside)) {
+            if (m_trash)
+                m_trash(aside);
+            return;
+        }
+    }
+    // No name to be had: it stays whole under its hidden name beside the list.
+}
+
+QString TodoStore::unreadableName(int n)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    return n == 1 ? QStringLiteral("To Do (unreadable %1).json").arg(stamp)
+                  : QStringLiteral("To Do (unreadable %1 %2).json").arg(stamp).arg(n);
 }
 
 bool TodoStore::keepUnreadableFile()
@@ -346,12 +447,9 @@ bool TodoStore::keepUnreadableFile()
         return true;
     }
     // No Trash to be had: a dated copy beside the list keeps the bytes.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
     const QString folder = QFileInfo(m_file).absolutePath();
     for (int n = 1; n < 100; ++n) {
-        const QString name = n == 1 ? QStringLiteral("To Do (unreadable %1).json").arg(stamp)
-                                    : QStringLiteral("To Do (unreadable %1 %2).json").arg(stamp).arg(n);
-        const QString aside = folder + QLatin1Char('/') + name;
+        const QString aside = folder + QLatin1Char('/') + unreadableName(n);
         if (!QFileInfo::exists(aside) && QFile::rename(m_file, aside)) {
             m_unreadableOnDisk = false;
             return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RecentVersions.h"
 #include "platform/FileDates.h"
 #include "platform/SafeFile.h"
 #include "todo/TodoItem.h"
@@ -21,8 +22,11 @@ class TodoBell;
 // done ones. Reminders go to the bell, which a test run does not have.
 // Another program (a sync service, an editor) may change the file while the
 // list is open: the store watches it, shows what is there now, and reads it
-// again before any change of its own, so the next write keeps the outside
-// edit instead of writing the old list over it.
+// again before any change of its own. Its writes swap the new file in and
+// look at the version they displace (SafeFile::replace): another program's
+// version that lands in the very moment of a write is merged by item, never
+// written over. A change whose write failed stays, merged with whatever the
+// file brings meanwhile, until a write succeeds.
 class TodoStore : public QObject
 {
     Q_OBJECT
@@ -51,6 +55,10 @@ public:
     void rename(const QUuid& id, const QString& text);
     void toggle(const QUuid& id);
     void deleteItem(const QUuid& id);
+    // An item another program removed while the user edited it comes back,
+    // at this position (counted in the list as it is), with its text as
+    // typed; when the item is there again, this is a rename.
+    void putBack(const TodoItem& item, int position);
     // Positions as a list drag gives them, both counted before the move.
     void move(const QList<int>& sources, int destination);
     void setReminder(const QUuid& id, const std::optional<QDateTime>& moment);
@@ -82,6 +90,16 @@ private:
     bool reread(bool byContent);
 
     void load();
+    // The list after another program's version came in: merged with the
+    // change a failed write left unsaved, and the reminders that differ
+    // scheduled or withdrawn.
+    void takeOutside(const QList<TodoItem>& known, const QList<TodoItem>& theirs);
+    void rescheduleAfter(const QList<TodoItem>& before);
+    // A version another program wrote that is no list: moved out of the
+    // way under a name of its own, never written over.
+    void keepAside(const QString& path);
+    // "To Do (unreadable <date>).json", the n-th such name of the moment.
+    static QString unreadableName(int n);
     // The file's list, ordered, with unique identifiers and the reminders
     // that are due cleared (shown as missed); none when it cannot be read.
     // `repaired` says whether the list differs from the file.
@@ -97,9 +115,18 @@ private:
     // The file on disk could not be read: its bytes are moved aside before the
     // first write, so a damaged list is never lost to the default one.
     bool m_unreadableOnDisk = false;
-    // The file as the store last read or wrote it.
+    // The file as the store last read or wrote it: its stamp, its bytes
+    // (none while no file was seen) and its list.
     FileStamp m_known;
-    size_t m_knownHash = 0;
+    std::optional<QByteArray> m_knownBytes;
+    QList<TodoItem> m_knownItems;
+    // The lists this store read or wrote lately: another program may have
+    // read one of them and written its change on it.
+    RecentVersions<QList<TodoItem>> m_recent;
+    // Theirs merged into ours, from the lists theirs may have started from:
+    // `known`, or one this store read or wrote lately.
+    QList<TodoItem> mergedOutside(const QList<TodoItem>& known, const QList<TodoItem>& ours,
+                                  const QList<TodoItem>& theirs) const;
     QFileSystemWatcher* m_watcher;
     // Editors write in several steps: the file is read once they are done.
     QTimer* m_settle;

@@ -1,6 +1,7 @@
 #include "notes/NotesStore.h"
 
 #include "platform/Defaults.h"
+#include "support/OutsideWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +93,11 @@ private Q_SLOTS:
     void outsideChangesAreReadIn();
     void outsideChangeIsReadBeforeTheNextWrite();
     void noteChangedWhileNotCurrentIsReadWhenChosen();
+    void outsideWritersDuringAWrite_data();
+    void outsideWritersDuringAWrite();
+    void latin1OutsideVersionIsReadAsText();
+    void outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince_data();
+    void outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince();
 };
 
 void TestNotesStore::emptyFolderGetsTheWelcomeNote()
@@ -366,6 +372,138 @@ void TestNotesStore::noteChangedWhileNotCurrentIsReadWhenChosen()
     QCOMPARE(store->text(), QStringLiteral("b from elsewhere"));
     store->setText(QStringLiteral("b from elsewhere, edited"));
     QCOMPARE(folder.read(QStringLiteral("B.md")), QByteArray("b from elsewhere, edited"));
+}
+
+void TestNotesStore::outsideWritersDuringAWrite_data()
+{
+    QTest::addColumn<bool>("byLink");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("theirs");
+    QTest::addColumn<QString>("merged");
+    QTest::addColumn<bool>("keptAside");
+    using Kind = OutsideWriter::Kind;
+    for (const bool byLink : {false, true}) {
+        const char* how = byLink ? " (swapped by link)" : "";
+        QTest::addRow("renamed over%s", how)
+            << byLink << int(Kind::renameOver) << QByteArray("list\nsynced\n") << "my list\nsynced\n"
+            << false;
+        QTest::addRow("rewritten in place%s", how)
+            << byLink << int(Kind::rewriteInPlace) << QByteArray("list\nsynced\n") << "my list\nsynced\n"
+            << false;
+        QTest::addRow("rewritten in place, size and time kept%s", how)
+            << byLink << int(Kind::rewriteKeepingTimes) << QByteArray("LIST\n") << "my LIST\n"
+            << false;
+        QTest::addRow("appended to%s", how)
+            << byLink << int(Kind::append) << QByteArray("synced\n") << "my list\nsynced\n"
+            << false;
+        // Their cut takes the old text; what was typed stays.
+        QTest::addRow("cut to nothing%s", how) << byLink << int(Kind::truncate) << QByteArray() << "my " << false;
+        QTest::addRow("a Latin-1 line appended%s", how)
+            << byLink << int(Kind::append) << QByteArray("caf\xe9\n") << "my list\ncaf\u00e9\n"
+            << false;
+        QTest::addRow("no text at all%s", how)
+            << byLink << int(Kind::rewriteInPlace) << QByteArray("\x00\xff\xfe\x00", 4) << "my list\n"
+            << true;
+    }
+}
+
+// Another program writes the note in the very moment of the store's write
+// (after the store looked, before its file takes the name): its version
+// comes out of the swap and is merged with what was typed; one that is no
+// text is moved aside and told of, never written over.
+void TestNotesStore::outsideWritersDuringAWrite()
+{
+    QFETCH(bool, byLink);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, theirs);
+    QFETCH(QString, merged);
+    QFETCH(bool, keptAside);
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "list\n", 60);
+    const auto store = folder.open();
+    QSignalSpy outside(store.get(), &NotesStore::noteChangedOutside);
+    QSignalSpy aside(store.get(), &NotesStore::outsideVersionKeptAside);
+    {
+        bool done = false;
+        const OutsideWriter::DuringWrite during(
+            [&](const QString& path) {
+                if (!std::exchange(done, true))
+                    QVERIFY(OutsideWriter::write(OutsideWriter::Kind(kind), path, theirs, theirs));
+            },
+            byLink);
+        store->setText(QStringLiteral("my list\n"));
+    }
+    QCOMPARE(store->text(), merged);
+    QCOMPARE(folder.read(QStringLiteral("A.md")), merged.toUtf8());
+    QCOMPARE(outside.count(), keptAside ? 0 : 1);
+    QCOMPARE(aside.count(), keptAside ? 1 : 0);
+    if (keptAside) {
+        QCOMPARE(folder.trashed.size(), 1);
+        QVERIFY(folder.trashed.constFirst().startsWith(QStringLiteral("A (unreadable ")));
+        const QStringList trash = QDir(folder.dir.filePath(QStringLiteral("Trash (test)"))).entryList(QDir::Files);
+        QCOMPARE(trash.size(), 1);
+        QFile kept(folder.dir.filePath(QStringLiteral("Trash (test)/")) + trash.constFirst());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), theirs);
+    }
+    // Nothing hidden is left beside the note.
+    QCOMPARE(QDir(folder.notes()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("A")),
+             QStringList {QStringLiteral("A.md")});
+    // The next key finds nothing new.
+    store->setText(merged + u'!');
+    QCOMPARE(folder.read(QStringLiteral("A.md")), (merged + u'!').toUtf8());
+}
+
+// A line another program wrote in Latin-1 (not UTF-8) comes in as an
+// imported file's would, and the next key keeps it.
+void TestNotesStore::latin1OutsideVersionIsReadAsText()
+{
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "list\n", 60);
+    const auto store = folder.open();
+    QVERIFY(
+        OutsideWriter::write(OutsideWriter::Kind::append, folder.path(QStringLiteral("A.md")), {}, "caf\xe9 \x80\n"));
+    QTRY_COMPARE(store->text(), QStringLiteral("list\ncaf\u00e9 \u20ac\n"));
+    store->setText(QStringLiteral("list\ncaf\u00e9 \u20ac\n!"));
+    QCOMPARE(folder.read(QStringLiteral("A.md")), QStringLiteral("list\ncaf\u00e9 \u20ac\n!").toUtf8());
+}
+
+void TestNotesStore::outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince_data()
+{
+    QTest::addColumn<bool>("duringAWrite");
+    QTest::newRow("seen by the watch") << false;
+    QTest::newRow("in the moment of a write") << true;
+}
+
+// A program that read the note a few keys ago and wrote its line on that
+// version did not delete the keys typed since: both stay.
+void TestNotesStore::outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince()
+{
+    QFETCH(bool, duringAWrite);
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "list\n", 60);
+    const auto store = folder.open();
+    store->setText(QStringLiteral("list\nt"));
+    store->setText(QStringLiteral("list\nte"));
+    store->setText(QStringLiteral("list\ntea"));
+    const QString path = folder.path(QStringLiteral("A.md"));
+    const QByteArray theirs = "list\nt\nsynced\n";
+    if (duringAWrite) {
+        bool done = false;
+        const OutsideWriter::DuringWrite during(
+            [&](const QString& at) {
+                if (!std::exchange(done, true))
+                    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, at, theirs));
+            },
+            false);
+        store->setText(QStringLiteral("list\nteas"));
+    } else {
+        QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, path, theirs));
+        QTRY_VERIFY(store->text().contains(QStringLiteral("synced")));
+        store->setText(store->text().replace(QStringLiteral("tea"), QStringLiteral("teas")));
+    }
+    QCOMPARE(store->text(), QStringLiteral("list\nteas\nsynced\n"));
+    QCOMPARE(folder.read(QStringLiteral("A.md")), QByteArray("list\nteas\nsynced\n"));
 }
 
 QTEST_GUILESS_MAIN(TestNotesStore)

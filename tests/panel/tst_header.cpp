@@ -287,7 +287,7 @@ void TestHeader::titleMenuOpeningTheMenuSettlesTheRename()
     menu->beginRename();
     QTRY_VERIFY(menu->renameField()->hasFocus());
     QTest::keyClicks(menu->renameField(), QStringLiteral("Typed for the old one"));
-    menu->setTitle(QStringLiteral("Sheet 2"));
+    menu->setDocument(QStringLiteral("2"), QStringLiteral("Sheet 2"));
     QVERIFY(!menu->isEditing());
     w.other->setFocus();
     QCOMPARE(renamed.count(), 1);

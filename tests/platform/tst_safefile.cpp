@@ -1,6 +1,7 @@
 #include "platform/FileDates.h"
 #include "platform/SafeFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/OutsideWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,8 +12,11 @@
 #include <QThread>
 
 #include <cerrno>
+#include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <utility>
 
 namespace {
 
@@ -31,6 +35,11 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -254,6 +263,139 @@ private Q_SLOTS:
         QVERIFY(SafeFile::write(foreign, "b"));
         if (birth.isValid())
             QCOMPARE(creationDate(foreign), birth);
+    }
+
+    // Another program writes the file in the moment between our new file
+    // being ready and its swap into place, in each of the ways programs
+    // write: its version comes out whole and goes to the merge, the merge is
+    // what ends up there, and nothing is left behind. By renameat2's
+    // exchange and by the link taken where that is missing.
+    void replaceHandsOverWhatAnotherProgramWrote_data()
+    {
+        QTest::addColumn<bool>("byLink");
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<QByteArray>("theirs");
+        for (const bool byLink : {false, true}) {
+            const char* how = byLink ? " (swapped by link)" : "";
+            QTest::addRow("renamed over%s", how) << byLink << "renameOver" << QByteArray("theirs\n");
+            QTest::addRow("rewritten in place%s", how) << byLink << "rewriteInPlace" << QByteArray("theirs\n");
+            QTest::addRow("rewritten in place, size and time kept%s", how)
+                << byLink << "rewriteKeepingTimes" << QByteArray("theirs\n");
+            QTest::addRow("appended to%s", how) << byLink << "append" << QByteArray("base\nmore\n");
+            QTest::addRow("cut to nothing%s", how) << byLink << "truncate" << QByteArray("");
+            QTest::addRow("removed%s", how) << byLink << "remove" << QByteArray();
+            QTest::addRow("left alone%s", how) << byLink << "none" << QByteArray();
+        }
+    }
+
+    void replaceHandsOverWhatAnotherProgramWrote()
+    {
+        QFETCH(bool, byLink);
+        QFETCH(QString, outside);
+        QFETCH(QByteArray, theirs);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.txt"));
+        QVERIFY(SafeFile::write(path, "base\n"));
+        const std::map<QString, OutsideWriter::Kind> kinds {
+            {QStringLiteral("renameOver"), OutsideWriter::Kind::renameOver},
+            {QStringLiteral("rewriteInPlace"), OutsideWriter::Kind::rewriteInPlace},
+            {QStringLiteral("rewriteKeepingTimes"), OutsideWriter::Kind::rewriteKeepingTimes},
+            {QStringLiteral("append"), OutsideWriter::Kind::append},
+            {QStringLiteral("truncate"), OutsideWriter::Kind::truncate},
+        };
+        std::optional<QByteArray> seen;
+        const auto merge = [&](const QByteArray& base, const QByteArray& ours, const SafeFile::Displaced& displaced) {
+            [&] {
+                QCOMPARE(base, QByteArray("base\n"));
+                QCOMPARE(ours, QByteArray("ours\n"));
+                QVERIFY(displaced.bytes);
+            }();
+            seen = displaced.bytes ? *displaced.bytes : QByteArray("unreadable");
+            return SafeFile::Settlement {*seen + ours};
+        };
+        FileStamp stamp;
+        SafeFile::ReplaceResult result;
+        {
+            bool done = false;
+            const OutsideWriter::DuringWrite during(
+                [&](const QString& at) {
+                    if (std::exchange(done, true))
+                        return;
+                    if (outside == QLatin1String("remove"))
+                        QVERIFY(QFile::remove(at));
+                    else if (kinds.count(outside))
+                        QVERIFY(OutsideWriter::write(kinds.at(outside), at, "theirs\n", "more\n"));
+                },
+                byLink);
+            result = SafeFile::replace(path, "ours\n", QByteArray("base\n"), 1000, merge, &stamp);
+        }
+        QVERIFY(result);
+        const bool merged = kinds.count(outside) > 0;
+        QCOMPARE(seen.has_value(), merged);
+        if (merged)
+            QCOMPARE(*seen, theirs);
+        const QByteArray expected = merged ? theirs + "ours\n" : QByteArray("ours\n");
+        QCOMPARE(contents(path), expected);
+        QCOMPARE(result.onDisk, std::optional<QByteArray>(expected));
+        // The stamp is that of the file written, which is the one there now.
+        QCOMPARE(stamp, fileStamp(path));
+        QCOMPARE(entries(dir.path()), QStringList {QStringLiteral("doc.txt")});
+    }
+
+    void replaceThroughALinkWritesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("real.md"));
+        const QString link = dir.filePath(QStringLiteral("link.md"));
+        QVERIFY(SafeFile::write(target, "old"));
+        QVERIFY(QFile::link(target, link));
+        const auto merge = [](const QByteArray&, const QByteArray&, const SafeFile::Displaced&) {
+            return SafeFile::Settlement {};
+        };
+        QVERIFY(SafeFile::replace(link, "new", QByteArray("old"), 100, merge));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(contents(target), QByteArray("new"));
+        QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("link.md"), QStringLiteral("real.md")}));
+    }
+
+    // The merge's own write fails (a full disk): their version goes back in
+    // place, so the disk never holds less than before, and ours is told
+    // failed with the version now there.
+    void aFailedMergeWritePutsTheirVersionBack_data()
+    {
+        QTest::addColumn<bool>("byLink");
+        QTest::newRow("exchange") << false;
+        QTest::newRow("by link") << true;
+    }
+
+    void aFailedMergeWritePutsTheirVersionBack()
+    {
+        QFETCH(bool, byLink);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.txt"));
+        QVERIFY(SafeFile::write(path, "base\n"));
+        std::optional<FileSizeLimit> full;
+        const auto merge = [&](const QByteArray&, const QByteArray& ours, const SafeFile::Displaced& displaced) {
+            full.emplace(rlim_t(16));
+            return SafeFile::Settlement {*displaced.bytes + ours + QByteArray(100, 'x')};
+        };
+        SafeFile::ReplaceResult result;
+        {
+            bool done = false;
+            const OutsideWriter::DuringWrite during(
+                [&](const QString& at) {
+                    if (!std::exchange(done, true))
+                        QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, at, "theirs\n"));
+                },
+                byLink);
+            result = SafeFile::replace(path, "ours\n", QByteArray("base\n"), 1000, merge);
+            full.reset();
+        }
+        QVERIFY(!result);
+        QCOMPARE(result.result.osError, EFBIG);
+        QCOMPARE(contents(path), QByteArray("theirs\n"));
+        QCOMPARE(result.onDisk, std::optional<QByteArray>("theirs\n"));
+        QCOMPARE(entries(dir.path()), QStringList {QStringLiteral("doc.txt")});
     }
 };
 

@@ -1,6 +1,8 @@
 #include "core/DocumentId.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCentre.h"
+#include "support/FileSizeLimit.h"
+#include "support/OutsideWriter.h"
 #include "todo/TodoBell.h"
 #include "todo/TodoStore.h"
 
@@ -135,6 +137,11 @@ private Q_SLOTS:
     void outsideChangesAreKept_data();
     void outsideChangesAreKept();
     void outsideRemindersReachTheBell();
+    void outsideWritersDuringAWrite_data();
+    void outsideWritersDuringAWrite();
+    void unsavedChangesSurviveAnOutsideVersion();
+    void itemEditedByBothSidesKeepsBothTexts();
+    void outsideListMadeFromAnOlderOneKeepsWhatWasAddedSince();
 };
 
 void TestTodoStore::reader_data()
@@ -705,6 +712,145 @@ void TestTodoStore::outsideRemindersReachTheBell()
     const auto pending = f.centre->pendingRequests();
     QCOMPARE(pending.size(), 1);
     QCOMPARE(pending.constFirst().body, QStringLiteral("b"));
+}
+
+void TestTodoStore::outsideWritersDuringAWrite_data()
+{
+    QTest::addColumn<bool>("byLink");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("theirs");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("keptAside");
+    using Kind = OutsideWriter::Kind;
+    const QByteArray added = arr({item(kA, "mine", false), item(kB, "added elsewhere", false)});
+    const QByteArray removed = arr({});
+    for (const bool byLink : {false, true}) {
+        const char* how = byLink ? " (swapped by link)" : "";
+        QTest::addRow("renamed over with an item added%s", how)
+            << byLink << int(Kind::renameOver) << added << "mine added here added elsewhere" << QByteArray();
+        QTest::addRow("rewritten in place with an item added%s", how)
+            << byLink << int(Kind::rewriteInPlace) << added << "mine added here added elsewhere" << QByteArray();
+        QTest::addRow("rewritten in place, size and time kept%s", how)
+            << byLink << int(Kind::rewriteKeepingTimes) << arr({item(kA, "MINE", false)}) << "MINE added here"
+            << QByteArray();
+        QTest::addRow("rewritten in place with an item removed%s", how)
+            << byLink << int(Kind::rewriteInPlace) << removed << "added here" << QByteArray();
+        // No list any more: kept aside whole, never written over.
+        QTest::addRow("appended to%s", how) << byLink << int(Kind::append) << QByteArray() << "mine added here"
+                                            << arr({item(kA, "mine", false)}) + "garbage";
+        QTest::addRow("cut to nothing%s", how)
+            << byLink << int(Kind::truncate) << QByteArray() << "mine added here" << QByteArray("");
+    }
+}
+
+// Another program writes the list in the very moment of the store's write
+// (after the store looked, before its file takes the name): its version
+// comes out of the swap and is merged, so neither side's items are lost.
+void TestTodoStore::outsideWritersDuringAWrite()
+{
+    QFETCH(bool, byLink);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, theirs);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, keptAside);
+    Fixture f;
+    f.write(arr({item(kA, "mine", false)}));
+    auto store = f.store();
+    {
+        bool done = false;
+        const OutsideWriter::DuringWrite during(
+            [&](const QString& path) {
+                if (!std::exchange(done, true))
+                    QVERIFY(OutsideWriter::write(OutsideWriter::Kind(kind), path, theirs, "garbage"));
+            },
+            byLink);
+        store->add(QStringLiteral("added here"));
+    }
+    QCOMPARE(texts(store->items()), shown);
+    QStringList onDisk;
+    for (const QJsonValue& value : f.json())
+        onDisk << value.toObject().value(QStringLiteral("text")).toString();
+    QCOMPARE(onDisk.join(u' '), shown);
+    QCOMPARE(f.trashed.size(), keptAside.isNull() ? 0 : 1);
+    if (!keptAside.isNull()) {
+        QFile kept(f.trashed.constFirst());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), keptAside);
+    }
+    // Nothing hidden is left beside the list.
+    const QStringList left = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.filter(QStringLiteral("To Do")), QStringList {QStringLiteral("To Do.json")});
+}
+
+// A change the disk refused stays on screen when another program's version
+// comes in: both are merged by item, and the next write that succeeds
+// writes them together.
+void TestTodoStore::unsavedChangesSurviveAnOutsideVersion()
+{
+    Fixture f;
+    f.write(arr({item(kA, "mine", false)}));
+    auto store = f.store();
+    QList<bool> written;
+    connect(store.get(), &TodoStore::writeFinished, this,
+            [&](const QString&, const QString&, const SafeFile::WriteResult& result) { written << bool(result); });
+    {
+        const FileSizeLimit full(16);
+        QVERIFY(full.isSet());
+        store->add(QStringLiteral("unsaved"));
+        store->toggle(QUuid::fromString(kA));
+    }
+    QCOMPARE(written, QList<bool>({false, false}));
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, f.file(),
+                                 arr({item(kA, "mine", false), item(kB, "added elsewhere", false)})));
+    QTRY_COMPARE(texts(store->items()), QStringLiteral("unsaved added elsewhere mine"));
+    QVERIFY(store->items().at(2).done);
+
+    store->add(QStringLiteral("next"));
+    QCOMPARE(f.json().size(), 4);
+    QStringList onDisk;
+    for (const QJsonValue& value : f.json())
+        onDisk << value.toObject().value(QStringLiteral("text")).toString();
+    QCOMPARE(onDisk.join(u' '), QStringLiteral("unsaved added elsewhere next mine"));
+}
+
+// The same item retold on both sides: ours keeps the item, theirs follows
+// it as an item of its own; a field only one side changed takes its value.
+void TestTodoStore::itemEditedByBothSidesKeepsBothTexts()
+{
+    Fixture f;
+    f.write(arr({item(kA, "mine", false), item(kB, "b", false)}));
+    auto store = f.store();
+    {
+        const FileSizeLimit full(16);
+        store->rename(QUuid::fromString(kA), QStringLiteral("told here"));
+    }
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::rewriteInPlace, f.file(),
+                                 arr({item(kA, "told elsewhere", false), item(kB, "b", true)})));
+    QTRY_COMPARE(texts(store->items()), QStringLiteral("told here told elsewhere b"));
+    QCOMPARE(store->items().at(0).id, QUuid::fromString(kA));
+    QVERIFY(store->items().at(1).id != QUuid::fromString(kA));
+    QVERIFY(store->items().at(2).done);
+}
+
+// A program that read the list two additions ago and wrote its item on that
+// version did not remove the items added since: all stay.
+void TestTodoStore::outsideListMadeFromAnOlderOneKeepsWhatWasAddedSince()
+{
+    Fixture f;
+    f.write(arr({item(kA, "mine", false)}));
+    auto store = f.store();
+    store->add(QStringLiteral("one"));
+    const QByteArray read = f.bytes();
+    store->add(QStringLiteral("two"));
+    store->add(QStringLiteral("three"));
+    QJsonArray theirs = QJsonDocument::fromJson(read).array();
+    theirs.append(QJsonDocument::fromJson(arr({item(kB, "synced", false)})).array().at(0));
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, f.file(),
+                                 QJsonDocument(theirs).toJson(QJsonDocument::Compact)));
+    QTRY_VERIFY(texts(store->items()).contains(QStringLiteral("synced")));
+    QCOMPARE(texts(store->items()), QStringLiteral("mine one two three synced"));
+    store->add(QStringLiteral("four"));
+    QCOMPARE(f.json().size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestTodoStore)

@@ -4,6 +4,7 @@
 #include "panel/PanelPalette.h"
 #include "panel/SymbolButton.h"
 #include "support/LongTexts.h"
+#include "support/OutsideWriter.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
 #include "todo/TodoText.h"
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void addFieldKeysCrossPieces();
     void passedTimeIsRefusedInTheCard();
     void keyboardReturnsFromTheCardToItsRow();
+    void itemRemovedElsewhereWhileEditedComesBack();
 };
 
 void TestTodoView::subtitleCountsOpenItems_data()
@@ -912,6 +914,35 @@ void TestTodoView::keyboardReturnsFromTheCardToItsRow()
         f.view->addField()->setFocus();
         QTRY_VERIFY(f.view->addField()->hasFocus());
     }
+}
+
+// Another program removes the item being edited: the editor and what is
+// typed stay, no key meant for it reaches another row, and the item comes
+// back with the typed text when the editing ends.
+void TestTodoView::itemRemovedElsewhereWhileEditedComesBack()
+{
+    ViewFixture f({QStringLiteral("alpha"), QStringLiteral("beta")});
+    TodoRow* row = f.row(1);
+    QCOMPARE(row->item().text, QStringLiteral("alpha"));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->textRect().center());
+    QTRY_VERIFY(row->editor() && row->editor()->hasFocus());
+    QTest::keyClicks(row->editor(), QStringLiteral(" and"));
+
+    QList<TodoItem> elsewhere = f.store->items();
+    elsewhere.removeAt(1);
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, f.store->file(), writeTodoFile(elsewhere)));
+    QTRY_COMPARE(f.texts(), QStringLiteral("Add your first to do | beta | Open Tindelle"));
+    QCOMPARE(f.view->list()->rowFor(row->item().id), row);
+    QVERIFY(row->isEditing());
+    QVERIFY(row->editor()->hasFocus());
+    QTest::keyClicks(row->editor(), QStringLiteral(" MORE"));
+    QCOMPARE(row->editor()->toPlainText(), QStringLiteral("alpha and MORE"));
+    QVERIFY(!f.store->items().at(1).done);
+
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    QCOMPARE(f.texts(), QStringLiteral("Add your first to do | alpha and MORE | beta | Open Tindelle"));
+    QCOMPARE(f.fileTexts(), QStringList({"Add your first to do", "alpha and MORE", "beta", "Open Tindelle"}));
+    QVERIFY(!f.store->items().at(2).done);
 }
 
 QTEST_MAIN(TestTodoView)

@@ -85,7 +85,8 @@ CanvasView::~CanvasView()
 
 void CanvasView::updateTitle()
 {
-    m_titleMenu->setTitle(m_app.canvas->current().name);
+    const CanvasDoc& doc = m_app.canvas->current();
+    m_titleMenu->setDocument(doc.id.toString(), doc.name);
 }
 
 void CanvasView::showEvent(QShowEvent* event)

@@ -226,7 +226,9 @@ void NoteEditor::applyState()
             caret.setPosition(int(change.position));
             setTextCursor(caret);
         }
-        if (change.removedBreak)
+        // Another program's change is no step of the user's to undo: the
+        // history starts again after it.
+        if (change.removedBreak || m_state.outsideRevision() > m_revision)
             document()->clearUndoRedoStacks();
         m_loaded = m_text.displayLength();
         m_revision = m_state.revision();

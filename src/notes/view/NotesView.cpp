@@ -16,6 +16,7 @@
 #include "panel/ToolStrip.h"
 #include "root/AppModel.h"
 
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -43,6 +44,17 @@ Alert NotesView::exportFailedAlert()
 Alert NotesView::trashFailedAlert()
 {
     return {QStringLiteral("The note couldn't be moved to the Trash"), {}};
+}
+
+Alert NotesView::keptAsideAlert(const QString& title, const QString& path, bool inTrash)
+{
+    const QString name = QFileInfo(path).fileName();
+    return {
+        QStringLiteral("Another program's version of \u201C%1\u201D isn't text").arg(title),
+        inTrash
+            ? QStringLiteral("It was moved to the Trash as \u201C%1\u201D; the note stays as it was here.").arg(name)
+            : QStringLiteral("It was kept in the notes folder as \u201C%1\u201D; the note stays as it was here.")
+                  .arg(name)};
 }
 
 NotesView::NotesView(AppModel& model, QWidget* parent)
@@ -86,6 +98,13 @@ NotesView::NotesView(AppModel& model, QWidget* parent)
         updateTitle();
         showContent();
     });
+    // Queued: the store tells of it in the middle of a write.
+    connect(
+        &store, &NotesStore::outsideVersionKeptAside, this,
+        [this](const QString& title, const QString& path, bool inTrash) {
+            m_alerts.alert(keptAsideAlert(shortTitle(title), path, inTrash));
+        },
+        Qt::QueuedConnection);
     connect(m_state, &NotesViewModel::previewChanged, this, [this] {
         updateStrip();
         showContent();
@@ -132,7 +151,8 @@ void NotesView::updateTitle()
 {
     // The header cuts the title to its width itself; the rename field starts
     // from the whole title.
-    m_titleMenu->setTitle(m_app.notes->current().title());
+    const Note& note = m_app.notes->current();
+    m_titleMenu->setDocument(note.id, note.title());
 }
 
 void NotesView::showContent()

@@ -29,6 +29,9 @@ public:
     static Alert openFailedAlert();
     static Alert exportFailedAlert();
     static Alert trashFailedAlert();
+    // Another program left a version of a note that is no text: it was
+    // moved out of the way rather than written over.
+    static Alert keptAsideAlert(const QString& title, const QString& path, bool inTrash);
 
     explicit NotesView(AppModel& model, QWidget* parent = nullptr);
     ~NotesView() override;

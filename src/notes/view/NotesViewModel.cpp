@@ -24,7 +24,7 @@ void NotesViewModel::takeOutsideChange(const QString& id)
     // The editor's document keeps its caret through the replacement as well
     // as it can, and reports where that is; an old range would be wrong.
     m_selection.reset();
-    ++m_revision;
+    m_outsideRevision = ++m_revision;
     Q_EMIT revisionChanged(m_revision);
 }
 

@@ -34,6 +34,10 @@ public:
     const std::optional<TextRange>& selection() const { return m_selection; }
     void setSelection(std::optional<TextRange> selection) { m_selection = selection; }
     int revision() const { return m_revision; }
+    // The revision that brought another program's change last (0 for none):
+    // the editor begins a new undo history there, as Undo takes back the
+    // user's own edits, never another program's.
+    int outsideRevision() const { return m_outsideRevision; }
 
     // The dialogs' flags, true while each is shown.
     bool confirmDelete = false;
@@ -77,6 +81,7 @@ private:
     bool m_preview = false;
     std::optional<TextRange> m_selection;
     int m_revision = 0;
+    int m_outsideRevision = 0;
 };
 
 // A note's title as a file name: "/" and ":" become "-", and the name is cut

@@ -84,7 +84,8 @@ SheetView::~SheetView() = default;
 
 void SheetView::updateTitle()
 {
-    m_titleMenu->setTitle(m_app.sheets->current().name);
+    const Sheet& sheet = m_app.sheets->current();
+    m_titleMenu->setDocument(sheet.id.toString(), sheet.name);
 }
 
 void SheetView::fillTitleMenu(QMenu& menu)

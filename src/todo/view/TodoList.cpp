@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -137,6 +138,17 @@ TodoRow* TodoList::ensureVisible(const QUuid& id)
     return rowFor(id);
 }
 
+int TodoList::storePosition(int index) const
+{
+    int position = 0;
+    for (int i = 0; i < index && i < m_items.size(); ++i) {
+        const TodoRow* row = m_rows.value(m_items.at(i).id);
+        if (!row || !row->isOrphaned())
+            ++position;
+    }
+    return position;
+}
+
 int TodoList::dropDestination(const QList<int>& tops, const QList<int>& heights, int y)
 {
     for (int i = 0; i < tops.size(); ++i) {
@@ -149,13 +161,34 @@ int TodoList::dropDestination(const QList<int>& tops, const QList<int>& heights,
 void TodoList::reload()
 {
     const int currentIndex = indexOf(m_current);
-    m_items = m_store.items();
+    const QList<TodoItem> before = std::exchange(m_items, m_store.items());
     QSet<QUuid> ids;
     ids.reserve(m_items.size());
     for (const TodoItem& item : std::as_const(m_items)) {
         ids.insert(item.id);
-        if (TodoRow* row = m_rows.value(item.id))
+        if (TodoRow* row = m_rows.value(item.id)) {
+            row->setOrphaned(false);
             row->setItem(item);
+        }
+    }
+    // An item removed by another program while its editor is open keeps its
+    // row and what is typed, after the item it followed, until the editing
+    // ends and asks for it back: the keyboard stays in the editor and no
+    // key meant for it reaches another row.
+    for (int i = 0; i < before.size(); ++i) {
+        TodoRow* row = m_rows.value(before.at(i).id);
+        if (!row || !row->isEditing() || ids.contains(before.at(i).id))
+            continue;
+        int at = 0;
+        for (int j = i - 1; j >= 0; --j) {
+            if (const int found = indexOf(before.at(j).id); found >= 0) {
+                at = found + 1;
+                break;
+            }
+        }
+        row->setOrphaned(true);
+        m_items.insert(at, before.at(i));
+        ids.insert(before.at(i).id);
     }
     bool keyboardLost = false;
     for (auto it = m_rows.begin(); it != m_rows.end();) {
@@ -225,6 +258,8 @@ TodoRow* TodoList::makeRow(const TodoItem& item)
     connect(row, &TodoRow::dragStarted, this, &TodoList::dragStarted);
     connect(row, &TodoRow::dragMoved, this, &TodoList::dragMoved);
     connect(row, &TodoRow::dragEnded, this, &TodoList::dragEnded);
+    connect(row, &TodoRow::putBack, this,
+            [this](const TodoItem& item) { m_store.putBack(item, storePosition(indexOf(item.id))); });
     connect(row, &TodoRow::stepRequested, this, [this, row](int rows) { step(row, rows); });
     connect(row, &TodoRow::keyboardEntered, this, [this, row] {
         const QUuid id = row->item().id;
@@ -354,5 +389,8 @@ void TodoList::dragEnded(QPoint globalPos)
     // Dropped onto its own place: nothing moves and nothing is written.
     if (source < 0 || destination == source || destination == source + 1)
         return;
-    m_store.move({source}, destination);
+    // A row kept for an item another program removed has no place to move.
+    if (const TodoRow* row = m_rows.value(m_items.value(source).id); row && row->isOrphaned())
+        return;
+    m_store.move({storePosition(source)}, storePosition(destination));
 }

@@ -62,6 +62,9 @@ protected:
 
 private:
     void reload();
+    // The position in the store's list of the item shown at `index`: rows
+    // kept for items another program removed are not counted.
+    int storePosition(int index) const;
     void syncHover();
     void measure();
     void place();
@@ -74,6 +77,8 @@ private:
     void dragEnded(QPoint globalPos);
 
     TodoStore& m_store;
+    // The store's items, with the rows of items another program removed
+    // while they were edited kept in their places until the editing ends.
     QList<TodoItem> m_items;
     QList<int> m_tops;
     QList<int> m_heights;

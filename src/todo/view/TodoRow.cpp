@@ -454,12 +454,21 @@ void TodoRow::finishEditing()
     Q_EMIT heightChanged();
     if (refocus)
         setFocus(Qt::OtherFocusReason);
+    // Last: the store's change may reach this row again at once. An item
+    // another program removed under the editor comes back, as the editor
+    // held it to the end.
+    if (m_orphaned) {
+        TodoItem item = m_item;
+        if (text != m_openedText && !text.trimmed().isEmpty())
+            item.text = text.trimmed();
+        Q_EMIT putBack(item);
+        return;
+    }
     // Closed unchanged, the editor writes nothing: the rename would store
     // the text trimmed, and another program's change to the item since the
     // editor opened would be overwritten with the old text.
     if (text == m_openedText)
         return;
-    // Last: the store's change may reach this row again at once.
     m_store.rename(m_item.id, text);
 }
 

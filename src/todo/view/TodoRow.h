@@ -102,6 +102,11 @@ public:
     void startEditing();
     // Hands the editor's text to the store and closes the editor.
     void finishEditing();
+    // Another program removed the item while its editor is open: the row
+    // and what is typed stay, and the end of the editing asks for the item
+    // back (putBack) instead of renaming it.
+    void setOrphaned(bool orphaned) { m_orphaned = orphaned; }
+    bool isOrphaned() const { return m_orphaned; }
 
     // The row's height for an item that is not being edited.
     static int naturalHeight(const TodoItem& item);
@@ -134,6 +139,9 @@ Q_SIGNALS:
     void stepRequested(int rows);
     // The keyboard came to the row or one of its controls.
     void keyboardEntered();
+    // The editing of an item another program removed ended: the item, with
+    // the text as typed, is to come back.
+    void putBack(const TodoItem& item);
 
 protected:
     bool event(QEvent* event) override;
@@ -161,6 +169,7 @@ private:
     // The editor's text as it opened: closed with just this, it writes nothing.
     QString m_openedText;
     bool m_dragged = false;
+    bool m_orphaned = false;
     SymbolButton* m_check;
     SymbolButton* m_bell;
     SymbolButton* m_delete;

@@ -3,6 +3,7 @@
 
 #include "notes/FormattingButton.h"
 #include "notes/view/NoteEditor.h"
+#include "support/OutsideWriter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void staleSelectionIsNotApplied();
     void outsideChangeShowsWithTheCaretKept_data();
     void outsideChangeShowsWithTheCaretKept();
+    void undoTakesBackOnlyTheUsersEdits();
     void outsideLongLineShowsInBlocks_data();
     void outsideLongLineShowsInBlocks();
     void lateChangesGoToTheirOwnNote();
@@ -212,6 +214,27 @@ void TestNoteEditor::outsideChangeShowsWithTheCaretKept()
     QCOMPARE(f.state.selection(), std::optional(TextRange{caret, 0}));
     QTest::keyClicks(f.editor.get(), QStringLiteral("!"));
     QCOMPARE(f.currentFile(), QByteArray(onDisk).insert(caret, '!'));
+}
+
+// Undo takes back what the user typed, never another program's change: the
+// history begins again at it.
+void TestNoteEditor::undoTakesBackOnlyTheUsersEdits()
+{
+    EditorFixture f(QStringLiteral("one\n"));
+    f.caretAt(3);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("s"));
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::append, f.store.notePath(f.store.currentID()), {},
+                                 "appended elsewhere\n"));
+    QTRY_COMPARE(f.editor->toPlainText(), QStringLiteral("ones\nappended elsewhere\n"));
+    QTest::keyClick(f.editor.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.editor->toPlainText(), QStringLiteral("ones\nappended elsewhere\n"));
+    QCOMPARE(f.currentFile(), QByteArray("ones\nappended elsewhere\n"));
+    // What is typed after it is the user's again.
+    QTest::keyClicks(f.editor.get(), QStringLiteral("!"));
+    QCOMPARE(f.currentFile(), QByteArray("ones!\nappended elsewhere\n"));
+    QTest::keyClick(f.editor.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(f.editor.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.currentFile(), QByteArray("ones\nappended elsewhere\n"));
 }
 
 void TestNoteEditor::outsideLongLineShowsInBlocks_data()

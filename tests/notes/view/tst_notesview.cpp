@@ -1,4 +1,5 @@
 #include "NotesFixture.h"
+#include "support/OutsideWriter.h"
 
 #include "notes/view/FormattingBar.h"
 #include "notes/view/MarkdownPreview.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void longTitlesAreShortened();
     void withoutAPanelFileCommandsDoNothing();
     void byKeyboard();
+    void renameFieldOutlivesAnOutsideTitleChange();
+    void outsideVersionThatIsNoTextIsToldOf();
 };
 
 void TestNotesView::titleMenuListsNotesAndCommands()
@@ -415,6 +418,51 @@ void TestNotesView::byKeyboard()
     QVERIFY(row);
     QTest::keyClick(row, Qt::Key_Space);
     QCOMPARE(f.store().text(), QStringLiteral("# Plan\n- [x] call\n"));
+}
+
+// Another program changes the note's first line while the rename field is
+// open: the title follows, and what is typed stays in the field.
+void TestNotesView::renameFieldOutlivesAnOutsideTitleChange()
+{
+    NotesViewFixture f;
+    TitleMenu* menu = f.view->titleMenu();
+    menu->beginRename();
+    QTRY_VERIFY(menu->renameField()->hasFocus());
+    QTest::keyClicks(menu->renameField(), QStringLiteral("Typed name"));
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, f.store().notePath(f.store().currentID()),
+                                 "# Retitled elsewhere\n"));
+    QTRY_COMPARE(menu->title(), QStringLiteral("Retitled elsewhere"));
+    QVERIFY(menu->isEditing());
+    QVERIFY(menu->renameField()->hasFocus());
+    QCOMPARE(menu->renameField()->text(), QStringLiteral("Typed name"));
+    QTest::keyClick(menu->renameField(), Qt::Key_Return);
+    QVERIFY(!menu->isEditing());
+    QCOMPARE(f.store().current().name, std::optional<QString>("Typed name"));
+    QCOMPARE(f.store().text(), QStringLiteral("# Retitled elsewhere\n"));
+}
+
+// A version another program left that is no text is moved aside, the note
+// stays as typed, and the user is told where the version went.
+void TestNotesView::outsideVersionThatIsNoTextIsToldOf()
+{
+    NotesViewFixture f;
+    f.view->editor()->setFocus();
+    f.view->editor()->moveCursor(QTextCursor::End);
+    {
+        bool done = false;
+        const OutsideWriter::DuringWrite during(
+            [&](const QString& at) {
+                if (!std::exchange(done, true))
+                    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::rewriteInPlace, at, QByteArray("\0\xff", 2)));
+            },
+            false);
+        QTest::keyClicks(f.view->editor(), QStringLiteral("x"));
+    }
+    QTRY_COMPARE(f.alerts.size(), 1);
+    QCOMPARE(f.alerts.constFirst().title,
+             QStringLiteral("Another program's version of \u201CWelcome\u201D isn't text"));
+    QVERIFY(f.alerts.constFirst().message.startsWith(QStringLiteral("It was moved to the Trash as \u201C")));
+    QCOMPARE(f.currentFile(), NotesStore::kWelcomeText.toUtf8() + "x");
 }
 
 QTEST_MAIN(TestNotesView)
