@@ -50,6 +50,24 @@ constexpr auto kTeardownWait = std::chrono::milliseconds(300);
 constexpr int kSaveAnswerMs = 30'000;
 // The longest pause before connecting again to a calendar whose service died.
 constexpr int kMaxRetryMs = 60'000;
+// The calendar process's names on the session bus lie in this namespace.
+constexpr char kServiceNamespace[] = "org.gnome.evolution.dataserver";
+constexpr char kCalendarServicePrefix[] = "org.gnome.evolution.dataserver.Calendar";
+// The calendar every registry of a running service holds.
+constexpr char kBuiltinCalendar[] = "system-calendar";
+
+// The default calendar for new events, if the registry knows any. A registry
+// without a service behind it is empty, and asking it for its default logs
+// complaints of the library: it is asked only when it holds the built-in
+// calendar that every running service has.
+ESource* refDefaultCalendar(ESourceRegistry* registry)
+{
+    ESource* builtin = registry ? e_source_registry_ref_source(registry, kBuiltinCalendar) : nullptr;
+    if (!builtin)
+        return nullptr;
+    g_object_unref(builtin);
+    return e_source_registry_ref_default_calendar(registry);
+}
 
 template<typename T>
 struct GObjectRef
@@ -136,6 +154,83 @@ std::optional<qint64> exactDuration(ICalComponent* component)
     g_clear_object(&duration);
     g_object_unref(property);
     return exact;
+}
+
+// A time's wall-clock fields counted as seconds as if they were UTC.
+qint64 wallSecs(ICalTime* time)
+{
+    gint year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    i_cal_time_get_date(time, &year, &month, &day);
+    i_cal_time_get_time(time, &hour, &minute, &second);
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, std::min(second, 59)), Qt::UTC).toSecsSinceEpoch();
+}
+
+// The rule of a recurring event whose every occurrence keeps the start's time
+// of day in its zone: one RRULE of days or longer without hours, minutes or
+// seconds of its own, no extra dates, and a start with a zone. The library's
+// expansion drifts for these after an occurrence that falls into a skipped
+// hour (daily at 02:30: the day after the spring change comes out at 03:30),
+// so their occurrences are put back on the start's time of day.
+struct Series
+{
+    qint64 wallTimeOfDay = 0; // seconds after midnight
+    // The excluded occurrences' wall times in the start's zone, and their
+    // moments where they were given in UTC.
+    std::vector<qint64> exdateWalls;
+    std::vector<qint64> exdateMoments;
+};
+
+std::optional<Series> seriesOf(ICalComponent* event)
+{
+    if (i_cal_component_count_properties(event, I_CAL_RRULE_PROPERTY) != 1
+        || i_cal_component_count_properties(event, I_CAL_RDATE_PROPERTY) != 0
+        || i_cal_component_count_properties(event, I_CAL_RECURRENCEID_PROPERTY) != 0)
+        return std::nullopt;
+    ICalProperty* start = i_cal_component_get_first_property(event, I_CAL_DTSTART_PROPERTY);
+    if (!start)
+        return std::nullopt;
+    ICalParameter* tzid = i_cal_property_get_first_parameter(start, I_CAL_TZID_PARAMETER);
+    ICalTime* time = i_cal_property_get_dtstart(start);
+    std::optional<Series> series;
+    if (tzid && time && !i_cal_time_is_date(time) && !i_cal_time_is_utc(time)) {
+        series = Series{wallSecs(time) % 86400, {}, {}};
+        if (series->wallTimeOfDay < 0)
+            series->wallTimeOfDay += 86400;
+    }
+    g_clear_object(&time);
+    g_clear_object(&tzid);
+    g_object_unref(start);
+    if (!series)
+        return std::nullopt;
+
+    ICalProperty* ruleProperty = i_cal_component_get_first_property(event, I_CAL_RRULE_PROPERTY);
+    ICalRecurrence* rule = ruleProperty ? i_cal_property_get_rrule(ruleProperty) : nullptr;
+    bool keepsTime = false;
+    if (rule) {
+        const ICalRecurrenceFrequency freq = i_cal_recurrence_get_freq(rule);
+        keepsTime = (freq == I_CAL_DAILY_RECURRENCE || freq == I_CAL_WEEKLY_RECURRENCE
+                     || freq == I_CAL_MONTHLY_RECURRENCE || freq == I_CAL_YEARLY_RECURRENCE)
+                    && i_cal_recurrence_get_by_hour(rule, 0) == I_CAL_RECURRENCE_ARRAY_MAX
+                    && i_cal_recurrence_get_by_minute(rule, 0) == I_CAL_RECURRENCE_ARRAY_MAX
+                    && i_cal_recurrence_get_by_second(rule, 0) == I_CAL_RECURRENCE_ARRAY_MAX;
+    }
+    g_clear_object(&rule);
+    g_clear_object(&ruleProperty);
+    if (!keepsTime)
+        return std::nullopt;
+
+    for (ICalProperty* exdate = i_cal_component_get_first_property(event, I_CAL_EXDATE_PROPERTY); exdate;) {
+        if (ICalTime* excluded = i_cal_property_get_exdate(exdate)) {
+            if (i_cal_time_is_utc(excluded))
+                series->exdateMoments.push_back(qint64(i_cal_time_as_timet(excluded)));
+            else if (!i_cal_time_is_date(excluded))
+                series->exdateWalls.push_back(wallSecs(excluded));
+            g_object_unref(excluded);
+        }
+        g_object_unref(exdate);
+        exdate = i_cal_component_get_next_property(event, I_CAL_EXDATE_PROPERTY);
+    }
+    return series;
 }
 
 // An instance time as a local date-time. Dates are whole local days; times
@@ -268,6 +363,8 @@ struct Calendar
     GObjectRef<ECalClientView> view;
     QColor color;
     bool connecting = false;
+    // Its service went away, and it has not been connected again since.
+    bool lost = false;
     std::vector<gulong> viewHandlers;
     gulong diedHandler = 0;
     // The zone last given to the client for times without one.
@@ -356,7 +453,7 @@ public:
             Qt::QueuedConnection);
     }
 
-    void fetched(quint64 id, const QList<CalendarInstance>& instances) { answer(m_fetches, id, instances); }
+    void fetched(quint64 id, const CalendarFetch& found) { answer(m_fetches, id, found); }
     void saved(quint64 id, bool ok) { answer(m_saves, id, ok); }
 
 private:
@@ -446,9 +543,17 @@ struct SignalTarget
 // One fetch's gathering over one calendar.
 struct FetchPart
 {
-    QList<CalendarInstance>* into;
+    struct Found
+    {
+        CalendarInstance instance;
+        // Of an event with a rule, in a zone: the wall time the library gave,
+        // counted as if it were UTC, for putting back a drifted occurrence.
+        bool zonedRecurrence = false;
+        qint64 wallStart = 0;
+        ICalTimezone* zone = nullptr;
+    };
+    std::vector<Found> found;
     QColor color;
-    QDateTime from, to;
 };
 
 // The backend's state on the calendar thread: the registry, the calendars and
@@ -469,6 +574,7 @@ public:
         dropRegistry();
         m_ready = false;
         ++m_attempt;
+        watchServiceName();
         // Made here, and not through the asynchronous call: that one sets the
         // registry up on a worker thread, which then reports the calendars'
         // changes on the application's main thread instead of on this one.
@@ -478,11 +584,12 @@ public:
         registryOpened(std::move(registry));
     }
 
-    QList<CalendarInstance> fetch(const QDateTime& from, const QDateTime& to, const QByteArray& zoneId)
+    CalendarFetch fetch(const QDateTime& from, const QDateTime& to, const QByteArray& zoneId)
     {
-        QList<CalendarInstance> found;
+        CalendarFetch result;
         if (m_closed || !m_ready)
-            return found;
+            return result;
+        result.complete = true;
         // Taken first: nothing that happens during the expansion may pull a
         // client from under it.
         struct Source
@@ -493,6 +600,10 @@ public:
         std::vector<Source> sources;
         ICalTimezone* zone = zoneFor(zoneId);
         for (auto& calendar : m_calendars) {
+            // A calendar whose service went away, or that is still coming up,
+            // is missing from this answer.
+            if (calendar->lost || calendar->connecting)
+                result.complete = false;
             if (!calendar->client)
                 continue;
             // Without it, times without a zone come back as UTC.
@@ -507,13 +618,87 @@ public:
         const time_t start = time_t(from.toSecsSinceEpoch() - 86400);
         const time_t end = time_t(to.toSecsSinceEpoch() + 86400);
         for (const Source& source : sources) {
-            if (m_closed || g_cancellable_is_cancelled(m_bridge.cancel))
+            if (m_closed || g_cancellable_is_cancelled(m_bridge.cancel)) {
+                result.complete = false;
                 break;
-            FetchPart part{&found, source.color, from, to};
+            }
+            FetchPart part{{}, source.color};
             e_cal_client_generate_instances_sync(source.client.get(), start, end, m_bridge.cancel,
                                                  &CalendarThread::instanceFound, &part);
+            // The expansion says nothing when the service is gone; asking for
+            // the span's recurring events does, and they are what a drifted
+            // occurrence is put back by.
+            std::optional<std::map<QString, Series>> series = recurringSeries(source.client.get(), start, end);
+            if (!series) {
+                result.complete = false;
+                series.emplace();
+            }
+            for (FetchPart::Found& found : part.found) {
+                if (found.zonedRecurrence && !keepSeriesTime(found, *series))
+                    continue;
+                if (overlaps(found.instance, from, to))
+                    result.instances.append(std::move(found.instance));
+            }
         }
+        return result;
+    }
+
+    // The recurring events that occur in a span, by identifier, where their
+    // occurrences keep the start's time of day; none when the service did not
+    // answer.
+    std::optional<std::map<QString, Series>> recurringSeries(ECalClient* client, time_t start, time_t end)
+    {
+        gchar* from = isodate_from_time_t(start);
+        gchar* to = isodate_from_time_t(end);
+        gchar* query = g_strdup_printf("(and (has-recurrences?) (occur-in-time-range? (make-time \"%s\") "
+                                       "(make-time \"%s\")))",
+                                       from, to);
+        g_free(from);
+        g_free(to);
+        GSList* events = nullptr;
+        GError* error = nullptr;
+        const bool ok = e_cal_client_get_object_list_sync(client, query, &events, m_bridge.cancel, &error);
+        g_free(query);
+        g_clear_error(&error);
+        if (!ok)
+            return std::nullopt;
+        std::map<QString, Series> found;
+        for (GSList* it = events; it; it = it->next) {
+            auto* event = static_cast<ICalComponent*>(it->data);
+            if (std::optional<Series> series = seriesOf(event))
+                found.emplace(fromUtf8(i_cal_component_get_uid(event)), std::move(*series));
+        }
+        g_slist_free_full(events, g_object_unref);
         return found;
+    }
+
+    // Puts an occurrence back on its series' wall-clock time where the
+    // library let it drift; false when that occurrence is one the series
+    // excludes.
+    static bool keepSeriesTime(FetchPart::Found& found, const std::map<QString, Series>& series)
+    {
+        const auto it = series.find(found.instance.eventId);
+        if (it == series.end())
+            return true;
+        const Series& rule = it->second;
+        qint64 day = found.wallStart - (found.wallStart % 86400 + 86400) % 86400;
+        const qint64 timeOfDay = found.wallStart - day;
+        if (timeOfDay == rule.wallTimeOfDay)
+            return true;
+        // The drift is forward by the skipped hour, so an occurrence pushed
+        // past midnight belongs to the day before.
+        if (timeOfDay < rule.wallTimeOfDay)
+            day -= 86400;
+        const qint64 wall = day + rule.wallTimeOfDay;
+        if (std::find(rule.exdateWalls.begin(), rule.exdateWalls.end(), wall) != rule.exdateWalls.end())
+            return false;
+        const qint64 moment = zonedWallToUtc(found.zone, wall);
+        if (std::find(rule.exdateMoments.begin(), rule.exdateMoments.end(), moment) != rule.exdateMoments.end())
+            return false;
+        const qint64 shift = moment - found.instance.start.toSecsSinceEpoch();
+        found.instance.start = found.instance.start.addSecs(shift);
+        found.instance.end = found.instance.end.addSecs(shift);
+        return true;
     }
 
     // Saves a new event in the default calendar, in the desktop's time zone.
@@ -537,14 +722,24 @@ public:
         i_cal_component_set_dtstamp(event, stamp);
         g_object_unref(stamp);
         // The times keep the desktop's zone (TZID), as other calendar programs
-        // write them, so that they show the event as one of this zone.
+        // write them, so that they show the event as one of this zone. A wall
+        // time that reads back as another moment is written in UTC instead:
+        // every reader takes a time the clocks show twice as its first
+        // occurrence, so an hour from 02:30 on the night they go back would
+        // end at that same 02:30 and last nothing.
         auto addTime = [&](ICalProperty* (*make)(ICalTime*), qint64 secs) {
             ICalTime* time = i_cal_time_new_from_timet_with_zone(time_t(secs), FALSE, zone);
-            // libical converts the fields to the zone but leaves the time marked as UTC.
-            i_cal_time_set_timezone(time, zone);
+            const bool zoned = zone != utc && zonedWallToUtc(zone, wallSecs(time)) == secs;
+            if (zoned) {
+                // libical converts the fields to the zone but leaves the time marked as UTC.
+                i_cal_time_set_timezone(time, zone);
+            } else {
+                g_object_unref(time);
+                time = i_cal_time_new_from_timet_with_zone(time_t(secs), FALSE, utc);
+            }
             ICalProperty* property = make(time);
             g_object_unref(time);
-            if (zone != utc)
+            if (zoned)
                 i_cal_property_take_parameter(property, i_cal_parameter_new_tzid(i_cal_timezone_get_tzid(zone)));
             i_cal_component_take_property(event, property);
         };
@@ -569,6 +764,12 @@ public:
         m_ready = false;
         m_calendars.clear();
         dropRegistry();
+        if (m_bus) {
+            if (m_nameWatch)
+                g_dbus_connection_signal_unsubscribe(m_bus.get(), m_nameWatch);
+            m_nameWatch = 0;
+            m_bus.reset();
+        }
     }
 
 private:
@@ -620,7 +821,7 @@ private:
     {
         if (!m_ready || !m_registry)
             return nullptr;
-        GObjectRef<ESource> source(e_source_registry_ref_default_calendar(m_registry.get()));
+        GObjectRef<ESource> source(refDefaultCalendar(m_registry.get()));
         if (!source)
             return nullptr;
         // A disabled default calendar is not among ours: saving there would
@@ -645,7 +846,12 @@ private:
         }
         // Without the service the registry still opens, empty and without a
         // default calendar: that is no calendar service.
-        GObjectRef<ESource> fallback(e_source_registry_ref_default_calendar(self->m_registry.get()));
+        GObjectRef<ESource> fallback(refDefaultCalendar(self->m_registry.get()));
+        if (!fallback) {
+            self->dropRegistry();
+            self->setStatus(CalendarBackend::Status::unreachable);
+            return;
+        }
         self->reconcile();
         if (!fallback || self->m_calendars.empty()) {
             self->dropRegistry();
@@ -773,6 +979,13 @@ private:
     void connected(Calendar* calendar)
     {
         calendar->connecting = false;
+        if (calendar->client) {
+            calendar->lost = false;
+        } else if (calendar->lost) {
+            // The service is still not there: try again after a longer pause.
+            retryAfter(calendar->retryMs);
+            calendar->retryMs = std::min(calendar->retryMs * 2, kMaxRetryMs);
+        }
         if (m_ready)
             noteChange(); // a calendar added later brings its events
         else
@@ -842,9 +1055,52 @@ private:
             calendar->retryMs = std::min(calendar->retryMs * 2, kMaxRetryMs);
             calendar->release();
             calendar->connecting = false;
-            self->noteChange(); // its events are gone until it is back
+            calendar->lost = true;
+            self->noteChange(); // answers miss its events until it is back
             self->retryAfter(delay);
             return;
+        }
+    }
+
+    // The calendar process's name on the session bus: when a process takes
+    // it again, the calendars that lost theirs are connected at once rather
+    // than after their pause, which grows to a minute.
+    void watchServiceName()
+    {
+        if (m_bus)
+            return;
+        GError* error = nullptr;
+        m_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, m_bridge.cancel, &error));
+        g_clear_error(&error);
+        if (!m_bus)
+            return;
+        m_nameWatch = g_dbus_connection_signal_subscribe(
+            m_bus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+            kServiceNamespace, G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE, &CalendarThread::nameOwnerChanged,
+            new SignalTarget{m_signalTarget}, [](gpointer data) { delete static_cast<SignalTarget*>(data); });
+    }
+
+    static void nameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                 GVariant* parameters, gpointer data)
+    {
+        const gchar* name = nullptr;
+        const gchar* oldOwner = nullptr;
+        const gchar* newOwner = nullptr;
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)")))
+            return;
+        g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+        if (!g_str_has_prefix(name, kCalendarServicePrefix) || !*newOwner)
+            return;
+        hop(static_cast<SignalTarget*>(data), [](CalendarThread& self) { self.serviceCameBack(); });
+    }
+
+    void serviceCameBack()
+    {
+        for (auto& calendar : m_calendars) {
+            if (calendar->lost && !calendar->connecting) {
+                reconcile();
+                return;
+            }
         }
     }
 
@@ -874,7 +1130,8 @@ private:
                                   GCancellable*, GError**)
     {
         auto* part = static_cast<FetchPart*>(data);
-        CalendarInstance instance;
+        FetchPart::Found found;
+        CalendarInstance& instance = found.instance;
         instance.start = toLocal(start);
         // An occurrence without a start has no day to be shown on; the
         // others of the calendar still count.
@@ -889,8 +1146,15 @@ private:
         instance.eventId = fromUtf8(i_cal_component_get_uid(component));
         instance.title = fromUtf8(i_cal_component_get_summary(component));
         instance.color = part->color;
-        if (overlaps(instance, part->from, part->to))
-            part->into->append(std::move(instance));
+        if (!instance.allDay && !i_cal_time_is_utc(start)
+            && i_cal_component_count_properties(component, I_CAL_RRULE_PROPERTY) > 0) {
+            if (ICalTimezone* zone = i_cal_time_get_timezone(start)) {
+                found.zonedRecurrence = true;
+                found.zone = zone;
+                found.wallStart = wallSecs(start);
+            }
+        }
+        part->found.push_back(std::move(found));
         return TRUE;
     }
 
@@ -935,6 +1199,8 @@ private:
     int m_attempt = 0;
     GObjectRef<ESourceRegistry> m_registry;
     std::vector<gulong> m_registryHandlers;
+    GObjectRef<GDBusConnection> m_bus;
+    guint m_nameWatch = 0;
     std::vector<std::unique_ptr<Calendar>> m_calendars;
 };
 
@@ -1002,7 +1268,7 @@ void DesktopCalendarBackend::fetchInstances(const QDateTime& from, const QDateTi
                                             InstancesReply reply)
 {
     if (m_status != Status::ready || !from.isValid() || !to.isValid() || from >= to) {
-        answerLater(context, std::move(reply), QList<CalendarInstance>());
+        answerLater(context, std::move(reply), CalendarFetch());
         return;
     }
     const quint64 id = ++m_nextId;
@@ -1012,7 +1278,7 @@ void DesktopCalendarBackend::fetchInstances(const QDateTime& from, const QDateTi
     // waits for it.
     m_bridge->post([id, from, to, zone = QTimeZone::systemTimeZoneId(), bridge = m_bridge.get()](
                        CalendarThread& owner) {
-        QList<CalendarInstance> found = owner.fetch(from, to, zone);
+        CalendarFetch found = owner.fetch(from, to, zone);
         bridge->toMain<DesktopCalendarBackend>(
             [id, found = std::move(found)](DesktopCalendarBackend& main) { main.fetched(id, found); });
     });

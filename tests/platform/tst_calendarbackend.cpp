@@ -34,13 +34,22 @@ private:
         tzset();
     }
 
-    std::optional<QList<CalendarInstance>> fetch(const QDateTime& from, const QDateTime& to)
+    std::optional<CalendarFetch> fetchAnswer(const QDateTime& from, const QDateTime& to)
     {
-        std::optional<QList<CalendarInstance>> answer;
-        m_backend->fetchInstances(from, to, this, [&](QList<CalendarInstance> instances) { answer = instances; });
+        std::optional<CalendarFetch> answer;
+        m_backend->fetchInstances(from, to, this, [&](CalendarFetch found) { answer = found; });
         if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20'000))
             return std::nullopt;
         return answer;
+    }
+
+    // What every calendar holds in a span; none unless all of them answered.
+    std::optional<QList<CalendarInstance>> fetch(const QDateTime& from, const QDateTime& to)
+    {
+        std::optional<CalendarFetch> answer = fetchAnswer(from, to);
+        if (!answer || !answer->complete)
+            return std::nullopt;
+        return answer->instances;
     }
 
     std::optional<bool> add(const QString& title, const QDateTime& start)
@@ -82,9 +91,10 @@ private Q_SLOTS:
         m_backend = CalendarBackend::createDesktop(m_dir.filePath(QStringLiteral("consent")));
         QVERIFY(!m_backend->consentGiven());
         QCOMPARE(m_backend->status(), CalendarBackend::Status::idle);
-        auto answer = fetch(QDateTime(QDate(2024, 3, 1), {}), QDateTime(QDate(2024, 4, 1), {}));
+        auto answer = fetchAnswer(QDateTime(QDate(2024, 3, 1), {}), QDateTime(QDate(2024, 4, 1), {}));
         QVERIFY(answer.has_value());
-        QVERIFY(answer->isEmpty());
+        QVERIFY(answer->instances.isEmpty());
+        QVERIFY(!answer->complete);
         QCOMPARE(add(QStringLiteral("Too early"), QDateTime(QDate(2024, 3, 1), QTime(9, 0))), false);
         QCOMPARE(m_backend->status(), CalendarBackend::Status::idle);
     }
@@ -433,13 +443,13 @@ private Q_SLOTS:
         auto* context = new QObject;
         bool called = false;
         m_backend->fetchInstances(QDate(2024, 3, 1).startOfDay(), QDate(2024, 4, 1).startOfDay(), context,
-                                  [&](QList<CalendarInstance>) { called = true; });
+                                  [&](CalendarFetch) { called = true; });
         delete context;
         QTest::qWait(1000);
         QVERIFY(!called);
         // The backend itself may go with calls in flight.
         m_backend->fetchInstances(QDate(2024, 3, 1).startOfDay(), QDate(2024, 4, 1).startOfDay(), this,
-                                  [&](QList<CalendarInstance>) { called = true; });
+                                  [&](CalendarFetch) { called = true; });
         m_backend.reset();
         QTest::qWait(1000);
         QVERIFY(!called);

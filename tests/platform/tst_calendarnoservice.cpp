@@ -21,11 +21,12 @@ private Q_SLOTS:
         QVERIFY(backend->consentGiven());
         QTRY_COMPARE_WITH_TIMEOUT(backend->status(), CalendarBackend::Status::unreachable, 60'000);
 
-        std::optional<QList<CalendarInstance>> instances;
+        std::optional<CalendarFetch> fetched;
         backend->fetchInstances(QDate(2024, 3, 1).startOfDay(), QDate(2024, 4, 1).startOfDay(), this,
-                                [&](QList<CalendarInstance> got) { instances = got; });
-        QTRY_VERIFY(instances.has_value());
-        QVERIFY(instances->isEmpty());
+                                [&](CalendarFetch got) { fetched = got; });
+        QTRY_VERIFY(fetched.has_value());
+        QVERIFY(fetched->instances.isEmpty());
+        QVERIFY(!fetched->complete);
 
         std::optional<bool> saved;
         const QDateTime start(QDate(2024, 3, 2), QTime(9, 0));

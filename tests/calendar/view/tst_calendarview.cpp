@@ -310,8 +310,13 @@ private Q_SLOTS:
         click(tool->cell(QDate(2024, 5, 7)));
         QCOMPARE(tool->view->agenda()->message(), QStringLiteral("Loading\u2026"));
         QVERIFY(tool->view->agenda()->rows().isEmpty());
+        // Months come one at a time: the ones asked before go first.
+        QTRY_VERIFY([&] {
+            tool->fake->releaseFetches();
+            return tool->view->agenda()->message() == QStringLiteral("Nothing on Tuesday 7");
+        }());
+        tool->fake->holdFetches = false;
         tool->fake->releaseFetches();
-        QTRY_COMPARE(tool->view->agenda()->message(), QStringLiteral("Nothing on Tuesday 7"));
         click(tool->find(QStringLiteral("calendar.today")));
         QTRY_COMPARE(tool->view->agenda()->rows().size(), 3);
         click(tool->cell(QDate(2024, 3, 16)));
