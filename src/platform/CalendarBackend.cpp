@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -136,6 +137,20 @@ qint64 zonedWallToUtc(ICalTimezone* zone, qint64 wall)
             first = candidate;
     }
     return first ? *first : wall - offsets[0];
+}
+
+// Whether the clocks of `zone` show a wall time (seconds as if UTC) twice.
+bool wallTimeIsAmbiguous(ICalTimezone* zone, qint64 wall)
+{
+    const qint64 offsets[] = {offsetAt(zone, wall - 86400), offsetAt(zone, wall), offsetAt(zone, wall + 86400)};
+    std::vector<qint64> moments;
+    for (qint64 offset : offsets) {
+        const qint64 candidate = wall - offset;
+        if (offsetAt(zone, candidate) == offset
+            && std::find(moments.begin(), moments.end(), candidate) == moments.end())
+            moments.push_back(candidate);
+    }
+    return moments.size() > 1;
 }
 
 // A length in hours, minutes and seconds (DURATION) is elapsed time, also
@@ -540,22 +555,38 @@ struct SignalTarget
     std::weak_ptr<Bridge> bridge;
 };
 
+// What one stored event gives each of its occurrences.
+struct EventShape
+{
+    // Its length in elapsed time where it starts at a time of day: the span
+    // between DTSTART and DTEND as moments, or a DURATION in hours and
+    // minutes. The library works it out on the wall clock instead, and gets
+    // it wrong across a clock change.
+    std::optional<qint64> exactLength;
+    std::optional<Series> series;
+};
+
 // One fetch's gathering over one calendar.
 struct FetchPart
 {
     struct Found
     {
         CalendarInstance instance;
-        // Of an event with a rule, in a zone: the wall time the library gave,
-        // counted as if it were UTC, for putting back a drifted occurrence.
-        bool zonedRecurrence = false;
-        qint64 wallStart = 0;
+        // The event's rule keeps a time of day in `zone`: the wall time the
+        // library gave, counted as if it were UTC, for putting back a drifted
+        // occurrence.
+        const Series* series = nullptr;
         ICalTimezone* zone = nullptr;
+        qint64 wallStart = 0;
+        // From a changed occurrence (an event with a RECURRENCE-ID).
+        bool detached = false;
     };
     std::vector<Found> found;
     QColor color;
+    // The event being expanded.
+    const EventShape* shape = nullptr;
+    bool detached = false;
 };
-
 // The backend's state on the calendar thread: the registry, the calendars and
 // their clients. Every method runs there, and so does every callback of the
 // library, through the thread's own main context.
@@ -622,65 +653,157 @@ public:
                 result.complete = false;
                 break;
             }
-            FetchPart part{{}, source.color};
-            e_cal_client_generate_instances_sync(source.client.get(), start, end, m_bridge.cancel,
-                                                 &CalendarThread::instanceFound, &part);
-            // The expansion says nothing when the service is gone; asking for
-            // the span's recurring events does, and they are what a drifted
-            // occurrence is put back by.
-            std::optional<std::map<QString, Series>> series = recurringSeries(source.client.get(), start, end);
-            if (!series) {
+            if (!expand(source.client.get(), source.color, start, end, zone, from, to, result.instances))
                 result.complete = false;
-                series.emplace();
-            }
-            for (FetchPart::Found& found : part.found) {
-                if (found.zonedRecurrence && !keepSeriesTime(found, *series))
-                    continue;
-                if (overlaps(found.instance, from, to))
-                    result.instances.append(std::move(found.instance));
-            }
         }
         return result;
     }
 
-    // The recurring events that occur in a span, by identifier, where their
-    // occurrences keep the start's time of day; none when the service did not
-    // answer.
-    std::optional<std::map<QString, Series>> recurringSeries(ECalClient* client, time_t start, time_t end)
+    // Every occurrence of a calendar's events in a span, appended to `into`;
+    // false when the service did not answer. The events are listed in one
+    // request and expanded here, where what the library loses on the way is
+    // still at hand: the event's own times, for its length in elapsed time
+    // and its series' time of day.
+    bool expand(ECalClient* client, const QColor& color, time_t start, time_t end, ICalTimezone* localZone,
+                const QDateTime& from, const QDateTime& to, QList<CalendarInstance>& into)
     {
-        gchar* from = isodate_from_time_t(start);
-        gchar* to = isodate_from_time_t(end);
-        gchar* query = g_strdup_printf("(and (has-recurrences?) (occur-in-time-range? (make-time \"%s\") "
-                                       "(make-time \"%s\")))",
-                                       from, to);
-        g_free(from);
-        g_free(to);
+        gchar* since = isodate_from_time_t(start);
+        gchar* until = isodate_from_time_t(end);
+        gchar* query = g_strdup_printf("(occur-in-time-range? (make-time \"%s\") (make-time \"%s\"))", since, until);
+        g_free(since);
+        g_free(until);
         GSList* events = nullptr;
         GError* error = nullptr;
         const bool ok = e_cal_client_get_object_list_sync(client, query, &events, m_bridge.cancel, &error);
         g_free(query);
         g_clear_error(&error);
         if (!ok)
-            return std::nullopt;
-        std::map<QString, Series> found;
+            return false;
+
+        ICalTimezone* utc = i_cal_timezone_get_utc_timezone();
+        ICalTime* spanStart = i_cal_time_new_from_timet_with_zone(start, FALSE, utc);
+        ICalTime* spanEnd = i_cal_time_new_from_timet_with_zone(end, FALSE, utc);
+        FetchPart part;
+        part.color = color;
+        // Changed occurrences by event: the moments of the ones they replace.
+        std::map<QString, std::vector<qint64>> replaced;
+        // Stable addresses: occurrences point at their event's series.
+        std::vector<std::unique_ptr<EventShape>> shapes;
         for (GSList* it = events; it; it = it->next) {
             auto* event = static_cast<ICalComponent*>(it->data);
-            if (std::optional<Series> series = seriesOf(event))
-                found.emplace(fromUtf8(i_cal_component_get_uid(event)), std::move(*series));
+            if (i_cal_component_isa(event) != I_CAL_VEVENT_COMPONENT)
+                continue;
+            shapes.push_back(std::make_unique<EventShape>(EventShape{exactLength(event, client), seriesOf(event)}));
+            part.shape = shapes.back().get();
+            part.detached = false;
+            if (ICalProperty* recurrenceId = i_cal_component_get_first_property(event, I_CAL_RECURRENCEID_PROPERTY)) {
+                ICalTime* replacedTime = i_cal_property_get_recurrenceid(recurrenceId);
+                if (const std::optional<qint64> moment = momentOf(recurrenceId, replacedTime, client))
+                    replaced[fromUtf8(i_cal_component_get_uid(event))].push_back(*moment);
+                g_clear_object(&replacedTime);
+                g_object_unref(recurrenceId);
+                part.detached = true;
+            }
+            GError* expandError = nullptr;
+            e_cal_recur_generate_instances_sync(event, spanStart, spanEnd, &CalendarThread::instanceFound, &part,
+                                                &e_cal_client_tzlookup_cb, client, localZone, m_bridge.cancel,
+                                                &expandError);
+            g_clear_error(&expandError);
+        }
+        g_object_unref(spanStart);
+        g_object_unref(spanEnd);
+
+        // An occurrence is there once, however the library came to it twice
+        // (a start in the skipped hour and the rule's first day, put back on
+        // the same moment).
+        std::set<std::pair<QString, qint64>> seen;
+        for (FetchPart::Found& found : part.found) {
+            if (found.series && !keepSeriesTime(found))
+                continue;
+            if (!seen.emplace(found.instance.eventId + QLatin1Char(found.detached ? 'd' : 'm'),
+                              found.instance.start.toSecsSinceEpoch())
+                     .second)
+                continue;
+            if (!found.detached) {
+                const auto changed = replaced.find(found.instance.eventId);
+                if (changed != replaced.end()
+                    && std::find(changed->second.begin(), changed->second.end(),
+                                 found.instance.start.toSecsSinceEpoch())
+                           != changed->second.end())
+                    continue;
+            }
+            if (overlaps(found.instance, from, to))
+                into.append(std::move(found.instance));
         }
         g_slist_free_full(events, g_object_unref);
-        return found;
+        return true;
+    }
+
+    // A time of an event as a moment: in UTC, in the zone its TZID names, or
+    // on the local wall clock; none for a date.
+    static std::optional<qint64> momentOf(ICalProperty* property, ICalTime* time, ECalClient* client)
+    {
+        if (!time || i_cal_time_is_null_time(time) || i_cal_time_is_date(time))
+            return std::nullopt;
+        if (i_cal_time_is_utc(time))
+            return qint64(i_cal_time_as_timet(time));
+        const qint64 wall = wallSecs(time);
+        std::optional<qint64> moment;
+        if (ICalParameter* tzid = i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER)) {
+            const gchar* id = i_cal_parameter_get_tzid(tzid);
+            ICalTimezone* zone = id ? e_cal_client_tzlookup_cb(id, client, nullptr, nullptr) : nullptr;
+            if (!zone && id)
+                zone = i_cal_timezone_get_builtin_timezone(id);
+            if (zone)
+                moment = zonedWallToUtc(zone, wall);
+            g_object_unref(tzid);
+        }
+        if (!moment) {
+            const QDateTime utcWall = QDateTime::fromSecsSinceEpoch(wall, Qt::UTC);
+            moment = QDateTime(utcWall.date(), utcWall.time()).toSecsSinceEpoch();
+        }
+        return moment;
+    }
+
+    // An event's length in elapsed seconds, where it starts at a time of day.
+    static std::optional<qint64> exactLength(ICalComponent* event, ECalClient* client)
+    {
+        ICalProperty* startProperty = i_cal_component_get_first_property(event, I_CAL_DTSTART_PROPERTY);
+        if (!startProperty)
+            return std::nullopt;
+        ICalTime* startTime = i_cal_property_get_dtstart(startProperty);
+        std::optional<qint64> length;
+        if (const std::optional<qint64> start = momentOf(startProperty, startTime, client)) {
+            if (ICalProperty* endProperty = i_cal_component_get_first_property(event, I_CAL_DTEND_PROPERTY)) {
+                ICalTime* endTime = i_cal_property_get_dtend(endProperty);
+                if (const std::optional<qint64> end = momentOf(endProperty, endTime, client)) {
+                    length = *end - *start;
+                    // A start in the hour the clocks skip reads as the hour
+                    // after: 02:30 to 03:00 that night would end before it
+                    // starts. It lasts what the wall clock says instead.
+                    if (*length < 0 && !i_cal_time_is_utc(startTime) && !i_cal_time_is_utc(endTime))
+                        length = wallSecs(endTime) - wallSecs(startTime);
+                    length = std::max<qint64>(*length, 0);
+                }
+                g_clear_object(&endTime);
+                g_object_unref(endProperty);
+            } else if (i_cal_component_count_properties(event, I_CAL_DURATION_PROPERTY) > 0) {
+                length = exactDuration(event);
+            } else {
+                length = 0; // a time without an end is a moment
+            }
+        }
+        g_clear_object(&startTime);
+        g_object_unref(startProperty);
+        return length;
     }
 
     // Puts an occurrence back on its series' wall-clock time where the
     // library let it drift; false when that occurrence is one the series
     // excludes.
-    static bool keepSeriesTime(FetchPart::Found& found, const std::map<QString, Series>& series)
+    static bool keepSeriesTime(FetchPart::Found& found)
     {
-        const auto it = series.find(found.instance.eventId);
-        if (it == series.end())
-            return true;
-        const Series& rule = it->second;
+        const Series& rule = *found.series;
         qint64 day = found.wallStart - (found.wallStart % 86400 + 86400) % 86400;
         const qint64 timeOfDay = found.wallStart - day;
         if (timeOfDay == rule.wallTimeOfDay)
@@ -723,13 +846,13 @@ public:
         g_object_unref(stamp);
         // The times keep the desktop's zone (TZID), as other calendar programs
         // write them, so that they show the event as one of this zone. A wall
-        // time that reads back as another moment is written in UTC instead:
-        // every reader takes a time the clocks show twice as its first
-        // occurrence, so an hour from 02:30 on the night they go back would
-        // end at that same 02:30 and last nothing.
+        // time the clocks show twice is written in UTC instead: readers take
+        // it as one of its two moments (iCalendar says the first, the library
+        // itself takes the second), so an hour from 02:30 on the night they go
+        // back would end at that same 02:30 and last nothing.
         auto addTime = [&](ICalProperty* (*make)(ICalTime*), qint64 secs) {
             ICalTime* time = i_cal_time_new_from_timet_with_zone(time_t(secs), FALSE, zone);
-            const bool zoned = zone != utc && zonedWallToUtc(zone, wallSecs(time)) == secs;
+            const bool zoned = zone != utc && !wallTimeIsAmbiguous(zone, wallSecs(time));
             if (zoned) {
                 // libical converts the fields to the zone but leaves the time marked as UTC.
                 i_cal_time_set_timezone(time, zone);
@@ -1137,19 +1260,20 @@ private:
         // others of the calendar still count.
         if (!instance.start.isValid())
             return TRUE;
-        instance.end = toLocal(end);
-        if (const std::optional<qint64> exact = exactDuration(component); exact && !i_cal_time_is_date(start))
-            instance.end = instance.start.addSecs(*exact);
+        instance.allDay = start && i_cal_time_is_date(start);
+        if (part->shape->exactLength && !instance.allDay)
+            instance.end = instance.start.addSecs(*part->shape->exactLength);
+        else
+            instance.end = toLocal(end);
         if (!instance.end.isValid() || instance.end < instance.start)
             instance.end = instance.start;
-        instance.allDay = start && i_cal_time_is_date(start);
         instance.eventId = fromUtf8(i_cal_component_get_uid(component));
         instance.title = fromUtf8(i_cal_component_get_summary(component));
         instance.color = part->color;
-        if (!instance.allDay && !i_cal_time_is_utc(start)
-            && i_cal_component_count_properties(component, I_CAL_RRULE_PROPERTY) > 0) {
+        found.detached = part->detached;
+        if (part->shape->series && !instance.allDay && !i_cal_time_is_utc(start)) {
             if (ICalTimezone* zone = i_cal_time_get_timezone(start)) {
-                found.zonedRecurrence = true;
+                found.series = &*part->shape->series;
                 found.zone = zone;
                 found.wallStart = wallSecs(start);
             }
