@@ -45,6 +45,11 @@ bool CalendarStore::notAnswering() const
     return m_overdue || (m_authorized && m_missing);
 }
 
+void CalendarStore::setAnswerWait(int ms)
+{
+    m_answerTimer->setInterval(ms);
+}
+
 QList<AgendaEvent> CalendarStore::events(QDate on) const
 {
     if (!m_authorized || !on.isValid())

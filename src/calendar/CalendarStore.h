@@ -66,6 +66,9 @@ public:
     // connection or a fetch waits, or the last answer missed a calendar whose
     // service went away.
     bool notAnswering() const;
+    // The wait before a silent service counts as not answering
+    // (`kAnswerWaitMs` unless a test sets another).
+    void setAnswerWait(int ms);
 
     // The "Allow Calendar Access" button: records the consent and connects.
     // The answer comes through `accessAnswered`.
