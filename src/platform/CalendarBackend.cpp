@@ -693,12 +693,13 @@ public:
             auto* event = static_cast<ICalComponent*>(it->data);
             if (i_cal_component_isa(event) != I_CAL_VEVENT_COMPONENT)
                 continue;
-            shapes.push_back(std::make_unique<EventShape>(EventShape{exactLength(event, client), seriesOf(event)}));
+            shapes.push_back(
+                std::make_unique<EventShape>(EventShape{exactLength(event, client, m_bridge.cancel), seriesOf(event)}));
             part.shape = shapes.back().get();
             part.detached = false;
             if (ICalProperty* recurrenceId = i_cal_component_get_first_property(event, I_CAL_RECURRENCEID_PROPERTY)) {
                 ICalTime* replacedTime = i_cal_property_get_recurrenceid(recurrenceId);
-                if (const std::optional<qint64> moment = momentOf(recurrenceId, replacedTime, client))
+                if (const std::optional<qint64> moment = momentOf(recurrenceId, replacedTime, client, m_bridge.cancel))
                     replaced[fromUtf8(i_cal_component_get_uid(event))].push_back(*moment);
                 g_clear_object(&replacedTime);
                 g_object_unref(recurrenceId);
@@ -741,7 +742,8 @@ public:
 
     // A time of an event as a moment: in UTC, in the zone its TZID names, or
     // on the local wall clock; none for a date.
-    static std::optional<qint64> momentOf(ICalProperty* property, ICalTime* time, ECalClient* client)
+    static std::optional<qint64> momentOf(ICalProperty* property, ICalTime* time, ECalClient* client,
+                                          GCancellable* cancel)
     {
         if (!time || i_cal_time_is_null_time(time) || i_cal_time_is_date(time))
             return std::nullopt;
@@ -751,7 +753,7 @@ public:
         std::optional<qint64> moment;
         if (ICalParameter* tzid = i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER)) {
             const gchar* id = i_cal_parameter_get_tzid(tzid);
-            ICalTimezone* zone = id ? e_cal_client_tzlookup_cb(id, client, nullptr, nullptr) : nullptr;
+            ICalTimezone* zone = id ? e_cal_client_tzlookup_cb(id, client, cancel, nullptr) : nullptr;
             if (!zone && id)
                 zone = i_cal_timezone_get_builtin_timezone(id);
             if (zone)
@@ -766,17 +768,17 @@ public:
     }
 
     // An event's length in elapsed seconds, where it starts at a time of day.
-    static std::optional<qint64> exactLength(ICalComponent* event, ECalClient* client)
+    static std::optional<qint64> exactLength(ICalComponent* event, ECalClient* client, GCancellable* cancel)
     {
         ICalProperty* startProperty = i_cal_component_get_first_property(event, I_CAL_DTSTART_PROPERTY);
         if (!startProperty)
             return std::nullopt;
         ICalTime* startTime = i_cal_property_get_dtstart(startProperty);
         std::optional<qint64> length;
-        if (const std::optional<qint64> start = momentOf(startProperty, startTime, client)) {
+        if (const std::optional<qint64> start = momentOf(startProperty, startTime, client, cancel)) {
             if (ICalProperty* endProperty = i_cal_component_get_first_property(event, I_CAL_DTEND_PROPERTY)) {
                 ICalTime* endTime = i_cal_property_get_dtend(endProperty);
-                if (const std::optional<qint64> end = momentOf(endProperty, endTime, client)) {
+                if (const std::optional<qint64> end = momentOf(endProperty, endTime, client, cancel)) {
                     length = *end - *start;
                     // A start in the hour the clocks skip reads as the hour
                     // after: 02:30 to 03:00 that night would end before it
@@ -829,7 +831,10 @@ public:
              SharedCancel cancel)
     {
         Calendar* target = defaultCalendar();
-        if (m_closed || !target || !target->client || e_client_is_readonly(E_CLIENT(target->client.get()))) {
+        // A read-only calendar is left to the service to refuse: the client's
+        // own flag can stay read-only for good when it connected to a service
+        // that was still starting, though the service then takes the event.
+        if (m_closed || !target || !target->client) {
             answerSave(id, false);
             return;
         }
