@@ -47,14 +47,16 @@ CalendarViewModel::Agenda CalendarViewModel::agenda() const
         return m_store.connecting() ? waiting : Agenda::prompt;
     if (!m_store.isLoaded(m_selected))
         return waiting;
-    if (!m_store.isCurrent(m_selected) && m_store.events(m_selected).isEmpty())
+    if (eventsStale() && m_store.events(m_selected).isEmpty())
         return Agenda::notAnswering;
     return Agenda::events;
 }
 
 bool CalendarViewModel::eventsStale() const
 {
-    return !m_store.isCurrent(m_selected);
+    // What was read before the service stopped answering may have changed
+    // since.
+    return !m_store.isCurrent(m_selected) || m_store.notAnswering();
 }
 
 QList<AgendaEvent> CalendarViewModel::events() const
