@@ -10,7 +10,9 @@
 using Status = CalendarBackend::Status;
 
 CalendarStore::CalendarStore(std::unique_ptr<CalendarBackend> backend, QObject* parent)
-    : QObject(parent), m_backend(std::move(backend)), m_answerTimer(new QTimer(this))
+    : QObject(parent)
+    , m_backend(std::move(backend))
+    , m_answerTimer(new QTimer(this))
 {
     m_answerTimer->setSingleShot(true);
     m_answerTimer->setInterval(kAnswerWaitMs);

@@ -186,8 +186,7 @@ qint64 wallSecs(ICalTime* time)
 // expansion drifts for these after an occurrence that falls into a skipped
 // hour (daily at 02:30: the day after the spring change comes out at 03:30),
 // so their occurrences are put back on the start's time of day.
-struct Series
-{
+struct Series {
     qint64 wallTimeOfDay = 0; // seconds after midnight
     // The excluded occurrences' wall times in the start's zone, and their
     // moments where they were given in UTC.
@@ -208,7 +207,7 @@ std::optional<Series> seriesOf(ICalComponent* event)
     ICalTime* time = i_cal_property_get_dtstart(start);
     std::optional<Series> series;
     if (tzid && time && !i_cal_time_is_date(time) && !i_cal_time_is_utc(time)) {
-        series = Series{wallSecs(time) % 86400, {}, {}};
+        series = Series {wallSecs(time) % 86400, {}, {}};
         if (series->wallTimeOfDay < 0)
             series->wallTimeOfDay += 86400;
     }
@@ -556,8 +555,7 @@ struct SignalTarget
 };
 
 // What one stored event gives each of its occurrences.
-struct EventShape
-{
+struct EventShape {
     // Its length in elapsed time where it starts at a time of day: the span
     // between DTSTART and DTEND as moments, or a DURATION in hours and
     // minutes. The library works it out on the wall clock instead, and gets
@@ -569,8 +567,7 @@ struct EventShape
 // One fetch's gathering over one calendar.
 struct FetchPart
 {
-    struct Found
-    {
+    struct Found {
         CalendarInstance instance;
         // The event's rule keeps a time of day in `zone`: the wall time the
         // library gave, counted as if it were UTC, for putting back a drifted
@@ -693,8 +690,8 @@ public:
             auto* event = static_cast<ICalComponent*>(it->data);
             if (i_cal_component_isa(event) != I_CAL_VEVENT_COMPONENT)
                 continue;
-            shapes.push_back(
-                std::make_unique<EventShape>(EventShape{exactLength(event, client, m_bridge.cancel), seriesOf(event)}));
+            shapes.push_back(std::make_unique<EventShape>(
+                EventShape {exactLength(event, client, m_bridge.cancel), seriesOf(event)}));
             part.shape = shapes.back().get();
             part.detached = false;
             if (ICalProperty* recurrenceId = i_cal_component_get_first_property(event, I_CAL_RECURRENCEID_PROPERTY)) {
@@ -1205,7 +1202,7 @@ private:
         m_nameWatch = g_dbus_connection_signal_subscribe(
             m_bus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
             kServiceNamespace, G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE, &CalendarThread::nameOwnerChanged,
-            new SignalTarget{m_signalTarget}, [](gpointer data) { delete static_cast<SignalTarget*>(data); });
+            new SignalTarget {m_signalTarget}, [](gpointer data) { delete static_cast<SignalTarget*>(data); });
     }
 
     static void nameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -1405,8 +1402,8 @@ void DesktopCalendarBackend::fetchInstances(const QDateTime& from, const QDateTi
     // The library expands recurrences on the calling thread (a busy month
     // took 50-200 ms here): on the calendar thread, a month switch never
     // waits for it.
-    m_bridge->post([id, from, to, zone = QTimeZone::systemTimeZoneId(), bridge = m_bridge.get()](
-                       CalendarThread& owner) {
+    m_bridge->post([id, from, to, zone = QTimeZone::systemTimeZoneId(),
+                    bridge = m_bridge.get()](CalendarThread& owner) {
         CalendarFetch found = owner.fetch(from, to, zone);
         bridge->toMain<DesktopCalendarBackend>(
             [id, found = std::move(found)](DesktopCalendarBackend& main) { main.fetched(id, found); });

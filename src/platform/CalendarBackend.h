@@ -24,8 +24,7 @@ struct CalendarInstance
 };
 
 // What one fetch found.
-struct CalendarFetch
-{
+struct CalendarFetch {
     QList<CalendarInstance> instances;
     // Every enabled calendar was read. False while the service behind a
     // calendar is away (it died and is being connected again), and when no

@@ -196,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(store->isLoaded(day));
         QVERIFY(!store->isCurrent(day));
         QCOMPARE(store->events(day).size(), 1);
-        QCOMPARE(store->eventDays(day), QSet<int>{15});
+        QCOMPARE(store->eventDays(day), QSet<int> {15});
         // A month first read while the service is away holds what the others
         // gave, and is not current either.
         store->events(QDate(2024, 7, 1));

@@ -26,7 +26,7 @@ class TestCalendarStoreOutage : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<CalendarServiceFixture> m_service;
     QString m_personal;
-    const QDate m_day{2024, 3, 15};
+    const QDate m_day {2024, 3, 15};
 
     static QString vevent(const QString& uid, const QString& lines)
     {
@@ -35,8 +35,8 @@ class TestCalendarStoreOutage : public QObject
 
     std::unique_ptr<CalendarStore> makeStore()
     {
-        auto store = std::make_unique<CalendarStore>(
-            CalendarBackend::createDesktop(m_dir.filePath(QStringLiteral("consent"))));
+        auto store =
+            std::make_unique<CalendarStore>(CalendarBackend::createDesktop(m_dir.filePath(QStringLiteral("consent"))));
         store->setAnswerWait(kShortWaitMs);
         store->requestAccess();
         return store;

@@ -225,8 +225,8 @@ QDateTime CalendarServiceFixture::eventTime(const QString& calendarUid, const QS
     QDateTime moment;
     const ICalPropertyKind kind = end ? I_CAL_DTEND_PROPERTY : I_CAL_DTSTART_PROPERTY;
     ICalProperty* property = i_cal_component_get_first_property(event, kind);
-    ICalTime* time = property ? (end ? i_cal_property_get_dtend(property) : i_cal_property_get_dtstart(property))
-                              : nullptr;
+    ICalTime* time =
+        property ? (end ? i_cal_property_get_dtend(property) : i_cal_property_get_dtstart(property)) : nullptr;
     ICalParameter* tzid = property ? i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER) : nullptr;
     ICalTimezone* zone = nullptr;
     if (tzid)

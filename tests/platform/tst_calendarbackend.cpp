@@ -396,17 +396,17 @@ private Q_SLOTS:
         // 02:00 to 02:59 come twice on 25 October 2026 in Berlin: first in
         // summer time (UTC+2), then in winter time (UTC+1).
         QTest::newRow("the first 02:30") << QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC)
-                                         << QStringList{"DTSTART:20261025T003000Z", "DTEND:20261025T013000Z"};
+                                         << QStringList {"DTSTART:20261025T003000Z", "DTEND:20261025T013000Z"};
         QTest::newRow("the first 02:00") << QDateTime(QDate(2026, 10, 25), QTime(0, 0), Qt::UTC)
-                                         << QStringList{"DTSTART:20261025T000000Z", "DTEND:20261025T010000Z"};
+                                         << QStringList {"DTSTART:20261025T000000Z", "DTEND:20261025T010000Z"};
         QTest::newRow("the first 02:59") << QDateTime(QDate(2026, 10, 25), QTime(0, 59), Qt::UTC)
-                                         << QStringList{"DTSTART:20261025T005900Z", "DTEND:20261025T015900Z"};
-        QTest::newRow("01:30 summer time") << QDateTime(QDate(2026, 10, 24), QTime(23, 30), Qt::UTC)
-                                           << QStringList{"DTSTART" + zoned + "20261025T013000",
-                                                          "DTEND:20261025T003000Z"};
-        QTest::newRow("the second 02:30") << QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::UTC)
-                                          << QStringList{"DTSTART:20261025T013000Z",
-                                                         "DTEND" + zoned + "20261025T033000"};
+                                         << QStringList {"DTSTART:20261025T005900Z", "DTEND:20261025T015900Z"};
+        QTest::newRow("01:30 summer time")
+            << QDateTime(QDate(2026, 10, 24), QTime(23, 30), Qt::UTC)
+            << QStringList {"DTSTART" + zoned + "20261025T013000", "DTEND:20261025T003000Z"};
+        QTest::newRow("the second 02:30")
+            << QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::UTC)
+            << QStringList {"DTSTART:20261025T013000Z", "DTEND" + zoned + "20261025T033000"};
     }
 
     void anHourAddedWhenTheClocksGoBackLastsAnHour()
@@ -449,12 +449,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("stepDays");
         QTest::addColumn<QDate>("excluded");
         QTest::newRow("daily from 27 March") << "RRULE:FREQ=DAILY" << QDate(2026, 3, 27) << 1 << QDate();
-        QTest::newRow("daily from the day that skips it")
-            << "RRULE:FREQ=DAILY" << QDate(2026, 3, 29) << 1 << QDate();
+        QTest::newRow("daily from the day that skips it") << "RRULE:FREQ=DAILY" << QDate(2026, 3, 29) << 1 << QDate();
         QTest::newRow("weekly on Sundays") << "RRULE:FREQ=WEEKLY" << QDate(2026, 3, 22) << 7 << QDate();
-        QTest::newRow("daily without 30 March")
-            << "RRULE:FREQ=DAILY\r\nEXDATE;TZID=Europe/Berlin:20260330T023000" << QDate(2026, 3, 27) << 1
-            << QDate(2026, 3, 30);
+        QTest::newRow("daily without 30 March") << "RRULE:FREQ=DAILY\r\nEXDATE;TZID=Europe/Berlin:20260330T023000"
+                                                << QDate(2026, 3, 27) << 1 << QDate(2026, 3, 30);
     }
 
     void aSeriesKeepsItsTimeAfterTheSpringChange()
@@ -467,10 +465,10 @@ private Q_SLOTS:
         QVERIFY(m_service->clear(m_personal));
         QSignalSpy changed(m_backend.get(), &CalendarBackend::calendarsChanged);
         const QString start = first.toString(QStringLiteral("yyyyMMdd"));
-        QVERIFY(m_service->addEvent(m_personal, vevent(QStringLiteral("series"),
-                                                       "SUMMARY:Night shift\r\nDTSTART;TZID=Europe/Berlin:" + start
-                                                           + "T023000\r\nDTEND;TZID=Europe/Berlin:" + start
-                                                           + "T030000\r\n" + rule + "\r\n")));
+        QVERIFY(m_service->addEvent(
+            m_personal, vevent(QStringLiteral("series"), "SUMMARY:Night shift\r\nDTSTART;TZID=Europe/Berlin:" + start
+                                                             + "T023000\r\nDTEND;TZID=Europe/Berlin:" + start
+                                                             + "T030000\r\n" + rule + "\r\n")));
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20'000);
 
         // March whole, and April, as the tool asks for them.

@@ -201,8 +201,7 @@ void NewEventForm::keyPressEvent(QKeyEvent* event)
         event->accept();
         Q_EMIT cancelRequested();
         return;
-    default:
-        QWidget::keyPressEvent(event);
+    default: QWidget::keyPressEvent(event);
     }
 }
 
