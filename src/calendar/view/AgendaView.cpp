@@ -148,6 +148,7 @@ AgendaView::AgendaView(QWidget* parent) : QScrollArea(parent)
     setObjectName(QStringLiteral("calendar.agenda"));
     setAccessibleName(QStringLiteral("Events"));
     setFocusPolicy(Qt::NoFocus);
+    Kit::trackKeyboardFocus(this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -174,6 +175,29 @@ AgendaView::AgendaView(QWidget* parent) : QScrollArea(parent)
     // setWidget fills the content's background; the agenda lies on the page.
     m_column->setAutoFillBackground(false);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &AgendaView::updateTabStop);
+}
+
+bool AgendaView::viewportEvent(QEvent* event)
+{
+    const bool handled = QScrollArea::viewportEvent(event);
+    // Reached with Tab, the agenda shows that the keys now scroll it.
+    if (event->type() == QEvent::Paint && Kit::showsFocusMark(this)) {
+        QPainter p(viewport());
+        Kit::paintFocusMark(p, QRectF(viewport()->rect()), 8, palette());
+    }
+    return handled;
+}
+
+void AgendaView::focusInEvent(QFocusEvent* event)
+{
+    QScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void AgendaView::focusOutEvent(QFocusEvent* event)
+{
+    QScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void AgendaView::updateTabStop()

@@ -87,6 +87,11 @@ public:
     // The line above the rows, or empty.
     QString note() const;
 
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void clearRows();
     void showMessage(const QString& text);

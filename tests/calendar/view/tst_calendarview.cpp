@@ -268,8 +268,9 @@ private Q_SLOTS:
         QStringList names = stops();
         QVERIFY2(!names.contains(QString()), qPrintable(names.join(QLatin1String(" | "))));
         QVERIFY2(names.contains(QStringLiteral("Events")), qPrintable(names.join(QLatin1String(" | "))));
-        // The keys scroll it.
+        // The keys scroll it, and it shows that they do.
         tool->view->agenda()->setFocus(Qt::TabFocusReason);
+        QVERIFY(Kit::showsFocusMark(tool->view->agenda()));
         QTest::keyClick(tool->view->agenda(), Qt::Key_PageDown);
         QVERIFY(tool->view->agenda()->verticalScrollBar()->value() > 0);
 
