@@ -581,7 +581,7 @@ struct FetchPart
     std::vector<Found> found;
     QColor color;
     // The event being expanded.
-    const EventShape* shape = nullptr;
+    EventShape* shape = nullptr;
     bool detached = false;
 };
 // The backend's state on the calendar thread: the registry, the calendars and
@@ -682,6 +682,8 @@ public:
         ICalTime* spanEnd = i_cal_time_new_from_timet_with_zone(end, FALSE, utc);
         FetchPart part;
         part.color = color;
+        const bool storesOccurrences =
+            e_client_check_capability(E_CLIENT(client), E_CAL_STATIC_CAPABILITY_RECURRENCES_NO_MASTER);
         // Changed occurrences by event: the moments of the ones they replace.
         std::map<QString, std::vector<qint64>> replaced;
         // Stable addresses: occurrences point at their event's series.
@@ -702,10 +704,27 @@ public:
                 g_object_unref(recurrenceId);
                 part.detached = true;
             }
+            // A changed occurrence, and every event of a calendar that stores
+            // each occurrence on its own, is one occurrence, whatever rule it
+            // carries along from its series.
+            GObjectRef<ICalComponent> single;
+            if ((part.detached || storesOccurrences)
+                && i_cal_component_count_properties(event, I_CAL_RRULE_PROPERTY)
+                           + i_cal_component_count_properties(event, I_CAL_RDATE_PROPERTY)
+                       > 0) {
+                single.reset(i_cal_component_clone(event));
+                for (ICalPropertyKind kind : {I_CAL_RRULE_PROPERTY, I_CAL_RDATE_PROPERTY}) {
+                    while (ICalProperty* rule = i_cal_component_get_first_property(single.get(), kind)) {
+                        i_cal_component_remove_property(single.get(), rule);
+                        g_object_unref(rule);
+                    }
+                }
+                part.shape->series.reset();
+            }
             GError* expandError = nullptr;
-            e_cal_recur_generate_instances_sync(event, spanStart, spanEnd, &CalendarThread::instanceFound, &part,
-                                                &e_cal_client_tzlookup_cb, client, localZone, m_bridge.cancel,
-                                                &expandError);
+            e_cal_recur_generate_instances_sync(single ? single.get() : event, spanStart, spanEnd,
+                                                &CalendarThread::instanceFound, &part, &e_cal_client_tzlookup_cb,
+                                                client, localZone, m_bridge.cancel, &expandError);
             g_clear_error(&expandError);
         }
         g_object_unref(spanStart);
