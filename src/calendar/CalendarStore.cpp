@@ -10,12 +10,22 @@
 using Status = CalendarBackend::Status;
 
 CalendarStore::CalendarStore(std::unique_ptr<CalendarBackend> backend, QObject* parent)
-    : QObject(parent), m_backend(std::move(backend))
+    : QObject(parent)
+    , m_backend(std::move(backend))
+    , m_answerTimer(new QTimer(this))
 {
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setInterval(kAnswerWaitMs);
+    connect(m_answerTimer, &QTimer::timeout, this, [this] {
+        if (connecting() || m_fetching)
+            setOverdue(true);
+    });
     connect(m_backend.get(), &CalendarBackend::statusChanged, this, &CalendarStore::backendStatusChanged);
     connect(m_backend.get(), &CalendarBackend::calendarsChanged, this, &CalendarStore::calendarsChanged);
     if (m_backend->consentGiven())
         m_backend->connectService();
+    if (connecting())
+        m_answerTimer->start();
 }
 
 CalendarStore::~CalendarStore() = default;
@@ -30,11 +40,23 @@ bool CalendarStore::serviceUnavailable() const
     return m_backend->consentGiven() && m_backend->status() == Status::unreachable;
 }
 
+bool CalendarStore::notAnswering() const
+{
+    if (!m_backend->consentGiven())
+        return false;
+    return m_overdue || (m_authorized && m_missing);
+}
+
+void CalendarStore::setAnswerWait(int ms)
+{
+    m_answerTimer->setInterval(ms);
+}
+
 QList<AgendaEvent> CalendarStore::events(QDate on) const
 {
     if (!m_authorized || !on.isValid())
         return {};
-    want(on);
+    want(on, false);
     return m_index.events(on);
 }
 
@@ -42,16 +64,25 @@ QSet<int> CalendarStore::eventDays(QDate inMonthOf) const
 {
     if (!m_authorized || !inMonthOf.isValid())
         return {};
-    // The months either side too, so the chevrons rarely wait.
-    want(inMonthOf.addMonths(-1));
-    want(inMonthOf.addMonths(1));
-    want(inMonthOf);
+    want(inMonthOf, false);
+    // The months either side too, so the chevrons rarely wait; they come
+    // after every month that is shown.
+    want(inMonthOf.addMonths(-1), true);
+    want(inMonthOf.addMonths(1), true);
     return m_index.eventDays(inMonthOf);
 }
 
 bool CalendarStore::isLoaded(QDate day) const
 {
     return m_authorized && m_index.hasMonth(day);
+}
+
+bool CalendarStore::isCurrent(QDate day) const
+{
+    if (!isLoaded(day))
+        return false;
+    const auto state = m_months.constFind(CalendarDays::monthKey(day));
+    return state != m_months.cend() && state->current;
 }
 
 void CalendarStore::requestAccess()
@@ -108,6 +139,8 @@ void CalendarStore::setAuthorized(bool authorized)
         // Nothing read under the old answer is kept.
         m_index.clear();
         m_months.clear();
+        m_fetching = false;
+        m_missing = false;
         ++m_epoch;
     }
     if (m_authorized == authorized)
@@ -118,6 +151,12 @@ void CalendarStore::setAuthorized(bool authorized)
 
 void CalendarStore::backendStatusChanged()
 {
+    if (connecting()) {
+        m_answerTimer->start();
+    } else if (!m_fetching) {
+        m_answerTimer->stop();
+        setOverdue(false);
+    }
     Q_EMIT connectionChanged();
     // Reaching the service, or failing to, answers the access request (also
     // the one implied by a consent given in an earlier run).
@@ -136,47 +175,106 @@ void CalendarStore::calendarsChanged()
         if (it->fetching)
             it->stale = true;
         else
-            fetch(it.key());
+            queue(it.key());
     }
+    fetchNext();
 }
 
-void CalendarStore::want(QDate day) const
+void CalendarStore::want(QDate day, bool nearby) const
 {
     if (!day.isValid())
         return;
     const int key = CalendarDays::monthKey(day);
     MonthState& state = m_months[key];
     state.lastUse = ++m_uses;
+    state.nearby = nearby;
     if (!state.fetching && !m_index.hasMonth(day))
-        fetch(key);
+        queue(key);
+    fetchNext();
 }
 
-void CalendarStore::fetch(int key) const
+void CalendarStore::queue(int key) const
 {
-    MonthState& state = m_months[key];
-    state.fetching = true;
-    state.stale = false;
+    m_months[key].queued = true;
+}
+
+void CalendarStore::fetchNext() const
+{
+    if (m_fetching)
+        return;
+    // A shown month before any neighbour; among equals the one asked last,
+    // as that is what the user looks at now.
+    auto next = m_months.end();
+    for (auto it = m_months.begin(); it != m_months.end(); ++it) {
+        if (!it->queued)
+            continue;
+        if (next == m_months.end() || (next->nearby && !it->nearby)
+            || (next->nearby == it->nearby && it->lastUse > next->lastUse))
+            next = it;
+    }
+    if (next == m_months.end())
+        return;
+    const int key = next.key();
+    next->queued = false;
+    next->fetching = true;
+    next->stale = false;
+    m_fetching = true;
     const QDate first = CalendarDays::monthFromKey(key);
     auto* self = const_cast<CalendarStore*>(this);
+    if (!m_answerTimer->isActive())
+        m_answerTimer->start();
     const quint64 epoch = m_epoch;
     m_backend->fetchInstances(CalendarDays::dayStart(first), CalendarDays::dayStart(first.addMonths(1)), self,
-                              [self, key, epoch](QList<CalendarInstance> instances) {
-                                  self->arrived(key, epoch, instances);
-                              });
+                              [self, key, epoch](CalendarFetch found) { self->arrived(key, epoch, found); });
 }
 
-void CalendarStore::arrived(int key, quint64 epoch, const QList<CalendarInstance>& instances)
+void CalendarStore::arrived(int key, quint64 epoch, const CalendarFetch& found)
 {
-    const auto state = m_months.find(key);
-    if (epoch != m_epoch || state == m_months.end())
+    if (epoch != m_epoch)
         return;
-    state->fetching = false;
-    const bool changed = m_index.setMonth(CalendarDays::monthFromKey(key), instances);
-    if (state->stale)
-        fetch(key);
+    m_fetching = false;
+    m_answerTimer->stop();
+    if (!connecting())
+        setOverdue(false);
+    const auto state = m_months.find(key);
+    bool changed = false;
+    if (state != m_months.end()) {
+        state->fetching = false;
+        const QDate month = CalendarDays::monthFromKey(key);
+        // An answer that misses a calendar doesn't replace a whole one read
+        // before: what was known stays, marked as not current.
+        if (found.complete || !state->whole || !m_index.hasMonth(month)) {
+            changed = m_index.setMonth(month, found.instances);
+            state->whole = found.complete;
+        }
+        if (state->current != found.complete) {
+            state->current = found.complete;
+            changed = true;
+        }
+        if (state->stale)
+            queue(key);
+    }
+    setMissing(!found.complete);
     evict();
+    fetchNext();
     if (changed)
         raiseVersion();
+}
+
+void CalendarStore::setOverdue(bool overdue)
+{
+    if (m_overdue == overdue)
+        return;
+    m_overdue = overdue;
+    Q_EMIT connectionChanged();
+}
+
+void CalendarStore::setMissing(bool missing)
+{
+    if (m_missing == missing)
+        return;
+    m_missing = missing;
+    Q_EMIT connectionChanged();
 }
 
 void CalendarStore::evict()

@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,24 @@ constexpr auto kTeardownWait = std::chrono::milliseconds(300);
 constexpr int kSaveAnswerMs = 30'000;
 // The longest pause before connecting again to a calendar whose service died.
 constexpr int kMaxRetryMs = 60'000;
+// The calendar process's names on the session bus lie in this namespace.
+constexpr char kServiceNamespace[] = "org.gnome.evolution.dataserver";
+constexpr char kCalendarServicePrefix[] = "org.gnome.evolution.dataserver.Calendar";
+// The calendar every registry of a running service holds.
+constexpr char kBuiltinCalendar[] = "system-calendar";
+
+// The default calendar for new events, if the registry knows any. A registry
+// without a service behind it is empty, and asking it for its default logs
+// complaints of the library: it is asked only when it holds the built-in
+// calendar that every running service has.
+ESource* refDefaultCalendar(ESourceRegistry* registry)
+{
+    ESource* builtin = registry ? e_source_registry_ref_source(registry, kBuiltinCalendar) : nullptr;
+    if (!builtin)
+        return nullptr;
+    g_object_unref(builtin);
+    return e_source_registry_ref_default_calendar(registry);
+}
 
 template<typename T>
 struct GObjectRef
@@ -120,6 +139,20 @@ qint64 zonedWallToUtc(ICalTimezone* zone, qint64 wall)
     return first ? *first : wall - offsets[0];
 }
 
+// Whether the clocks of `zone` show a wall time (seconds as if UTC) twice.
+bool wallTimeIsAmbiguous(ICalTimezone* zone, qint64 wall)
+{
+    const qint64 offsets[] = {offsetAt(zone, wall - 86400), offsetAt(zone, wall), offsetAt(zone, wall + 86400)};
+    std::vector<qint64> moments;
+    for (qint64 offset : offsets) {
+        const qint64 candidate = wall - offset;
+        if (offsetAt(zone, candidate) == offset
+            && std::find(moments.begin(), moments.end(), candidate) == moments.end())
+            moments.push_back(candidate);
+    }
+    return moments.size() > 1;
+}
+
 // A length in hours, minutes and seconds (DURATION) is elapsed time, also
 // across a clock change; the library adds it to the wall clock instead.
 // Days and weeks are calendar days, which the library gets right.
@@ -136,6 +169,82 @@ std::optional<qint64> exactDuration(ICalComponent* component)
     g_clear_object(&duration);
     g_object_unref(property);
     return exact;
+}
+
+// A time's wall-clock fields counted as seconds as if they were UTC.
+qint64 wallSecs(ICalTime* time)
+{
+    gint year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    i_cal_time_get_date(time, &year, &month, &day);
+    i_cal_time_get_time(time, &hour, &minute, &second);
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, std::min(second, 59)), Qt::UTC).toSecsSinceEpoch();
+}
+
+// The rule of a recurring event whose every occurrence keeps the start's time
+// of day in its zone: one RRULE of days or longer without hours, minutes or
+// seconds of its own, no extra dates, and a start with a zone. The library's
+// expansion drifts for these after an occurrence that falls into a skipped
+// hour (daily at 02:30: the day after the spring change comes out at 03:30),
+// so their occurrences are put back on the start's time of day.
+struct Series {
+    qint64 wallTimeOfDay = 0; // seconds after midnight
+    // The excluded occurrences' wall times in the start's zone, and their
+    // moments where they were given in UTC.
+    std::vector<qint64> exdateWalls;
+    std::vector<qint64> exdateMoments;
+};
+
+std::optional<Series> seriesOf(ICalComponent* event)
+{
+    if (i_cal_component_count_properties(event, I_CAL_RRULE_PROPERTY) != 1
+        || i_cal_component_count_properties(event, I_CAL_RDATE_PROPERTY) != 0
+        || i_cal_component_count_properties(event, I_CAL_RECURRENCEID_PROPERTY) != 0)
+        return std::nullopt;
+    ICalProperty* start = i_cal_component_get_first_property(event, I_CAL_DTSTART_PROPERTY);
+    if (!start)
+        return std::nullopt;
+    ICalParameter* tzid = i_cal_property_get_first_parameter(start, I_CAL_TZID_PARAMETER);
+    ICalTime* time = i_cal_property_get_dtstart(start);
+    std::optional<Series> series;
+    if (tzid && time && !i_cal_time_is_date(time) && !i_cal_time_is_utc(time)) {
+        series = Series {wallSecs(time) % 86400, {}, {}};
+        if (series->wallTimeOfDay < 0)
+            series->wallTimeOfDay += 86400;
+    }
+    g_clear_object(&time);
+    g_clear_object(&tzid);
+    g_object_unref(start);
+    if (!series)
+        return std::nullopt;
+
+    ICalProperty* ruleProperty = i_cal_component_get_first_property(event, I_CAL_RRULE_PROPERTY);
+    ICalRecurrence* rule = ruleProperty ? i_cal_property_get_rrule(ruleProperty) : nullptr;
+    bool keepsTime = false;
+    if (rule) {
+        const ICalRecurrenceFrequency freq = i_cal_recurrence_get_freq(rule);
+        keepsTime = (freq == I_CAL_DAILY_RECURRENCE || freq == I_CAL_WEEKLY_RECURRENCE
+                     || freq == I_CAL_MONTHLY_RECURRENCE || freq == I_CAL_YEARLY_RECURRENCE)
+                    && i_cal_recurrence_get_by_hour(rule, 0) == I_CAL_RECURRENCE_ARRAY_MAX
+                    && i_cal_recurrence_get_by_minute(rule, 0) == I_CAL_RECURRENCE_ARRAY_MAX
+                    && i_cal_recurrence_get_by_second(rule, 0) == I_CAL_RECURRENCE_ARRAY_MAX;
+    }
+    g_clear_object(&rule);
+    g_clear_object(&ruleProperty);
+    if (!keepsTime)
+        return std::nullopt;
+
+    for (ICalProperty* exdate = i_cal_component_get_first_property(event, I_CAL_EXDATE_PROPERTY); exdate;) {
+        if (ICalTime* excluded = i_cal_property_get_exdate(exdate)) {
+            if (i_cal_time_is_utc(excluded))
+                series->exdateMoments.push_back(qint64(i_cal_time_as_timet(excluded)));
+            else if (!i_cal_time_is_date(excluded))
+                series->exdateWalls.push_back(wallSecs(excluded));
+            g_object_unref(excluded);
+        }
+        g_object_unref(exdate);
+        exdate = i_cal_component_get_next_property(event, I_CAL_EXDATE_PROPERTY);
+    }
+    return series;
 }
 
 // An instance time as a local date-time. Dates are whole local days; times
@@ -268,6 +377,8 @@ struct Calendar
     GObjectRef<ECalClientView> view;
     QColor color;
     bool connecting = false;
+    // Its service went away, and it has not been connected again since.
+    bool lost = false;
     std::vector<gulong> viewHandlers;
     gulong diedHandler = 0;
     // The zone last given to the client for times without one.
@@ -356,7 +467,7 @@ public:
             Qt::QueuedConnection);
     }
 
-    void fetched(quint64 id, const QList<CalendarInstance>& instances) { answer(m_fetches, id, instances); }
+    void fetched(quint64 id, const CalendarFetch& found) { answer(m_fetches, id, found); }
     void saved(quint64 id, bool ok) { answer(m_saves, id, ok); }
 
 private:
@@ -443,14 +554,36 @@ struct SignalTarget
     std::weak_ptr<Bridge> bridge;
 };
 
+// What one stored event gives each of its occurrences.
+struct EventShape {
+    // Its length in elapsed time where it starts at a time of day: the span
+    // between DTSTART and DTEND as moments, or a DURATION in hours and
+    // minutes. The library works it out on the wall clock instead, and gets
+    // it wrong across a clock change.
+    std::optional<qint64> exactLength;
+    std::optional<Series> series;
+};
+
 // One fetch's gathering over one calendar.
 struct FetchPart
 {
-    QList<CalendarInstance>* into;
+    struct Found {
+        CalendarInstance instance;
+        // The event's rule keeps a time of day in `zone`: the wall time the
+        // library gave, counted as if it were UTC, for putting back a drifted
+        // occurrence.
+        const Series* series = nullptr;
+        ICalTimezone* zone = nullptr;
+        qint64 wallStart = 0;
+        // From a changed occurrence (an event with a RECURRENCE-ID).
+        bool detached = false;
+    };
+    std::vector<Found> found;
     QColor color;
-    QDateTime from, to;
+    // The event being expanded.
+    EventShape* shape = nullptr;
+    bool detached = false;
 };
-
 // The backend's state on the calendar thread: the registry, the calendars and
 // their clients. Every method runs there, and so does every callback of the
 // library, through the thread's own main context.
@@ -469,6 +602,7 @@ public:
         dropRegistry();
         m_ready = false;
         ++m_attempt;
+        watchServiceName();
         // Made here, and not through the asynchronous call: that one sets the
         // registry up on a worker thread, which then reports the calendars'
         // changes on the application's main thread instead of on this one.
@@ -478,11 +612,12 @@ public:
         registryOpened(std::move(registry));
     }
 
-    QList<CalendarInstance> fetch(const QDateTime& from, const QDateTime& to, const QByteArray& zoneId)
+    CalendarFetch fetch(const QDateTime& from, const QDateTime& to, const QByteArray& zoneId)
     {
-        QList<CalendarInstance> found;
+        CalendarFetch result;
         if (m_closed || !m_ready)
-            return found;
+            return result;
+        result.complete = true;
         // Taken first: nothing that happens during the expansion may pull a
         // client from under it.
         struct Source
@@ -493,6 +628,10 @@ public:
         std::vector<Source> sources;
         ICalTimezone* zone = zoneFor(zoneId);
         for (auto& calendar : m_calendars) {
+            // A calendar whose service went away, or that is still coming up,
+            // is missing from this answer.
+            if (calendar->lost || calendar->connecting)
+                result.complete = false;
             if (!calendar->client)
                 continue;
             // Without it, times without a zone come back as UTC.
@@ -507,13 +646,200 @@ public:
         const time_t start = time_t(from.toSecsSinceEpoch() - 86400);
         const time_t end = time_t(to.toSecsSinceEpoch() + 86400);
         for (const Source& source : sources) {
-            if (m_closed || g_cancellable_is_cancelled(m_bridge.cancel))
+            if (m_closed || g_cancellable_is_cancelled(m_bridge.cancel)) {
+                result.complete = false;
                 break;
-            FetchPart part{&found, source.color, from, to};
-            e_cal_client_generate_instances_sync(source.client.get(), start, end, m_bridge.cancel,
-                                                 &CalendarThread::instanceFound, &part);
+            }
+            if (!expand(source.client.get(), source.color, start, end, zone, from, to, result.instances))
+                result.complete = false;
         }
-        return found;
+        return result;
+    }
+
+    // Every occurrence of a calendar's events in a span, appended to `into`;
+    // false when the service did not answer. The events are listed in one
+    // request and expanded here, where what the library loses on the way is
+    // still at hand: the event's own times, for its length in elapsed time
+    // and its series' time of day.
+    bool expand(ECalClient* client, const QColor& color, time_t start, time_t end, ICalTimezone* localZone,
+                const QDateTime& from, const QDateTime& to, QList<CalendarInstance>& into)
+    {
+        gchar* since = isodate_from_time_t(start);
+        gchar* until = isodate_from_time_t(end);
+        gchar* query = g_strdup_printf("(occur-in-time-range? (make-time \"%s\") (make-time \"%s\"))", since, until);
+        g_free(since);
+        g_free(until);
+        GSList* events = nullptr;
+        GError* error = nullptr;
+        const bool ok = e_cal_client_get_object_list_sync(client, query, &events, m_bridge.cancel, &error);
+        g_free(query);
+        g_clear_error(&error);
+        if (!ok)
+            return false;
+
+        ICalTimezone* utc = i_cal_timezone_get_utc_timezone();
+        ICalTime* spanStart = i_cal_time_new_from_timet_with_zone(start, FALSE, utc);
+        ICalTime* spanEnd = i_cal_time_new_from_timet_with_zone(end, FALSE, utc);
+        FetchPart part;
+        part.color = color;
+        const bool storesOccurrences =
+            e_client_check_capability(E_CLIENT(client), E_CAL_STATIC_CAPABILITY_RECURRENCES_NO_MASTER);
+        // Changed occurrences by event: the moments of the ones they replace.
+        std::map<QString, std::vector<qint64>> replaced;
+        // Stable addresses: occurrences point at their event's series.
+        std::vector<std::unique_ptr<EventShape>> shapes;
+        for (GSList* it = events; it; it = it->next) {
+            auto* event = static_cast<ICalComponent*>(it->data);
+            if (i_cal_component_isa(event) != I_CAL_VEVENT_COMPONENT)
+                continue;
+            shapes.push_back(std::make_unique<EventShape>(
+                EventShape {exactLength(event, client, m_bridge.cancel), seriesOf(event)}));
+            part.shape = shapes.back().get();
+            part.detached = false;
+            if (ICalProperty* recurrenceId = i_cal_component_get_first_property(event, I_CAL_RECURRENCEID_PROPERTY)) {
+                ICalTime* replacedTime = i_cal_property_get_recurrenceid(recurrenceId);
+                if (const std::optional<qint64> moment = momentOf(recurrenceId, replacedTime, client, m_bridge.cancel))
+                    replaced[fromUtf8(i_cal_component_get_uid(event))].push_back(*moment);
+                g_clear_object(&replacedTime);
+                g_object_unref(recurrenceId);
+                part.detached = true;
+            }
+            // A changed occurrence, and every event of a calendar that stores
+            // each occurrence on its own, is one occurrence, whatever rule it
+            // carries along from its series.
+            GObjectRef<ICalComponent> single;
+            if ((part.detached || storesOccurrences)
+                && i_cal_component_count_properties(event, I_CAL_RRULE_PROPERTY)
+                           + i_cal_component_count_properties(event, I_CAL_RDATE_PROPERTY)
+                       > 0) {
+                single.reset(i_cal_component_clone(event));
+                for (ICalPropertyKind kind : {I_CAL_RRULE_PROPERTY, I_CAL_RDATE_PROPERTY}) {
+                    while (ICalProperty* rule = i_cal_component_get_first_property(single.get(), kind)) {
+                        i_cal_component_remove_property(single.get(), rule);
+                        g_object_unref(rule);
+                    }
+                }
+                part.shape->series.reset();
+            }
+            GError* expandError = nullptr;
+            e_cal_recur_generate_instances_sync(single ? single.get() : event, spanStart, spanEnd,
+                                                &CalendarThread::instanceFound, &part, &e_cal_client_tzlookup_cb,
+                                                client, localZone, m_bridge.cancel, &expandError);
+            g_clear_error(&expandError);
+        }
+        g_object_unref(spanStart);
+        g_object_unref(spanEnd);
+
+        // An occurrence is there once, however the library came to it twice
+        // (a start in the skipped hour and the rule's first day, put back on
+        // the same moment).
+        std::set<std::pair<QString, qint64>> seen;
+        for (FetchPart::Found& found : part.found) {
+            if (found.series && !keepSeriesTime(found))
+                continue;
+            if (!seen.emplace(found.instance.eventId + QLatin1Char(found.detached ? 'd' : 'm'),
+                              found.instance.start.toSecsSinceEpoch())
+                     .second)
+                continue;
+            if (!found.detached) {
+                const auto changed = replaced.find(found.instance.eventId);
+                if (changed != replaced.end()
+                    && std::find(changed->second.begin(), changed->second.end(),
+                                 found.instance.start.toSecsSinceEpoch())
+                           != changed->second.end())
+                    continue;
+            }
+            if (overlaps(found.instance, from, to))
+                into.append(std::move(found.instance));
+        }
+        g_slist_free_full(events, g_object_unref);
+        return true;
+    }
+
+    // A time of an event as a moment: in UTC, in the zone its TZID names, or
+    // on the local wall clock; none for a date.
+    static std::optional<qint64> momentOf(ICalProperty* property, ICalTime* time, ECalClient* client,
+                                          GCancellable* cancel)
+    {
+        if (!time || i_cal_time_is_null_time(time) || i_cal_time_is_date(time))
+            return std::nullopt;
+        if (i_cal_time_is_utc(time))
+            return qint64(i_cal_time_as_timet(time));
+        const qint64 wall = wallSecs(time);
+        std::optional<qint64> moment;
+        if (ICalParameter* tzid = i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER)) {
+            const gchar* id = i_cal_parameter_get_tzid(tzid);
+            ICalTimezone* zone = id ? e_cal_client_tzlookup_cb(id, client, cancel, nullptr) : nullptr;
+            if (!zone && id)
+                zone = i_cal_timezone_get_builtin_timezone(id);
+            if (zone)
+                moment = zonedWallToUtc(zone, wall);
+            g_object_unref(tzid);
+        }
+        if (!moment) {
+            const QDateTime utcWall = QDateTime::fromSecsSinceEpoch(wall, Qt::UTC);
+            moment = QDateTime(utcWall.date(), utcWall.time()).toSecsSinceEpoch();
+        }
+        return moment;
+    }
+
+    // An event's length in elapsed seconds, where it starts at a time of day.
+    static std::optional<qint64> exactLength(ICalComponent* event, ECalClient* client, GCancellable* cancel)
+    {
+        ICalProperty* startProperty = i_cal_component_get_first_property(event, I_CAL_DTSTART_PROPERTY);
+        if (!startProperty)
+            return std::nullopt;
+        ICalTime* startTime = i_cal_property_get_dtstart(startProperty);
+        std::optional<qint64> length;
+        if (const std::optional<qint64> start = momentOf(startProperty, startTime, client, cancel)) {
+            if (ICalProperty* endProperty = i_cal_component_get_first_property(event, I_CAL_DTEND_PROPERTY)) {
+                ICalTime* endTime = i_cal_property_get_dtend(endProperty);
+                if (const std::optional<qint64> end = momentOf(endProperty, endTime, client, cancel)) {
+                    length = *end - *start;
+                    // A start in the hour the clocks skip reads as the hour
+                    // after: 02:30 to 03:00 that night would end before it
+                    // starts. It lasts what the wall clock says instead.
+                    if (*length < 0 && !i_cal_time_is_utc(startTime) && !i_cal_time_is_utc(endTime))
+                        length = wallSecs(endTime) - wallSecs(startTime);
+                    length = std::max<qint64>(*length, 0);
+                }
+                g_clear_object(&endTime);
+                g_object_unref(endProperty);
+            } else if (i_cal_component_count_properties(event, I_CAL_DURATION_PROPERTY) > 0) {
+                length = exactDuration(event);
+            } else {
+                length = 0; // a time without an end is a moment
+            }
+        }
+        g_clear_object(&startTime);
+        g_object_unref(startProperty);
+        return length;
+    }
+
+    // Puts an occurrence back on its series' wall-clock time where the
+    // library let it drift; false when that occurrence is one the series
+    // excludes.
+    static bool keepSeriesTime(FetchPart::Found& found)
+    {
+        const Series& rule = *found.series;
+        qint64 day = found.wallStart - (found.wallStart % 86400 + 86400) % 86400;
+        const qint64 timeOfDay = found.wallStart - day;
+        if (timeOfDay == rule.wallTimeOfDay)
+            return true;
+        // The drift is forward by the skipped hour, so an occurrence pushed
+        // past midnight belongs to the day before.
+        if (timeOfDay < rule.wallTimeOfDay)
+            day -= 86400;
+        const qint64 wall = day + rule.wallTimeOfDay;
+        if (std::find(rule.exdateWalls.begin(), rule.exdateWalls.end(), wall) != rule.exdateWalls.end())
+            return false;
+        const qint64 moment = zonedWallToUtc(found.zone, wall);
+        if (std::find(rule.exdateMoments.begin(), rule.exdateMoments.end(), moment) != rule.exdateMoments.end())
+            return false;
+        const qint64 shift = moment - found.instance.start.toSecsSinceEpoch();
+        found.instance.start = found.instance.start.addSecs(shift);
+        found.instance.end = found.instance.end.addSecs(shift);
+        return true;
     }
 
     // Saves a new event in the default calendar, in the desktop's time zone.
@@ -521,7 +847,10 @@ public:
              SharedCancel cancel)
     {
         Calendar* target = defaultCalendar();
-        if (m_closed || !target || !target->client || e_client_is_readonly(E_CLIENT(target->client.get()))) {
+        // A read-only calendar is left to the service to refuse: the client's
+        // own flag can stay read-only for good when it connected to a service
+        // that was still starting, though the service then takes the event.
+        if (m_closed || !target || !target->client) {
             answerSave(id, false);
             return;
         }
@@ -537,14 +866,24 @@ public:
         i_cal_component_set_dtstamp(event, stamp);
         g_object_unref(stamp);
         // The times keep the desktop's zone (TZID), as other calendar programs
-        // write them, so that they show the event as one of this zone.
+        // write them, so that they show the event as one of this zone. A wall
+        // time the clocks show twice is written in UTC instead: readers take
+        // it as one of its two moments (iCalendar says the first, the library
+        // itself takes the second), so an hour from 02:30 on the night they go
+        // back would end at that same 02:30 and last nothing.
         auto addTime = [&](ICalProperty* (*make)(ICalTime*), qint64 secs) {
             ICalTime* time = i_cal_time_new_from_timet_with_zone(time_t(secs), FALSE, zone);
-            // libical converts the fields to the zone but leaves the time marked as UTC.
-            i_cal_time_set_timezone(time, zone);
+            const bool zoned = zone != utc && !wallTimeIsAmbiguous(zone, wallSecs(time));
+            if (zoned) {
+                // libical converts the fields to the zone but leaves the time marked as UTC.
+                i_cal_time_set_timezone(time, zone);
+            } else {
+                g_object_unref(time);
+                time = i_cal_time_new_from_timet_with_zone(time_t(secs), FALSE, utc);
+            }
             ICalProperty* property = make(time);
             g_object_unref(time);
-            if (zone != utc)
+            if (zoned)
                 i_cal_property_take_parameter(property, i_cal_parameter_new_tzid(i_cal_timezone_get_tzid(zone)));
             i_cal_component_take_property(event, property);
         };
@@ -569,6 +908,12 @@ public:
         m_ready = false;
         m_calendars.clear();
         dropRegistry();
+        if (m_bus) {
+            if (m_nameWatch)
+                g_dbus_connection_signal_unsubscribe(m_bus.get(), m_nameWatch);
+            m_nameWatch = 0;
+            m_bus.reset();
+        }
     }
 
 private:
@@ -620,7 +965,7 @@ private:
     {
         if (!m_ready || !m_registry)
             return nullptr;
-        GObjectRef<ESource> source(e_source_registry_ref_default_calendar(m_registry.get()));
+        GObjectRef<ESource> source(refDefaultCalendar(m_registry.get()));
         if (!source)
             return nullptr;
         // A disabled default calendar is not among ours: saving there would
@@ -645,7 +990,12 @@ private:
         }
         // Without the service the registry still opens, empty and without a
         // default calendar: that is no calendar service.
-        GObjectRef<ESource> fallback(e_source_registry_ref_default_calendar(self->m_registry.get()));
+        GObjectRef<ESource> fallback(refDefaultCalendar(self->m_registry.get()));
+        if (!fallback) {
+            self->dropRegistry();
+            self->setStatus(CalendarBackend::Status::unreachable);
+            return;
+        }
         self->reconcile();
         if (!fallback || self->m_calendars.empty()) {
             self->dropRegistry();
@@ -773,6 +1123,13 @@ private:
     void connected(Calendar* calendar)
     {
         calendar->connecting = false;
+        if (calendar->client) {
+            calendar->lost = false;
+        } else if (calendar->lost) {
+            // The service is still not there: try again after a longer pause.
+            retryAfter(calendar->retryMs);
+            calendar->retryMs = std::min(calendar->retryMs * 2, kMaxRetryMs);
+        }
         if (m_ready)
             noteChange(); // a calendar added later brings its events
         else
@@ -842,9 +1199,52 @@ private:
             calendar->retryMs = std::min(calendar->retryMs * 2, kMaxRetryMs);
             calendar->release();
             calendar->connecting = false;
-            self->noteChange(); // its events are gone until it is back
+            calendar->lost = true;
+            self->noteChange(); // answers miss its events until it is back
             self->retryAfter(delay);
             return;
+        }
+    }
+
+    // The calendar process's name on the session bus: when a process takes
+    // it again, the calendars that lost theirs are connected at once rather
+    // than after their pause, which grows to a minute.
+    void watchServiceName()
+    {
+        if (m_bus)
+            return;
+        GError* error = nullptr;
+        m_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, m_bridge.cancel, &error));
+        g_clear_error(&error);
+        if (!m_bus)
+            return;
+        m_nameWatch = g_dbus_connection_signal_subscribe(
+            m_bus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+            kServiceNamespace, G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE, &CalendarThread::nameOwnerChanged,
+            new SignalTarget {m_signalTarget}, [](gpointer data) { delete static_cast<SignalTarget*>(data); });
+    }
+
+    static void nameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                 GVariant* parameters, gpointer data)
+    {
+        const gchar* name = nullptr;
+        const gchar* oldOwner = nullptr;
+        const gchar* newOwner = nullptr;
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)")))
+            return;
+        g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+        if (!g_str_has_prefix(name, kCalendarServicePrefix) || !*newOwner)
+            return;
+        hop(static_cast<SignalTarget*>(data), [](CalendarThread& self) { self.serviceCameBack(); });
+    }
+
+    void serviceCameBack()
+    {
+        for (auto& calendar : m_calendars) {
+            if (calendar->lost && !calendar->connecting) {
+                reconcile();
+                return;
+            }
         }
     }
 
@@ -874,23 +1274,32 @@ private:
                                   GCancellable*, GError**)
     {
         auto* part = static_cast<FetchPart*>(data);
-        CalendarInstance instance;
+        FetchPart::Found found;
+        CalendarInstance& instance = found.instance;
         instance.start = toLocal(start);
         // An occurrence without a start has no day to be shown on; the
         // others of the calendar still count.
         if (!instance.start.isValid())
             return TRUE;
-        instance.end = toLocal(end);
-        if (const std::optional<qint64> exact = exactDuration(component); exact && !i_cal_time_is_date(start))
-            instance.end = instance.start.addSecs(*exact);
+        instance.allDay = start && i_cal_time_is_date(start);
+        if (part->shape->exactLength && !instance.allDay)
+            instance.end = instance.start.addSecs(*part->shape->exactLength);
+        else
+            instance.end = toLocal(end);
         if (!instance.end.isValid() || instance.end < instance.start)
             instance.end = instance.start;
-        instance.allDay = start && i_cal_time_is_date(start);
         instance.eventId = fromUtf8(i_cal_component_get_uid(component));
         instance.title = fromUtf8(i_cal_component_get_summary(component));
         instance.color = part->color;
-        if (overlaps(instance, part->from, part->to))
-            part->into->append(std::move(instance));
+        found.detached = part->detached;
+        if (part->shape->series && !instance.allDay && !i_cal_time_is_utc(start)) {
+            if (ICalTimezone* zone = i_cal_time_get_timezone(start)) {
+                found.series = &*part->shape->series;
+                found.zone = zone;
+                found.wallStart = wallSecs(start);
+            }
+        }
+        part->found.push_back(std::move(found));
         return TRUE;
     }
 
@@ -935,6 +1344,8 @@ private:
     int m_attempt = 0;
     GObjectRef<ESourceRegistry> m_registry;
     std::vector<gulong> m_registryHandlers;
+    GObjectRef<GDBusConnection> m_bus;
+    guint m_nameWatch = 0;
     std::vector<std::unique_ptr<Calendar>> m_calendars;
 };
 
@@ -1002,7 +1413,7 @@ void DesktopCalendarBackend::fetchInstances(const QDateTime& from, const QDateTi
                                             InstancesReply reply)
 {
     if (m_status != Status::ready || !from.isValid() || !to.isValid() || from >= to) {
-        answerLater(context, std::move(reply), QList<CalendarInstance>());
+        answerLater(context, std::move(reply), CalendarFetch());
         return;
     }
     const quint64 id = ++m_nextId;
@@ -1010,9 +1421,9 @@ void DesktopCalendarBackend::fetchInstances(const QDateTime& from, const QDateTi
     // The library expands recurrences on the calling thread (a busy month
     // took 50-200 ms here): on the calendar thread, a month switch never
     // waits for it.
-    m_bridge->post([id, from, to, zone = QTimeZone::systemTimeZoneId(), bridge = m_bridge.get()](
-                       CalendarThread& owner) {
-        QList<CalendarInstance> found = owner.fetch(from, to, zone);
+    m_bridge->post([id, from, to, zone = QTimeZone::systemTimeZoneId(),
+                    bridge = m_bridge.get()](CalendarThread& owner) {
+        CalendarFetch found = owner.fetch(from, to, zone);
         bridge->toMain<DesktopCalendarBackend>(
             [id, found = std::move(found)](DesktopCalendarBackend& main) { main.fetched(id, found); });
     });

@@ -23,6 +23,15 @@ struct CalendarInstance
     bool operator==(const CalendarInstance&) const = default;
 };
 
+// What one fetch found.
+struct CalendarFetch {
+    QList<CalendarInstance> instances;
+    // Every enabled calendar was read. False while the service behind a
+    // calendar is away (it died and is being connected again), and when no
+    // service could be asked: a day without instances may not be free then.
+    bool complete = false;
+};
+
 // The user's calendar database. The desktop has no permission prompt for its
 // calendar service, so the layer keeps the user's consent itself, as the
 // platform's own permission record would: nothing is read before the user has
@@ -39,7 +48,7 @@ public:
         unreachable, // no calendar service answered, or it offers no calendar
     };
 
-    using InstancesReply = std::function<void(QList<CalendarInstance>)>;
+    using InstancesReply = std::function<void(CalendarFetch)>;
     using SaveReply = std::function<void(bool saved)>;
 
     explicit CalendarBackend(QObject* parent = nullptr) : QObject(parent) {}
@@ -59,7 +68,8 @@ public:
 
     // Every occurrence, in every enabled calendar, that overlaps [from, to),
     // recurrences expanded. The reply comes once, on the main thread, and not
-    // at all when `context` is gone by then; empty unless ready.
+    // at all when `context` is gone by then; empty and incomplete unless
+    // ready. Requests are served one after another, in the order asked.
     virtual void fetchInstances(const QDateTime& from, const QDateTime& to, QObject* context,
                                 InstancesReply reply) = 0;
 

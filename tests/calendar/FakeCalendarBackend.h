@@ -33,6 +33,8 @@ public:
     bool holdFetches = false;
     bool holdSaves = false;
     bool saveSucceeds = true;
+    // False while a calendar's service is away: answers miss its events.
+    bool complete = true;
     QList<Fetch> pendingFetches;
     QList<Save> pendingSaves;
     QList<Save> saved;
@@ -65,12 +67,13 @@ public:
     {
         const QList<Fetch> due = std::exchange(pendingFetches, {});
         for (const Fetch& f : due) {
-            QList<CalendarInstance> found;
+            CalendarFetch found;
+            found.complete = m_status == Status::ready && complete;
             if (m_status == Status::ready) {
                 for (const CalendarInstance& i : instances) {
                     const bool overlaps = i.start < f.to && (i.end > f.from || (i.end == i.start && i.start >= f.from));
                     if (overlaps)
-                        found.append(i);
+                        found.instances.append(i);
                 }
             }
             QMetaObject::invokeMethod(

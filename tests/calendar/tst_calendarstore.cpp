@@ -118,6 +118,8 @@ private Q_SLOTS:
         QVERIFY(store->authorized());
     }
 
+    // Months come one at a time, the shown one first: the service answers in
+    // order, and a month asked for early must not hold up the one on screen.
     void monthsLoadInTheBackground()
     {
         auto store = grantedStore();
@@ -126,26 +128,89 @@ private Q_SLOTS:
         m_fake->instances = {event("a", QDateTime(day, QTime(9, 0))), event("b", QDateTime(QDate(2024, 4, 2), QTime(9, 0)))};
         m_fake->holdFetches = true;
         const int before = store->version();
+        QVERIFY(store->eventDays(day).isEmpty());
         QVERIFY(store->events(day).isEmpty());
         QVERIFY(!store->isLoaded(day));
-        QVERIFY(store->eventDays(day).isEmpty());
-        // March once, and the months either side of it.
-        QCOMPARE(m_fake->pendingFetches.size(), 3);
+        // March alone goes out; the months either side of it wait for it.
+        QCOMPARE(m_fake->pendingFetches.size(), 1);
         QCOMPARE(m_fake->pendingFetches.first().from, day.addDays(-14).startOfDay());
         QCOMPARE(m_fake->pendingFetches.first().to, QDate(2024, 4, 1).startOfDay());
         store->events(day);
         store->eventDays(day);
-        QCOMPARE(m_fake->fetchCount, 3); // asked again, not fetched again
-        m_fake->releaseFetches();
+        QCOMPARE(m_fake->fetchCount, 1); // asked again, not fetched again
+
+        QList<QDate> order;
+        auto releaseOne = [&] {
+            if (!QTest::qWaitFor([&] { return m_fake->pendingFetches.size() == 1; }))
+                return false;
+            order.append(m_fake->pendingFetches.first().from.date());
+            m_fake->releaseFetches();
+            return true;
+        };
+        QVERIFY(releaseOne());
         QTRY_VERIFY(store->isLoaded(day));
-        QTRY_VERIFY(store->isLoaded(QDate(2024, 4, 1)));
-        QCOMPARE(store->version(), before + 3); // each arrival, February's too: it ends the wait
+        QVERIFY(store->isCurrent(day));
         QCOMPARE(store->events(day).size(), 1);
         QCOMPARE(store->events(day).first().id, QStringLiteral("a-0"));
+        // A neighbour is under way when the user turns to June: June goes
+        // before the other neighbour, and its own come last.
+        QTRY_COMPARE(m_fake->pendingFetches.size(), 1);
+        store->eventDays(QDate(2024, 6, 10));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(releaseOne());
+        QCOMPARE(order.first(), QDate(2024, 3, 1));
+        QCOMPARE(order.at(2), QDate(2024, 6, 1));
+        QCOMPARE(QSet<QDate>(order.begin(), order.end()).size(), 6);
+        QTest::qWait(20);
+        QVERIFY(m_fake->pendingFetches.isEmpty());
+        QVERIFY(store->isLoaded(QDate(2024, 4, 1)));
+        QVERIFY(store->isLoaded(QDate(2024, 2, 1)));
+        QCOMPARE(store->version(), before + 6); // each arrival, empty months too: it ends the wait
         QCOMPARE(store->eventDays(QDate(2024, 4, 20)), QSet<int>{2});
         // A day of a loaded month without events is known to be free.
         QVERIFY(store->isLoaded(QDate(2024, 3, 16)));
+        QVERIFY(store->isCurrent(QDate(2024, 3, 16)));
         QVERIFY(store->events(QDate(2024, 3, 16)).isEmpty());
+    }
+
+    // While a calendar's service is away the store never makes a day look
+    // free: what it knew stays, marked as not current, and it says that the
+    // service isn't answering until a whole answer comes.
+    void aCalendarAwayKeepsWhatWasKnown()
+    {
+        auto store = grantedStore();
+        QVERIFY(store);
+        const QDate day(2024, 3, 15);
+        m_fake->instances = {event("a", QDateTime(day, QTime(9, 0)))};
+        store->events(day);
+        QTRY_VERIFY(store->isCurrent(day));
+        QVERIFY(!store->notAnswering());
+
+        QSignalSpy connection(store.get(), &CalendarStore::connectionChanged);
+        const QList<CalendarInstance> known = m_fake->instances;
+        m_fake->complete = false;
+        m_fake->instances.clear();
+        m_fake->announceChange();
+        QTRY_VERIFY(store->notAnswering());
+        QVERIFY(connection.count() > 0);
+        QVERIFY(store->isLoaded(day));
+        QVERIFY(!store->isCurrent(day));
+        QCOMPARE(store->events(day).size(), 1);
+        QCOMPARE(store->eventDays(day), QSet<int> {15});
+        // A month first read while the service is away holds what the others
+        // gave, and is not current either.
+        store->events(QDate(2024, 7, 1));
+        QTRY_VERIFY(store->isLoaded(QDate(2024, 7, 1)));
+        QVERIFY(!store->isCurrent(QDate(2024, 7, 1)));
+
+        m_fake->complete = true;
+        m_fake->instances = known;
+        m_fake->instances.append(event("b", QDateTime(day, QTime(11, 0))));
+        m_fake->announceChange();
+        QTRY_VERIFY(store->isCurrent(day));
+        QVERIFY(!store->notAnswering());
+        QCOMPARE(store->events(day).size(), 2);
+        QTRY_VERIFY(store->isCurrent(QDate(2024, 7, 1)));
     }
 
     void changesRefreshWhatIsHeld()

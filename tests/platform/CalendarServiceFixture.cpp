@@ -148,6 +148,28 @@ bool CalendarServiceFixture::addEvent(const QString& calendarUid, const QString&
     return ok;
 }
 
+bool CalendarServiceFixture::addEvents(const QString& calendarUid, const QStringList& vevents)
+{
+    ECalClient* c = d->client(calendarUid);
+    if (!c)
+        return false;
+    GSList* components = nullptr;
+    for (const QString& vevent : vevents) {
+        if (ICalComponent* component = i_cal_component_new_from_string(vevent.toUtf8().constData()))
+            components = g_slist_prepend(components, component);
+    }
+    components = g_slist_reverse(components);
+    GSList* uids = nullptr;
+    GError* error = nullptr;
+    const bool ok = e_cal_client_create_objects_sync(c, components, E_CAL_OPERATION_FLAG_NONE, &uids, nullptr, &error);
+    if (error)
+        qWarning("adding events failed: %s", error->message);
+    g_clear_error(&error);
+    g_slist_free_full(uids, g_free);
+    g_slist_free_full(components, g_object_unref);
+    return ok;
+}
+
 bool CalendarServiceFixture::clear(const QString& calendarUid)
 {
     ECalClient* c = d->client(calendarUid);
@@ -186,22 +208,34 @@ QStringList CalendarServiceFixture::events(const QString& calendarUid)
 
 QDateTime CalendarServiceFixture::eventStart(const QString& calendarUid, const QString& eventUid)
 {
+    return eventTime(calendarUid, eventUid, false);
+}
+
+QDateTime CalendarServiceFixture::eventEnd(const QString& calendarUid, const QString& eventUid)
+{
+    return eventTime(calendarUid, eventUid, true);
+}
+
+QDateTime CalendarServiceFixture::eventTime(const QString& calendarUid, const QString& eventUid, bool end)
+{
     ECalClient* c = d->client(calendarUid);
     ICalComponent* event = nullptr;
     if (!c || !e_cal_client_get_object_sync(c, eventUid.toUtf8().constData(), nullptr, &event, nullptr, nullptr))
         return {};
-    QDateTime start;
-    ICalTime* time = i_cal_component_get_dtstart(event);
-    ICalProperty* property = i_cal_component_get_first_property(event, I_CAL_DTSTART_PROPERTY);
+    QDateTime moment;
+    const ICalPropertyKind kind = end ? I_CAL_DTEND_PROPERTY : I_CAL_DTSTART_PROPERTY;
+    ICalProperty* property = i_cal_component_get_first_property(event, kind);
+    ICalTime* time =
+        property ? (end ? i_cal_property_get_dtend(property) : i_cal_property_get_dtstart(property)) : nullptr;
     ICalParameter* tzid = property ? i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER) : nullptr;
     ICalTimezone* zone = nullptr;
     if (tzid)
         e_cal_client_get_timezone_sync(c, i_cal_parameter_get_tzid(tzid), &zone, nullptr, nullptr);
     if (time && (zone || !tzid))
-        start = QDateTime::fromSecsSinceEpoch(qint64(i_cal_time_as_timet_with_zone(time, zone)));
+        moment = QDateTime::fromSecsSinceEpoch(qint64(i_cal_time_as_timet_with_zone(time, zone)));
     g_clear_object(&tzid);
     g_clear_object(&property);
     g_clear_object(&time);
     g_object_unref(event);
-    return start;
+    return moment;
 }

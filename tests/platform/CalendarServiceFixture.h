@@ -31,6 +31,8 @@ public:
 
     // Adds one VEVENT given as iCalendar text (without the VCALENDAR wrapper).
     bool addEvent(const QString& calendarUid, const QString& vevent);
+    // Adds many in one request.
+    bool addEvents(const QString& calendarUid, const QStringList& vevents);
     // Removes every event of a calendar.
     bool clear(const QString& calendarUid);
     // The iCalendar text of every event in a calendar.
@@ -39,11 +41,15 @@ public:
     // calendar keeps for its TZID (invalid when there is no such event, or
     // the calendar doesn't know its zone).
     QDateTime eventStart(const QString& calendarUid, const QString& eventUid);
+    // The same for its end as written (DTEND); invalid when it has none.
+    QDateTime eventEnd(const QString& calendarUid, const QString& eventUid);
     // Lets go of the fixture's connections, as a program started anew would
     // (after the calendar process died, say).
     void forgetConnections();
 
 private:
+    QDateTime eventTime(const QString& calendarUid, const QString& eventUid, bool end);
+
     struct Private;
     std::unique_ptr<Private> d;
     QString m_error;

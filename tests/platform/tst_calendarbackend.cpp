@@ -34,13 +34,22 @@ private:
         tzset();
     }
 
-    std::optional<QList<CalendarInstance>> fetch(const QDateTime& from, const QDateTime& to)
+    std::optional<CalendarFetch> fetchAnswer(const QDateTime& from, const QDateTime& to)
     {
-        std::optional<QList<CalendarInstance>> answer;
-        m_backend->fetchInstances(from, to, this, [&](QList<CalendarInstance> instances) { answer = instances; });
+        std::optional<CalendarFetch> answer;
+        m_backend->fetchInstances(from, to, this, [&](CalendarFetch found) { answer = found; });
         if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20'000))
             return std::nullopt;
         return answer;
+    }
+
+    // What every calendar holds in a span; none unless all of them answered.
+    std::optional<QList<CalendarInstance>> fetch(const QDateTime& from, const QDateTime& to)
+    {
+        std::optional<CalendarFetch> answer = fetchAnswer(from, to);
+        if (!answer || !answer->complete)
+            return std::nullopt;
+        return answer->instances;
     }
 
     std::optional<bool> add(const QString& title, const QDateTime& start)
@@ -82,9 +91,10 @@ private Q_SLOTS:
         m_backend = CalendarBackend::createDesktop(m_dir.filePath(QStringLiteral("consent")));
         QVERIFY(!m_backend->consentGiven());
         QCOMPARE(m_backend->status(), CalendarBackend::Status::idle);
-        auto answer = fetch(QDateTime(QDate(2024, 3, 1), {}), QDateTime(QDate(2024, 4, 1), {}));
+        auto answer = fetchAnswer(QDateTime(QDate(2024, 3, 1), {}), QDateTime(QDate(2024, 4, 1), {}));
         QVERIFY(answer.has_value());
-        QVERIFY(answer->isEmpty());
+        QVERIFY(answer->instances.isEmpty());
+        QVERIFY(!answer->complete);
         QCOMPARE(add(QStringLiteral("Too early"), QDateTime(QDate(2024, 3, 1), QTime(9, 0))), false);
         QCOMPARE(m_backend->status(), CalendarBackend::Status::idle);
     }
@@ -375,6 +385,118 @@ private Q_SLOTS:
         QCOMPARE(m_service->eventStart(m_personal, uid), start);
     }
 
+    // An hour added on the night the clocks go back lasts an hour for every
+    // reader: an end whose wall time the clocks show twice, and would be read
+    // as its first occurrence, is written in UTC.
+    void anHourAddedWhenTheClocksGoBackLastsAnHour_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QStringList>("lines");
+        const QString zoned = QStringLiteral(";TZID=[^:\r\n]*Europe/Berlin:");
+        // 02:00 to 02:59 come twice on 25 October 2026 in Berlin: first in
+        // summer time (UTC+2), then in winter time (UTC+1).
+        QTest::newRow("the first 02:30") << QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC)
+                                         << QStringList {"DTSTART:20261025T003000Z", "DTEND:20261025T013000Z"};
+        QTest::newRow("the first 02:00") << QDateTime(QDate(2026, 10, 25), QTime(0, 0), Qt::UTC)
+                                         << QStringList {"DTSTART:20261025T000000Z", "DTEND:20261025T010000Z"};
+        QTest::newRow("the first 02:59") << QDateTime(QDate(2026, 10, 25), QTime(0, 59), Qt::UTC)
+                                         << QStringList {"DTSTART:20261025T005900Z", "DTEND:20261025T015900Z"};
+        QTest::newRow("01:30 summer time")
+            << QDateTime(QDate(2026, 10, 24), QTime(23, 30), Qt::UTC)
+            << QStringList {"DTSTART" + zoned + "20261025T013000", "DTEND:20261025T003000Z"};
+        QTest::newRow("the second 02:30")
+            << QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::UTC)
+            << QStringList {"DTSTART:20261025T013000Z", "DTEND" + zoned + "20261025T033000"};
+    }
+
+    void anHourAddedWhenTheClocksGoBackLastsAnHour()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QStringList, lines);
+        setZone("Europe/Berlin");
+        const QString title = QStringLiteral("Fall back ") + QString::fromLatin1(QTest::currentDataTag());
+        QCOMPARE(add(title, start), true);
+        auto got = fetch(start.addSecs(-60), start.addSecs(60));
+        QVERIFY(got.has_value());
+        const CalendarInstance* added = nullptr;
+        for (const auto& i : *got)
+            if (i.title == title)
+                added = &i;
+        QVERIFY(added);
+        QCOMPARE(added->start, start);
+        QCOMPARE(added->start.secsTo(added->end), 3600);
+
+        QString text;
+        for (const QString& event : m_service->events(m_personal))
+            if (event.contains(added->eventId))
+                text = event;
+        text.remove(QStringLiteral("\r\n ")); // unfolded
+        for (const QString& line : lines)
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\r\n") + line + QStringLiteral("\r\n"))),
+                     qPrintable(line + QStringLiteral(" in ") + text));
+        // The library reads the stored times back as the moments meant.
+        QCOMPARE(m_service->eventStart(m_personal, added->eventId), start);
+        QCOMPARE(m_service->eventEnd(m_personal, added->eventId), start.addSecs(3600));
+    }
+
+    // Every occurrence of a series keeps its wall-clock time on each day that
+    // has it; the library lets it drift to 03:30 after the day that skips
+    // 02:30. Excluded occurrences stay out.
+    void aSeriesKeepsItsTimeAfterTheSpringChange_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<int>("stepDays");
+        QTest::addColumn<QDate>("excluded");
+        QTest::newRow("daily from 27 March") << "RRULE:FREQ=DAILY" << QDate(2026, 3, 27) << 1 << QDate();
+        QTest::newRow("daily from the day that skips it") << "RRULE:FREQ=DAILY" << QDate(2026, 3, 29) << 1 << QDate();
+        QTest::newRow("weekly on Sundays") << "RRULE:FREQ=WEEKLY" << QDate(2026, 3, 22) << 7 << QDate();
+        QTest::newRow("daily without 30 March") << "RRULE:FREQ=DAILY\r\nEXDATE;TZID=Europe/Berlin:20260330T023000"
+                                                << QDate(2026, 3, 27) << 1 << QDate(2026, 3, 30);
+    }
+
+    void aSeriesKeepsItsTimeAfterTheSpringChange()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QDate, first);
+        QFETCH(int, stepDays);
+        QFETCH(QDate, excluded);
+        setZone("Europe/Berlin");
+        QVERIFY(m_service->clear(m_personal));
+        QSignalSpy changed(m_backend.get(), &CalendarBackend::calendarsChanged);
+        const QString start = first.toString(QStringLiteral("yyyyMMdd"));
+        QVERIFY(m_service->addEvent(
+            m_personal, vevent(QStringLiteral("series"), "SUMMARY:Night shift\r\nDTSTART;TZID=Europe/Berlin:" + start
+                                                             + "T023000\r\nDTEND;TZID=Europe/Berlin:" + start
+                                                             + "T030000\r\n" + rule + "\r\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20'000);
+
+        // March whole, and April, as the tool asks for them.
+        QList<CalendarInstance> occurrences;
+        for (const QDate month : {QDate(2026, 3, 1), QDate(2026, 4, 1)}) {
+            auto got = fetch(month.startOfDay(), month.addMonths(1).startOfDay());
+            QVERIFY(got.has_value());
+            occurrences += *got;
+        }
+        std::sort(occurrences.begin(), occurrences.end(),
+                  [](const CalendarInstance& a, const CalendarInstance& b) { return a.start < b.start; });
+        QDate expected = first;
+        for (const CalendarInstance& occurrence : std::as_const(occurrences)) {
+            if (expected == excluded)
+                expected = expected.addDays(stepDays);
+            const QDateTime local = occurrence.start.toLocalTime();
+            QCOMPARE(local.date(), expected);
+            // 29 March has no 02:30: the clocks jump from 02:00 to 03:00.
+            QCOMPARE(local.time(), expected == QDate(2026, 3, 29) ? QTime(3, 30) : QTime(2, 30));
+            QCOMPARE(occurrence.start.secsTo(occurrence.end), 1800);
+            expected = expected.addDays(stepDays);
+        }
+        QDate afterApril = first;
+        while (afterApril < QDate(2026, 5, 1))
+            afterApril = afterApril.addDays(stepDays);
+        QCOMPARE(expected, afterApril); // none missing at the end
+    }
+
     void addingIsRefusedWhereTheAgendaWouldNotShowIt()
     {
         // The read-only birthdays calendar as the default.
@@ -433,13 +555,13 @@ private Q_SLOTS:
         auto* context = new QObject;
         bool called = false;
         m_backend->fetchInstances(QDate(2024, 3, 1).startOfDay(), QDate(2024, 4, 1).startOfDay(), context,
-                                  [&](QList<CalendarInstance>) { called = true; });
+                                  [&](CalendarFetch) { called = true; });
         delete context;
         QTest::qWait(1000);
         QVERIFY(!called);
         // The backend itself may go with calls in flight.
         m_backend->fetchInstances(QDate(2024, 3, 1).startOfDay(), QDate(2024, 4, 1).startOfDay(), this,
-                                  [&](QList<CalendarInstance>) { called = true; });
+                                  [&](CalendarFetch) { called = true; });
         m_backend.reset();
         QTest::qWait(1000);
         QVERIFY(!called);

@@ -100,7 +100,7 @@ private Q_SLOTS:
         auto fetchMonth = [&](int months) {
             ++asked;
             const QDateTime from(day.date().addMonths(months), QTime(0, 0));
-            backend->fetchInstances(from, from.addMonths(1), this, [&](QList<CalendarInstance>) { ++answered; });
+            backend->fetchInstances(from, from.addMonths(1), this, [&](CalendarFetch) { ++answered; });
         };
         auto addOne = [&](const QString& title) {
             ++asked;
@@ -178,17 +178,16 @@ private Q_SLOTS:
             }(),
             kServiceWaitMs);
         auto seen = [&] {
-            std::optional<QList<CalendarInstance>> got;
-            backend->fetchInstances(day.addDays(-1), day.addDays(1), this,
-                                    [&](QList<CalendarInstance> instances) { got = instances; });
+            std::optional<CalendarFetch> got;
+            backend->fetchInstances(day.addDays(-1), day.addDays(1), this, [&](CalendarFetch found) { got = found; });
             if (!QTest::qWaitFor([&] { return got.has_value(); }, 35'000))
                 return false;
             bool mine = false, standup = false;
-            for (const CalendarInstance& i : *got) {
+            for (const CalendarInstance& i : got->instances) {
                 mine = mine || i.title == title;
                 standup = standup || i.title == QLatin1String("Standup");
             }
-            return mine && standup;
+            return mine && standup && got->complete;
         };
         QTRY_VERIFY_WITH_TIMEOUT(seen(), kServiceWaitMs);
     }

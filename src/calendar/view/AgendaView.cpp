@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -139,9 +140,15 @@ void SecondaryText::paintEvent(QPaintEvent*)
     p.drawText(rect().adjusted(0, m_topInset, 0, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_text);
 }
 
+const QString AgendaView::kNotAnsweringText = QStringLiteral("The calendar service isn't answering.");
+const QString AgendaView::kStaleText = QStringLiteral("Not up to date: the calendar service isn't answering.");
+
 AgendaView::AgendaView(QWidget* parent) : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("calendar.agenda"));
+    setAccessibleName(QStringLiteral("Events"));
+    setFocusPolicy(Qt::NoFocus);
+    Kit::trackKeyboardFocus(this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -154,6 +161,11 @@ AgendaView::AgendaView(QWidget* parent) : QScrollArea(parent)
     m_layout = new QVBoxLayout(m_column);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
+    m_note = new SecondaryText(m_column);
+    m_note->setObjectName(QStringLiteral("calendar.agenda.note"));
+    m_note->setTopInset(4);
+    m_note->hide();
+    m_layout->addWidget(m_note);
     m_message = new SecondaryText(m_column);
     m_message->setObjectName(QStringLiteral("calendar.agenda.message"));
     m_message->setTopInset(10);
@@ -162,10 +174,44 @@ AgendaView::AgendaView(QWidget* parent) : QScrollArea(parent)
     setWidget(m_column);
     // setWidget fills the content's background; the agenda lies on the page.
     m_column->setAutoFillBackground(false);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &AgendaView::updateTabStop);
 }
 
-void AgendaView::showEvents(const QList<AgendaEvent>& events, const QStringList& startTexts, const QString& emptyText)
+bool AgendaView::viewportEvent(QEvent* event)
 {
+    const bool handled = QScrollArea::viewportEvent(event);
+    // Reached with Tab, the agenda shows that the keys now scroll it.
+    if (event->type() == QEvent::Paint && Kit::showsFocusMark(this)) {
+        QPainter p(viewport());
+        Kit::paintFocusMark(p, QRectF(viewport()->rect()), 8, palette());
+    }
+    return handled;
+}
+
+void AgendaView::focusInEvent(QFocusEvent* event)
+{
+    QScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void AgendaView::focusOutEvent(QFocusEvent* event)
+{
+    QScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void AgendaView::updateTabStop()
+{
+    const bool scrolls = verticalScrollBar()->maximum() > 0;
+    setFocusPolicy(scrolls ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void AgendaView::showEvents(const QList<AgendaEvent>& events, const QStringList& startTexts, const QString& emptyText,
+                            bool stale)
+{
+    m_note->setText(stale ? kStaleText : QString());
+    if (m_note->isHidden() == stale)
+        m_note->setVisible(stale);
     if (events.isEmpty()) {
         clearRows();
         m_message->setText(emptyText);
@@ -183,22 +229,39 @@ void AgendaView::showEvents(const QList<AgendaEvent>& events, const QStringList&
     const int timeWidth = AgendaRow::timeWidth(startTexts);
     for (int i = 0; i < events.size(); ++i) {
         auto* row = new AgendaRow(events.at(i), startTexts.value(i), timeWidth, m_column);
-        m_layout->insertWidget(i, row);
+        m_layout->insertWidget(i + 1, row);
         m_rows.append(row);
     }
 }
 
 void AgendaView::showLoading()
 {
-    clearRows();
     // Nothing is claimed about the day until it has been read.
-    m_message->setText(QStringLiteral("Loading\u2026"));
+    showMessage(QStringLiteral("Loading\u2026"));
+}
+
+void AgendaView::showNotAnswering()
+{
+    showMessage(kNotAnsweringText);
+}
+
+void AgendaView::showMessage(const QString& text)
+{
+    clearRows();
+    m_note->hide();
+    m_note->setText({});
+    m_message->setText(text);
     m_message->show();
 }
 
 QString AgendaView::message() const
 {
     return m_message->isHidden() ? QString() : m_message->text();
+}
+
+QString AgendaView::note() const
+{
+    return m_note->isHidden() ? QString() : m_note->text();
 }
 
 void AgendaView::clearRows()

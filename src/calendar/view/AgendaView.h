@@ -58,17 +58,25 @@ private:
 };
 
 // The selected day's events under the grid, scrolling without bars; a day
-// without events says so, and a day not read yet waits quietly.
+// without events says so, and a day not read yet waits quietly. It is a Tab
+// stop, for scrolling with the keys, only while it has more than it shows.
 class AgendaView : public QScrollArea
 {
     Q_OBJECT
 public:
+    static const QString kNotAnsweringText;
+    static const QString kStaleText;
+
     explicit AgendaView(QWidget* parent = nullptr);
 
-    // The rows are rebuilt only when the list changed.
-    void showEvents(const QList<AgendaEvent>& events, const QStringList& startTexts, const QString& emptyText);
+    // The rows are rebuilt only when the list changed. `stale`: they were
+    // read while a calendar's service was away, and a line above says so.
+    void showEvents(const QList<AgendaEvent>& events, const QStringList& startTexts, const QString& emptyText,
+                    bool stale = false);
     // Said while the selected day's month is being read.
     void showLoading();
+    // Said in place of the day's agenda while the service isn't answering.
+    void showNotAnswering();
 
     QList<AgendaRow*> rows() const { return m_rows; }
 
@@ -76,12 +84,22 @@ public:
     QSize minimumSizeHint() const override { return {0, 0}; }
     // The text shown in place of rows, or empty.
     QString message() const;
+    // The line above the rows, or empty.
+    QString note() const;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void clearRows();
+    void showMessage(const QString& text);
+    void updateTabStop();
 
     QWidget* m_column;
     QVBoxLayout* m_layout;
+    SecondaryText* m_note;
     SecondaryText* m_message;
     QList<AgendaRow*> m_rows;
     QList<AgendaEvent> m_shown;

@@ -14,6 +14,7 @@
 #include "platform/Fonts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -166,8 +167,14 @@ void CalendarView::refresh()
                           m_model.newTime(), m_model.addFailed(), m_model.canAdd(), m_model.saving(),
                           m_model.waitingLong()});
     }
-    if (m_formCard->isHidden() == m_model.adding())
+    if (m_formCard->isHidden() == m_model.adding()) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool hadFocus = focus && m_formCard->isAncestorOf(focus);
         m_formCard->setVisible(m_model.adding());
+        // A form closed from the keyboard hands it back to where it opened.
+        if (hadFocus && !m_model.adding() && m_newButton->isVisible())
+            m_newButton->setFocus(Qt::OtherFocusReason);
+    }
 
     const CalendarViewModel::Agenda agenda = m_model.agenda();
     const bool prompt = agenda == CalendarViewModel::Agenda::prompt;
@@ -175,13 +182,16 @@ void CalendarView::refresh()
         m_prompt->setUnavailable(m_model.store().serviceUnavailable());
     } else if (agenda == CalendarViewModel::Agenda::loading) {
         m_agenda->showLoading();
+    } else if (agenda == CalendarViewModel::Agenda::notAnswering) {
+        m_agenda->showNotAnswering();
     } else {
         const QList<AgendaEvent> events = m_model.events();
         QStringList times;
         times.reserve(events.size());
         for (const AgendaEvent& event : events)
             times.append(CalendarTexts::startText(event.start, event.allDay, locale));
-        m_agenda->showEvents(events, times, CalendarTexts::emptyDayText(m_model.selected(), m_model.today(), locale));
+        m_agenda->showEvents(events, times, CalendarTexts::emptyDayText(m_model.selected(), m_model.today(), locale),
+                             m_model.eventsStale());
     }
     if (m_prompt->isHidden() == prompt)
         m_prompt->setVisible(prompt);

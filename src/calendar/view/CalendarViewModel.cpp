@@ -42,9 +42,21 @@ QList<MonthGrid::DayCell> CalendarViewModel::cells() const
 
 CalendarViewModel::Agenda CalendarViewModel::agenda() const
 {
+    const Agenda waiting = m_store.notAnswering() ? Agenda::notAnswering : Agenda::loading;
     if (!m_store.authorized())
-        return m_store.connecting() ? Agenda::loading : Agenda::prompt;
-    return m_store.isLoaded(m_selected) ? Agenda::events : Agenda::loading;
+        return m_store.connecting() ? waiting : Agenda::prompt;
+    if (!m_store.isLoaded(m_selected))
+        return waiting;
+    if (eventsStale() && m_store.events(m_selected).isEmpty())
+        return Agenda::notAnswering;
+    return Agenda::events;
+}
+
+bool CalendarViewModel::eventsStale() const
+{
+    // What was read before the service stopped answering may have changed
+    // since.
+    return !m_store.isCurrent(m_selected) || m_store.notAnswering();
 }
 
 QList<AgendaEvent> CalendarViewModel::events() const

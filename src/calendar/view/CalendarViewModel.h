@@ -26,7 +26,11 @@ public:
     enum class Agenda {
         prompt,  // no access: the access prompt
         loading, // access, but the selected day's month is still being read
-        events,  // the selected day's events, or the text that it has none
+        // The service hasn't answered for a while, and nothing known of the
+        // selected day may be shown as its agenda: a day without events may
+        // only look free because a calendar is missing.
+        notAnswering,
+        events, // the selected day's events, or the text that it has none
     };
 
     // `now` stands in for the wall clock in tests.
@@ -53,6 +57,9 @@ public:
     QList<MonthGrid::DayCell> cells() const;
     Agenda agenda() const;
     QList<AgendaEvent> events() const;
+    // The events shown were read while a calendar's service was away: they
+    // may be out of date or miss some.
+    bool eventsStale() const;
 
     void shiftMonth(int months);
     void goToToday();

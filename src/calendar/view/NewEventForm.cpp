@@ -187,6 +187,24 @@ void NewEventForm::setState(const State& state)
     m_add->setEnabled(state.canAdd);
 }
 
+void NewEventForm::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The time field has taken what was typed by now.
+        event->accept();
+        if (m_add->isEnabled())
+            Q_EMIT addRequested();
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        Q_EMIT cancelRequested();
+        return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
 bool NewEventForm::waitingShown() const
 {
     return !m_waiting->isHidden();

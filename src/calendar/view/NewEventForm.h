@@ -39,6 +39,11 @@ public:
     bool failedShown() const;
     bool waitingShown() const;
 
+protected:
+    // Return adds the event wherever in the form it is pressed (the title
+    // field and the buttons take their own); Escape closes the form.
+    void keyPressEvent(QKeyEvent* event) override;
+
 Q_SIGNALS:
     void titleEdited(const QString& title);
     void timeEdited(QTime time);

@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimeEdit>
 #include <QtTest>
@@ -238,6 +239,136 @@ private Q_SLOTS:
         QCOMPARE(focus(), tool->cell(QDate(2024, 4, 1)));
     }
 
+    // Every stop of the Tab chain says what it is. The agenda is one only
+    // while it holds more than it shows, so that the keys can scroll it.
+    void everyTabStopHasAName()
+    {
+        QList<CalendarInstance> busy;
+        for (int i = 0; i < 14; ++i)
+            busy.append(event(QStringLiteral("e%1").arg(i), QStringLiteral("Meeting %1").arg(i),
+                              QDateTime(QDate(2024, 3, 15), QTime(8, 0).addSecs(i * 1800))));
+        auto tool = makeTool(true, busy);
+        QVERIFY(tool);
+        QTRY_COMPARE(tool->view->agenda()->rows().size(), 14);
+        const auto focus = [] { return QApplication::focusWidget(); };
+        const auto stops = [&] {
+            QStringList names;
+            tool->find(QStringLiteral("calendar.previous"))->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 12; ++i) {
+                QWidget* stop = focus();
+                if (!stop)
+                    break;
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(stop);
+                names.append(accessible ? accessible->text(QAccessible::Name) : QString());
+                QTest::keyClick(stop, Qt::Key_Tab);
+            }
+            return names;
+        };
+        QTRY_VERIFY(tool->view->agenda()->focusPolicy() & Qt::TabFocus);
+        QStringList names = stops();
+        QVERIFY2(!names.contains(QString()), qPrintable(names.join(QLatin1String(" | "))));
+        QVERIFY2(names.contains(QStringLiteral("Events")), qPrintable(names.join(QLatin1String(" | "))));
+        // The keys scroll it, and it shows that they do.
+        tool->view->agenda()->setFocus(Qt::TabFocusReason);
+        QVERIFY(Kit::showsFocusMark(tool->view->agenda()));
+        QTest::keyClick(tool->view->agenda(), Qt::Key_PageDown);
+        QVERIFY(tool->view->agenda()->verticalScrollBar()->value() > 0);
+
+        // A quiet day: nothing to scroll, and no stop.
+        click(tool->cell(QDate(2024, 3, 16)));
+        QCOMPARE(tool->view->agenda()->message(), QStringLiteral("Nothing on Saturday 16"));
+        QTRY_VERIFY(!(tool->view->agenda()->focusPolicy() & Qt::TabFocus));
+        names = stops();
+        QVERIFY2(!names.contains(QString()), qPrintable(names.join(QLatin1String(" | "))));
+        QVERIFY(!names.contains(QStringLiteral("Events")));
+    }
+
+    // Return adds the event from anywhere in the form, the time field too;
+    // Escape closes the form and gives the keyboard back to "New event".
+    void theFormByKeyboard_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("in the title") << "calendar.newTitle";
+        QTest::newRow("in the time") << "calendar.newTime";
+    }
+
+    void theFormByKeyboard()
+    {
+        QFETCH(QString, field);
+        auto tool = makeTool(true, {}, now(), QSize(230, 400));
+        QVERIFY(tool);
+        tool->fake->holdSaves = true;
+        const auto focus = [] { return QApplication::focusWidget(); };
+        tool->find(QStringLiteral("calendar.new"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focus(), Qt::Key_Return);
+        NewEventForm* form = tool->view->form();
+        QTRY_COMPARE(focus(), form->titleField());
+        QWidget* target = tool->find(field);
+        QVERIFY(target);
+
+        // Nothing to add yet: Return does nothing, and the form stays.
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key_Return);
+        QVERIFY(tool->fake->pendingSaves.isEmpty());
+        QVERIFY(form->isVisible());
+
+        QTest::keyClicks(form->titleField(), QStringLiteral("Standup"));
+        target->setFocus(Qt::TabFocusReason);
+        if (target == form->timeEdit())
+            QTest::keyClicks(target, QStringLiteral("0930A"));
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(tool->fake->pendingSaves.size(), 1);
+        QCOMPARE(tool->fake->pendingSaves.first().title, QStringLiteral("Standup"));
+        if (target == form->timeEdit())
+            QCOMPARE(tool->fake->pendingSaves.first().start.time(), QTime(9, 30));
+        tool->fake->releaseSaves();
+        QTRY_VERIFY(!form->isVisible());
+
+        // Escape closes an open form without saving.
+        tool->find(QStringLiteral("calendar.new"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QTRY_VERIFY(form->isVisible());
+        QTest::keyClicks(form->titleField(), QStringLiteral("Draft"));
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!tool->view->model().adding());
+        QCOMPARE(focus(), tool->find(QStringLiteral("calendar.new")));
+        QVERIFY(tool->fake->pendingSaves.isEmpty());
+    }
+
+    // While the service is away the agenda never says the day is free: it
+    // keeps the day's events with a line saying they may be out of date, or
+    // says that the service isn't answering.
+    void anOutageIsShownNotHidden()
+    {
+        auto tool = makeTool(true, {event("a", "Lunch", QDateTime(QDate(2024, 3, 15), QTime(12, 0)))});
+        QVERIFY(tool);
+        QTRY_COMPARE(tool->view->agenda()->rows().size(), 1);
+        QVERIFY(tool->view->agenda()->note().isEmpty());
+
+        tool->fake->complete = false;
+        tool->fake->instances.clear();
+        tool->fake->announceChange();
+        QTRY_COMPARE(tool->view->agenda()->note(), AgendaView::kStaleText);
+        QCOMPARE(tool->view->agenda()->rows().size(), 1);
+        QTRY_VERIFY(tool->cell(QDate(2024, 3, 15))->cell().hasEvent);
+        // A day without known events is not called free.
+        click(tool->cell(QDate(2024, 3, 16)));
+        QCOMPARE(tool->view->agenda()->message(), AgendaView::kNotAnsweringText);
+        // Nor is a month first read while it is away.
+        click(tool->find(QStringLiteral("calendar.next")));
+        click(tool->cell(QDate(2024, 4, 9)));
+        QTRY_COMPARE(tool->view->agenda()->message(), AgendaView::kNotAnsweringText);
+
+        tool->fake->complete = true;
+        tool->fake->announceChange();
+        QTRY_COMPARE(tool->view->agenda()->message(), QStringLiteral("Nothing on Tuesday 9"));
+        click(tool->find(QStringLiteral("calendar.today")));
+        QTRY_COMPARE(tool->view->agenda()->message(), QStringLiteral("Nothing today"));
+        QVERIFY(tool->view->agenda()->note().isEmpty());
+    }
+
     void thePromptUntilAccessIsAllowed()
     {
         auto tool = makeTool(false, {event("a", "Lunch", QDateTime(QDate(2024, 3, 15), QTime(12, 0)))});
@@ -310,8 +441,13 @@ private Q_SLOTS:
         click(tool->cell(QDate(2024, 5, 7)));
         QCOMPARE(tool->view->agenda()->message(), QStringLiteral("Loading\u2026"));
         QVERIFY(tool->view->agenda()->rows().isEmpty());
+        // Months come one at a time: the ones asked before go first.
+        QTRY_VERIFY([&] {
+            tool->fake->releaseFetches();
+            return tool->view->agenda()->message() == QStringLiteral("Nothing on Tuesday 7");
+        }());
+        tool->fake->holdFetches = false;
         tool->fake->releaseFetches();
-        QTRY_COMPARE(tool->view->agenda()->message(), QStringLiteral("Nothing on Tuesday 7"));
         click(tool->find(QStringLiteral("calendar.today")));
         QTRY_COMPARE(tool->view->agenda()->rows().size(), 3);
         click(tool->cell(QDate(2024, 3, 16)));
