@@ -3,6 +3,7 @@
 #include "notes/InlineMarkdown.h"
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/PreviewRows.h"
+#include "notes/view/RemotePicture.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -54,6 +55,13 @@ QNetworkAccessManager& MarkdownPreview::network()
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     return *m_network;
+}
+
+RemotePictures* MarkdownPreview::pictures()
+{
+    if (!m_pictures)
+        m_pictures = new RemotePictures([this]() -> QNetworkAccessManager& { return network(); }, this);
+    return m_pictures;
 }
 
 void MarkdownPreview::toggle(int block)
@@ -197,7 +205,7 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
     const int index = piece.block;
     context.toggle = [this, index](int) { toggle(index); };
     context.openLink = [this](const QString& href) { openLink(href); };
-    context.network = [this]() -> QNetworkAccessManager& { return network(); };
+    context.pictures = [this] { return pictures(); };
 
     PreviewRow* row = nullptr;
     switch (block.kind) {

@@ -12,6 +12,7 @@
 
 class NotesViewModel;
 class QNetworkAccessManager;
+class RemotePictures;
 
 // The formatted view of the current note: one row per block of the parsed
 // text, stacked 3 points apart inside a 9-point inset, scrolling without
@@ -71,6 +72,7 @@ private:
     void openLink(const QString& href);
     void dropRow(QPointer<QWidget>& row);
     QNetworkAccessManager& network();
+    RemotePictures* pictures();
 
     NotesViewModel& m_state;
     QString m_parsed;
@@ -83,6 +85,7 @@ private:
     // The check item this view is ticking, while the store takes the text.
     int m_toggling = -1;
     QNetworkAccessManager* m_network = nullptr;
+    RemotePictures* m_pictures = nullptr;
     // Column widths of the tables shown so far, by block, until the next parse.
     std::map<int, QList<double>> m_columns;
 };

@@ -453,39 +453,53 @@ void TableRow::paintEvent(QPaintEvent*)
 ImageRow::ImageRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
     : PreviewRow(parent)
     , m_placeholder(new SelectableText(this))
+    , m_url(block.url)
 {
     const QString label = block.alt.isEmpty() ? QStringLiteral("Picture") : block.alt;
     setAccessibleName(label);
     m_placeholder->setPlainText(label, previewFont());
     m_placeholder->setSecondary(true);
-    if (!context.network)
+    if (!context.pictures)
         return;
-    m_picture = new RemotePicture(context.network(), block.url, this);
-    connect(m_picture, &RemotePicture::finished, this, [this] {
-        if (m_picture->state() == RemotePicture::State::loaded) {
-            m_image = m_picture->image();
-            m_placeholder->hide();
-            updateGeometry();
-            Q_EMIT heightChanged();
-            update();
-        }
-        m_picture->deleteLater();
-        m_picture = nullptr;
-    });
+    m_pictures = context.pictures();
+    if (!m_pictures)
+        return;
+    // Asked for at the view's width (the row is placed there right after).
+    const int width = parent ? parent->width() : 0;
+    m_picture = m_pictures->take(m_url, int(std::ceil(width * devicePixelRatioF())));
+    const auto take = [this] {
+        if (!m_picture || m_picture->state() != RemotePicture::State::loaded)
+            return;
+        m_image = m_picture->image();
+        m_natural = m_picture->naturalSize();
+        m_placeholder->hide();
+        updateGeometry();
+        Q_EMIT heightChanged();
+        update();
+    };
+    connect(m_picture, &RemotePicture::finished, this, take);
+    connect(m_picture, &RemotePicture::imageChanged, this, take);
+    take();
 }
 
-ImageRow::~ImageRow() = default;
+ImageRow::~ImageRow()
+{
+    if (m_pictures && m_picture)
+        m_pictures->release(m_url);
+}
 
 int ImageRow::heightForWidth(int width) const
 {
-    if (m_image.isNull())
+    if (m_image.isNull() || m_natural.isEmpty())
         return m_placeholder->heightForWidth(width);
-    return int(std::round(double(width) * m_image.height() / m_image.width()));
+    return int(std::round(double(width) * m_natural.height() / m_natural.width()));
 }
 
 void ImageRow::resizeEvent(QResizeEvent*)
 {
     m_placeholder->setGeometry(rect());
+    if (m_picture)
+        m_picture->setShownWidth(int(std::ceil(width() * devicePixelRatioF())));
 }
 
 void ImageRow::paintEvent(QPaintEvent*)

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class RemotePicture;
+class RemotePictures;
 class QTextDocument;
 class SelectableText;
 
@@ -27,7 +27,7 @@ public:
     struct Context {
         std::function<void(int line)> toggle;
         std::function<void(const QString& href)> openLink;
-        std::function<QNetworkAccessManager&()> network;
+        std::function<RemotePictures*()> pictures;
     };
 
 Q_SIGNALS:
@@ -150,6 +150,8 @@ private:
     Layout m_layout;
 };
 
+// A picture, shared with every other row of the view that shows the same
+// address, and kept at the size it is shown.
 class ImageRow : public PreviewRow
 {
     Q_OBJECT
@@ -158,6 +160,7 @@ public:
     ~ImageRow() override;
     int heightForWidth(int width) const override;
     bool isLoaded() const { return !m_image.isNull(); }
+    const QImage& image() const { return m_image; }
     SelectableText* placeholder() const { return m_placeholder; }
 
 protected:
@@ -166,8 +169,11 @@ protected:
 
 private:
     QImage m_image;
+    QSize m_natural;
     SelectableText* m_placeholder;
-    RemotePicture* m_picture = nullptr;
+    QUrl m_url;
+    QPointer<RemotePictures> m_pictures;
+    QPointer<RemotePicture> m_picture;
 };
 
 // A divider (a hairline with room above and below) or a gap.

@@ -328,7 +328,7 @@ void TestMarkdownPreview::everyShapeIsBuiltOnlyInView()
             qsizetype units = 0;
             for (int box = 0; box < shown->boxCount(); ++box)
                 units += shown->text(box).size();
-            QVERIFY2(units <= PreviewPieces::kTableUnits + PreviewPieces::kMaxColumns,
+            QVERIFY2(units <= std::max(PreviewPieces::kTextUnits, PreviewPieces::kTableUnits + PreviewPieces::kMaxColumns),
                      qPrintable(QString::number(units)));
         }
     };

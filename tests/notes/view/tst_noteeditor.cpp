@@ -319,8 +319,10 @@ void TestNoteEditor::everyShapeOpensAndTakesAKey_data()
         QTest::newRow(qPrintable(name)) << text;
 }
 
-// Whatever its shape, a note comes in whole, in blocks of bounded length,
-// and a key typed in its middle reaches the file with nothing else changed.
+// Whatever its shape, a note comes in whole, in blocks of bounded length (a
+// long line cut, short lines of a note of very many lines sharing blocks, so
+// there are few of them), and a key typed in its middle reaches the file with
+// nothing else changed.
 void TestNoteEditor::everyShapeOpensAndTakesAKey()
 {
     QFETCH(QString, text);
@@ -329,7 +331,10 @@ void TestNoteEditor::everyShapeOpensAndTakesAKey()
     qsizetype longest = 0;
     for (QTextBlock block = f.editor->document()->begin(); block.isValid(); block = block.next())
         longest = std::max<qsizetype>(longest, block.length());
-    QVERIFY2(longest <= SoftBreaks::kUnits + 1, qPrintable(QString::number(longest)));
+    QVERIFY2(longest <= SoftBreaks::kUnits + SoftBreaks::kGroupUnits + 1, qPrintable(QString::number(longest)));
+    const qsizetype lines = text.count(u'\n');
+    if (lines > SoftBreaks::kGroupAboveLines)
+        QVERIFY(f.editor->document()->blockCount() <= text.size() / SoftBreaks::kGroupUnits + 2 * text.size() / SoftBreaks::kUnits + 2);
     QCOMPARE(f.editor->toPlainText().remove(u'\n'), QString(text).remove(u'\n'));
 
     f.caretAt(f.editor->document()->characterCount() / 2);
