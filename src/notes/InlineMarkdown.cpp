@@ -7,6 +7,7 @@
 
 #include <md4c.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -241,6 +242,39 @@ QList<qsizetype> spacesOutsideSpans(QStringView stretch)
     return found;
 }
 
+namespace {
+
+// Qt's reader takes time that grows faster than the text (a paragraph of
+// 20,000 units of prose with marks took 200 ms), so a long stretch is read in
+// chunks cut after spaces outside every span, which reads the same.
+constexpr qsizetype kChunkUnits = 1000;
+
+void appendStretch(QList<InlineRun>& runs, QStringView stretch, bool underline)
+{
+    if (stretch.size() <= 2 * kChunkUnits) {
+        appendPiece(runs, stretch.toString(), underline);
+        return;
+    }
+    const QList<qsizetype> spaces = spacesOutsideSpans(stretch);
+    qsizetype from = 0;
+    auto space = spaces.cbegin();
+    while (stretch.size() - from > 2 * kChunkUnits) {
+        // The last space outside the spans within a chunk's reach, if any.
+        auto next = std::upper_bound(space, spaces.cend(), from + kChunkUnits - 1);
+        if (next == space)
+            next = std::upper_bound(space, spaces.cend(), from + 2 * kChunkUnits - 1);
+        if (next == space)
+            break;
+        const qsizetype to = *(next - 1) + 1;
+        appendPiece(runs, stretch.sliced(from, to - from).toString(), underline);
+        from = to;
+        space = next;
+    }
+    appendPiece(runs, stretch.sliced(from).toString(), underline);
+}
+
+} // namespace
+
 QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined)
 {
     QString text = source;
@@ -250,7 +284,7 @@ QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined)
     bool underline = underlined;
     for (;;) {
         const qsizetype tag = text.indexOf(QStringLiteral("<u>"), start);
-        appendPiece(runs, text.mid(start, tag < 0 ? -1 : tag - start), underline);
+        appendStretch(runs, QStringView(text).sliced(start, (tag < 0 ? text.size() : tag) - start), underline);
         if (tag < 0)
             break;
         start = tag + 3;

@@ -40,9 +40,9 @@ int longestColumns(const QStringList& row)
 
 } // namespace
 
-QList<TextPiece> cutText(QStringView text, qsizetype limit)
+QList<TextPiece> cutText(QStringView text, qsizetype limit, qsizetype whole)
 {
-    if (text.size() <= limit)
+    if (text.size() <= std::max(limit, whole))
         return {{0, text.size(), false}};
     // Underline tags, [start, end): spans never cross them, so the stretches
     // between them are read on their own and a tag's either side is a cut.

@@ -141,6 +141,13 @@ void MarkdownPreview::reparse()
                 m_pieces.push_back(piece);
             }
             break;
+        case Kind::gap:
+            if (!m_pieces.empty() && m_blocks[m_pieces.back().block].kind == Kind::gap) {
+                ++m_pieces.back().blocks;
+                break;
+            }
+            m_pieces.push_back(piece);
+            break;
         default: m_pieces.push_back(piece); break;
         }
     }
@@ -151,8 +158,8 @@ void MarkdownPreview::reparse()
     for (std::size_t i = 0; i < old.size() && i < m_pieces.size(); ++i) {
         Piece& now = m_pieces[i];
         Piece& was = old[i];
-        if (was.block < previous.size() && now.block == was.block && now.text == was.text && now.table == was.table
-            && previous[was.block] == m_blocks[now.block]) {
+        if (was.block < previous.size() && now.block == was.block && now.blocks == was.blocks
+            && now.text == was.text && now.table == was.table && previous[was.block] == m_blocks[now.block]) {
             now.row = was.row;
             now.height = was.height;
             now.measured = was.measured;
@@ -173,7 +180,7 @@ int MarkdownPreview::estimate(const Piece& piece) const
     const auto lines = [perLine](qsizetype units) { return int(units / perLine) + 1; };
     const MarkdownBlock& block = m_blocks[piece.block];
     switch (block.kind) {
-    case MarkdownBlock::Kind::gap: return 3;
+    case MarkdownBlock::Kind::gap: return RuleRow::gapHeight(piece.blocks);
     case MarkdownBlock::Kind::divider: return 9;
     case MarkdownBlock::Kind::code: {
         const QStringView text = QStringView(block.text).sliced(piece.text.from, piece.text.to - piece.text.from);
@@ -224,7 +231,7 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
         break;
     case MarkdownBlock::Kind::image: row = new ImageRow(block, context, viewport()); break;
     case MarkdownBlock::Kind::divider: row = new RuleRow(true, viewport()); break;
-    case MarkdownBlock::Kind::gap: row = new RuleRow(false, viewport()); break;
+    case MarkdownBlock::Kind::gap: row = new RuleRow(false, viewport(), piece.blocks); break;
     default: row = new TextRow(block, piece.text, context, viewport()); break;
     }
     if (row->focusPolicy() & Qt::TabFocus)
@@ -331,7 +338,7 @@ void MarkdownPreview::relayout()
 QWidget* MarkdownPreview::rowFor(int block) const
 {
     for (const Piece& piece : m_pieces) {
-        if (piece.block == block)
+        if (shows(piece, block))
             return piece.row;
     }
     return nullptr;
@@ -350,7 +357,7 @@ void MarkdownPreview::dropRow(QPointer<QWidget>& row)
 QWidget* MarkdownPreview::lastRowFor(int block) const
 {
     for (auto it = m_pieces.crbegin(); it != m_pieces.crend(); ++it) {
-        if (it->block == block)
+        if (shows(*it, block))
             return it->row;
     }
     return nullptr;
@@ -383,7 +390,7 @@ bool MarkdownPreview::eventFilter(QObject* watched, QEvent* event)
 void MarkdownPreview::scrollToBlock(int block)
 {
     for (std::size_t i = 0; i < m_pieces.size(); ++i) {
-        if (m_pieces[i].block == block) {
+        if (shows(m_pieces[i], block)) {
             verticalScrollBar()->setValue(m_tops[i]);
             relayout();
             verticalScrollBar()->setValue(m_tops[i]);

@@ -54,6 +54,9 @@ protected:
 private:
     struct Piece {
         int block = 0;
+        // Blocks the piece shows: a run of gaps (empty lines) is one piece,
+        // so two million empty lines cost one entry, not two million.
+        int blocks = 1;
         PreviewPieces::TextPiece text;   // text and code pieces: the range of the block's text
         PreviewPieces::TablePiece table; // table pieces
         int height = 0;
@@ -71,6 +74,10 @@ private:
     const QList<double>& tableColumns(int block);
     void openLink(const QString& href);
     void dropRow(QPointer<QWidget>& row);
+    static bool shows(const Piece& piece, int block)
+    {
+        return block >= piece.block && block < piece.block + piece.blocks;
+    }
     QNetworkAccessManager& network();
     RemotePictures* pictures();
 

@@ -517,9 +517,10 @@ void ImageRow::paintEvent(QPaintEvent*)
 
 // --- RuleRow ---------------------------------------------------------------
 
-RuleRow::RuleRow(bool divider, QWidget* parent)
+RuleRow::RuleRow(bool divider, QWidget* parent, int gaps)
     : PreviewRow(parent)
     , m_divider(divider)
+    , m_gaps(std::max(1, gaps))
 {
 }
 

@@ -176,20 +176,23 @@ private:
     QPointer<RemotePicture> m_picture;
 };
 
-// A divider (a hairline with room above and below) or a gap.
+// A divider (a hairline with room above and below), or a run of gaps: each
+// 3 points high with the rows' 3 points between them.
 class RuleRow : public PreviewRow
 {
     Q_OBJECT
 public:
-    RuleRow(bool divider, QWidget* parent = nullptr);
+    RuleRow(bool divider, QWidget* parent = nullptr, int gaps = 1);
     bool isDivider() const { return m_divider; }
-    int heightForWidth(int) const override { return m_divider ? 9 : 3; }
+    static int gapHeight(int gaps) { return 6 * gaps - 3; }
+    int heightForWidth(int) const override { return m_divider ? 9 : gapHeight(m_gaps); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     bool m_divider;
+    int m_gaps;
 };
 
 // The inline text of a row, in the preview's fonts.

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void keysScrollThePreview();
     void numbersHaveEvenDigits();
     void longLineInPiecesKeepsItsMarkerAndUnderline();
+    void spanAcrossTheOldPieceLength_data();
+    void spanAcrossTheOldPieceLength();
 };
 
 void TestMarkdownPreview::everyKindHasItsRow()
@@ -328,7 +330,7 @@ void TestMarkdownPreview::everyShapeIsBuiltOnlyInView()
             qsizetype units = 0;
             for (int box = 0; box < shown->boxCount(); ++box)
                 units += shown->text(box).size();
-            QVERIFY2(units <= std::max(PreviewPieces::kTextUnits, PreviewPieces::kTableUnits + PreviewPieces::kMaxColumns),
+            QVERIFY2(units <= std::max(PreviewPieces::kWholeUnits, PreviewPieces::kTableUnits + PreviewPieces::kMaxColumns),
                      qPrintable(QString::number(units)));
         }
     };
@@ -404,27 +406,74 @@ void TestMarkdownPreview::numbersHaveEvenDigits()
     QVERIFY(x > 0);
 }
 
-// A line longer than one piece shows in several rows: the first holds the
-// marker and is the check item; an underline opened in one piece goes on in
-// the next; ticking still rewrites the one line.
+// A line far longer than any paragraph shows in several rows: the first
+// holds the marker and is the check item; an underline opened in one piece
+// goes on in the next; ticking still rewrites the one line.
 void TestMarkdownPreview::longLineInPiecesKeepsItsMarkerAndUnderline()
 {
-    const QString words = QStringLiteral("word ").repeated(int(PreviewPieces::kTextUnits / 5));
+    const QString words = QStringLiteral("word ").repeated(int(PreviewPieces::kWholeUnits / 5));
     const QString text = QStringLiteral("- [ ] start <u>") + words + QStringLiteral("end</u> after\nnext");
     PreviewFixture f(text);
+    // Tall enough for every piece to be built.
+    f.preview->resize(300, 60'000);
     auto* first = f.row<CheckRow>(0);
     QVERIFY(first);
     QCOMPARE(first->accessibleName(), f.preview->blocks()[0].text);
-    auto* second = qobject_cast<TextRow*>(f.preview->lastRowFor(0));
-    QVERIFY(second && second != first && !qobject_cast<CheckRow*>(second));
-    QCOMPARE(second->text()->x(), first->text()->x());
-    QVERIFY(second->text()->text().endsWith(QStringLiteral("end after")));
-    const QTextFragment opening = second->text()->document().begin().begin().fragment();
+    auto* last = qobject_cast<TextRow*>(f.preview->lastRowFor(0));
+    QVERIFY(last && last != first && !qobject_cast<CheckRow*>(last));
+    QCOMPARE(last->text()->x(), first->text()->x());
+    QVERIFY(last->text()->text().endsWith(QStringLiteral("end after")));
+    const QTextFragment opening = last->text()->document().begin().begin().fragment();
     QVERIFY(opening.charFormat().fontUnderline());
-    QCOMPARE(first->text()->text() + second->text()->text(),
-             QStringLiteral("start ") + words + QStringLiteral("end after"));
-    QTest::mouseClick(second->text(), Qt::LeftButton, {}, QPoint(5, 5));
+    QString shown;
+    for (TextRow* row : f.preview->viewport()->findChildren<TextRow*>()) {
+        if (row->block().line == 0 && row->block().kind == MarkdownBlock::Kind::check)
+            shown += row->text()->text();
+    }
+    QCOMPARE(shown.size(), (QStringLiteral("start ") + words + QStringLiteral("end after")).size());
+    QTest::mouseClick(last->text(), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(f.store.text(), QString(text).replace(0, 5, QStringLiteral("- [x]")));
+}
+
+void TestMarkdownPreview::spanAcrossTheOldPieceLength_data()
+{
+    QTest::addColumn<QString>("span");
+    QTest::addColumn<QString>("look");
+    QTest::newRow("bold") << QStringLiteral("**a bold stretch of several words**") << QStringLiteral("bold");
+    QTest::newRow("italic") << QStringLiteral("*an italic stretch of several words*") << QStringLiteral("italic");
+    QTest::newRow("link") << QStringLiteral("[a link of several words](https://example.com/page)")
+                          << QStringLiteral("link");
+}
+
+// A paragraph of about a thousand characters with a span across its
+// thousandth is one paragraph: one row, the span formatted, no marks shown.
+void TestMarkdownPreview::spanAcrossTheOldPieceLength()
+{
+    QFETCH(QString, span);
+    QFETCH(QString, look);
+    const QString before = QStringLiteral("An ordinary sentence of a long paragraph. ").repeated(24).left(985);
+    const QString text = before + span + QStringLiteral(" and the paragraph goes on to its end.");
+    PreviewFixture f(text + QStringLiteral("\nnext"));
+    QCOMPARE(f.preview->rowFor(0), f.preview->lastRowFor(0));
+    auto* row = f.row<TextRow>(0);
+    QVERIFY(row);
+    const QString shown = row->text()->text();
+    QVERIFY2(!shown.contains(u'*') && !shown.contains(u'[') && !shown.contains(u"]("), qPrintable(shown));
+    QVERIFY(shown.endsWith(QStringLiteral("goes on to its end.")));
+    const QTextBlock block = row->text()->document().begin();
+    QCOMPARE(row->text()->document().blockCount(), 1);
+    const int at = int(before.size()) + 3;
+    bool formatted = false;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() <= at && at < fragment.position() + fragment.length()) {
+            const QTextCharFormat format = fragment.charFormat();
+            formatted = look == u"bold" ? format.fontWeight() > QFont::Normal
+                      : look == u"italic" ? format.fontItalic()
+                                          : format.isAnchor();
+        }
+    }
+    QVERIFY(formatted);
 }
 
 QTEST_MAIN(TestMarkdownPreview)
