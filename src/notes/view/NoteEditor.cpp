@@ -168,7 +168,7 @@ bool NoteEditor::hold(QEvent* event, bool pointer)
         break;
     default: return false;
     }
-    if (!isLoading() && m_held.empty())
+    if (m_replaying || (!isLoading() && m_held.empty()))
         return false;
     m_held.emplace_back(event->clone(), pointer);
     event->accept();
@@ -177,13 +177,13 @@ bool NoteEditor::hold(QEvent* event, bool pointer)
 
 void NoteEditor::replayHeld()
 {
-    // Sent one by one; an event may start something that holds again (none
-    // does today), so what is left stays in order.
-    while (!m_held.empty() && !isLoading()) {
-        auto [event, pointer] = std::move(m_held.front());
-        m_held.erase(m_held.begin());
+    if (isLoading() || m_held.empty())
+        return;
+    const auto held = std::exchange(m_held, {});
+    m_replaying = true;
+    for (const auto& [event, pointer] : held)
         QApplication::sendEvent(pointer ? viewport() : static_cast<QWidget*>(this), event.get());
-    }
+    m_replaying = false;
 }
 
 bool NoteEditor::event(QEvent* event)

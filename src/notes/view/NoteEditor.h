@@ -85,6 +85,7 @@ private:
     QTimer m_loader;
     // Held input, with whether it went to the viewport.
     std::vector<std::pair<std::unique_ptr<QEvent>, bool>> m_held;
+    bool m_replaying = false;
     int m_revision = 0;
     bool m_updating = false;
     DropHandler m_dropHandler;

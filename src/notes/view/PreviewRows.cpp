@@ -350,6 +350,11 @@ TableRow::TableRow(const MarkdownBlock& block, const PreviewPieces::TablePiece& 
             m_text->addBox(renderInlineMarkdown(PreviewPieces::cellText(block.rows, piece, r, c)),
                            header ? bold : regular, previewCodeFont());
     }
+    m_minimum = QList<double>(columnCount(), 0);
+    for (int r = 0; r < m_rows; ++r) {
+        for (int c = 0; c < columnCount(); ++c)
+            m_minimum[c] = std::max(m_minimum[c], std::ceil(m_text->boxWidestWord(r * columnCount() + c)));
+    }
     // The rule under the header row goes under its last slice.
     m_header = m_header && piece.lastPart;
     if (context.openLink)
@@ -372,15 +377,18 @@ TableRow::Layout TableRow::layoutFor(int width) const
     const int columns = columnCount();
     const double available = std::max(1.0, width - 12.0 - 10.0 * std::max(0, columns - 1));
     double total = 0;
-    for (double w : m_natural)
-        total += w;
     layout.columns = m_natural;
+    for (int c = 0; c < columns; ++c) {
+        layout.columns[c] = std::max(m_natural[c], m_minimum[c]);
+        total += layout.columns[c];
+    }
     if (total > available) {
         // Too wide: every column gives up room in proportion, and wraps; a
-        // column never gets narrower than a few letters, and columns that
-        // then pass the right edge are cut off there.
+        // column never gets narrower than a few letters or its widest word,
+        // and columns that then pass the right edge are cut off there.
         for (int c = 0; c < columns; ++c)
-            layout.columns[c] = std::max(kMinColumn, std::floor(m_natural[c] * available / total));
+            layout.columns[c] =
+                std::max({kMinColumn, m_minimum[c], std::floor(layout.columns[c] * available / total)});
     }
     double used = 10.0 * std::max(0, columns - 1);
     for (double w : layout.columns)

@@ -142,6 +142,9 @@ private:
 
     SelectableText* m_text;
     QList<double> m_natural;
+    // Per column, the widest word of this piece's cells: no column is
+    // narrower, so a short header never wraps.
+    QList<double> m_minimum;
     int m_rows = 0;
     // Whether the piece starts and ends the table, and holds its header row.
     bool m_first = false;

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace PictureTest;
@@ -63,6 +65,8 @@ private Q_SLOTS:
     void checkRowsSpeakTheirState();
     void tableRowsArePadded();
     void codeIsShownAsWritten();
+    void tableWordsNeverBreak_data();
+    void tableWordsNeverBreak();
     void picturesLoadFromTheWeb();
     void onlyWebAndMailLinksOpen();
     void linksFollowTheAccent();
@@ -181,6 +185,41 @@ void TestMarkdownPreview::tableRowsArePadded()
     QVERIFY(table->cell(1, 0).begin().begin().fragment().charFormat().fontWeight() < QFont::Bold);
     // One painted block: no widget per cell.
     QCOMPARE(table->findChildren<QWidget*>().size(), 1);
+}
+
+void TestMarkdownPreview::tableWordsNeverBreak_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::newRow("short headers") << QStringLiteral("| h1 | h2 | h3 |\n|---|---|---|\n| Name | Qty | x |") << 300;
+    QTest::newRow("digits and letters") << QStringLiteral("| h2 | W2 | m4 | 22 |\n|---|---|---|---|\n| a | b | c | d |")
+                                        << 300;
+    QTest::newRow("narrow view, long cells beside")
+        << QStringLiteral("| h2 | notes |\n|---|---|\n| x | %1 |").arg(QStringLiteral("many words ").repeated(30))
+        << 200;
+}
+
+// A column is at least as wide as its widest word: no header is drawn a
+// letter over a letter, however the other columns share the room.
+void TestMarkdownPreview::tableWordsNeverBreak()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    PreviewFixture f(text);
+    f.preview->resize(width, 400);
+    auto* table = f.row<TableRow>(0);
+    QVERIFY(table);
+    for (int r = 0; r < table->rowCount(); ++r) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QTextDocument& cell = table->cell(r, c);
+            if (cell.toPlainText().contains(u' '))
+                continue;
+            cell.documentLayout()->documentSize();
+            QVERIFY2(cell.documentLayout()->blockBoundingRect(cell.begin()).height() > 0
+                         && cell.begin().layout()->lineCount() == 1,
+                     qPrintable(cell.toPlainText()));
+        }
+    }
 }
 
 void TestMarkdownPreview::codeIsShownAsWritten()
