@@ -472,9 +472,7 @@ ImageRow::ImageRow(const MarkdownBlock& block, const Context& context, QWidget* 
     m_pictures = context.pictures();
     if (!m_pictures)
         return;
-    // Asked for at the view's width (the row is placed there right after).
-    const int width = parent ? parent->width() : 0;
-    m_picture = m_pictures->take(m_url, int(std::ceil(width * devicePixelRatioF())));
+    m_picture = m_pictures->take(m_url);
     const auto take = [this] {
         if (!m_picture || m_picture->state() != RemotePicture::State::loaded)
             return;

@@ -129,22 +129,34 @@ void RemotePicture::complete()
         fail();
         return;
     }
+    // Decoded once the width it is shown at is known.
+    if (m_shownWidth < 0) {
+        m_waiting = true;
+        return;
+    }
     decode();
 }
 
 void RemotePicture::setShownWidth(int pixels)
 {
-    if (pixels <= m_shownWidth)
+    if (pixels <= 0 || pixels == m_shownWidth)
         return;
     m_shownWidth = pixels;
-    // Sharper only while the picture has more pixels to give.
-    if (m_state == State::loaded && !m_decoding && wantsSharper())
+    if (m_waiting) {
+        m_waiting = false;
+        decode();
+        return;
+    }
+    if (m_state == State::loaded && !m_decoding && needsDecoding())
         decode();
 }
 
-bool RemotePicture::wantsSharper() const
+bool RemotePicture::needsDecoding() const
 {
-    return m_image.width() < std::min(m_shownWidth, m_natural.width());
+    // Sharper while the picture has more pixels to give; smaller when it is
+    // kept much wider than it is shown.
+    return m_shownWidth > 0
+           && (m_image.width() < std::min(m_shownWidth, m_natural.width()) || m_image.width() > m_shownWidth * 3 / 2);
 }
 
 void RemotePicture::decode()
@@ -199,8 +211,8 @@ void RemotePicture::decoded(const QImage& image, QSize natural, int width)
         Q_EMIT finished();
     else
         Q_EMIT imageChanged();
-    // Asked for wider while this one was decoding.
-    if (m_shownWidth > width && wantsSharper())
+    // Shown at another width while this one was decoding.
+    if (m_shownWidth != width && needsDecoding())
         decode();
 }
 
@@ -210,13 +222,11 @@ RemotePictures::RemotePictures(std::function<QNetworkAccessManager&()> network, 
 {
 }
 
-RemotePicture* RemotePictures::take(const QUrl& url, int shownWidth)
+RemotePicture* RemotePictures::take(const QUrl& url)
 {
     Entry& entry = m_entries[url];
     if (!entry.picture)
-        entry.picture = new RemotePicture(m_network(), url, this, RemotePicture::kTimeoutMs, shownWidth);
-    else
-        entry.picture->setShownWidth(shownWidth);
+        entry.picture = new RemotePicture(m_network(), url, this, RemotePicture::kTimeoutMs, -1);
     ++entry.users;
     entry.lastUse = ++m_clock;
     return entry.picture;

@@ -30,7 +30,8 @@ public:
 
     enum class State { loading, loaded, failed };
 
-    // `shownWidth` is in device pixels; 0 decodes the picture at its own size.
+    // `shownWidth` is in device pixels; 0 decodes the picture at its own
+    // size, -1 waits for setShownWidth.
     RemotePicture(QNetworkAccessManager& network, const QUrl& url, QObject* parent = nullptr,
                   int timeoutMs = kTimeoutMs, int shownWidth = 0);
     ~RemotePicture() override;
@@ -42,7 +43,8 @@ public:
     // than its own size.
     const QImage& image() const { return m_image; }
     QSize naturalSize() const { return m_natural; }
-    // Shown wider than it was decoded: decoded again from the kept file.
+    // Shown wider than it was decoded, or much narrower: decoded again from
+    // the kept file.
     void setShownWidth(int pixels);
 
     // Told, on the decoding thread, the size of every picture decoded.
@@ -60,7 +62,7 @@ private:
     void receive();
     void complete();
     void decode();
-    bool wantsSharper() const;
+    bool needsDecoding() const;
     void decoded(const QImage& image, QSize natural, int width);
 
     QPointer<QNetworkReply> m_reply;
@@ -69,6 +71,7 @@ private:
     QSize m_natural;
     int m_shownWidth = 0;
     bool m_decoding = false;
+    bool m_waiting = false;
     State m_state = State::loading;
 };
 
@@ -83,9 +86,9 @@ public:
     static constexpr int kKeptUnused = 8;
 
     RemotePictures(std::function<QNetworkAccessManager&()> network, QObject* parent = nullptr);
-    // The picture of an address for a row that shows it this wide (device
-    // pixels); every take is matched by one release.
-    RemotePicture* take(const QUrl& url, int shownWidth);
+    // The picture of an address for a row (which tells it its width once it
+    // has one); every take is matched by one release.
+    RemotePicture* take(const QUrl& url);
     void release(const QUrl& url);
 
 private:

@@ -4,12 +4,15 @@
 
 #include "notes/view/MarkdownPreview.h"
 #include "notes/view/PreviewRows.h"
+#include "notes/view/RemotePicture.h"
 #include "notes/view/SelectableText.h"
 #include "panel/KitSupport.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMutex>
+#include <QThread>
 #include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -68,6 +71,7 @@ private Q_SLOTS:
     void tableWordsNeverBreak_data();
     void tableWordsNeverBreak();
     void picturesLoadFromTheWeb();
+    void hugePictureIsDecodedOnceAtItsShownSize();
     void onlyWebAndMailLinksOpen();
     void linksFollowTheAccent();
     void spaceTicksAFocusedItem();
@@ -247,6 +251,42 @@ void TestMarkdownPreview::picturesLoadFromTheWeb()
     QVERIFY(!missing->isLoaded());
     QCOMPARE(missing->placeholder()->text(), QStringLiteral("Missing"));
     QVERIFY(missing->placeholder()->isVisible());
+}
+
+// Eight lines showing one huge picture: it is fetched and decoded once, off
+// the main thread, at the width it is shown, and kept at that size.
+void TestMarkdownPreview::hugePictureIsDecodedOnceAtItsShownSize()
+{
+    PictureServer server;
+    QMutex lock;
+    QList<std::pair<QSize, QThread*>> decoded;
+    RemotePicture::setDecodeObserver([&](const QSize& size) {
+        QMutexLocker locked(&lock);
+        decoded.append({size, QThread::currentThread()});
+    });
+    const QString line = QStringLiteral("![](%1)\n").arg(server.url(QStringLiteral("/huge.png")).toString());
+    PreviewFixture f(line.repeated(8));
+    QList<ImageRow*> rows;
+    for (int b = 0; b < 8; ++b)
+        rows.append(f.row<ImageRow>(b));
+    for (ImageRow* row : rows) {
+        QVERIFY(row);
+        QTRY_VERIFY_WITH_TIMEOUT(row->isLoaded(), 20'000);
+    }
+    RemotePicture::setDecodeObserver({});
+    QCOMPARE(server.requests, 1);
+    QCOMPARE(decoded.size(), 1);
+    QVERIFY(decoded.first().second != QCoreApplication::instance()->thread());
+    const int shown = int(std::ceil(f.preview->viewport()->width() * f.preview->devicePixelRatioF()));
+    QVERIFY2(decoded.first().first.width() <= shown, qPrintable(QString::number(decoded.first().first.width())));
+    for (ImageRow* row : rows) {
+        QVERIFY(row->image().width() <= shown);
+        // Drawn at the row's width with the picture's own aspect (rows out
+        // of view keep their estimate until they come near).
+        if (f.preview->viewport()->rect().contains(row->geometry()))
+            QCOMPARE(row->height(), qRound(row->width() * 3'000.0 / 5'000.0));
+    }
+    QVERIFY(f.preview->viewport()->rect().contains(rows.first()->geometry()));
 }
 
 void TestMarkdownPreview::onlyWebAndMailLinksOpen()

@@ -5,6 +5,7 @@
 #include "notes/view/NoteEditor.h"
 #include "support/OutsideWriter.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -58,6 +59,8 @@ class TestNoteEditor : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void setUp();
+    void namedByItsNote();
+    void keysDuringALoadWaitForTheWholeNote();
     void typingChangesOneLetter_data();
     void typingChangesOneLetter();
     void inputMethodCommitChangesOnlyItsText();
@@ -452,6 +455,46 @@ void TestNoteEditor::randomEditsAroundSoftBreaks()
         QCOMPARE(f.editor->editorText().stored(), stored);
     }
     QCOMPARE(f.currentFile(), f.store.text().toUtf8());
+}
+
+// Screen readers know the editor by the note's title, kept up as it changes.
+void TestNoteEditor::namedByItsNote()
+{
+    EditorFixture f(QStringLiteral("# Shopping list\nmilk"));
+    const auto name = [&f] {
+        return QAccessible::queryAccessibleInterface(f.editor.get())->text(QAccessible::Name);
+    };
+    QCOMPARE(name(), QStringLiteral("Shopping list"));
+    f.store.rename(QStringLiteral("Groceries"));
+    QCOMPARE(name(), QStringLiteral("Groceries"));
+    f.store.rename(QString());
+    f.caretAt(0);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("x"));
+    QCOMPARE(name(), QStringLiteral("x# Shopping list"));
+}
+
+// Keys typed before a long note is whole are held, then land in order on the
+// whole note: the caret's keys where it was, Ctrl+End at the true end.
+void TestNoteEditor::keysDuringALoadWaitForTheWholeNote()
+{
+    const QString text = NoteShapes::repeated(QStringLiteral("x\n"), 2'000'000);
+    EditorFixture f(text);
+    QVERIFY(f.editor->isLoading());
+    QTest::keyClick(f.editor.get(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("ab"));
+    QTest::keyClick(f.editor.get(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("Z"));
+    QCOMPARE(f.store.text(), text);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.editor->isLoading(), 20'000);
+    QCOMPARE(f.store.text(), QStringLiteral("ab") + text + QStringLiteral("Z"));
+    QCOMPARE(f.currentFile(), f.store.text().toUtf8());
+
+    // Select All during the next load: the key replaces the whole note.
+    EditorFixture g(text);
+    QVERIFY(g.editor->isLoading());
+    QTest::keyClick(g.editor.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(g.editor.get(), QStringLiteral("Y"));
+    QTRY_COMPARE_WITH_TIMEOUT(g.store.text(), QStringLiteral("Y"), 20'000);
 }
 
 QTEST_MAIN(TestNoteEditor)
