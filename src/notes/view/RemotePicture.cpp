@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -165,18 +166,42 @@ void RemotePicture::decode()
     const int width = m_shownWidth;
     QPointer<RemotePicture> self(this);
     decoder().start([self, bytes = m_bytes, width] {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        // A small file can describe an enormous picture; refuse to allocate it.
-        reader.setAllocationLimit(kMaxDecodedMegabytes);
-        const QSize natural = reader.size();
+        // One reader per attempt: a reader reads once.
+        const auto reader = [&bytes](QBuffer& buffer) {
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            auto r = std::make_unique<QImageReader>(&buffer);
+            // A small file can describe an enormous picture; refuse to allocate it.
+            r->setAllocationLimit(kMaxDecodedMegabytes);
+            return r;
+        };
+        const auto read = [&reader](QSize scaled) {
+            QBuffer buffer;
+            const auto r = reader(buffer);
+            if (scaled.isValid())
+                r->setScaledSize(scaled);
+            return r->read();
+        };
+        QSize natural;
+        {
+            QBuffer buffer;
+            natural = reader(buffer)->size();
+        }
+        QSize target;
         if (width > 0 && natural.isValid() && natural.width() > width) {
             const double height = double(width) * natural.height() / natural.width();
-            reader.setScaledSize(QSize(width, std::max(1, int(std::lround(height)))));
+            target = QSize(width, std::max(1, int(std::lround(height))));
         }
-        QImage image = reader.read();
+        QImage image = read(target);
+        if (image.isNull() && target.isValid()) {
+            // The reader scales a full-colour copy of the whole picture, which
+            // may pass the cap where the picture itself (a palette of
+            // colours) does not: read it as it is, thin it out without
+            // colour conversion, and smooth the last step.
+            image = read(QSize());
+            if (!image.isNull() && image.width() > 4 * width)
+                image = image.scaled(4 * width, 4 * target.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        }
         if (!image.isNull() && width > 0 && image.width() > width)
             image = image.scaledToWidth(width, Qt::SmoothTransformation);
         if (!image.isNull() && decodeObserver())
