@@ -21,6 +21,8 @@ private Q_SLOTS:
     void tablePiecesBoundRowsAndCells();
     void softBreaksMapBothWays();
     void softBreaksFollowEdits();
+    void manyLinesShareBlocks_data();
+    void manyLinesShareBlocks();
 };
 
 void TestPreviewPieces::textPiecesCoverTheText_data()
@@ -201,6 +203,45 @@ void TestPreviewPieces::softBreaksMapBothWays()
     }
     QCOMPARE(breaks.documentRange(display.sliced(1'990, 20), breaks.toDocument(1'990), breaks.toDocument(2'010)),
              QString(10, u'a') + QChar::ParagraphSeparator + QString(10, u'a'));
+}
+
+void TestPreviewPieces::manyLinesShareBlocks_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::newRow("empty lines") << QString(300'000, u'\n');
+    QTest::newRow("short lines") << QStringLiteral("a line\n").repeated(40'000);
+    QTest::newRow("short lines and a long one")
+        << QStringLiteral("x\n").repeated(20'000) + QString(9'000, u'w') + QStringLiteral("\nend");
+}
+
+// In a note of very many lines the document holds a block per stretch of
+// lines, not per line; every line feed is still there, as a line separator
+// where it ends no block, and text loaded in parts comes out the same.
+void TestPreviewPieces::manyLinesShareBlocks()
+{
+    QFETCH(QString, display);
+    SoftBreaks breaks;
+    breaks.place(display);
+    QVERIFY(breaks.groupsLines());
+    const QString whole = breaks.documentText(display, 0);
+    QString parts;
+    for (qsizetype from = 0; from < display.size(); from += 12'345) {
+        const qsizetype to = std::min(display.size(), from + 12'345);
+        const qsizetype feed = display.first(from).lastIndexOf(u'\n');
+        parts += (breaks.contains(from) ? QStringLiteral("\n") : QString())
+                 + breaks.documentText(QStringView(display).sliced(from, to - from), from, feed);
+    }
+    QCOMPARE(parts, whole);
+    QCOMPARE(QString(whole).replace(QChar::LineSeparator, u'\n').remove(u'\n'), QString(display).remove(u'\n'));
+    const QStringList blocks = whole.split(u'\n');
+    QVERIFY(blocks.size() <= display.size() / SoftBreaks::kGroupUnits + breaks.count() + 2);
+    for (const QString& block : blocks)
+        QVERIFY(block.size() <= SoftBreaks::kGroupUnits + SoftBreaks::kUnits);
+    // A note of ordinary length keeps a block per line.
+    SoftBreaks few;
+    few.place(QStringLiteral("a\nb\nc"));
+    QVERIFY(!few.groupsLines());
+    QCOMPARE(few.documentText(QStringLiteral("a\nb\nc"), 0), QStringLiteral("a\nb\nc"));
 }
 
 void TestPreviewPieces::softBreaksFollowEdits()
