@@ -477,7 +477,8 @@ void TestNoteEditor::namedByItsNote()
 // whole note: the caret's keys where it was, Ctrl+End at the true end.
 void TestNoteEditor::keysDuringALoadWaitForTheWholeNote()
 {
-    const QString text = NoteShapes::repeated(QStringLiteral("x\n"), 2'000'000);
+    // Many lines: the note comes in over many turns of the event loop.
+    const QString text = NoteShapes::repeated(QStringLiteral("x\n"), 600'000);
     EditorFixture f(text);
     QVERIFY(f.editor->isLoading());
     QTest::keyClick(f.editor.get(), Qt::Key_Home, Qt::ControlModifier);
