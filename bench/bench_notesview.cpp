@@ -258,7 +258,7 @@ double peakMegabytes()
 
 // Opens the note in the view and walks it from top to end, painting a page
 // at each step of a tenth of the note.
-template<typename View>
+template <typename View>
 void walk(View& view)
 {
     QImage canvas(380, 400, QImage::Format_ARGB32_Premultiplied);
@@ -280,7 +280,7 @@ void walk(View& view)
 
 // Each measure runs in a child process of its own, so the peak is this
 // note's in this view, not the largest of everything measured before.
-template<typename View>
+template <typename View>
 void BM_ShapePeak(benchmark::State& state)
 {
     const QString& text = shape(int(state.range(0))).second;

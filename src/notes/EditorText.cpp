@@ -23,7 +23,7 @@ void findCrlf(QStringView text, qsizetype from, qsizetype to, std::vector<qsizet
 
 namespace {
 
-template<typename Same>
+template <typename Same>
 SharedEnds sharedEndsBy(QStringView before, QStringView after, Same same)
 {
     SharedEnds ends;

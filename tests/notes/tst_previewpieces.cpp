@@ -79,7 +79,8 @@ void TestPreviewPieces::spansAcrossThePieceLengthStayWhole_data()
     QTest::newRow("strikethrough") << QStringLiteral("~~%1~~").arg(inner) << inner;
     QTest::newRow("code") << QStringLiteral("`%1`").arg(inner) << inner;
     QTest::newRow("bold in an underline") << QStringLiteral("<u>**%1**</u>").arg(inner) << inner;
-    QTest::newRow("link with a title") << QStringLiteral("[a b](https://example.com \"t i t l e\")") << QStringLiteral("a b");
+    QTest::newRow("link with a title") << QStringLiteral("[a b](https://example.com \"t i t l e\")")
+                                       << QStringLiteral("a b");
 }
 
 // A paragraph cut into pieces, each rendered on its own, shows what the whole
@@ -129,7 +130,8 @@ void TestPreviewPieces::spansAcrossThePieceLengthStayWhole()
 // out whole; a reading of a long one in chunks shows the same.
 void TestPreviewPieces::ordinaryParagraphsAreOnePiece()
 {
-    const QString paragraph = QStringLiteral("Some words with **bold** and a [link](https://a.example) here. ").repeated(300);
+    const QString paragraph =
+        QStringLiteral("Some words with **bold** and a [link](https://a.example) here. ").repeated(300);
     QVERIFY(paragraph.size() > 15'000 && paragraph.size() <= kWholeUnits);
     QCOMPARE(cutText(paragraph), QList<TextPiece>({{0, paragraph.size(), false}}));
     const QString longer = paragraph.repeated(3);

@@ -158,8 +158,8 @@ void MarkdownPreview::reparse()
     for (std::size_t i = 0; i < old.size() && i < m_pieces.size(); ++i) {
         Piece& now = m_pieces[i];
         Piece& was = old[i];
-        if (was.block < previous.size() && now.block == was.block && now.blocks == was.blocks
-            && now.text == was.text && now.table == was.table && previous[was.block] == m_blocks[now.block]) {
+        if (was.block < previous.size() && now.block == was.block && now.blocks == was.blocks && now.text == was.text
+            && now.table == was.table && previous[was.block] == m_blocks[now.block]) {
             now.row = was.row;
             now.height = was.height;
             now.measured = was.measured;

@@ -118,11 +118,10 @@ void NoteEditor::loadMore()
     const qsizetype lookBack = std::max<qsizetype>(0, m_loaded - SoftBreaks::kGroupUnits);
     const qsizetype feed = m_text.display(lookBack, m_loaded).lastIndexOf(u'\n');
     // A part that starts at a soft break starts with it.
-    const QString text =
-        (m_breaks.contains(m_loaded) ? QStringLiteral("\n") : QString())
-        + (m_breaks.isEmpty() && !m_breaks.groupsLines()
-               ? part
-               : m_breaks.documentText(part, m_loaded, feed < 0 ? -1 : lookBack + feed));
+    const QString text = (m_breaks.contains(m_loaded) ? QStringLiteral("\n") : QString())
+                         + (m_breaks.isEmpty() && !m_breaks.groupsLines()
+                                ? part
+                                : m_breaks.documentText(part, m_loaded, feed < 0 ? -1 : lookBack + feed));
     m_updating = true;
     // The document's own loading is no step the user can undo.
     document()->setUndoRedoEnabled(false);

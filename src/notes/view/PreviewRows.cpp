@@ -387,8 +387,7 @@ TableRow::Layout TableRow::layoutFor(int width) const
         // column never gets narrower than a few letters or its widest word,
         // and columns that then pass the right edge are cut off there.
         for (int c = 0; c < columns; ++c)
-            layout.columns[c] =
-                std::max({kMinColumn, m_minimum[c], std::floor(layout.columns[c] * available / total)});
+            layout.columns[c] = std::max({kMinColumn, m_minimum[c], std::floor(layout.columns[c] * available / total)});
     }
     double used = 10.0 * std::max(0, columns - 1);
     for (double w : layout.columns)

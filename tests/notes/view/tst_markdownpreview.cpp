@@ -8,15 +8,15 @@
 #include "notes/view/SelectableText.h"
 #include "panel/KitSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMutex>
-#include <QThread>
 #include <QScrollBar>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
 #include <QVBoxLayout>
 
 using namespace PictureTest;
@@ -409,8 +409,9 @@ void TestMarkdownPreview::everyShapeIsBuiltOnlyInView()
             qsizetype units = 0;
             for (int box = 0; box < shown->boxCount(); ++box)
                 units += shown->text(box).size();
-            QVERIFY2(units <= std::max(PreviewPieces::kWholeUnits, PreviewPieces::kTableUnits + PreviewPieces::kMaxColumns),
-                     qPrintable(QString::number(units)));
+            QVERIFY2(
+                units <= std::max(PreviewPieces::kWholeUnits, PreviewPieces::kTableUnits + PreviewPieces::kMaxColumns),
+                qPrintable(QString::number(units)));
         }
     };
     bounded();
@@ -547,9 +548,9 @@ void TestMarkdownPreview::spanAcrossTheOldPieceLength()
         const QTextFragment fragment = it.fragment();
         if (fragment.position() <= at && at < fragment.position() + fragment.length()) {
             const QTextCharFormat format = fragment.charFormat();
-            formatted = look == u"bold" ? format.fontWeight() > QFont::Normal
-                      : look == u"italic" ? format.fontItalic()
-                                          : format.isAnchor();
+            formatted = look == u"bold"     ? format.fontWeight() > QFont::Normal
+                        : look == u"italic" ? format.fontItalic()
+                                            : format.isAnchor();
         }
     }
     QVERIFY(formatted);

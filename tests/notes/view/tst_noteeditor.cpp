@@ -337,7 +337,8 @@ void TestNoteEditor::everyShapeOpensAndTakesAKey()
     QVERIFY2(longest <= SoftBreaks::kUnits + SoftBreaks::kGroupUnits + 1, qPrintable(QString::number(longest)));
     const qsizetype lines = text.count(u'\n');
     if (lines > SoftBreaks::kGroupAboveLines)
-        QVERIFY(f.editor->document()->blockCount() <= text.size() / SoftBreaks::kGroupUnits + 2 * text.size() / SoftBreaks::kUnits + 2);
+        QVERIFY(f.editor->document()->blockCount()
+                <= text.size() / SoftBreaks::kGroupUnits + 2 * text.size() / SoftBreaks::kUnits + 2);
     QCOMPARE(f.editor->toPlainText().remove(u'\n'), QString(text).remove(u'\n'));
 
     f.caretAt(f.editor->document()->characterCount() / 2);
@@ -461,9 +462,7 @@ void TestNoteEditor::randomEditsAroundSoftBreaks()
 void TestNoteEditor::namedByItsNote()
 {
     EditorFixture f(QStringLiteral("# Shopping list\nmilk"));
-    const auto name = [&f] {
-        return QAccessible::queryAccessibleInterface(f.editor.get())->text(QAccessible::Name);
-    };
+    const auto name = [&f] { return QAccessible::queryAccessibleInterface(f.editor.get())->text(QAccessible::Name); };
     QCOMPARE(name(), QStringLiteral("Shopping list"));
     f.store.rename(QStringLiteral("Groceries"));
     QCOMPARE(name(), QStringLiteral("Groceries"));
