@@ -147,7 +147,7 @@ void TestNotesApp::keysDuringALoadActOnTheWholeNote()
     // Once the panel has slid open, a click on the first lines, then the
     // keys at once.
     QVERIFY(typeOnceShown(QStringLiteral("-"), QStringLiteral("-"), QString()));
-    QTest::qWait(300);
+    QTest::qWait(500);
     QVERIFY(typeInto(QStringLiteral("60"), QStringLiteral("75"), keys));
     QTRY_COMPARE_WITH_TIMEOUT(contents(note).size(), expected.size(), 20'000);
     QCOMPARE(contents(note), expected);
