@@ -9,7 +9,12 @@
 //    marks, a table of 70,000 rows, deep lists...): the editor opened and
 //    painted, a key to the file, the formatted view opened and painted, and
 //    a page scrolled and painted, each under 100 ms, with the process under
-//    300 MB resident.
+//    300 MB resident;
+//  - the peak resident memory of a fresh process holding such a note, with
+//    the editor loaded and walked from top to end, or the formatted view
+//    walked from top to end (BM_ShapePeak: peakMB, and viewMB above the
+//    process before the view): a few hundred MB at most for every shape,
+//    2 MB of empty lines included.
 
 #include "notes/MarkdownBlock.h"
 #include "notes/NotesStore.h"
@@ -31,6 +36,10 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -233,5 +242,93 @@ void BM_ShapePreviewScroll(benchmark::State& state)
     report(state);
 }
 BENCHMARK(BM_ShapePreviewScroll)->Apply(shapeArgs);
+
+// The peak resident memory of this process so far, in megabytes.
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1000;
+    }
+    return 0;
+}
+
+// Opens the note in the view and walks it from top to end, painting a page
+// at each step of a tenth of the note.
+template <typename View>
+void walk(View& view)
+{
+    QImage canvas(380, 400, QImage::Format_ARGB32_Premultiplied);
+    view.resize(380, 400);
+    view.show();
+    if constexpr (std::is_same_v<View, NoteEditor>) {
+        while (view.isLoading())
+            QCoreApplication::processEvents();
+    }
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int step = 0; step <= 10; ++step) {
+        bar->setValue(int(qint64(bar->maximum()) * step / 10));
+        view.render(&canvas);
+    }
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(&view, &end);
+    view.render(&canvas);
+}
+
+// Each measure runs in a child process of its own, so the peak is this
+// note's in this view, not the largest of everything measured before.
+template <typename View>
+void BM_ShapePeak(benchmark::State& state)
+{
+    const QString& text = shape(int(state.range(0))).second;
+    for (auto _ : state) {
+        int pipe[2];
+        if (::pipe(pipe) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        malloc_trim(0);
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(pipe[0]);
+            double figures[2] = {};
+            {
+                Notes notes(text);
+                figures[0] = residentMegabytes();
+                View view(notes.state);
+                walk(view);
+                figures[1] = peakMegabytes();
+            }
+            const bool written = ::write(pipe[1], figures, sizeof figures) == sizeof figures;
+            _exit(written ? 0 : 1);
+        }
+        ::close(pipe[1]);
+        double figures[2] = {};
+        const bool read = child > 0 && ::read(pipe[0], figures, sizeof figures) == sizeof figures;
+        ::close(pipe[0]);
+        int status = 0;
+        if (child > 0)
+            waitpid(child, &status, 0);
+        if (!read) {
+            state.SkipWithError("the measuring process did not answer");
+            return;
+        }
+        state.counters["peakMB"] = figures[1];
+        state.counters["viewMB"] = figures[1] - figures[0];
+    }
+    state.SetLabel(shape(int(state.range(0))).first.toStdString());
+}
+
+void peakArgs(benchmark::internal::Benchmark* b)
+{
+    for (int i = 0; i < NoteShapes::all(0.001).size(); ++i)
+        b->Arg(i);
+    b->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+BENCHMARK_TEMPLATE(BM_ShapePeak, NoteEditor)->Apply(peakArgs);
+BENCHMARK_TEMPLATE(BM_ShapePeak, MarkdownPreview)->Apply(peakArgs);
 
 } // namespace

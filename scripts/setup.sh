@@ -9,7 +9,7 @@ packages=(
   libical-dev libbenchmark-dev libx11-dev libxtst-dev libecal2.0-dev evolution-data-server
   xvfb xauth dbus dbus-daemon libgl1-mesa-dri python3-dbusmock openbox xdotool libxcb1-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-quicksand adwaita-icon-theme
-  fonts-crosextra-caladea fonts-jetbrains-mono fonts-comic-neue qt6-image-formats-plugins
+  fonts-crosextra-caladea fonts-jetbrains-mono fonts-comic-neue qt6-image-formats-plugins libmd4c-dev
 )
 
 missing=()

@@ -21,16 +21,32 @@ void findCrlf(QStringView text, qsizetype from, qsizetype to, std::vector<qsizet
 
 } // namespace
 
-SharedEnds sharedEnds(QStringView before, QStringView after)
+namespace {
+
+template <typename Same>
+SharedEnds sharedEndsBy(QStringView before, QStringView after, Same same)
 {
     SharedEnds ends;
     const qsizetype shorter = std::min(before.size(), after.size());
-    while (ends.head < shorter && before[ends.head] == after[ends.head])
+    while (ends.head < shorter && same(before[ends.head], after[ends.head]))
         ++ends.head;
     while (ends.tail < shorter - ends.head
-           && before[before.size() - 1 - ends.tail] == after[after.size() - 1 - ends.tail])
+           && same(before[before.size() - 1 - ends.tail], after[after.size() - 1 - ends.tail]))
         ++ends.tail;
     return ends;
+}
+
+} // namespace
+
+SharedEnds sharedEnds(QStringView before, QStringView after)
+{
+    return sharedEndsBy(before, after, [](QChar a, QChar b) { return a == b; });
+}
+
+SharedEnds sharedDocumentEnds(QStringView before, QStringView reported)
+{
+    return sharedEndsBy(before, reported,
+                        [](QChar a, QChar b) { return a == b || (a == u'\n' && b == QChar::LineSeparator); });
 }
 
 EditorText::EditorText(const QString& stored)
@@ -132,7 +148,7 @@ bool EditorText::documentChanged(qsizetype position, qsizetype removed, const QS
 
     // The document over-reports (an input-method commit reports its whole
     // block): keep what is the same at either end.
-    const auto [head, tail] = sharedEnds(before, now);
+    const auto [head, tail] = sharedDocumentEnds(before, now);
     if (head == before.size() && head == now.size())
         return false;
 

@@ -63,6 +63,10 @@ struct SharedEnds {
     qsizetype tail = 0;
 };
 SharedEnds sharedEnds(QStringView before, QStringView after);
+// The same for what the editor's document reports after a change: a line
+// separator there may stand for a line feed (lines sharing a block, see
+// SoftBreaks).
+SharedEnds sharedDocumentEnds(QStringView before, QStringView reported);
 
 // Whether the editor's document turns this character into a block break.
 bool isEditorBlockBreak(char16_t c);

@@ -5,6 +5,11 @@
 #include <QTextFragment>
 #include <QUrl>
 
+#include <md4c.h>
+
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Qt's markdown reader has no inline-only mode: every flag set still reads
@@ -20,7 +25,7 @@ const auto kFeatures = QTextDocument::MarkdownFeatures(0x0200 /* strikethrough *
 // showed as "see  here" and a line of an unusable picture as an empty row.
 // Escaping the picture's brackets keeps it as typed, also when it sits inside
 // a link's text. Code spans are skipped, as backslashes show there.
-QString escapePictures(const QString& piece)
+QString escapePictures(const QString& piece, std::vector<qsizetype>* inserted = nullptr)
 {
     if (!piece.contains(u"!["))
         return piece;
@@ -60,6 +65,8 @@ QString escapePictures(const QString& piece)
             continue;
         }
         if (c == u'!' && i + 1 < n && piece[i + 1] == u'[') {
+            if (inserted)
+                inserted->push_back(out.size() + 1);
             out += u"!\\[";
             brackets.append(true);
             i += 2;
@@ -67,21 +74,30 @@ QString escapePictures(const QString& piece)
         }
         if (c == u'[')
             brackets.append(false);
-        else if (c == u']' && !brackets.isEmpty() && brackets.takeLast())
+        else if (c == u']' && !brackets.isEmpty() && brackets.takeLast()) {
+            if (inserted)
+                inserted->push_back(out.size());
             out += u'\\';
+        }
         out += c;
         ++i;
     }
     return out;
 }
 
-void appendPiece(QList<InlineRun>& runs, QString piece, bool underline)
+// What Qt's reader is given for a piece.
+QString readerInput(QString piece, std::vector<qsizetype>* inserted = nullptr)
 {
     piece.remove(u'\r');
-    if (piece.isEmpty())
+    return kGuard + escapePictures(piece, inserted) + kGuard;
+}
+
+void appendPiece(QList<InlineRun>& runs, const QString& piece, bool underline)
+{
+    if (QStringView(piece).count(u'\r') == piece.size())
         return;
     QTextDocument document;
-    document.setMarkdown(kGuard + escapePictures(piece) + kGuard, kFeatures);
+    document.setMarkdown(readerInput(piece), kFeatures);
 
     QList<InlineRun> pieceRuns;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -124,6 +140,139 @@ void appendPiece(QList<InlineRun>& runs, QString piece, bool underline)
     }
 }
 
+// Reads the text as Qt's reader does (the same parser, the same flags) and
+// notes the spaces it reports as plain text outside every span.
+struct SpanScan {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    int depth = 0;
+    std::vector<MD_OFFSET> spaces;
+};
+
+int scanEnterSpan(MD_SPANTYPE, void*, void* data)
+{
+    ++static_cast<SpanScan*>(data)->depth;
+    return 0;
+}
+
+int scanLeaveSpan(MD_SPANTYPE, void*, void* data)
+{
+    --static_cast<SpanScan*>(data)->depth;
+    return 0;
+}
+
+int scanBlock(MD_BLOCKTYPE, void*, void*)
+{
+    return 0;
+}
+
+int scanText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data)
+{
+    auto& scan = *static_cast<SpanScan*>(data);
+    if (scan.depth > 0 || type != MD_TEXT_NORMAL || text < scan.begin || text + size > scan.end)
+        return 0;
+    for (MD_SIZE i = 0; i < size; ++i) {
+        if (text[i] == ' ')
+            scan.spaces.push_back(MD_OFFSET(text - scan.begin) + i);
+    }
+    return 0;
+}
+
+} // namespace
+
+QList<qsizetype> spacesOutsideSpans(QStringView stretch)
+{
+    QList<qsizetype> found;
+    if (!stretch.contains(u' '))
+        return found;
+    std::vector<qsizetype> inserted;
+    const QString input = readerInput(stretch.toString(), &inserted);
+    const QByteArray bytes = input.toUtf8();
+    SpanScan scan;
+    scan.begin = bytes.constData();
+    scan.end = bytes.constData() + bytes.size();
+    MD_PARSER parser {};
+    parser.flags = unsigned(kFeatures);
+    parser.enter_block = scanBlock;
+    parser.leave_block = scanBlock;
+    parser.enter_span = scanEnterSpan;
+    parser.leave_span = scanLeaveSpan;
+    parser.text = scanText;
+    if (md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &scan) != 0)
+        return found;
+
+    // Back from the reader's UTF-8 to the stretch: through the input's UTF-16
+    // units, less the guard, the escapes and the carriage returns dropped.
+    std::vector<qsizetype> returns;
+    for (qsizetype i = 0; i < stretch.size(); ++i) {
+        if (stretch[i] == u'\r')
+            returns.push_back(i);
+    }
+    qsizetype byte = 0;
+    qsizetype unit = 0;
+    auto escape = inserted.cbegin();
+    qsizetype escapes = 0;
+    auto cr = returns.cbegin();
+    for (const MD_OFFSET space : scan.spaces) {
+        while (byte < qsizetype(space) && unit < input.size()) {
+            const char16_t c = input[unit].unicode();
+            if (QChar::isHighSurrogate(c) && unit + 1 < input.size()) {
+                byte += 4;
+                unit += 2;
+            } else {
+                byte += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+                ++unit;
+            }
+        }
+        if (unit <= 0 || unit >= input.size() - 1)
+            continue;
+        // The escaped piece's index, then the piece's with the inserted
+        // backslashes before it taken out, then the stretch's.
+        const qsizetype escaped = unit - 1;
+        while (escape != inserted.cend() && *escape < escaped) {
+            ++escape;
+            ++escapes;
+        }
+        qsizetype at = escaped - escapes;
+        while (cr != returns.cend() && *cr <= at + (cr - returns.cbegin()))
+            ++cr;
+        at += cr - returns.cbegin();
+        found.append(at);
+    }
+    return found;
+}
+
+namespace {
+
+// Qt's reader takes time that grows faster than the text (a paragraph of
+// 20,000 units of prose with marks took 200 ms), so a long stretch is read in
+// chunks cut after spaces outside every span, which reads the same.
+constexpr qsizetype kChunkUnits = 1000;
+
+void appendStretch(QList<InlineRun>& runs, QStringView stretch, bool underline)
+{
+    if (stretch.size() <= 2 * kChunkUnits) {
+        appendPiece(runs, stretch.toString(), underline);
+        return;
+    }
+    const QList<qsizetype> spaces = spacesOutsideSpans(stretch);
+    qsizetype from = 0;
+    auto space = spaces.cbegin();
+    while (stretch.size() - from > 2 * kChunkUnits) {
+        // The last space outside the spans within a chunk's reach, if any.
+        auto next = std::upper_bound(space, spaces.cend(), from + kChunkUnits - 1);
+        if (next == space)
+            next = std::upper_bound(space, spaces.cend(), from + 2 * kChunkUnits - 1);
+        if (next == space)
+            break;
+        const qsizetype to = *(next - 1) + 1;
+        appendPiece(runs, stretch.sliced(from, to - from).toString(), underline);
+        from = to;
+        space = next;
+    }
+    appendPiece(runs, stretch.sliced(from).toString(), underline);
+}
+
 } // namespace
 
 QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined)
@@ -135,7 +284,7 @@ QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined)
     bool underline = underlined;
     for (;;) {
         const qsizetype tag = text.indexOf(QStringLiteral("<u>"), start);
-        appendPiece(runs, text.mid(start, tag < 0 ? -1 : tag - start), underline);
+        appendStretch(runs, QStringView(text).sliced(start, (tag < 0 ? text.size() : tag) - start), underline);
         if (tag < 0)
             break;
         start = tag + 3;

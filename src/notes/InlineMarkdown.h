@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 // The inline text of a formatted-view row: "<u>" and "</u>" both switch
 // underlining, and each piece between them is read as inline markdown only
@@ -23,6 +24,12 @@ struct InlineRun {
 // `underlined` starts the text underlined, for a piece of a long line that
 // follows an odd number of tags.
 QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined = false);
+
+// The spaces of a stretch of inline text holding no underline tag that,
+// with the stretch read as one, stand outside every span (emphasis, code,
+// link, strikethrough): a long text cut after one of them reads on each
+// side as it does within the whole. Offsets, ascending.
+QList<qsizetype> spacesOutsideSpans(QStringView stretch);
 
 // The plain text of a list of runs.
 QString plainText(const QList<InlineRun>& runs);

@@ -1,5 +1,6 @@
 #include "notes/PreviewPieces.h"
 
+#include "notes/InlineMarkdown.h"
 #include "notes/NoteText.h"
 
 #include <algorithm>
@@ -39,26 +40,72 @@ int longestColumns(const QStringList& row)
 
 } // namespace
 
-QList<TextPiece> cutText(QStringView text, qsizetype limit)
+QList<TextPiece> cutText(QStringView text, qsizetype limit, qsizetype whole)
 {
+    if (text.size() <= std::max(limit, whole))
+        return {{0, text.size(), false}};
+    // Underline tags, [start, end): spans never cross them, so the stretches
+    // between them are read on their own and a tag's either side is a cut.
+    std::vector<std::pair<qsizetype, qsizetype>> tags;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const QStringView rest = text.sliced(at);
+        if (rest.startsWith(u"<u>"))
+            tags.emplace_back(at, at + 3);
+        else if (rest.startsWith(u"</u>"))
+            tags.emplace_back(at, at + 4);
+    }
+    // The cuts of the stretch read last: a stretch of megabytes is read once.
+    qsizetype readFrom = -1;
+    QList<qsizetype> readCuts;
+    const auto stretchCuts = [&](qsizetype from, qsizetype to) -> const QList<qsizetype>& {
+        if (from != readFrom) {
+            readFrom = from;
+            readCuts = spacesOutsideSpans(text.sliced(from, to - from));
+            for (qsizetype& cut : readCuts)
+                cut += from + 1;
+        }
+        return readCuts;
+    };
+
     QList<TextPiece> pieces;
     bool underlined = false;
     qsizetype from = 0;
-    do {
-        qsizetype to = text.size();
-        if (to - from > limit) {
-            to = from + limit;
+    while (text.size() - from > limit) {
+        const qsizetype low = from + limit / 2;
+        const qsizetype high = from + limit;
+        qsizetype to = -1;
+        // The stretch that holds the window's end (or ends in the tag that does).
+        auto next = std::upper_bound(tags.cbegin(), tags.cend(), high,
+                                     [](qsizetype at, const auto& tag) { return at < tag.first; });
+        qsizetype stretchStart = next == tags.cbegin() ? 0 : (next - 1)->second;
+        qsizetype stretchEnd = next == tags.cend() ? text.size() : next->first;
+        if (next != tags.cbegin() && (next - 1)->second > high) {
+            // The end falls inside a tag: the cut goes before it at the latest.
+            stretchEnd = (next - 1)->first;
+            stretchStart = next - 1 == tags.cbegin() ? 0 : (next - 2)->second;
+            if (stretchEnd >= low)
+                to = stretchEnd;
+        }
+        if (to < 0) {
+            const QList<qsizetype>& cuts = stretchCuts(stretchStart, stretchEnd);
+            const auto last = std::upper_bound(cuts.cbegin(), cuts.cend(), high);
+            if (last != cuts.cbegin() && *(last - 1) >= low)
+                to = *(last - 1);
+            else if (stretchStart >= low && stretchStart > from)
+                to = stretchStart;
+        }
+        if (to < 0) {
+            // No cut that keeps every span whole (one span longer than half
+            // a piece): any space, else inside a word.
             const qsizetype space = text.sliced(from, limit).lastIndexOf(u' ');
-            if (space >= limit / 2)
-                to = from + space + 1;
-            else
-                to = safeCut(text, to, from);
+            to = space >= limit / 2 ? from + space + 1 : safeCut(text, high, from);
         }
         pieces.append({from, to, underlined});
         if (underlineTags(text.sliced(from, to - from)) % 2)
             underlined = !underlined;
         from = to;
-    } while (from < text.size());
+    }
+    pieces.append({from, text.size(), underlined});
     return pieces;
 }
 

@@ -9,8 +9,12 @@
 // code block or a table: only the pieces in view are ever built.
 namespace PreviewPieces {
 
-// Inline text is cut into pieces of at most this many UTF-16 units.
-constexpr qsizetype kTextUnits = 1000;
+// Inline text of up to kWholeUnits UTF-16 units is laid out whole: only a
+// paragraph far longer than any ordinary one comes in pieces, of at most
+// kTextUnits units (a row's layout costs more than its length: one of 20,000
+// units dense with marks took a quarter of a second).
+constexpr qsizetype kWholeUnits = 20'000;
+constexpr qsizetype kTextUnits = 2'000;
 // A code piece holds at most this many lines and units.
 constexpr int kCodeLines = 100;
 constexpr qsizetype kCodeUnits = 2000;
@@ -31,10 +35,12 @@ struct TextPiece {
     friend bool operator==(const TextPiece&, const TextPiece&) = default;
 };
 
-// Inline text: cut at a space in the second half of a piece where there is
-// one, never inside a surrogate pair or an underline tag. Every text gives at
+// Inline text: cut in the second half of a piece where each side reads as it
+// does within the whole (after a space outside every span, or at an
+// underline tag); failing that after any space there, else inside a word,
+// never inside a surrogate pair or an underline tag. Every text gives at
 // least one piece.
-QList<TextPiece> cutText(QStringView text, qsizetype limit = kTextUnits);
+QList<TextPiece> cutText(QStringView text, qsizetype limit = kTextUnits, qsizetype whole = kWholeUnits);
 
 // Code: pieces end at line feeds (which belong to no piece), with at most
 // `lines` lines and `limit` units; a longer line is cut inside.

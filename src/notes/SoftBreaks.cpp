@@ -8,6 +8,7 @@
 void SoftBreaks::place(QStringView display, qsizetype lead)
 {
     m_breaks.clear();
+    m_groupLines = display.count(u'\n') > kGroupAboveLines;
     qsizetype start = 0;
     // A lead of a whole block or more is a block that is already long; the
     // text then starts its own.
@@ -80,18 +81,28 @@ bool SoftBreaks::contains(qsizetype display) const
     return std::binary_search(m_breaks.cbegin(), m_breaks.cend(), display);
 }
 
-QString SoftBreaks::documentText(QStringView display, qsizetype from) const
+QString SoftBreaks::documentText(QStringView display, qsizetype from, qsizetype previousFeed) const
 {
     QString out;
     out.reserve(display.size() + 16);
-    qsizetype at = 0;
-    for (auto it = std::upper_bound(m_breaks.cbegin(), m_breaks.cend(), from);
-         it != m_breaks.cend() && *it < from + display.size(); ++it) {
-        out += display.sliced(at, *it - from - at);
-        out += u'\n';
-        at = *it - from;
+    auto soft = std::upper_bound(m_breaks.cbegin(), m_breaks.cend(), from);
+    qsizetype previous = previousFeed;
+    for (qsizetype i = 0; i < display.size(); ++i) {
+        const qsizetype position = from + i;
+        if (soft != m_breaks.cend() && *soft == position) {
+            out += u'\n';
+            ++soft;
+        }
+        QChar c = display[i];
+        if (c == u'\n' && m_groupLines) {
+            // A line feed ends a block when it is the first at or after a
+            // multiple of kGroupUnits.
+            if (previous >= 0 && previous / kGroupUnits == position / kGroupUnits)
+                c = QChar::LineSeparator;
+            previous = position;
+        }
+        out += c;
     }
-    out += display.sliced(at);
     return out;
 }
 

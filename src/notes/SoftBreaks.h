@@ -12,10 +12,20 @@
 // units instead, cut where the text would wrap anyway. Positions map between
 // the editor's text (EditorText's display text) and the document, which holds
 // one extra break at each soft break.
+//
+// The other way round, in a note of very many lines, runs of short lines
+// share one block: the document pays for every block it holds (2 MB of empty
+// lines made two million blocks and 650 MB), so there the first line feed at
+// or after each multiple of kGroupUnits stays a block break and the others
+// are line separators in the document. Both stand for one unit, so positions
+// are the same either way.
 class SoftBreaks
 {
 public:
     static constexpr qsizetype kUnits = 2000;
+    static constexpr qsizetype kGroupUnits = 2000;
+    // Lines share blocks in notes of more lines than this.
+    static constexpr qsizetype kGroupAboveLines = 10'000;
 
     // Soft breaks for a display text: lines longer than kUnits are cut after
     // a space in the second half of each block where there is one, else at
@@ -29,6 +39,10 @@ public:
     // display position `at`, after documentChanged took the insertion).
     void insert(qsizetype at, const SoftBreaks& inserted);
     void clear() { m_breaks.clear(); }
+    // Whether documentText shares blocks among lines (place sets it for a
+    // text of very many lines).
+    bool groupsLines() const { return m_groupLines; }
+    void setGroupsLines(bool group) { m_groupLines = group; }
     bool isEmpty() const { return m_breaks.empty(); }
     qsizetype count() const { return qsizetype(m_breaks.size()); }
 
@@ -39,8 +53,11 @@ public:
     bool contains(qsizetype display) const;
 
     // The document's text for the display range [from, to): the display
-    // text given for that range with a line feed at each soft break inside.
-    QString documentText(QStringView display, qsizetype from) const;
+    // text given for that range with a line feed at each soft break inside,
+    // and, when lines share blocks, a line separator for each line feed that
+    // ends no block. `previousFeed` is the display position of the last line
+    // feed before `from` (-1 for none).
+    QString documentText(QStringView display, qsizetype from, qsizetype previousFeed = -1) const;
 
     // The document's text for the document range [from, to), given the
     // display text that range shows: U+2029 at each soft break, as the
@@ -74,4 +91,5 @@ private:
     // Display positions of the breaks, ascending; the i-th stands at
     // document position m_breaks[i] + i.
     std::vector<qsizetype> m_breaks;
+    bool m_groupLines = false;
 };

@@ -4,6 +4,7 @@
 #include "ProcessGuard.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,8 @@ class TestNotesApp : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void outsideAppendSurvivesTheNextKeystroke();
+    void keysDuringALoadActOnTheWholeNote_data();
+    void keysDuringALoadActOnTheWholeNote();
 };
 
 namespace {
@@ -35,23 +38,44 @@ bool typeInto(const QString& dx, const QString& dy, const QString& text)
     return typing.waitForFinished(30'000) && typing.exitCode() == 0;
 }
 
+// Types once, as soon as the panel is there (QTRY_VERIFY would type again
+// when it checks its condition a last time).
+bool typeOnceShown(const QString& dx, const QString& dy, const QString& text)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30'000) {
+        if (typeInto(dx, dy, text))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// A data folder holding one note, and the notes tool chosen.
+bool prepare(const QTemporaryDir& data, const QByteArray& text)
+{
+    if (!QDir().mkpath(data.filePath(QStringLiteral("Notes"))))
+        return false;
+    QFile file(data.filePath(QStringLiteral("Notes/AAAA.md")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    file.close();
+    const QString suite =
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tindelle/com.quorvel.Tindelle.tests.json");
+    QFile prefs(suite);
+    return QDir().mkpath(QFileInfo(suite).absolutePath()) && prefs.open(QIODevice::WriteOnly)
+           && prefs.write(QJsonDocument(QJsonObject {{"tool", "notes"}}).toJson()) > 0;
+}
+
 } // namespace
 
 void TestNotesApp::outsideAppendSurvivesTheNextKeystroke()
 {
     QTemporaryDir data;
-    QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("Notes"))));
+    QVERIFY(prepare(data, "Shopping\n"));
     const QString note = data.filePath(QStringLiteral("Notes/AAAA.md"));
     QFile file(note);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Shopping\n");
-    file.close();
-    const QString suite = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tindelle/com.quorvel.Tindelle.tests.json");
-    QVERIFY(QDir().mkpath(QFileInfo(suite).absolutePath()));
-    QFile prefs(suite);
-    QVERIFY(prefs.open(QIODevice::WriteOnly));
-    prefs.write(QJsonDocument(QJsonObject{{"tool", "notes"}}).toJson());
-    prefs.close();
 
     QProcess app;
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -78,6 +102,55 @@ void TestNotesApp::outsideAppendSurvivesTheNextKeystroke()
     // And nothing writes either of them away afterwards.
     QTest::qWait(500);
     QVERIFY2(both(), contents(note).constData());
+    QCOMPARE(app.state(), QProcess::Running);
+}
+
+namespace {
+
+// A million lines, which take the editor the longest to take in.
+QByteArray shortLines()
+{
+    QByteArray text = "first line\n";
+    for (int i = 0; text.size() < 2'000'000 - 16; ++i)
+        text += i % 100 ? "x\n" : "line\n";
+    return text;
+}
+
+} // namespace
+
+void TestNotesApp::keysDuringALoadActOnTheWholeNote_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray text = shortLines();
+    QTest::newRow("Ctrl+End reaches the true end") << QStringLiteral("{ctrl+End}X") << text + "X";
+    QTest::newRow("Ctrl+A selects all of it") << QStringLiteral("{ctrl+a}X") << QByteArray("X");
+    QTest::newRow("keys land at the caret") << QStringLiteral("{ctrl+Home}QR") << "QR" + text;
+}
+
+// A 2 MB note comes into the editor in parts; keys typed the moment it shows
+// act on the whole note as the user sees it, none lost.
+void TestNotesApp::keysDuringALoadActOnTheWholeNote()
+{
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir data;
+    QVERIFY(prepare(data, shortLines()));
+    const QString note = data.filePath(QStringLiteral("Notes/AAAA.md"));
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(app);
+
+    // Once the panel has slid open, a click on the first lines, then the
+    // keys at once.
+    QVERIFY(typeOnceShown(QStringLiteral("-"), QStringLiteral("-"), QString()));
+    QTest::qWait(500);
+    QVERIFY(typeInto(QStringLiteral("60"), QStringLiteral("75"), keys));
+    QTRY_COMPARE_WITH_TIMEOUT(contents(note).size(), expected.size(), 20'000);
+    QCOMPARE(contents(note), expected);
     QCOMPARE(app.state(), QProcess::Running);
 }
 

@@ -5,7 +5,9 @@
 // usage: xtest_type CLASS DX DY TEXT
 //   CLASS  part of the target's WM_CLASS (the largest viewable window wins)
 //   DX DY  where to click inside that window; "-" "-" types without a click
-//   TEXT   the characters to type after the click (letters, digits, spaces)
+//   TEXT   the characters to type after the click (letters, digits, spaces);
+//          a key with Control held is written in braces, "{ctrl+End}",
+//          "{ctrl+a}" (an X key name after the plus)
 // Exits 0 when done, 2 when there is no display, no XTEST or no such window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,6 +16,7 @@
 
 #include "X11Windows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +62,26 @@ int main(int argc, char** argv)
         XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
         settle();
     }
+    const KeyCode shiftCode = XKeysymToKeycode(dpy, XK_Shift_L);
+    const KeyCode controlCode = XKeysymToKeycode(dpy, XK_Control_L);
     for (const char* c = argv[4]; *c; ++c) {
+        if (std::strncmp(c, "{ctrl+", 6) == 0 && std::strchr(c, '}')) {
+            const char* end = std::strchr(c, '}');
+            char name[64] = {};
+            std::strncpy(name, c + 6, std::min<size_t>(sizeof name - 1, size_t(end - c - 6)));
+            const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(name));
+            if (!code) {
+                std::fprintf(stderr, "no key named %s\n", name);
+                return 2;
+            }
+            XTestFakeKeyEvent(dpy, controlCode, True, CurrentTime);
+            XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+            XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+            XTestFakeKeyEvent(dpy, controlCode, False, CurrentTime);
+            settle();
+            c = end;
+            continue;
+        }
         const char name[2] = {*c, 0};
         const KeySym sym = *c == ' ' ? XK_space : XStringToKeysym(name);
         const KeyCode code = XKeysymToKeycode(dpy, sym);
@@ -69,7 +91,6 @@ int main(int argc, char** argv)
         }
         // Upper-case letters are typed with Shift, as a person would.
         const bool shift = *c >= 'A' && *c <= 'Z';
-        const KeyCode shiftCode = XKeysymToKeycode(dpy, XK_Shift_L);
         if (shift)
             XTestFakeKeyEvent(dpy, shiftCode, True, CurrentTime);
         XTestFakeKeyEvent(dpy, code, True, CurrentTime);

@@ -1,3 +1,4 @@
+#include "notes/InlineMarkdown.h"
 #include "notes/PreviewPieces.h"
 #include "notes/SoftBreaks.h"
 
@@ -13,10 +14,15 @@ class TestPreviewPieces : public QObject
 private Q_SLOTS:
     void textPiecesCoverTheText_data();
     void textPiecesCoverTheText();
+    void spansAcrossThePieceLengthStayWhole_data();
+    void spansAcrossThePieceLengthStayWhole();
+    void ordinaryParagraphsAreOnePiece();
     void codePiecesEndAtLineFeeds();
     void tablePiecesBoundRowsAndCells();
     void softBreaksMapBothWays();
     void softBreaksFollowEdits();
+    void manyLinesShareBlocks_data();
+    void manyLinesShareBlocks();
 };
 
 void TestPreviewPieces::textPiecesCoverTheText_data()
@@ -35,7 +41,7 @@ void TestPreviewPieces::textPiecesCoverTheText()
 {
     QFETCH(QString, text);
     QFETCH(qsizetype, limit);
-    const QList<TextPiece> pieces = cutText(text, limit);
+    const QList<TextPiece> pieces = cutText(text, limit, limit);
     QVERIFY(!pieces.isEmpty());
     qsizetype at = 0;
     bool underlined = false;
@@ -57,6 +63,83 @@ void TestPreviewPieces::textPiecesCoverTheText()
         for (const TextPiece& piece : pieces)
             tags += QStringView(text).sliced(piece.from, piece.to - piece.from).count(u"<u>");
         QCOMPARE(tags, text.count(u"<u>"));
+    }
+}
+
+void TestPreviewPieces::spansAcrossThePieceLengthStayWhole_data()
+{
+    QTest::addColumn<QString>("span");
+    QTest::addColumn<QString>("shown");
+    // Each span is long, full of spaces, and starts just before where a
+    // piece would end; marks of other spans stand around it.
+    const QString inner = QStringLiteral("words inside the span ").repeated(12).trimmed();
+    QTest::newRow("bold") << QStringLiteral("**%1**").arg(inner) << inner;
+    QTest::newRow("italic") << QStringLiteral("*%1*").arg(inner) << inner;
+    QTest::newRow("link") << QStringLiteral("[%1](https://example.com/a)").arg(inner) << inner;
+    QTest::newRow("strikethrough") << QStringLiteral("~~%1~~").arg(inner) << inner;
+    QTest::newRow("code") << QStringLiteral("`%1`").arg(inner) << inner;
+    QTest::newRow("bold in an underline") << QStringLiteral("<u>**%1**</u>").arg(inner) << inner;
+    QTest::newRow("link with a title") << QStringLiteral("[a b](https://example.com \"t i t l e\")")
+                                       << QStringLiteral("a b");
+}
+
+// A paragraph cut into pieces, each rendered on its own, shows what the whole
+// shows: the same runs, no mark left over at a seam.
+void TestPreviewPieces::spansAcrossThePieceLengthStayWhole()
+{
+    QFETCH(QString, span);
+    QFETCH(QString, shown);
+    constexpr qsizetype kLimit = 400;
+    for (qsizetype lead : {kLimit / 2 + 10, kLimit - 40, kLimit - 3, 2 * kLimit - 100}) {
+        const QString before = QStringLiteral("plain *text* and ").repeated(int(lead / 17) + 1).left(lead);
+        const QString text = before + span + QStringLiteral(" after **it** and more ").repeated(30);
+        const QList<TextPiece> pieces = cutText(text, kLimit, kLimit);
+        QVERIFY(pieces.size() > 1);
+        QList<InlineRun> joined;
+        for (const TextPiece& piece : pieces) {
+            QVERIFY(piece.to - piece.from <= kLimit);
+            joined += renderInlineMarkdown(text.mid(piece.from, piece.to - piece.from), piece.underlined);
+        }
+        const QList<InlineRun> whole = renderInlineMarkdown(text);
+        QCOMPARE(plainText(joined), plainText(whole));
+        QVERIFY2(!plainText(joined).contains(u"**") && !plainText(joined).contains(u'`')
+                     && !plainText(joined).contains(u"~~") && !plainText(joined).contains(u"]("),
+                 qPrintable(plainText(joined)));
+        QVERIFY(plainText(joined).contains(shown));
+        // Every unit is formatted as in the whole.
+        const auto formatAt = [](const QList<InlineRun>& runs, qsizetype at) {
+            for (const InlineRun& run : runs) {
+                if (at < run.text.size()) {
+                    InlineRun look = run;
+                    look.text.clear();
+                    return look;
+                }
+                at -= run.text.size();
+            }
+            return InlineRun();
+        };
+        const QString plain = plainText(whole);
+        for (qsizetype at = 0; at < plain.size(); ++at) {
+            if (!(formatAt(joined, at) == formatAt(whole, at)))
+                QFAIL(qPrintable(QStringLiteral("unit %1 is formatted otherwise").arg(at)));
+        }
+    }
+}
+
+// Paragraphs of thousands of characters, even tens of thousands, are laid
+// out whole; a reading of a long one in chunks shows the same.
+void TestPreviewPieces::ordinaryParagraphsAreOnePiece()
+{
+    const QString paragraph =
+        QStringLiteral("Some words with **bold** and a [link](https://a.example) here. ").repeated(300);
+    QVERIFY(paragraph.size() > 15'000 && paragraph.size() <= kWholeUnits);
+    QCOMPARE(cutText(paragraph), QList<TextPiece>({{0, paragraph.size(), false}}));
+    const QString longer = paragraph.repeated(3);
+    const QList<TextPiece> pieces = cutText(longer);
+    QVERIFY(pieces.size() > 1);
+    for (const TextPiece& piece : pieces) {
+        QVERIFY(piece.to - piece.from <= kTextUnits);
+        QCOMPARE(longer[piece.to - 1], u' ');
     }
 }
 
@@ -122,6 +205,45 @@ void TestPreviewPieces::softBreaksMapBothWays()
     }
     QCOMPARE(breaks.documentRange(display.sliced(1'990, 20), breaks.toDocument(1'990), breaks.toDocument(2'010)),
              QString(10, u'a') + QChar::ParagraphSeparator + QString(10, u'a'));
+}
+
+void TestPreviewPieces::manyLinesShareBlocks_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::newRow("empty lines") << QString(300'000, u'\n');
+    QTest::newRow("short lines") << QStringLiteral("a line\n").repeated(40'000);
+    QTest::newRow("short lines and a long one")
+        << QStringLiteral("x\n").repeated(20'000) + QString(9'000, u'w') + QStringLiteral("\nend");
+}
+
+// In a note of very many lines the document holds a block per stretch of
+// lines, not per line; every line feed is still there, as a line separator
+// where it ends no block, and text loaded in parts comes out the same.
+void TestPreviewPieces::manyLinesShareBlocks()
+{
+    QFETCH(QString, display);
+    SoftBreaks breaks;
+    breaks.place(display);
+    QVERIFY(breaks.groupsLines());
+    const QString whole = breaks.documentText(display, 0);
+    QString parts;
+    for (qsizetype from = 0; from < display.size(); from += 12'345) {
+        const qsizetype to = std::min(display.size(), from + 12'345);
+        const qsizetype feed = display.first(from).lastIndexOf(u'\n');
+        parts += (breaks.contains(from) ? QStringLiteral("\n") : QString())
+                 + breaks.documentText(QStringView(display).sliced(from, to - from), from, feed);
+    }
+    QCOMPARE(parts, whole);
+    QCOMPARE(QString(whole).replace(QChar::LineSeparator, u'\n').remove(u'\n'), QString(display).remove(u'\n'));
+    const QStringList blocks = whole.split(u'\n');
+    QVERIFY(blocks.size() <= display.size() / SoftBreaks::kGroupUnits + breaks.count() + 2);
+    for (const QString& block : blocks)
+        QVERIFY(block.size() <= SoftBreaks::kGroupUnits + SoftBreaks::kUnits);
+    // A note of ordinary length keeps a block per line.
+    SoftBreaks few;
+    few.place(QStringLiteral("a\nb\nc"));
+    QVERIFY(!few.groupsLines());
+    QCOMPARE(few.documentText(QStringLiteral("a\nb\nc"), 0), QStringLiteral("a\nb\nc"));
 }
 
 void TestPreviewPieces::softBreaksFollowEdits()

@@ -3,6 +3,7 @@
 #include "notes/InlineMarkdown.h"
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/PreviewRows.h"
+#include "notes/view/RemotePicture.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -54,6 +55,13 @@ QNetworkAccessManager& MarkdownPreview::network()
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     return *m_network;
+}
+
+RemotePictures* MarkdownPreview::pictures()
+{
+    if (!m_pictures)
+        m_pictures = new RemotePictures([this]() -> QNetworkAccessManager& { return network(); }, this);
+    return m_pictures;
 }
 
 void MarkdownPreview::toggle(int block)
@@ -133,6 +141,13 @@ void MarkdownPreview::reparse()
                 m_pieces.push_back(piece);
             }
             break;
+        case Kind::gap:
+            if (!m_pieces.empty() && m_blocks[m_pieces.back().block].kind == Kind::gap) {
+                ++m_pieces.back().blocks;
+                break;
+            }
+            m_pieces.push_back(piece);
+            break;
         default: m_pieces.push_back(piece); break;
         }
     }
@@ -143,8 +158,8 @@ void MarkdownPreview::reparse()
     for (std::size_t i = 0; i < old.size() && i < m_pieces.size(); ++i) {
         Piece& now = m_pieces[i];
         Piece& was = old[i];
-        if (was.block < previous.size() && now.block == was.block && now.text == was.text && now.table == was.table
-            && previous[was.block] == m_blocks[now.block]) {
+        if (was.block < previous.size() && now.block == was.block && now.blocks == was.blocks && now.text == was.text
+            && now.table == was.table && previous[was.block] == m_blocks[now.block]) {
             now.row = was.row;
             now.height = was.height;
             now.measured = was.measured;
@@ -165,7 +180,7 @@ int MarkdownPreview::estimate(const Piece& piece) const
     const auto lines = [perLine](qsizetype units) { return int(units / perLine) + 1; };
     const MarkdownBlock& block = m_blocks[piece.block];
     switch (block.kind) {
-    case MarkdownBlock::Kind::gap: return 3;
+    case MarkdownBlock::Kind::gap: return RuleRow::gapHeight(piece.blocks);
     case MarkdownBlock::Kind::divider: return 9;
     case MarkdownBlock::Kind::code: {
         const QStringView text = QStringView(block.text).sliced(piece.text.from, piece.text.to - piece.text.from);
@@ -197,7 +212,7 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
     const int index = piece.block;
     context.toggle = [this, index](int) { toggle(index); };
     context.openLink = [this](const QString& href) { openLink(href); };
-    context.network = [this]() -> QNetworkAccessManager& { return network(); };
+    context.pictures = [this] { return pictures(); };
 
     PreviewRow* row = nullptr;
     switch (block.kind) {
@@ -216,7 +231,7 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
         break;
     case MarkdownBlock::Kind::image: row = new ImageRow(block, context, viewport()); break;
     case MarkdownBlock::Kind::divider: row = new RuleRow(true, viewport()); break;
-    case MarkdownBlock::Kind::gap: row = new RuleRow(false, viewport()); break;
+    case MarkdownBlock::Kind::gap: row = new RuleRow(false, viewport(), piece.blocks); break;
     default: row = new TextRow(block, piece.text, context, viewport()); break;
     }
     if (row->focusPolicy() & Qt::TabFocus)
@@ -323,7 +338,7 @@ void MarkdownPreview::relayout()
 QWidget* MarkdownPreview::rowFor(int block) const
 {
     for (const Piece& piece : m_pieces) {
-        if (piece.block == block)
+        if (shows(piece, block))
             return piece.row;
     }
     return nullptr;
@@ -342,7 +357,7 @@ void MarkdownPreview::dropRow(QPointer<QWidget>& row)
 QWidget* MarkdownPreview::lastRowFor(int block) const
 {
     for (auto it = m_pieces.crbegin(); it != m_pieces.crend(); ++it) {
-        if (it->block == block)
+        if (shows(*it, block))
             return it->row;
     }
     return nullptr;
@@ -375,7 +390,7 @@ bool MarkdownPreview::eventFilter(QObject* watched, QEvent* event)
 void MarkdownPreview::scrollToBlock(int block)
 {
     for (std::size_t i = 0; i < m_pieces.size(); ++i) {
-        if (m_pieces[i].block == block) {
+        if (shows(m_pieces[i], block)) {
             verticalScrollBar()->setValue(m_tops[i]);
             relayout();
             verticalScrollBar()->setValue(m_tops[i]);

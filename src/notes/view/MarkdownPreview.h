@@ -12,6 +12,7 @@
 
 class NotesViewModel;
 class QNetworkAccessManager;
+class RemotePictures;
 
 // The formatted view of the current note: one row per block of the parsed
 // text, stacked 3 points apart inside a 9-point inset, scrolling without
@@ -53,6 +54,9 @@ protected:
 private:
     struct Piece {
         int block = 0;
+        // Blocks the piece shows: a run of gaps (empty lines) is one piece,
+        // so two million empty lines cost one entry, not two million.
+        int blocks = 1;
         PreviewPieces::TextPiece text;   // text and code pieces: the range of the block's text
         PreviewPieces::TablePiece table; // table pieces
         int height = 0;
@@ -70,7 +74,12 @@ private:
     const QList<double>& tableColumns(int block);
     void openLink(const QString& href);
     void dropRow(QPointer<QWidget>& row);
+    static bool shows(const Piece& piece, int block)
+    {
+        return block >= piece.block && block < piece.block + piece.blocks;
+    }
     QNetworkAccessManager& network();
+    RemotePictures* pictures();
 
     NotesViewModel& m_state;
     QString m_parsed;
@@ -83,6 +92,7 @@ private:
     // The check item this view is ticking, while the store takes the text.
     int m_toggling = -1;
     QNetworkAccessManager* m_network = nullptr;
+    RemotePictures* m_pictures = nullptr;
     // Column widths of the tables shown so far, by block, until the next parse.
     std::map<int, QList<double>> m_columns;
 };

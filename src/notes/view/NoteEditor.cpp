@@ -4,6 +4,8 @@
 #include "platform/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -61,7 +63,7 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     m_loaded = partEnd(display, 0);
     const QString first = display.first(m_loaded);
     m_updating = true;
-    setPlainText(m_breaks.isEmpty() ? first : m_breaks.documentText(first, 0));
+    setPlainText(m_breaks.isEmpty() && !m_breaks.groupsLines() ? first : m_breaks.documentText(first, 0));
     m_updating = false;
     m_loader.setSingleShot(true);
     m_loader.setInterval(0);
@@ -73,6 +75,8 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &NoteEditor::selectionMoved);
     connect(this, &QPlainTextEdit::selectionChanged, this, &NoteEditor::selectionMoved);
     connect(&m_state, &NotesViewModel::revisionChanged, this, &NoteEditor::applyState);
+    nameForAssistiveTechnology();
+    connect(&m_state.store(), &NotesStore::notesChanged, this, &NoteEditor::nameForAssistiveTechnology);
     // A selection the tool kept (coming back from the formatted view) shows again.
     applyState();
 }
@@ -110,9 +114,14 @@ void NoteEditor::loadMore()
     const QString rest = m_text.display(m_loaded, std::min(length, m_loaded + kLoadUnits + 1));
     const qsizetype end = partEnd(rest, m_loaded);
     const QString part = rest.first(end);
+    // Where the last line feed before the part stands, for lines sharing blocks.
+    const qsizetype lookBack = std::max<qsizetype>(0, m_loaded - SoftBreaks::kGroupUnits);
+    const qsizetype feed = m_text.display(lookBack, m_loaded).lastIndexOf(u'\n');
     // A part that starts at a soft break starts with it.
     const QString text = (m_breaks.contains(m_loaded) ? QStringLiteral("\n") : QString())
-                         + (m_breaks.isEmpty() ? part : m_breaks.documentText(part, m_loaded));
+                         + (m_breaks.isEmpty() && !m_breaks.groupsLines()
+                                ? part
+                                : m_breaks.documentText(part, m_loaded, feed < 0 ? -1 : lookBack + feed));
     m_updating = true;
     // The document's own loading is no step the user can undo.
     document()->setUndoRedoEnabled(false);
@@ -126,14 +135,90 @@ void NoteEditor::loadMore()
         m_loader.start();
         return;
     }
-    // Loaded: a selection the tool kept past the first part shows now.
+    // Loaded: a selection the tool kept past the first part shows now, and
+    // then the keys typed meanwhile land.
     applyState();
+    replayHeld();
 }
 
 void NoteEditor::finishLoading()
 {
     while (m_loaded < m_text.displayLength())
         loadMore();
+}
+
+bool NoteEditor::hold(QEvent* event, bool pointer)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+        if (pointer)
+            return false;
+        break;
+    // A click after held keys waits for them, so the keys land where the
+    // caret was when they were typed.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (!pointer || m_held.empty())
+            return false;
+        break;
+    default: return false;
+    }
+    if (m_replaying || (!isLoading() && m_held.empty()))
+        return false;
+    m_held.emplace_back(event->clone(), pointer);
+    event->accept();
+    return true;
+}
+
+void NoteEditor::replayHeld()
+{
+    if (isLoading() || m_held.empty())
+        return;
+    const auto held = std::exchange(m_held, {});
+    m_replaying = true;
+    for (const auto& [event, pointer] : held)
+        QApplication::sendEvent(pointer ? viewport() : static_cast<QWidget*>(this), event.get());
+    m_replaying = false;
+}
+
+bool NoteEditor::event(QEvent* event)
+{
+    if (hold(event, false))
+        return true;
+    return QPlainTextEdit::event(event);
+}
+
+bool NoteEditor::viewportEvent(QEvent* event)
+{
+    if (hold(event, true))
+        return true;
+    return QPlainTextEdit::viewportEvent(event);
+}
+
+void NoteEditor::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The menu's commands (Select All, Paste) act on the whole note.
+    finishLoading();
+    QPlainTextEdit::contextMenuEvent(event);
+}
+
+void NoteEditor::nameForAssistiveTechnology()
+{
+    QString name = QStringLiteral("Note");
+    for (const Note& note : m_state.store().notes()) {
+        if (note.id == m_noteId) {
+            name = note.title();
+            break;
+        }
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("Note");
+    if (accessibleName() != name)
+        setAccessibleName(name);
 }
 
 void NoteEditor::documentChanged(int position, int removed, int added)
@@ -154,7 +239,7 @@ void NoteEditor::documentChanged(int position, int removed, int added)
         const QString before =
             m_breaks.documentRange(m_text.display(m_breaks.toDisplay(position), m_breaks.toDisplay(position + removed)),
                                    position, position + removed);
-        const auto [head, tail] = sharedEnds(before, now);
+        const auto [head, tail] = sharedDocumentEnds(before, now);
         now = now.mid(head, now.size() - head - tail);
         from += head;
         gone -= head + tail;

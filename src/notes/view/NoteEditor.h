@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class NotesViewModel;
 
@@ -20,7 +22,11 @@ class NotesViewModel;
 // editor does to itself is echoed back. An editor is made for one note and
 // writes only to that note, even when another one has become current.
 // Very long lines are shown in blocks of bounded length (see SoftBreaks), so
-// a key costs the same in any note.
+// a key costs the same in any note. While a long note is still coming in, the
+// keys typed are held and applied in order once it is whole, so every key and
+// command acts on the note as the user sees it (Ctrl+End reaches its end,
+// Ctrl+A selects all of it). Assistive technology knows the editor by the
+// note's title.
 class NoteEditor : public QPlainTextEdit
 {
     Q_OBJECT
@@ -44,6 +50,9 @@ public:
     void applyState();
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -58,6 +67,10 @@ private:
     qsizetype partEnd(QStringView rest, qsizetype offset) const;
     void loadMore();
     void finishLoading();
+    // Input that arrived while the note was loading, held until it is whole.
+    bool hold(QEvent* event, bool pointer);
+    void replayHeld();
+    void nameForAssistiveTechnology();
     void documentChanged(int position, int removed, int added);
     void selectionMoved();
     // The units of the document block that stand before a display position.
@@ -70,6 +83,9 @@ private:
     // The display units in the document so far, and the timer that adds more.
     qsizetype m_loaded = 0;
     QTimer m_loader;
+    // Held input, with whether it went to the viewport.
+    std::vector<std::pair<std::unique_ptr<QEvent>, bool>> m_held;
+    bool m_replaying = false;
     int m_revision = 0;
     bool m_updating = false;
     DropHandler m_dropHandler;

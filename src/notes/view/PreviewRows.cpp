@@ -350,6 +350,11 @@ TableRow::TableRow(const MarkdownBlock& block, const PreviewPieces::TablePiece& 
             m_text->addBox(renderInlineMarkdown(PreviewPieces::cellText(block.rows, piece, r, c)),
                            header ? bold : regular, previewCodeFont());
     }
+    m_minimum = QList<double>(columnCount(), 0);
+    for (int r = 0; r < m_rows; ++r) {
+        for (int c = 0; c < columnCount(); ++c)
+            m_minimum[c] = std::max(m_minimum[c], std::ceil(m_text->boxWidestWord(r * columnCount() + c)));
+    }
     // The rule under the header row goes under its last slice.
     m_header = m_header && piece.lastPart;
     if (context.openLink)
@@ -372,15 +377,17 @@ TableRow::Layout TableRow::layoutFor(int width) const
     const int columns = columnCount();
     const double available = std::max(1.0, width - 12.0 - 10.0 * std::max(0, columns - 1));
     double total = 0;
-    for (double w : m_natural)
-        total += w;
     layout.columns = m_natural;
+    for (int c = 0; c < columns; ++c) {
+        layout.columns[c] = std::max(m_natural[c], m_minimum[c]);
+        total += layout.columns[c];
+    }
     if (total > available) {
         // Too wide: every column gives up room in proportion, and wraps; a
-        // column never gets narrower than a few letters, and columns that
-        // then pass the right edge are cut off there.
+        // column never gets narrower than a few letters or its widest word,
+        // and columns that then pass the right edge are cut off there.
         for (int c = 0; c < columns; ++c)
-            layout.columns[c] = std::max(kMinColumn, std::floor(m_natural[c] * available / total));
+            layout.columns[c] = std::max({kMinColumn, m_minimum[c], std::floor(layout.columns[c] * available / total)});
     }
     double used = 10.0 * std::max(0, columns - 1);
     for (double w : layout.columns)
@@ -453,39 +460,51 @@ void TableRow::paintEvent(QPaintEvent*)
 ImageRow::ImageRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
     : PreviewRow(parent)
     , m_placeholder(new SelectableText(this))
+    , m_url(block.url)
 {
     const QString label = block.alt.isEmpty() ? QStringLiteral("Picture") : block.alt;
     setAccessibleName(label);
     m_placeholder->setPlainText(label, previewFont());
     m_placeholder->setSecondary(true);
-    if (!context.network)
+    if (!context.pictures)
         return;
-    m_picture = new RemotePicture(context.network(), block.url, this);
-    connect(m_picture, &RemotePicture::finished, this, [this] {
-        if (m_picture->state() == RemotePicture::State::loaded) {
-            m_image = m_picture->image();
-            m_placeholder->hide();
-            updateGeometry();
-            Q_EMIT heightChanged();
-            update();
-        }
-        m_picture->deleteLater();
-        m_picture = nullptr;
-    });
+    m_pictures = context.pictures();
+    if (!m_pictures)
+        return;
+    m_picture = m_pictures->take(m_url);
+    const auto take = [this] {
+        if (!m_picture || m_picture->state() != RemotePicture::State::loaded)
+            return;
+        m_image = m_picture->image();
+        m_natural = m_picture->naturalSize();
+        m_placeholder->hide();
+        updateGeometry();
+        Q_EMIT heightChanged();
+        update();
+    };
+    connect(m_picture, &RemotePicture::finished, this, take);
+    connect(m_picture, &RemotePicture::imageChanged, this, take);
+    take();
 }
 
-ImageRow::~ImageRow() = default;
+ImageRow::~ImageRow()
+{
+    if (m_pictures && m_picture)
+        m_pictures->release(m_url);
+}
 
 int ImageRow::heightForWidth(int width) const
 {
-    if (m_image.isNull())
+    if (m_image.isNull() || m_natural.isEmpty())
         return m_placeholder->heightForWidth(width);
-    return int(std::round(double(width) * m_image.height() / m_image.width()));
+    return int(std::round(double(width) * m_natural.height() / m_natural.width()));
 }
 
 void ImageRow::resizeEvent(QResizeEvent*)
 {
     m_placeholder->setGeometry(rect());
+    if (m_picture)
+        m_picture->setShownWidth(int(std::ceil(width() * devicePixelRatioF())));
 }
 
 void ImageRow::paintEvent(QPaintEvent*)
@@ -503,9 +522,10 @@ void ImageRow::paintEvent(QPaintEvent*)
 
 // --- RuleRow ---------------------------------------------------------------
 
-RuleRow::RuleRow(bool divider, QWidget* parent)
+RuleRow::RuleRow(bool divider, QWidget* parent, int gaps)
     : PreviewRow(parent)
     , m_divider(divider)
+    , m_gaps(std::max(1, gaps))
 {
 }
 

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class RemotePicture;
+class RemotePictures;
 class QTextDocument;
 class SelectableText;
 
@@ -27,7 +27,7 @@ public:
     struct Context {
         std::function<void(int line)> toggle;
         std::function<void(const QString& href)> openLink;
-        std::function<QNetworkAccessManager&()> network;
+        std::function<RemotePictures*()> pictures;
     };
 
 Q_SIGNALS:
@@ -142,6 +142,9 @@ private:
 
     SelectableText* m_text;
     QList<double> m_natural;
+    // Per column, the widest word of this piece's cells: no column is
+    // narrower, so a short header never wraps.
+    QList<double> m_minimum;
     int m_rows = 0;
     // Whether the piece starts and ends the table, and holds its header row.
     bool m_first = false;
@@ -150,6 +153,8 @@ private:
     Layout m_layout;
 };
 
+// A picture, shared with every other row of the view that shows the same
+// address, and kept at the size it is shown.
 class ImageRow : public PreviewRow
 {
     Q_OBJECT
@@ -158,6 +163,7 @@ public:
     ~ImageRow() override;
     int heightForWidth(int width) const override;
     bool isLoaded() const { return !m_image.isNull(); }
+    const QImage& image() const { return m_image; }
     SelectableText* placeholder() const { return m_placeholder; }
 
 protected:
@@ -166,24 +172,30 @@ protected:
 
 private:
     QImage m_image;
+    QSize m_natural;
     SelectableText* m_placeholder;
-    RemotePicture* m_picture = nullptr;
+    QUrl m_url;
+    QPointer<RemotePictures> m_pictures;
+    QPointer<RemotePicture> m_picture;
 };
 
-// A divider (a hairline with room above and below) or a gap.
+// A divider (a hairline with room above and below), or a run of gaps: each
+// 3 points high with the rows' 3 points between them.
 class RuleRow : public PreviewRow
 {
     Q_OBJECT
 public:
-    RuleRow(bool divider, QWidget* parent = nullptr);
+    RuleRow(bool divider, QWidget* parent = nullptr, int gaps = 1);
     bool isDivider() const { return m_divider; }
-    int heightForWidth(int) const override { return m_divider ? 9 : 3; }
+    static int gapHeight(int gaps) { return 6 * gaps - 3; }
+    int heightForWidth(int) const override { return m_divider ? 9 : gapHeight(m_gaps); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     bool m_divider;
+    int m_gaps;
 };
 
 // The inline text of a row, in the preview's fonts.

@@ -1,13 +1,48 @@
 #include "notes/view/RemotePicture.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThreadPool>
 #include <QTimer>
 
-RemotePicture::RemotePicture(QNetworkAccessManager& network, const QUrl& url, QObject* parent, int timeoutMs)
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// One picture at a time: decoding a large one needs its full size for a
+// moment (the PNG reader scales after reading), and two at once would add up.
+QThreadPool& decoder()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(5'000);
+        return p;
+    }();
+    return *pool;
+}
+
+RemotePicture::DecodeObserver& decodeObserver()
+{
+    static RemotePicture::DecodeObserver observer;
+    return observer;
+}
+
+} // namespace
+
+void RemotePicture::setDecodeObserver(DecodeObserver observer)
+{
+    decodeObserver() = std::move(observer);
+}
+
+RemotePicture::RemotePicture(QNetworkAccessManager& network, const QUrl& url, QObject* parent, int timeoutMs,
+                             int shownWidth)
     : QObject(parent)
+    , m_shownWidth(shownWidth)
 {
     if (!isLoadable(url)) {
         // Reported after the caller connected, like any other failure.
@@ -95,17 +130,150 @@ void RemotePicture::complete()
         fail();
         return;
     }
-    QBuffer buffer(&m_bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // A small file can describe an enormous picture; refuse to allocate it.
-    reader.setAllocationLimit(kMaxDecodedMegabytes);
-    m_image = reader.read();
-    m_bytes.clear();
-    if (m_image.isNull()) {
-        fail();
+    // Decoded once the width it is shown at is known.
+    if (m_shownWidth < 0) {
+        m_waiting = true;
         return;
     }
+    decode();
+}
+
+void RemotePicture::setShownWidth(int pixels)
+{
+    if (pixels <= 0 || pixels == m_shownWidth)
+        return;
+    m_shownWidth = pixels;
+    if (m_waiting) {
+        m_waiting = false;
+        decode();
+        return;
+    }
+    if (m_state == State::loaded && !m_decoding && needsDecoding())
+        decode();
+}
+
+bool RemotePicture::needsDecoding() const
+{
+    // Sharper while the picture has more pixels to give; smaller when it is
+    // kept much wider than it is shown.
+    return m_shownWidth > 0
+           && (m_image.width() < std::min(m_shownWidth, m_natural.width()) || m_image.width() > m_shownWidth * 3 / 2);
+}
+
+void RemotePicture::decode()
+{
+    m_decoding = true;
+    const int width = m_shownWidth;
+    QPointer<RemotePicture> self(this);
+    decoder().start([self, bytes = m_bytes, width] {
+        // One reader per attempt: a reader reads once.
+        const auto reader = [&bytes](QBuffer& buffer) {
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            auto r = std::make_unique<QImageReader>(&buffer);
+            // A small file can describe an enormous picture; refuse to allocate it.
+            r->setAllocationLimit(kMaxDecodedMegabytes);
+            return r;
+        };
+        const auto read = [&reader](QSize scaled) {
+            QBuffer buffer;
+            const auto r = reader(buffer);
+            if (scaled.isValid())
+                r->setScaledSize(scaled);
+            return r->read();
+        };
+        QSize natural;
+        {
+            QBuffer buffer;
+            natural = reader(buffer)->size();
+        }
+        QSize target;
+        if (width > 0 && natural.isValid() && natural.width() > width) {
+            const double height = double(width) * natural.height() / natural.width();
+            target = QSize(width, std::max(1, int(std::lround(height))));
+        }
+        QImage image = read(target);
+        if (image.isNull() && target.isValid()) {
+            // The reader scales a full-colour copy of the whole picture, which
+            // may pass the cap where the picture itself (a palette of
+            // colours) does not: read it as it is, thin it out without
+            // colour conversion, and smooth the last step.
+            image = read(QSize());
+            if (!image.isNull() && image.width() > 4 * width)
+                image = image.scaled(4 * width, 4 * target.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        }
+        if (!image.isNull() && width > 0 && image.width() > width)
+            image = image.scaledToWidth(width, Qt::SmoothTransformation);
+        if (!image.isNull() && decodeObserver())
+            decodeObserver()(image.size());
+        const QSize size = natural.isValid() ? natural : image.size();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, image = std::move(image), size, width] {
+                if (self)
+                    self->decoded(image, size, width);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RemotePicture::decoded(const QImage& image, QSize natural, int width)
+{
+    m_decoding = false;
+    if (m_state == State::failed)
+        return;
+    if (image.isNull()) {
+        // A picture that decoded once stays as it was.
+        if (m_state == State::loading)
+            fail();
+        return;
+    }
+    m_natural = natural;
+    m_image = image;
+    const bool first = m_state == State::loading;
     m_state = State::loaded;
-    Q_EMIT finished();
+    if (first)
+        Q_EMIT finished();
+    else
+        Q_EMIT imageChanged();
+    // Shown at another width while this one was decoding.
+    if (m_shownWidth != width && needsDecoding())
+        decode();
+}
+
+RemotePictures::RemotePictures(std::function<QNetworkAccessManager&()> network, QObject* parent)
+    : QObject(parent)
+    , m_network(std::move(network))
+{
+}
+
+RemotePicture* RemotePictures::take(const QUrl& url)
+{
+    Entry& entry = m_entries[url];
+    if (!entry.picture)
+        entry.picture = new RemotePicture(m_network(), url, this, RemotePicture::kTimeoutMs, -1);
+    ++entry.users;
+    entry.lastUse = ++m_clock;
+    return entry.picture;
+}
+
+void RemotePictures::release(const QUrl& url)
+{
+    const auto it = m_entries.find(url);
+    if (it == m_entries.end() || --it->users > 0)
+        return;
+    it->lastUse = ++m_clock;
+    // Keep the few pictures left most lately; the rest go, with their files.
+    QList<std::pair<quint64, QUrl>> unused;
+    for (auto e = m_entries.cbegin(); e != m_entries.cend(); ++e) {
+        if (e->users <= 0)
+            unused.append({e->lastUse, e.key()});
+    }
+    if (unused.size() <= kKeptUnused)
+        return;
+    std::sort(unused.begin(), unused.end());
+    for (qsizetype i = 0; i < unused.size() - kKeptUnused; ++i) {
+        delete m_entries.value(unused[i].second).picture;
+        m_entries.remove(unused[i].second);
+    }
 }

@@ -119,6 +119,24 @@ double SelectableText::boxIdealWidth(int box) const
     return m_boxes.at(box).document->idealWidth();
 }
 
+double SelectableText::boxWidestWord(int box) const
+{
+    QTextDocument& document = *m_boxes.at(box).document;
+    const qreal width = document.textWidth();
+    QTextOption option = document.defaultTextOption();
+    const QTextOption::WrapMode mode = option.wrapMode();
+    // Laid out as narrow as can be with words kept whole: every line is
+    // one word, and the widest line is the widest word.
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+    document.setTextWidth(0);
+    const double widest = document.idealWidth();
+    option.setWrapMode(mode);
+    document.setDefaultTextOption(option);
+    document.setTextWidth(width);
+    return widest;
+}
+
 void SelectableText::setPlainText(const QString& text, const QFont& font)
 {
     resetBoxes();

@@ -47,6 +47,9 @@ public:
     // The height of a box's text at a width, and its natural width.
     double boxHeight(int box, double width) const;
     double boxIdealWidth(int box) const;
+    // The width of the box's widest word, as its text lays it out: no
+    // narrower box keeps its words whole.
+    double boxWidestWord(int box) const;
 
     QTextDocument& document(int box = 0) { return *m_boxes.at(box).document; }
     QString text(int box = 0) const { return m_boxes.at(box).document->toPlainText(); }

@@ -59,7 +59,13 @@ inline QList<std::pair<QString, QString>> all(double scale = 1)
         {QStringLiteral("40,000 short lines"), lines},
         {QStringLiteral("a list 1000 levels deep"), deep},
         {QStringLiteral("only headings"), headings},
-        {QStringLiteral("5 MB of short lines"), repeated(QStringLiteral("- [ ] a **b** [c](https://c.example)\n"), n(5'000'000))},
+        {QStringLiteral("5 MB of short lines"),
+         repeated(QStringLiteral("- [ ] a **b** [c](https://c.example)\n"), n(5'000'000))},
+        // The most lines a note of the import's size can hold.
+        {QStringLiteral("2 MB of empty lines"), QString(n(2'000'000), u'\n')},
+        {QStringLiteral("2 MB of plain short lines"), repeated(QStringLiteral("a line\n"), n(2'000'000))},
+        {QStringLiteral("a million one-cell table rows"),
+         QStringLiteral("| a |\n|---|\n") + repeated(QStringLiteral("|1|\n"), n(4'000'000))},
     };
 }
 

@@ -89,7 +89,11 @@ private:
         };
         if (path == "/ok.png")
             reply("200 OK\r\nContent-Type: image/png", pngBytes(3, 2));
-        else if (path == "/bomb.png")
+        else if (path == "/huge.png") {
+            // 5,000 by 3,000 pixels in a small file: 60 MB once decoded whole.
+            static const QByteArray huge = pngBytes(5'000, 3'000);
+            reply("200 OK\r\nContent-Type: image/png", huge);
+        } else if (path == "/bomb.png")
             reply("200 OK\r\nContent-Type: image/png", pictureBomb());
         else if (path == "/declared-large") {
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 20000000\r\nConnection: close\r\n\r\n");

@@ -4,14 +4,19 @@
 
 #include "notes/view/MarkdownPreview.h"
 #include "notes/view/PreviewRows.h"
+#include "notes/view/RemotePicture.h"
 #include "notes/view/SelectableText.h"
 #include "panel/KitSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMutex>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <QThread>
 #include <QVBoxLayout>
 
 using namespace PictureTest;
@@ -63,7 +68,10 @@ private Q_SLOTS:
     void checkRowsSpeakTheirState();
     void tableRowsArePadded();
     void codeIsShownAsWritten();
+    void tableWordsNeverBreak_data();
+    void tableWordsNeverBreak();
     void picturesLoadFromTheWeb();
+    void hugePictureIsDecodedOnceAtItsShownSize();
     void onlyWebAndMailLinksOpen();
     void linksFollowTheAccent();
     void spaceTicksAFocusedItem();
@@ -74,6 +82,8 @@ private Q_SLOTS:
     void keysScrollThePreview();
     void numbersHaveEvenDigits();
     void longLineInPiecesKeepsItsMarkerAndUnderline();
+    void spanAcrossTheOldPieceLength_data();
+    void spanAcrossTheOldPieceLength();
 };
 
 void TestMarkdownPreview::everyKindHasItsRow()
@@ -181,6 +191,41 @@ void TestMarkdownPreview::tableRowsArePadded()
     QCOMPARE(table->findChildren<QWidget*>().size(), 1);
 }
 
+void TestMarkdownPreview::tableWordsNeverBreak_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::newRow("short headers") << QStringLiteral("| h1 | h2 | h3 |\n|---|---|---|\n| Name | Qty | x |") << 300;
+    QTest::newRow("digits and letters") << QStringLiteral("| h2 | W2 | m4 | 22 |\n|---|---|---|---|\n| a | b | c | d |")
+                                        << 300;
+    QTest::newRow("narrow view, long cells beside")
+        << QStringLiteral("| h2 | notes |\n|---|---|\n| x | %1 |").arg(QStringLiteral("many words ").repeated(30))
+        << 200;
+}
+
+// A column is at least as wide as its widest word: no header is drawn a
+// letter over a letter, however the other columns share the room.
+void TestMarkdownPreview::tableWordsNeverBreak()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    PreviewFixture f(text);
+    f.preview->resize(width, 400);
+    auto* table = f.row<TableRow>(0);
+    QVERIFY(table);
+    for (int r = 0; r < table->rowCount(); ++r) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QTextDocument& cell = table->cell(r, c);
+            if (cell.toPlainText().contains(u' '))
+                continue;
+            cell.documentLayout()->documentSize();
+            QVERIFY2(cell.documentLayout()->blockBoundingRect(cell.begin()).height() > 0
+                         && cell.begin().layout()->lineCount() == 1,
+                     qPrintable(cell.toPlainText()));
+        }
+    }
+}
+
 void TestMarkdownPreview::codeIsShownAsWritten()
 {
     PreviewFixture f(QStringLiteral("```\n  # x <u>y</u> **z**\n```"));
@@ -206,6 +251,42 @@ void TestMarkdownPreview::picturesLoadFromTheWeb()
     QVERIFY(!missing->isLoaded());
     QCOMPARE(missing->placeholder()->text(), QStringLiteral("Missing"));
     QVERIFY(missing->placeholder()->isVisible());
+}
+
+// Eight lines showing one huge picture: it is fetched and decoded once, off
+// the main thread, at the width it is shown, and kept at that size.
+void TestMarkdownPreview::hugePictureIsDecodedOnceAtItsShownSize()
+{
+    PictureServer server;
+    QMutex lock;
+    QList<std::pair<QSize, QThread*>> decoded;
+    RemotePicture::setDecodeObserver([&](const QSize& size) {
+        QMutexLocker locked(&lock);
+        decoded.append({size, QThread::currentThread()});
+    });
+    const QString line = QStringLiteral("![](%1)\n").arg(server.url(QStringLiteral("/huge.png")).toString());
+    PreviewFixture f(line.repeated(8));
+    QList<ImageRow*> rows;
+    for (int b = 0; b < 8; ++b)
+        rows.append(f.row<ImageRow>(b));
+    for (ImageRow* row : rows) {
+        QVERIFY(row);
+        QTRY_VERIFY_WITH_TIMEOUT(row->isLoaded(), 20'000);
+    }
+    RemotePicture::setDecodeObserver({});
+    QCOMPARE(server.requests, 1);
+    QCOMPARE(decoded.size(), 1);
+    QVERIFY(decoded.first().second != QCoreApplication::instance()->thread());
+    const int shown = int(std::ceil(f.preview->viewport()->width() * f.preview->devicePixelRatioF()));
+    QVERIFY2(decoded.first().first.width() <= shown, qPrintable(QString::number(decoded.first().first.width())));
+    for (ImageRow* row : rows) {
+        QVERIFY(row->image().width() <= shown);
+        // Drawn at the row's width with the picture's own aspect (rows out
+        // of view keep their estimate until they come near).
+        if (f.preview->viewport()->rect().contains(row->geometry()))
+            QCOMPARE(row->height(), qRound(row->width() * 3'000.0 / 5'000.0));
+    }
+    QVERIFY(f.preview->viewport()->rect().contains(rows.first()->geometry()));
 }
 
 void TestMarkdownPreview::onlyWebAndMailLinksOpen()
@@ -328,8 +409,9 @@ void TestMarkdownPreview::everyShapeIsBuiltOnlyInView()
             qsizetype units = 0;
             for (int box = 0; box < shown->boxCount(); ++box)
                 units += shown->text(box).size();
-            QVERIFY2(units <= PreviewPieces::kTableUnits + PreviewPieces::kMaxColumns,
-                     qPrintable(QString::number(units)));
+            QVERIFY2(
+                units <= std::max(PreviewPieces::kWholeUnits, PreviewPieces::kTableUnits + PreviewPieces::kMaxColumns),
+                qPrintable(QString::number(units)));
         }
     };
     bounded();
@@ -404,27 +486,74 @@ void TestMarkdownPreview::numbersHaveEvenDigits()
     QVERIFY(x > 0);
 }
 
-// A line longer than one piece shows in several rows: the first holds the
-// marker and is the check item; an underline opened in one piece goes on in
-// the next; ticking still rewrites the one line.
+// A line far longer than any paragraph shows in several rows: the first
+// holds the marker and is the check item; an underline opened in one piece
+// goes on in the next; ticking still rewrites the one line.
 void TestMarkdownPreview::longLineInPiecesKeepsItsMarkerAndUnderline()
 {
-    const QString words = QStringLiteral("word ").repeated(int(PreviewPieces::kTextUnits / 5));
+    const QString words = QStringLiteral("word ").repeated(int(PreviewPieces::kWholeUnits / 5));
     const QString text = QStringLiteral("- [ ] start <u>") + words + QStringLiteral("end</u> after\nnext");
     PreviewFixture f(text);
+    // Tall enough for every piece to be built.
+    f.preview->resize(300, 60'000);
     auto* first = f.row<CheckRow>(0);
     QVERIFY(first);
     QCOMPARE(first->accessibleName(), f.preview->blocks()[0].text);
-    auto* second = qobject_cast<TextRow*>(f.preview->lastRowFor(0));
-    QVERIFY(second && second != first && !qobject_cast<CheckRow*>(second));
-    QCOMPARE(second->text()->x(), first->text()->x());
-    QVERIFY(second->text()->text().endsWith(QStringLiteral("end after")));
-    const QTextFragment opening = second->text()->document().begin().begin().fragment();
+    auto* last = qobject_cast<TextRow*>(f.preview->lastRowFor(0));
+    QVERIFY(last && last != first && !qobject_cast<CheckRow*>(last));
+    QCOMPARE(last->text()->x(), first->text()->x());
+    QVERIFY(last->text()->text().endsWith(QStringLiteral("end after")));
+    const QTextFragment opening = last->text()->document().begin().begin().fragment();
     QVERIFY(opening.charFormat().fontUnderline());
-    QCOMPARE(first->text()->text() + second->text()->text(),
-             QStringLiteral("start ") + words + QStringLiteral("end after"));
-    QTest::mouseClick(second->text(), Qt::LeftButton, {}, QPoint(5, 5));
+    QString shown;
+    for (TextRow* row : f.preview->viewport()->findChildren<TextRow*>()) {
+        if (row->block().line == 0 && row->block().kind == MarkdownBlock::Kind::check)
+            shown += row->text()->text();
+    }
+    QCOMPARE(shown.size(), (QStringLiteral("start ") + words + QStringLiteral("end after")).size());
+    QTest::mouseClick(last->text(), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(f.store.text(), QString(text).replace(0, 5, QStringLiteral("- [x]")));
+}
+
+void TestMarkdownPreview::spanAcrossTheOldPieceLength_data()
+{
+    QTest::addColumn<QString>("span");
+    QTest::addColumn<QString>("look");
+    QTest::newRow("bold") << QStringLiteral("**a bold stretch of several words**") << QStringLiteral("bold");
+    QTest::newRow("italic") << QStringLiteral("*an italic stretch of several words*") << QStringLiteral("italic");
+    QTest::newRow("link") << QStringLiteral("[a link of several words](https://example.com/page)")
+                          << QStringLiteral("link");
+}
+
+// A paragraph of about a thousand characters with a span across its
+// thousandth is one paragraph: one row, the span formatted, no marks shown.
+void TestMarkdownPreview::spanAcrossTheOldPieceLength()
+{
+    QFETCH(QString, span);
+    QFETCH(QString, look);
+    const QString before = QStringLiteral("An ordinary sentence of a long paragraph. ").repeated(24).left(985);
+    const QString text = before + span + QStringLiteral(" and the paragraph goes on to its end.");
+    PreviewFixture f(text + QStringLiteral("\nnext"));
+    QCOMPARE(f.preview->rowFor(0), f.preview->lastRowFor(0));
+    auto* row = f.row<TextRow>(0);
+    QVERIFY(row);
+    const QString shown = row->text()->text();
+    QVERIFY2(!shown.contains(u'*') && !shown.contains(u'[') && !shown.contains(u"]("), qPrintable(shown));
+    QVERIFY(shown.endsWith(QStringLiteral("goes on to its end.")));
+    const QTextBlock block = row->text()->document().begin();
+    QCOMPARE(row->text()->document().blockCount(), 1);
+    const int at = int(before.size()) + 3;
+    bool formatted = false;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() <= at && at < fragment.position() + fragment.length()) {
+            const QTextCharFormat format = fragment.charFormat();
+            formatted = look == u"bold"     ? format.fontWeight() > QFont::Normal
+                        : look == u"italic" ? format.fontItalic()
+                                            : format.isAnchor();
+        }
+    }
+    QVERIFY(formatted);
 }
 
 QTEST_MAIN(TestMarkdownPreview)

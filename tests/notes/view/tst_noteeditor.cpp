@@ -5,6 +5,7 @@
 #include "notes/view/NoteEditor.h"
 #include "support/OutsideWriter.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -58,6 +59,8 @@ class TestNoteEditor : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void setUp();
+    void namedByItsNote();
+    void keysDuringALoadWaitForTheWholeNote();
     void typingChangesOneLetter_data();
     void typingChangesOneLetter();
     void inputMethodCommitChangesOnlyItsText();
@@ -319,8 +322,10 @@ void TestNoteEditor::everyShapeOpensAndTakesAKey_data()
         QTest::newRow(qPrintable(name)) << text;
 }
 
-// Whatever its shape, a note comes in whole, in blocks of bounded length,
-// and a key typed in its middle reaches the file with nothing else changed.
+// Whatever its shape, a note comes in whole, in blocks of bounded length (a
+// long line cut, short lines of a note of very many lines sharing blocks, so
+// there are few of them), and a key typed in its middle reaches the file with
+// nothing else changed.
 void TestNoteEditor::everyShapeOpensAndTakesAKey()
 {
     QFETCH(QString, text);
@@ -329,7 +334,11 @@ void TestNoteEditor::everyShapeOpensAndTakesAKey()
     qsizetype longest = 0;
     for (QTextBlock block = f.editor->document()->begin(); block.isValid(); block = block.next())
         longest = std::max<qsizetype>(longest, block.length());
-    QVERIFY2(longest <= SoftBreaks::kUnits + 1, qPrintable(QString::number(longest)));
+    QVERIFY2(longest <= SoftBreaks::kUnits + SoftBreaks::kGroupUnits + 1, qPrintable(QString::number(longest)));
+    const qsizetype lines = text.count(u'\n');
+    if (lines > SoftBreaks::kGroupAboveLines)
+        QVERIFY(f.editor->document()->blockCount()
+                <= text.size() / SoftBreaks::kGroupUnits + 2 * text.size() / SoftBreaks::kUnits + 2);
     QCOMPARE(f.editor->toPlainText().remove(u'\n'), QString(text).remove(u'\n'));
 
     f.caretAt(f.editor->document()->characterCount() / 2);
@@ -447,6 +456,45 @@ void TestNoteEditor::randomEditsAroundSoftBreaks()
         QCOMPARE(f.editor->editorText().stored(), stored);
     }
     QCOMPARE(f.currentFile(), f.store.text().toUtf8());
+}
+
+// Screen readers know the editor by the note's title, kept up as it changes.
+void TestNoteEditor::namedByItsNote()
+{
+    EditorFixture f(QStringLiteral("# Shopping list\nmilk"));
+    const auto name = [&f] { return QAccessible::queryAccessibleInterface(f.editor.get())->text(QAccessible::Name); };
+    QCOMPARE(name(), QStringLiteral("Shopping list"));
+    f.store.rename(QStringLiteral("Groceries"));
+    QCOMPARE(name(), QStringLiteral("Groceries"));
+    f.store.rename(QString());
+    f.caretAt(0);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("x"));
+    QCOMPARE(name(), QStringLiteral("x# Shopping list"));
+}
+
+// Keys typed before a long note is whole are held, then land in order on the
+// whole note: the caret's keys where it was, Ctrl+End at the true end.
+void TestNoteEditor::keysDuringALoadWaitForTheWholeNote()
+{
+    // Many lines: the note comes in over many turns of the event loop.
+    const QString text = NoteShapes::repeated(QStringLiteral("x\n"), 600'000);
+    EditorFixture f(text);
+    QVERIFY(f.editor->isLoading());
+    QTest::keyClick(f.editor.get(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("ab"));
+    QTest::keyClick(f.editor.get(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("Z"));
+    QCOMPARE(f.store.text(), text);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.editor->isLoading(), 20'000);
+    QCOMPARE(f.store.text(), QStringLiteral("ab") + text + QStringLiteral("Z"));
+    QCOMPARE(f.currentFile(), f.store.text().toUtf8());
+
+    // Select All during the next load: the key replaces the whole note.
+    EditorFixture g(text);
+    QVERIFY(g.editor->isLoading());
+    QTest::keyClick(g.editor.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(g.editor.get(), QStringLiteral("Y"));
+    QTRY_COMPARE_WITH_TIMEOUT(g.store.text(), QStringLiteral("Y"), 20'000);
 }
 
 QTEST_MAIN(TestNoteEditor)
