@@ -121,7 +121,7 @@ private Q_SLOTS:
         const QList<Alert> told = f->saves->waiting();
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first().title, QStringLiteral("Tindelle couldn't save \u201c") + document.name + u'\u201d');
-        QCOMPARE(told.first().message, QStringLiteral("File too large."));
+        QCOMPARE(told.first().message, QStringLiteral("The file is larger than this system allows."));
 
         // With room again the next change writes all of it, and the alert
         // that was not shown yet is no longer true.
@@ -133,6 +133,55 @@ private Q_SLOTS:
         // Where the last change did not replace it, the one that failed
         // reaches the disk with it.
         QCOMPARE(now.contains(longest.toUtf8()), kind == Kind::canvas || kind == Kind::todo);
+    }
+
+    // At quit every document whose last write failed is written again:
+    // with room again the retry lands, without it the document is still
+    // listed as failing (with its reason) for the quit to tell.
+    void aFailedWriteIsWrittenAgainAtQuit_data() { aWriteCutShortLosesNothing_data(); }
+
+    void aFailedWriteIsWrittenAgainAtQuit()
+    {
+        QFETCH(Kind, kind);
+        ModelFixture f;
+        const Document document = change(f, kind, QStringLiteral("first"));
+        const QByteArray old = contents(document.file);
+        const QString longer = QString(20'000, u'x') + QStringLiteral("unsaved");
+        {
+            const FileSizeLimit limit(rlim_t(old.size() + 1));
+            QVERIFY(limit.isSet());
+            change(f, kind, longer);
+            f->writeAgainFailed();
+            QCOMPARE(contents(document.file), old);
+            QCOMPARE(f->saves->failing().size(), 1);
+            const SaveFailures::Failure failure = f->saves->failing().first();
+            QCOMPARE(failure.file, document.file);
+            QCOMPARE(failure.name, document.name);
+            QCOMPARE(failure.result.osError, EFBIG);
+        }
+        f->writeAgainFailed();
+        QVERIFY(f->saves->failing().isEmpty());
+        QVERIFY2(contents(document.file).contains(longer.toUtf8()), qPrintable(document.file));
+    }
+
+    // A document deleted after its write failed leaves nothing to write
+    // again and nothing to ask about.
+    void aDeletedDocumentIsNoLongerFailing()
+    {
+        ModelFixture f;
+        SheetStore& sheets = *f->sheets;
+        sheets.addSheet();
+        const QString file = sheets.filePath(sheets.currentID());
+        {
+            const FileSizeLimit limit(0);
+            QVERIFY(limit.isSet());
+            sheets.set(QStringLiteral("A1"), QStringLiteral("gone"));
+        }
+        QVERIFY(f->saves->isFailing(file));
+        sheets.deleteCurrent();
+        f->writeAgainFailed();
+        QVERIFY(!f->saves->isFailing(file));
+        QVERIFY(f->saves->failing().isEmpty());
     }
 
     // A note's name lives in a file of its own: a rename that could not be
