@@ -2,74 +2,18 @@
 // file on disk stays byte for byte as it was, the change stays in memory, the
 // user is told once, and the next change after the disk has room again
 // writes the whole document.
+#include "support/DocumentChange.h"
 #include "support/FileSizeLimit.h"
-#include "support/ModelFixture.h"
 
-#include "canvas/CanvasStore.h"
 #include "core/SaveFailures.h"
 #include "notes/NotesStore.h"
 #include "sheet/engine/SheetStore.h"
-#include "todo/TodoStore.h"
 
 #include <QTest>
 
+using namespace DocumentChange;
+
 namespace {
-
-enum class Kind { sheet, note, canvas, todo, preferences };
-
-struct Document {
-    QString file;
-    QString name;
-};
-
-// One change to a document of the kind, carrying `text`; where its file is
-// and what the user calls it.
-Document change(ModelFixture& f, Kind kind, const QString& text)
-{
-    AppModel& m = *f;
-    switch (kind) {
-    case Kind::sheet:
-        m.sheets->set(QStringLiteral("A1"), text);
-        return {m.sheets->filePath(m.sheets->currentID()), m.sheets->current().name};
-    case Kind::note:
-        m.notes->setText(QStringLiteral("Groceries\n") + text);
-        return {m.notes->notePath(m.notes->currentID()), m.notes->current().title()};
-    case Kind::canvas:
-        m.canvas->update(true, [&text](CanvasDoc& doc) {
-            CanvasItem item;
-            item.id = QUuid::createUuid();
-            item.kind = CanvasKind::text;
-            item.w = item.h = 100;
-            item.text = text;
-            doc.items.append(item);
-        });
-        // Written on the store's writer; its outcome comes back here.
-        m.canvas->finishWrites();
-        return {m.canvas->folder() + u'/' + DocumentId::text(m.canvas->currentID()) + QStringLiteral(".json"),
-                m.canvas->current().name};
-    case Kind::todo: m.todo->add(text); return {m.todo->file(), QStringLiteral("To Do")};
-    case Kind::preferences:
-        f.defaults.setValue(QStringLiteral("probe"), text);
-        return {f.defaults.filePath(), QStringLiteral("Settings")};
-    }
-    return {};
-}
-
-// The change is still there, in memory.
-bool holds(ModelFixture& f, Kind kind, const QString& text)
-{
-    AppModel& m = *f;
-    switch (kind) {
-    case Kind::sheet: return m.sheets->raw(QStringLiteral("A1")) == text;
-    case Kind::note: return m.notes->text().endsWith(text);
-    case Kind::canvas: return m.canvas->current().items.last().text == text;
-    case Kind::todo:
-        return std::any_of(m.todo->items().cbegin(), m.todo->items().cend(),
-                           [&text](const TodoItem& item) { return item.text == text; });
-    case Kind::preferences: return f.defaults.stringValue(QStringLiteral("probe")) == text;
-    }
-    return false;
-}
 
 QByteArray contents(const QString& path)
 {
@@ -79,21 +23,11 @@ QByteArray contents(const QString& path)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Kind)
-
 class TestSaveFailures : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void aWriteCutShortLosesNothing_data()
-    {
-        QTest::addColumn<Kind>("kind");
-        QTest::newRow("sheet") << Kind::sheet;
-        QTest::newRow("note") << Kind::note;
-        QTest::newRow("canvas") << Kind::canvas;
-        QTest::newRow("to-do list") << Kind::todo;
-        QTest::newRow("preferences") << Kind::preferences;
-    }
+    void aWriteCutShortLosesNothing_data() { addKinds(); }
 
     void aWriteCutShortLosesNothing()
     {
@@ -138,7 +72,7 @@ private Q_SLOTS:
     // At quit every document whose last write failed is written again:
     // with room again the retry lands, without it the document is still
     // listed as failing (with its reason) for the quit to tell.
-    void aFailedWriteIsWrittenAgainAtQuit_data() { aWriteCutShortLosesNothing_data(); }
+    void aFailedWriteIsWrittenAgainAtQuit_data() { addKinds(); }
 
     void aFailedWriteIsWrittenAgainAtQuit()
     {
