@@ -192,6 +192,9 @@ void AppDelegate::tellUnusableDataFolder(const QString& folder, const QString& p
     QString reason = problem;
     if (!reason.isEmpty())
         reason[0] = reason[0].toUpper();
+    // Already said on the error output; the panel shows what waits when
+    // it opens.
+    const QSignalBlocker quiet(m_model->saves);
     m_model->saves->tell({QStringLiteral("Tindelle can't save in its data folder"),
                           folder + QStringLiteral("\n") + reason
                               + QStringLiteral(". Changes are kept only until you quit.")});

@@ -38,7 +38,7 @@ protected:
         const bool dark = PanelPalette::isDark(palette());
         const QColor fill = dark ? QColor(92, 62, 24) : QColor(255, 240, 214);
         const QColor edge = dark ? QColor(200, 140, 60, 120) : QColor(200, 130, 40, 110);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QRectF box = QRectF(rect()).adjusted(kMargin + 0.5, kMargin + 0.5, -kMargin - 0.5, -0.5);
         p.setPen(QPen(edge, 1));
         p.setBrush(fill);
         p.drawRoundedRect(box, kRadius, kRadius);
@@ -54,7 +54,7 @@ SaveAlerts::SaveAlerts(SaveFailures& failures, QWidget& owner)
     , m_banner(new Banner(&owner))
 {
     auto* row = new QHBoxLayout(m_banner);
-    row->setContentsMargins(12, 8, 6, 8);
+    row->setContentsMargins(kMargin + 12, kMargin + 8, kMargin + 6, 8);
     row->setSpacing(6);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -91,17 +91,13 @@ SaveAlerts::SaveAlerts(SaveFailures& failures, QWidget& owner)
 
 QWidget* SaveAlerts::banner() const
 {
-    return m_banner->isVisible() ? m_banner : nullptr;
+    return m_banner->isHidden() ? nullptr : m_banner;
 }
 
 bool SaveAlerts::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &m_owner) {
-        if (event->type() == QEvent::Show)
-            QTimer::singleShot(0, this, &SaveAlerts::showWaiting);
-        else if (event->type() == QEvent::Resize && !m_banner->isHidden())
-            place();
-    }
+    if (watched == &m_owner && event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, &SaveAlerts::showWaiting);
     return QObject::eventFilter(watched, event);
 }
 
@@ -132,19 +128,7 @@ void SaveAlerts::showWaiting()
     m_message->setVisible(!alert->message.isEmpty());
     m_banner->setAccessibleName(alert->title);
     m_banner->setAccessibleDescription(alert->message);
-    m_banner->setToolTip(QString());
-    place();
     // Shown without moving the keyboard: showing a child widget never takes
     // the focus from the one that has it.
     m_banner->show();
-    m_banner->raise();
-}
-
-void SaveAlerts::place()
-{
-    const int width = std::max(0, m_owner.width() - 2 * kMargin);
-    const int height = m_banner->layout()->hasHeightForWidth() ? m_banner->layout()->totalHeightForWidth(width)
-                                                                  : m_banner->sizeHint().height();
-    m_banner->setGeometry(kMargin, kMargin, width, height);
-    m_banner->raise();
 }

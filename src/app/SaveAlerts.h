@@ -12,9 +12,10 @@ class SymbolButton;
 class QWidget;
 
 // Tells the user of documents that could not be saved: each alert the
-// failure list raises comes up as a banner along the top of the panel, one
-// at a time, the next once the user closes it with its cross. The banner
-// never takes the keyboard: a failure that comes while the user types tells
+// failure list raises comes up as a banner at the top of the panel (the
+// owner puts bannerWidget() in its layout, so the tool moves down rather
+// than being covered), one at a time, the next once the user closes it with
+// its cross. The banner never takes the keyboard: a failure that comes while the user types tells
 // of itself and every key still reaches the document. It is shown on the
 // next turn of the event loop, never inside the store's change that failed,
 // and only while the panel is on screen: a failure while it is closed waits
@@ -31,6 +32,8 @@ public:
 
     // The banner, while it shows an alert; null otherwise.
     QWidget* banner() const;
+    // The banner whether it shows or not, for the owner's layout.
+    QWidget* bannerWidget() const { return m_banner; }
     // What the banner shows.
     Alert shown() const { return m_shown; }
     // Closes the banner as its cross does; the next waiting alert follows.
@@ -41,7 +44,6 @@ protected:
 
 private:
     void showWaiting();
-    void place();
 
     SaveFailures& m_failures;
     QWidget& m_owner;

@@ -55,7 +55,7 @@ void SaveFailures::forget(const QString& file)
 
 void SaveFailures::tell(const Alert& alert)
 {
-    m_waiting.append({QString(), alert});
+    m_waiting.prepend({QString(), alert});
     Q_EMIT alertWaiting();
 }
 

@@ -41,7 +41,8 @@ public:
     // nothing left to write again.
     void forget(const QString& file);
     // An alert about saving that belongs to no one document (the data folder
-    // can't be used), shown with the others.
+    // can't be used): it comes before the documents' alerts, which follow
+    // from it.
     void tell(const Alert& alert);
 
     // The last write of that file failed.

@@ -130,7 +130,10 @@ private Q_SLOTS:
         // Nothing in it takes the keyboard, not even Tab.
         for (QWidget* part : banner->findChildren<QWidget*>())
             QCOMPARE(part->focusPolicy(), Qt::NoFocus);
-        QVERIFY(banner->geometry().top() >= 0 && banner->geometry().right() <= view.width());
+        // Above the tool, which moves down rather than being covered.
+        const auto toolTop = [&] { return view.currentToolView()->mapTo(&view, QPoint()).y(); };
+        QTRY_VERIFY(banner->mapTo(&view, QPoint(0, banner->height())).y() <= toolTop());
+        QVERIFY(toolTop() > 0);
 
         auto* close = banner->findChild<SymbolButton*>(QStringLiteral("panel.saveBanner.close"));
         QVERIFY(close);
@@ -140,16 +143,17 @@ private Q_SLOTS:
     }
 
     // An alert that belongs to no one document (the data folder can't be
-    // used) waits for the panel to open, then shows; the failures that
-    // follow come one after another, each once the one before is closed.
+    // used) waits for the panel to open, then shows before the failures
+    // that came before it; they follow one after another, each once the
+    // one before is closed.
     void toldAlertsShowWhenThePanelOpensOneAtATime()
     {
         ModelFixture f;
         PanelView view(*f, {});
-        const Alert folder {QStringLiteral("Tindelle can't save in its data folder"), QStringLiteral("Why.")};
-        f->saves->tell(folder);
         block(f->sheets->folder());
         f->sheets->set(QStringLiteral("A1"), QStringLiteral("Lamp"));
+        const Alert folder {QStringLiteral("Tindelle can't save in its data folder"), QStringLiteral("Why.")};
+        f->saves->tell(folder);
         QCoreApplication::processEvents();
         QVERIFY(!view.saveAlerts()->banner());
         view.show();
