@@ -195,9 +195,9 @@ void AppDelegate::tellUnusableDataFolder(const QString& folder, const QString& p
     // Already said on the error output; the panel shows what waits when
     // it opens.
     const QSignalBlocker quiet(m_model->saves);
-    m_model->saves->tell({QStringLiteral("Tindelle can't save in its data folder"),
-                          folder + QStringLiteral("\n") + reason
-                              + QStringLiteral(". Changes are kept only until you quit.")});
+    m_model->saves->tell(
+        {QStringLiteral("Tindelle can't save in its data folder"),
+         folder + QStringLiteral("\n") + reason + QStringLiteral(". Changes are kept only until you quit.")});
 }
 
 AppDelegate::~AppDelegate()
@@ -216,7 +216,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_quitFlow->setDialogOwner(m_controller->panel());
     // The desktop's signals quit as the Quit command does, without asking.
     auto* quitSignals = new QuitSignals(this);
-    connect(quitSignals, &QuitSignals::received, m_quitFlow, [flow = m_quitFlow] { flow->quit(QuitFlow::Asker::signal); });
+    connect(quitSignals, &QuitSignals::received, m_quitFlow,
+            [flow = m_quitFlow] { flow->quit(QuitFlow::Asker::signal); });
     // Answers the update checks with a small window of its own.
     new UpdateDialog(*m_model->updater, this);
     applyImmediateOptions();

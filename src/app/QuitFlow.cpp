@@ -50,9 +50,9 @@ bool QuitFlow::prepare(Asker asker)
     if (asker == Asker::user) {
         m_asking = true;
         const Alert asked = question(failed);
-        const bool anyway = m_confirm ? m_confirm(asked, kQuitAnyway)
-                                      : AlertHost::askConfirmation(m_owner ? m_owner->window() : nullptr, asked,
-                                                                   kQuitAnyway);
+        const bool anyway = m_confirm
+                                ? m_confirm(asked, kQuitAnyway)
+                                : AlertHost::askConfirmation(m_owner ? m_owner->window() : nullptr, asked, kQuitAnyway);
         m_asking = false;
         // A signal that came meanwhile has ended the run already.
         if (m_approved)

@@ -91,8 +91,8 @@ void AppModel::writeAgainFailed()
             m_defaults.writeAgain();
             continue;
         }
-        const bool kept = sheets->writeAgain(file) || notes->writeAgain(file) || todo->writeAgain(file)
-                          || canvas->writeAgain(file);
+        const bool kept =
+            sheets->writeAgain(file) || notes->writeAgain(file) || todo->writeAgain(file) || canvas->writeAgain(file);
         // Deleted since: nothing of it is left to lose.
         if (!kept)
             saves->forget(file);

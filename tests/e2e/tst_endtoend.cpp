@@ -24,7 +24,6 @@
 
 #include <unistd.h>
 
-
 namespace {
 
 struct Run {
@@ -432,8 +431,9 @@ void TestEndToEnd::failedSavesAreToldAndLoseNothing()
     const auto start = [&](QProcess& process, const QString& import) {
         process.setEnvironment(QProcessEnvironment::systemEnvironment().toStringList()
                                << QStringLiteral("DATA_PATH=") + data << QStringLiteral("IMPORT_PATH=") + import);
-        const QString command = (noRoom ? QStringLiteral("ulimit -f 0; ") : QString())
-                                + QStringLiteral("exec \"$0\" --data-dir \"$DATA_PATH\" --import \"$IMPORT_PATH\" --open");
+        const QString command =
+            (noRoom ? QStringLiteral("ulimit -f 0; ") : QString())
+            + QStringLiteral("exec \"$0\" --data-dir \"$DATA_PATH\" --import \"$IMPORT_PATH\" --open");
         process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command, QStringLiteral(TINDELLE_BINARY)});
     };
     QProcess app;
@@ -445,7 +445,8 @@ void TestEndToEnd::failedSavesAreToldAndLoseNothing()
     // disk without room also fails the preferences, told as "Settings".
     QByteArray err;
     const auto told = [&](const QString& name) {
-        return err.count((QStringLiteral("Tindelle couldn't save \u201c") + name + QStringLiteral("\u201d: ")).toUtf8());
+        return err.count(
+            (QStringLiteral("Tindelle couldn't save \u201c") + name + QStringLiteral("\u201d: ")).toUtf8());
     };
     const auto allTold = [&](const QStringList& names) {
         err += app.readAllStandardError();

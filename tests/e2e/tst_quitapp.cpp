@@ -202,8 +202,9 @@ void TestQuitApp::fileSizeLimitIsAFailedWrite()
     QVERIFY(panelShows());
     QVERIFY(clickAndType(QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("FULLNOTE")));
     QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT((err += app.readAllStandardError()).contains("Tindelle couldn't save \u201cShopping\u201d: "
-                                                                          "The file is larger than this system allows."),
+    QTRY_VERIFY_WITH_TIMEOUT((err += app.readAllStandardError())
+                                 .contains("Tindelle couldn't save \u201cShopping\u201d: "
+                                           "The file is larger than this system allows."),
                              10'000);
     QTest::qWait(500);
     QCOMPARE(app.state(), QProcess::Running);
