@@ -4,6 +4,7 @@
 #include "panel/PanelPalette.h"
 #include "panel/SymbolButton.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,6 +130,8 @@ void SaveAlerts::showWaiting()
     m_banner->setAccessibleName(alert->title);
     m_banner->setAccessibleDescription(alert->message);
     // Shown without moving the keyboard: showing a child widget never takes
-    // the focus from the one that has it.
+    // the focus from the one that has it. Screen readers hear it as an alert.
     m_banner->show();
+    QAccessibleEvent shown(m_banner, QAccessible::Alert);
+    QAccessible::updateAccessibility(&shown);
 }

@@ -32,7 +32,7 @@ public:
     // never needs the data folder itself to be writable.
     static QString lockPath(const QString& dataDirectory);
 
-    // Starts listening. Only the instance that holds the data folder's lock
+    // Starts listening. Only the instance that holds the folder's lock
     // calls it, so a socket left behind by one that crashed is replaced.
     bool listen();
     bool isListening() const;
