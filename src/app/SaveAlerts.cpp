@@ -3,6 +3,7 @@
 #include "core/SaveFailures.h"
 #include "panel/PanelPalette.h"
 #include "panel/SymbolButton.h"
+#include "platform/Fonts.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -72,9 +73,9 @@ SaveAlerts::SaveAlerts(SaveFailures& failures, QWidget& owner)
         label->setTextInteractionFlags(Qt::NoTextInteraction);
         texts->addWidget(label);
     }
-    QFont bold = m_title->font();
-    bold.setBold(true);
-    m_title->setFont(bold);
+    // The panel's rounded face; its weights are families of their own.
+    m_title->setFont(Fonts::rounded(11, QFont::Bold));
+    m_message->setFont(Fonts::rounded(11));
     row->addLayout(texts, 1);
     m_close = new SymbolButton(QStringLiteral("xmark"), 10, SymbolButton::Tint::secondary, QSize(22, 22), m_banner);
     m_close->setObjectName(QStringLiteral("panel.saveBanner.close"));
