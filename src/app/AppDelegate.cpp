@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/PanelWindow.h"
+#include "app/QuitFlow.h"
 #include "app/ToolViews.h"
 #include "app/TrayPanelController.h"
 #include "browser/BrowserModel.h"
@@ -8,12 +9,14 @@
 #include "canvas/CanvasDemo.h"
 #include "canvas/CanvasStore.h"
 #include "core/LaunchOptions.h"
+#include "core/SaveFailures.h"
 #include "core/Storage.h"
 #include "notes/NoteImport.h"
 #include "notes/NotesStore.h"
 #include "platform/Fonts.h"
 #include "platform/GlShare.h"
 #include "platform/InstanceChannel.h"
+#include "platform/QuitSignals.h"
 #include "root/AppModel.h"
 #include "settings/UpdateDialog.h"
 #include "sheet/engine/FormulaSelfTest.h"
@@ -39,6 +42,42 @@ constexpr int kHandOverMs = 5000;
 // Without a lock there is no telling whether another instance runs: a short
 // try finds one that listens.
 constexpr int kLocklessHandOverMs = 1000;
+
+// Every request to end the run (the Quit command, Ctrl+Q, the settings
+// tool's button, the session) goes through the quit flow first, which may
+// still have something to save or to ask.
+class Application : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    void setQuitFlow(QuitFlow* flow) { m_flow = flow; }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Quit && m_flow && !m_flow->isApproved()) {
+            event->ignore();
+            // Out of the request: the flow may ask a question of its own.
+            QTimer::singleShot(0, m_flow, [flow = m_flow] { flow->quit(QuitFlow::Asker::user); });
+            return true;
+        }
+        return QApplication::event(event);
+    }
+
+private:
+    QPointer<QuitFlow> m_flow;
+};
+
+enum class Claim { ours, held, unknown };
+
+// Whether this start holds the lock, another process does, or it can't be
+// told (the lock can't be written).
+Claim claim(QLockFile& lock)
+{
+    if (lock.tryLock(0))
+        return Claim::ours;
+    return lock.error() == QLockFile::LockFailedError ? Claim::held : Claim::unknown;
+}
 } // namespace
 
 int AppDelegate::run(int argc, char** argv)
@@ -62,7 +101,10 @@ int AppDelegate::run(int argc, char** argv)
     GlShare::defer();
     // Before any thread starts: the environment is not safe to change later.
     DropWebView::prepareEngine();
-    QApplication app(argc, argv);
+    // A signal that comes from here on waits for the event loop, and a file
+    // grown past the size limit is a failed write, not the end of the run.
+    QuitSignals::install();
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tindelle"));
     QApplication::setApplicationVersion(QStringLiteral(TINDELLE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tindelle"));
@@ -75,19 +117,26 @@ int AppDelegate::run(int argc, char** argv)
     // memory: each one that then fails to save tells the user so. Only a
     // name that is not valid text ends the start, as the folder written to
     // would be another one than the one named.
-    if (const std::optional<QString> problem = Storage::dataDirectoryProblem(); problem && !formulaTest) {
+    const std::optional<QString> problem = formulaTest ? std::nullopt : Storage::dataDirectoryProblem();
+    if (problem) {
         std::fprintf(stderr, "Tindelle can't use the data folder %s: %s.\n",
                      qPrintable(Storage::dataDirectoryPath()), qPrintable(*problem));
         if (Storage::dataDirectoryPath().contains(QChar::ReplacementCharacter))
             return kExitUnusableDataFolder;
     }
     // Two instances on one data folder would overwrite each other's files:
-    // a second start hands its options to the running one and ends. Where
-    // no lock can be written, nothing else can be either; a start then still
-    // hands over to an instance already running on the folder, else runs.
-    QLockFile lock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
-    if (!formulaTest && !lock.tryLock(0)) {
-        const bool held = lock.error() == QLockFile::LockFailedError;
+    // a second start hands its options to the running one and ends. The
+    // lock that decides lives in the user's runtime folder, so a data
+    // folder that is full, read-only or missing still has one owner; the
+    // one in the data folder also keeps out a start from another session.
+    // Where neither can be written, a start still hands over to an instance
+    // already listening, else runs.
+    QLockFile runtimeLock(InstanceChannel::lockPath(Storage::dataDirectory()));
+    QLockFile folderLock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
+    if (!formulaTest) {
+        const Claim outside = claim(runtimeLock);
+        const Claim inside = outside == Claim::held ? Claim::held : claim(folderLock);
+        const bool held = outside == Claim::held || inside == Claim::held;
         // A snapshot run is never handed over: the running instance would
         // take no pictures, and the script that asked would read success.
         // It takes its pictures itself, or says why it can't.
@@ -99,18 +148,22 @@ int AppDelegate::run(int argc, char** argv)
                          qPrintable(Storage::dataDirectory()));
             return 1;
         }
-        const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
-        if (!snapshot
-            && InstanceChannel::handOver(Storage::dataDirectory(), message, held ? kHandOverMs : kLocklessHandOverMs))
-            return 0;
-        if (held) {
-            std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
-                         qPrintable(Storage::dataDirectory()));
-            return 1;
+        if (!snapshot && (held || (outside == Claim::unknown && inside == Claim::unknown))) {
+            const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
+            if (InstanceChannel::handOver(Storage::dataDirectory(), message, held ? kHandOverMs : kLocklessHandOverMs))
+                return 0;
+            if (held) {
+                std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
+                             qPrintable(Storage::dataDirectory()));
+                return 1;
+            }
         }
     }
 
     AppDelegate delegate;
+    app.setQuitFlow(&delegate.quitFlow());
+    if (problem)
+        delegate.tellUnusableDataFolder(Storage::dataDirectoryPath(), *problem);
     delegate.applicationDidFinishLaunching();
     return app.exec();
 }
@@ -122,6 +175,29 @@ AppDelegate::AppDelegate()
     // Test runs keep no cookies or cache.
     const bool persistent = !Storage::isTesting();
     m_model->browser->setViewFactory([persistent] { return DropWebView::make(persistent); });
+    m_quitFlow = new QuitFlow(*m_model, this);
+    // Each document that can't be saved is also named on the error output,
+    // once, as it is told over the panel.
+    SaveFailures* saves = m_model->saves;
+    const auto log = [](const Alert& told) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(told.title), qPrintable(told.message));
+    };
+    for (const Alert& told : saves->waiting())
+        log(told);
+    connect(saves, &SaveFailures::alertWaiting, this, [saves, log] { log(saves->waiting().constLast()); });
+}
+
+void AppDelegate::tellUnusableDataFolder(const QString& folder, const QString& problem)
+{
+    QString reason = problem;
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toUpper();
+    // Already said on the error output; the panel shows what waits when
+    // it opens.
+    const QSignalBlocker quiet(m_model->saves);
+    m_model->saves->tell(
+        {QStringLiteral("Tindelle can't save in its data folder"),
+         folder + QStringLiteral("\n") + reason + QStringLiteral(". Changes are kept only until you quit.")});
 }
 
 AppDelegate::~AppDelegate()
@@ -137,6 +213,11 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     m_controller = new TrayPanelController(*m_model, &makeToolView);
     m_model->panel = m_controller;
+    m_quitFlow->setDialogOwner(m_controller->panel());
+    // The desktop's signals quit as the Quit command does, without asking.
+    auto* quitSignals = new QuitSignals(this);
+    connect(quitSignals, &QuitSignals::received, m_quitFlow,
+            [flow = m_quitFlow] { flow->quit(QuitFlow::Asker::signal); });
     // Answers the update checks with a small window of its own.
     new UpdateDialog(*m_model->updater, this);
     applyImmediateOptions();

@@ -8,6 +8,7 @@
 class AppModel;
 class InstanceChannel;
 class QJsonObject;
+class QuitFlow;
 class TrayPanelController;
 
 // Brings Tindelle up: the root model first, then, once the application object
@@ -26,6 +27,10 @@ public:
 
     void applicationDidFinishLaunching();
     AppModel& model() const { return *m_model; }
+    QuitFlow& quitFlow() const { return *m_quitFlow; }
+    // The data folder can't be used: said over the panel when it first
+    // opens, as well as on the error output.
+    void tellUnusableDataFolder(const QString& folder, const QString& problem);
 
 private:
     void applyImmediateOptions();
@@ -36,6 +41,7 @@ private:
     void takeOver(const QJsonObject& message);
 
     std::unique_ptr<AppModel> m_model;
+    QuitFlow* m_quitFlow = nullptr;
     TrayPanelController* m_controller = nullptr;
     InstanceChannel* m_channel = nullptr;
 };

@@ -100,6 +100,9 @@ PanelView::PanelView(AppModel& model, ToolViewFactory factory, QWidget* parent)
     m_border = new PanelBorder(this);
     m_grip = new Grip(model, this);
     m_saveAlerts = new SaveAlerts(*model.saves, *this);
+    // Above the content, not inside it: a click on the banner's cross must
+    // not hand the keyboard to the content's click focus.
+    m_saveAlerts->bannerWidget()->installEventFilter(this);
 
     connect(m_model.prefs, &Prefs::toolChanged, this, &PanelView::showTool);
     connect(m_model.prefs, &Prefs::toneChanged, this, &PanelView::applyColors);
@@ -233,9 +236,30 @@ void PanelView::placeGrip()
     m_grip->move(m_gripOnLeft ? 0 : width() - m_grip->width(), height() - m_grip->height());
 }
 
+bool PanelView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_saveAlerts->bannerWidget()
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::LayoutRequest))
+        placeContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PanelView::placeContent()
+{
+    // The tool moves down while a banner shows, rather than being covered.
+    QWidget* banner = m_saveAlerts->bannerWidget();
+    int top = 0;
+    if (!banner->isHidden()) {
+        const int wrapped = banner->heightForWidth(width());
+        top = std::min(height(), wrapped >= 0 ? wrapped : banner->sizeHint().height());
+    }
+    banner->setGeometry(0, 0, width(), top);
+    m_content->setGeometry(0, top, width(), height() - top);
+}
+
 void PanelView::resizeEvent(QResizeEvent*)
 {
-    m_content->setGeometry(rect());
+    placeContent();
     m_border->setGeometry(rect());
     placeGrip();
     m_border->raise();

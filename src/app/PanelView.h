@@ -64,6 +64,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ColorScheme schemeToDraw() const;
@@ -72,6 +73,8 @@ private:
     void darkModeChanged();
     void placeGrip();
     void cutToShape();
+    // The save banner at the top while it shows, the content below it.
+    void placeContent();
 
     AppModel& m_model;
     ToolViewFactory m_factory;

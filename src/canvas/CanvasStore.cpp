@@ -74,6 +74,17 @@ CanvasStore::~CanvasStore()
     m_writer->finish();
 }
 
+bool CanvasStore::writeAgain(const QString& file)
+{
+    for (const CanvasDoc& doc : std::as_const(m_docs)) {
+        if (m_folder.filePath(DocumentId::text(doc.id)) == file && !isLoading(doc.id)) {
+            save(doc);
+            return true;
+        }
+    }
+    return false;
+}
+
 qsizetype CanvasStore::indexOf(const QUuid& id) const
 {
     for (qsizetype i = 0; i < m_docs.size(); ++i) {

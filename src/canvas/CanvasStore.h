@@ -74,6 +74,9 @@ public:
     // Waits for every write handed over and reports each (writeFinished)
     // before returning. Deleting a canvas does it first; so does quitting.
     void finishWrites();
+    // Hands the canvas kept at `file` to the writer again (its last write
+    // failed); false when no canvas is kept there, or it is still loading.
+    bool writeAgain(const QString& file);
     // How many canvas writes have been handed over (tests and benchmarks
     // count the writes of a gesture).
     int writeCount() const { return m_writes; }

@@ -8,13 +8,24 @@ Alert SaveFailures::alertFor(const QString& name, const SafeFile::WriteResult& r
             SafeFile::reason(result)};
 }
 
+qsizetype SaveFailures::indexOf(const QString& file) const
+{
+    for (qsizetype i = 0; i < m_failing.size(); ++i) {
+        if (m_failing[i].file == file)
+            return i;
+    }
+    return -1;
+}
+
 void SaveFailures::report(const QString& file, const QString& name, const SafeFile::WriteResult& result)
 {
     const auto queued = std::find_if(m_waiting.begin(), m_waiting.end(),
                                      [&file](const std::pair<QString, Alert>& entry) { return entry.first == file; });
+    const qsizetype at = indexOf(file);
     if (result) {
         // What the alert would say is no longer true.
-        m_failing.remove(file);
+        if (at >= 0)
+            m_failing.removeAt(at);
         if (queued != m_waiting.end())
             m_waiting.erase(queued);
         return;
@@ -22,12 +33,29 @@ void SaveFailures::report(const QString& file, const QString& name, const SafeFi
     if (queued != m_waiting.end()) {
         // Not shown yet: it tells the latest name and reason.
         queued->second = alertFor(name, result);
+    }
+    if (at >= 0) {
+        m_failing[at].name = name;
+        m_failing[at].result = result;
         return;
     }
-    if (m_failing.contains(file))
+    m_failing.append({file, name, result});
+    if (queued != m_waiting.end())
         return;
-    m_failing.insert(file);
     m_waiting.append({file, alertFor(name, result)});
+    Q_EMIT alertWaiting();
+}
+
+void SaveFailures::forget(const QString& file)
+{
+    if (const qsizetype at = indexOf(file); at >= 0)
+        m_failing.removeAt(at);
+    m_waiting.removeIf([&file](const std::pair<QString, Alert>& entry) { return entry.first == file; });
+}
+
+void SaveFailures::tell(const Alert& alert)
+{
+    m_waiting.prepend({QString(), alert});
     Q_EMIT alertWaiting();
 }
 

@@ -363,6 +363,23 @@ void NotesStore::saveNames(const QString& changed)
     Q_EMIT writeFinished(namesPath(), changed, result);
 }
 
+bool NotesStore::writeAgain(const QString& file)
+{
+    if (file == namesPath()) {
+        saveNames();
+        return true;
+    }
+    for (const Note& note : std::as_const(m_notes)) {
+        if (notePath(note.id) == file) {
+            // Through the ordinary write: another program's change to the
+            // file is taken in, not written over.
+            setText(note.id, note.text);
+            return true;
+        }
+    }
+    return false;
+}
+
 NotesStore::DeleteOutcome NotesStore::deleteCurrent()
 {
     const QString id = current().id;

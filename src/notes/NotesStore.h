@@ -68,6 +68,9 @@ public:
     // `changed` is the name the user knows the change by, should the
     // write fail.
     void saveNames(const QString& changed = QStringLiteral("Notes"));
+    // Writes the note or the names kept at `file` again (their last write
+    // failed), the way a change would; false when nothing is kept there.
+    bool writeAgain(const QString& file);
 
     enum class DeleteOutcome {
         moved,

@@ -1,6 +1,9 @@
 #include "panel/AlertHost.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -8,12 +11,53 @@
 
 namespace {
 
+// Keys typed just before a box came up were meant for the document and
+// arrive at the box right after it shows: for a moment after it shows, its
+// buttons take no keys (Return would otherwise answer for the user). The
+// mouse answers at once.
+class TypingGuard : public QObject
+{
+public:
+    static constexpr int kGuardMs = 600;
+
+    explicit TypingGuard(QMessageBox& box)
+        : QObject(&box)
+        , m_box(box)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_box && event->type() == QEvent::Show && !m_shown.isValid())
+            m_shown.start();
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->window() == &m_box && (!m_shown.isValid() || m_shown.elapsed() < kGuardMs))
+                return true;
+            break;
+        }
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QMessageBox& m_box;
+    QElapsedTimer m_shown;
+};
+
 // Message boxes come up above the panel, which itself stays on top. The
 // title is said once, in bold inside the box, where it wraps: a window
 // manager cuts a long window title short in its middle, so the title bar
 // names only the app.
 void prepare(QMessageBox& box, const Alert& alert)
 {
+    new TypingGuard(box);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(QMessageBox::NoIcon);

@@ -10,7 +10,9 @@ class QWidget;
 
 // Shows a tool's alerts and confirmations as small modal windows above the
 // panel: an alert with one "OK", a question with the tool's destructive
-// action and "Cancel". Tests hand in sinks that record what would be shown
+// action and "Cancel". Keys typed for the document just before a window
+// comes up never answer it: its buttons take keys only a moment after it
+// shows. Tests hand in sinks that record what would be shown
 // and answer the questions, so no window comes up.
 class AlertHost
 {

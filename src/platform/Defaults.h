@@ -44,6 +44,8 @@ public:
     // them all again.
     using WriteObserver = std::function<void(const SafeFile::WriteResult& result)>;
     void setWriteObserver(WriteObserver observer) { m_observer = std::move(observer); }
+    // Writes the values again, as a change would (the last write failed).
+    void writeAgain() { save(); }
 
     // Where an unreadable file was moved, once it has been; empty otherwise.
     const QString& setAsidePath() const { return m_setAside; }

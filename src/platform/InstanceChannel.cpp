@@ -48,16 +48,37 @@ InstanceChannel::~InstanceChannel() = default;
 
 QString InstanceChannel::socketPath(const QString& dataDirectory)
 {
-    const QFileInfo info(dataDirectory);
-    QString folder = info.canonicalFilePath();
-    if (folder.isEmpty())
-        folder = QDir::cleanPath(info.absoluteFilePath());
+    return runtimePath(dataDirectory, QStringLiteral(".socket"));
+}
+
+QString InstanceChannel::lockPath(const QString& dataDirectory)
+{
+    return runtimePath(dataDirectory, QStringLiteral(".lock"));
+}
+
+QString InstanceChannel::runtimePath(const QString& dataDirectory, const QString& suffix)
+{
+    // The same folder gives the same name before and after it exists: the
+    // nearest part of the path that exists is resolved, the rest appended.
+    QString folder = QDir::cleanPath(QFileInfo(dataDirectory).absoluteFilePath());
+    QString rest;
+    while (true) {
+        if (const QString real = QFileInfo(folder).canonicalFilePath(); !real.isEmpty()) {
+            folder = QDir::cleanPath(real + rest);
+            break;
+        }
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        if (slash <= 0)
+            break;
+        rest.prepend(folder.mid(slash));
+        folder.truncate(slash);
+    }
     // Hashed: a folder's path may be longer than a socket's name may be.
     const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QDir::tempPath();
-    return runtime + QStringLiteral("/tindelle-") + QString::fromLatin1(hash) + QStringLiteral(".socket");
+    return runtime + QStringLiteral("/tindelle-") + QString::fromLatin1(hash) + suffix;
 }
 
 bool InstanceChannel::listen()

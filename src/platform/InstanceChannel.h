@@ -28,8 +28,11 @@ public:
     // The socket's path for a data folder: the same folder, however it is
     // written, gives the same path.
     static QString socketPath(const QString& dataDirectory);
+    // Beside it, the lock that says which instance holds the folder: it
+    // never needs the data folder itself to be writable.
+    static QString lockPath(const QString& dataDirectory);
 
-    // Starts listening. Only the instance that holds the data folder's lock
+    // Starts listening. Only the instance that holds the folder's lock
     // calls it, so a socket left behind by one that crashed is replaced.
     bool listen();
     bool isListening() const;
@@ -49,6 +52,8 @@ Q_SIGNALS:
     void refused(InstanceChannel::Refusal why);
 
 private:
+    // The user's runtime folder, a name made from the data folder, `suffix`.
+    static QString runtimePath(const QString& dataDirectory, const QString& suffix);
     void accept();
     void readFrom(QLocalSocket* socket);
 

@@ -168,6 +168,8 @@ QString errorWords(int osError)
     case EACCES:
     case EPERM: return QStringLiteral("permission denied");
     case EROFS: return QStringLiteral("the disk is read-only");
+    // Past the size limit set for the program's files (ulimit -f).
+    case EFBIG: return QStringLiteral("the file is larger than this system allows");
     default: {
         QString words = QString::fromLocal8Bit(std::strerror(osError));
         if (!words.isEmpty())

@@ -80,6 +80,26 @@ AppModel* AppModel::createForRun(QObject* parent)
     return new AppModel(defaults, &Storage::dataDirectory, Storage::isTesting(), &Storage::moveToTrash, parent);
 }
 
+void AppModel::writeAgainFailed()
+{
+    canvas->finishWrites();
+    // A copy: each write reports to the list as it ends.
+    const QList<SaveFailures::Failure> failed = saves->failing();
+    for (const SaveFailures::Failure& failure : failed) {
+        const QString& file = failure.file;
+        if (file == m_defaults.filePath()) {
+            m_defaults.writeAgain();
+            continue;
+        }
+        const bool kept =
+            sheets->writeAgain(file) || notes->writeAgain(file) || todo->writeAgain(file) || canvas->writeAgain(file);
+        // Deleted since: nothing of it is left to lose.
+        if (!kept)
+            saves->forget(file);
+    }
+    canvas->finishWrites();
+}
+
 AppModel::~AppModel()
 {
     // The preferences store outlives the model and its failure list.

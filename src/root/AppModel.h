@@ -37,6 +37,11 @@ public:
     static AppModel* createForRun(QObject* parent = nullptr);
     ~AppModel() override;
 
+    // Before the run ends: waits for every write handed over (the canvas
+    // writer's), then writes again each document whose last write failed.
+    // What still fails stays in `saves`, for the quit to tell.
+    void writeAgainFailed();
+
     // Every store's failed writes, for the root view to tell the user of;
     // the preferences store's too, as "Settings".
     SaveFailures* saves;

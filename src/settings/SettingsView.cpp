@@ -96,7 +96,7 @@ SettingsView::SettingsView(AppModel& model, Services services, QWidget* parent)
     header->addLeading(new HeaderTitle(QStringLiteral("Settings"), header));
     QPushButton* quit = PillButtonStyle::button(QStringLiteral("Quit"), false, header);
     quit->setObjectName(QStringLiteral("settings.quit"));
-    // Everything was written when it changed; quitting saves nothing.
+    // Through the one quit of the app, which settles what failed to save.
     connect(quit, &QPushButton::clicked, this, [] { QCoreApplication::quit(); });
     header->addTrailing(quit);
     layout->addWidget(header);

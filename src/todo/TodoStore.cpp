@@ -438,6 +438,14 @@ QString TodoStore::unreadableName(int n)
                   : QStringLiteral("To Do (unreadable %1 %2).json").arg(stamp).arg(n);
 }
 
+bool TodoStore::writeAgain(const QString& file)
+{
+    if (file != m_file)
+        return false;
+    save();
+    return true;
+}
+
 bool TodoStore::keepUnreadableFile()
 {
     if (!m_unreadableOnDisk)

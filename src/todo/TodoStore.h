@@ -63,6 +63,9 @@ public:
     void move(const QList<int>& sources, int destination);
     void setReminder(const QUuid& id, const std::optional<QDateTime>& moment);
     void save();
+    // Writes the list again when `file` is its file (its last write
+    // failed); false otherwise.
+    bool writeAgain(const QString& file);
 
     std::optional<int> index(const QUuid& id) const;
     int firstDoneIndex() const;

@@ -5,9 +5,14 @@
 
 #include "app/PanelView.h"
 #include "app/SaveAlerts.h"
+#include "app/ToolViews.h"
+#include "core/Prefs.h"
+#include "core/SaveFailures.h"
 #include "notes/NotesStore.h"
+#include "panel/SymbolButton.h"
 #include "sheet/engine/SheetStore.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -88,6 +93,78 @@ private Q_SLOTS:
         QCOMPARE(shown.last().title, title(QStringLiteral("Desk budget")));
         QTest::qWait(50);
         QCOMPARE(shown.size(), 3);
+    }
+
+    // The alert comes as a banner over the panel that never takes the
+    // keyboard: a note typed on while its first key's save fails keeps
+    // every key, and the banner goes with a click on its cross.
+    void typingGoesOnWhileTheBannerComesUp()
+    {
+        ModelFixture f;
+        f->prefs->setTool(Tool::notes);
+        PanelView view(*f, &makeToolView);
+        view.resize(400, 480);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* editor = view.currentToolView()->findChild<QWidget*>(QStringLiteral("notes.editor"));
+        QVERIFY(editor);
+        editor->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        block(f->notes->folder());
+
+        for (const QChar c : QStringLiteral("FULLNOTE")) {
+            // Each key goes where the keyboard is at that moment, as a
+            // person's would; the banner comes up in between.
+            QWidget* at = QApplication::focusWidget();
+            QCOMPARE(at, editor);
+            QTest::keyClick(at, c.toLatin1());
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(view.saveAlerts()->banner());
+        QWidget* banner = view.saveAlerts()->banner();
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QVERIFY2(f->notes->text().endsWith(QStringLiteral("FULLNOTE")), qPrintable(f->notes->text()));
+        QVERIFY(view.saveAlerts()->shown().title.startsWith(QStringLiteral("Tindelle couldn't save")));
+        QCOMPARE(view.saveAlerts()->shown().message, QStringLiteral("A file stands where a folder should be."));
+        // Nothing in it takes the keyboard, not even Tab.
+        for (QWidget* part : banner->findChildren<QWidget*>())
+            QCOMPARE(part->focusPolicy(), Qt::NoFocus);
+        // Above the tool, which moves down rather than being covered.
+        const auto toolTop = [&] { return view.currentToolView()->mapTo(&view, QPoint()).y(); };
+        QTRY_VERIFY(banner->mapTo(&view, QPoint(0, banner->height())).y() <= toolTop());
+        QVERIFY(toolTop() > 0);
+
+        auto* close = banner->findChild<SymbolButton*>(QStringLiteral("panel.saveBanner.close"));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(!view.saveAlerts()->banner());
+        QCOMPARE(QApplication::focusWidget(), editor);
+    }
+
+    // An alert that belongs to no one document (the data folder can't be
+    // used) waits for the panel to open, then shows before the failures
+    // that came before it; they follow one after another, each once the
+    // one before is closed.
+    void toldAlertsShowWhenThePanelOpensOneAtATime()
+    {
+        ModelFixture f;
+        PanelView view(*f, {});
+        block(f->sheets->folder());
+        f->sheets->set(QStringLiteral("A1"), QStringLiteral("Lamp"));
+        const Alert folder {QStringLiteral("Tindelle can't save in its data folder"), QStringLiteral("Why.")};
+        f->saves->tell(folder);
+        QCoreApplication::processEvents();
+        QVERIFY(!view.saveAlerts()->banner());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.saveAlerts()->banner());
+        QCOMPARE(view.saveAlerts()->shown(), folder);
+        view.saveAlerts()->dismiss();
+        QVERIFY(view.saveAlerts()->banner());
+        QCOMPARE(view.saveAlerts()->shown().title, title(QStringLiteral("Desk budget")));
+        view.saveAlerts()->dismiss();
+        QVERIFY(!view.saveAlerts()->banner());
     }
 };
 

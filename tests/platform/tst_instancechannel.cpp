@@ -48,6 +48,25 @@ private Q_SLOTS:
         QVERIFY(InstanceChannel::socketPath(a.path() + QString(300, u'x')).size() < 108);
     }
 
+    // A folder that does not exist yet (its place blocked, or not made) is
+    // named as it will be once it does, also when reached through a link:
+    // a start before and a start after agree on the lock and the socket.
+    void theSameFolderBeforeAndAfterItExists()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("real"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));
+        const QString data = dir.filePath(QStringLiteral("link/Tindelle/data"));
+        const QString lock = InstanceChannel::lockPath(data);
+        const QString socket = InstanceChannel::socketPath(data);
+        QVERIFY(lock.endsWith(QStringLiteral(".lock")));
+        QCOMPARE(lock.chopped(5), socket.chopped(7));
+        QVERIFY(QDir().mkpath(data));
+        QCOMPARE(InstanceChannel::lockPath(data), lock);
+        QCOMPARE(InstanceChannel::lockPath(dir.filePath(QStringLiteral("real/Tindelle/data"))), lock);
+        QCOMPARE(InstanceChannel::socketPath(data), socket);
+    }
+
     void messageArrivesAndIsAnswered()
     {
         QTemporaryDir data;

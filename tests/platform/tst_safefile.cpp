@@ -138,7 +138,7 @@ private Q_SLOTS:
         }
         QCOMPARE(result.error, SafeFile::WriteError::failed);
         QCOMPARE(result.osError, EFBIG);
-        QCOMPARE(SafeFile::reason(result), QStringLiteral("File too large."));
+        QCOMPARE(SafeFile::reason(result), QStringLiteral("The file is larger than this system allows."));
         QCOMPARE(QFileInfo::exists(path), !old.isEmpty());
         QCOMPARE(contents(path), old);
         // Nothing is left behind beside it.

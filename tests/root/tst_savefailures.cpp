@@ -2,74 +2,18 @@
 // file on disk stays byte for byte as it was, the change stays in memory, the
 // user is told once, and the next change after the disk has room again
 // writes the whole document.
+#include "support/DocumentChange.h"
 #include "support/FileSizeLimit.h"
-#include "support/ModelFixture.h"
 
-#include "canvas/CanvasStore.h"
 #include "core/SaveFailures.h"
 #include "notes/NotesStore.h"
 #include "sheet/engine/SheetStore.h"
-#include "todo/TodoStore.h"
 
 #include <QTest>
 
+using namespace DocumentChange;
+
 namespace {
-
-enum class Kind { sheet, note, canvas, todo, preferences };
-
-struct Document {
-    QString file;
-    QString name;
-};
-
-// One change to a document of the kind, carrying `text`; where its file is
-// and what the user calls it.
-Document change(ModelFixture& f, Kind kind, const QString& text)
-{
-    AppModel& m = *f;
-    switch (kind) {
-    case Kind::sheet:
-        m.sheets->set(QStringLiteral("A1"), text);
-        return {m.sheets->filePath(m.sheets->currentID()), m.sheets->current().name};
-    case Kind::note:
-        m.notes->setText(QStringLiteral("Groceries\n") + text);
-        return {m.notes->notePath(m.notes->currentID()), m.notes->current().title()};
-    case Kind::canvas:
-        m.canvas->update(true, [&text](CanvasDoc& doc) {
-            CanvasItem item;
-            item.id = QUuid::createUuid();
-            item.kind = CanvasKind::text;
-            item.w = item.h = 100;
-            item.text = text;
-            doc.items.append(item);
-        });
-        // Written on the store's writer; its outcome comes back here.
-        m.canvas->finishWrites();
-        return {m.canvas->folder() + u'/' + DocumentId::text(m.canvas->currentID()) + QStringLiteral(".json"),
-                m.canvas->current().name};
-    case Kind::todo: m.todo->add(text); return {m.todo->file(), QStringLiteral("To Do")};
-    case Kind::preferences:
-        f.defaults.setValue(QStringLiteral("probe"), text);
-        return {f.defaults.filePath(), QStringLiteral("Settings")};
-    }
-    return {};
-}
-
-// The change is still there, in memory.
-bool holds(ModelFixture& f, Kind kind, const QString& text)
-{
-    AppModel& m = *f;
-    switch (kind) {
-    case Kind::sheet: return m.sheets->raw(QStringLiteral("A1")) == text;
-    case Kind::note: return m.notes->text().endsWith(text);
-    case Kind::canvas: return m.canvas->current().items.last().text == text;
-    case Kind::todo:
-        return std::any_of(m.todo->items().cbegin(), m.todo->items().cend(),
-                           [&text](const TodoItem& item) { return item.text == text; });
-    case Kind::preferences: return f.defaults.stringValue(QStringLiteral("probe")) == text;
-    }
-    return false;
-}
 
 QByteArray contents(const QString& path)
 {
@@ -79,21 +23,11 @@ QByteArray contents(const QString& path)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Kind)
-
 class TestSaveFailures : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void aWriteCutShortLosesNothing_data()
-    {
-        QTest::addColumn<Kind>("kind");
-        QTest::newRow("sheet") << Kind::sheet;
-        QTest::newRow("note") << Kind::note;
-        QTest::newRow("canvas") << Kind::canvas;
-        QTest::newRow("to-do list") << Kind::todo;
-        QTest::newRow("preferences") << Kind::preferences;
-    }
+    void aWriteCutShortLosesNothing_data() { addKinds(); }
 
     void aWriteCutShortLosesNothing()
     {
@@ -121,7 +55,7 @@ private Q_SLOTS:
         const QList<Alert> told = f->saves->waiting();
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first().title, QStringLiteral("Tindelle couldn't save \u201c") + document.name + u'\u201d');
-        QCOMPARE(told.first().message, QStringLiteral("File too large."));
+        QCOMPARE(told.first().message, QStringLiteral("The file is larger than this system allows."));
 
         // With room again the next change writes all of it, and the alert
         // that was not shown yet is no longer true.
@@ -133,6 +67,55 @@ private Q_SLOTS:
         // Where the last change did not replace it, the one that failed
         // reaches the disk with it.
         QCOMPARE(now.contains(longest.toUtf8()), kind == Kind::canvas || kind == Kind::todo);
+    }
+
+    // At quit every document whose last write failed is written again:
+    // with room again the retry lands, without it the document is still
+    // listed as failing (with its reason) for the quit to tell.
+    void aFailedWriteIsWrittenAgainAtQuit_data() { addKinds(); }
+
+    void aFailedWriteIsWrittenAgainAtQuit()
+    {
+        QFETCH(Kind, kind);
+        ModelFixture f;
+        const Document document = change(f, kind, QStringLiteral("first"));
+        const QByteArray old = contents(document.file);
+        const QString longer = QString(20'000, u'x') + QStringLiteral("unsaved");
+        {
+            const FileSizeLimit limit(rlim_t(old.size() + 1));
+            QVERIFY(limit.isSet());
+            change(f, kind, longer);
+            f->writeAgainFailed();
+            QCOMPARE(contents(document.file), old);
+            QCOMPARE(f->saves->failing().size(), 1);
+            const SaveFailures::Failure failure = f->saves->failing().first();
+            QCOMPARE(failure.file, document.file);
+            QCOMPARE(failure.name, document.name);
+            QCOMPARE(failure.result.osError, EFBIG);
+        }
+        f->writeAgainFailed();
+        QVERIFY(f->saves->failing().isEmpty());
+        QVERIFY2(contents(document.file).contains(longer.toUtf8()), qPrintable(document.file));
+    }
+
+    // A document deleted after its write failed leaves nothing to write
+    // again and nothing to ask about.
+    void aDeletedDocumentIsNoLongerFailing()
+    {
+        ModelFixture f;
+        SheetStore& sheets = *f->sheets;
+        sheets.addSheet();
+        const QString file = sheets.filePath(sheets.currentID());
+        {
+            const FileSizeLimit limit(0);
+            QVERIFY(limit.isSet());
+            sheets.set(QStringLiteral("A1"), QStringLiteral("gone"));
+        }
+        QVERIFY(f->saves->isFailing(file));
+        sheets.deleteCurrent();
+        f->writeAgainFailed();
+        QVERIFY(!f->saves->isFailing(file));
+        QVERIFY(f->saves->failing().isEmpty());
     }
 
     // A note's name lives in a file of its own: a rename that could not be

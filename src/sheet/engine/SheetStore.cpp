@@ -127,6 +127,17 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
     return result;
 }
 
+bool SheetStore::writeAgain(const QString& file)
+{
+    for (const Sheet& sheet : std::as_const(m_sheets)) {
+        if (filePath(sheet.id) == file) {
+            save(sheet);
+            return true;
+        }
+    }
+    return false;
+}
+
 const Sheet& SheetStore::current() const
 {
     for (const Sheet& sheet : m_sheets) {

@@ -44,6 +44,9 @@ public:
 
     // Writes one sheet's file whole and atomically.
     SafeFile::WriteResult save(const Sheet& sheet);
+    // Writes the sheet kept at `file` again (its last write failed); false
+    // when no sheet is kept there.
+    bool writeAgain(const QString& file);
 
     // --- Reading the current sheet (the one named by currentID, else the first).
     const Sheet& current() const;

@@ -1,0 +1,282 @@
+// How the real application ends under Xvfb: a signal from the desktop quits
+// it as the Quit command does, pending writes included; a file-size limit
+// is a failed write that is told and written again at quit, while every
+// key still reaches the note; and one instance holds a data folder whatever
+// state the folder is in.
+#include "ProcessGuard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <csignal>
+#include <sys/resource.h>
+
+// Xlib's names (Status, None ...) clash with Qt's: it comes last.
+#include "X11Windows.h"
+
+namespace {
+
+const char* kCanvasId = "11111111-2222-4333-8444-555555555555";
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The test run's preferences: which tool the panel opens on, and so on.
+void preferences(const QJsonObject& values)
+{
+    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tindelle/com.quorvel.Tindelle.tests.json"),
+              QJsonDocument(values).toJson());
+}
+
+// Real pointer and key events: a click at (dx, dy) of the panel (none for
+// "-"), then the text; false while there is no panel.
+bool clickAndType(const QString& dx, const QString& dy, const QString& text)
+{
+    QProcess typing;
+    typing.start(QStringLiteral(XTEST_TYPE), {"tindelle", dx, dy, text});
+    return typing.waitForFinished(30'000) && typing.exitCode() == 0;
+}
+
+// Waits for the panel, then gives it a moment to settle before the user acts.
+bool panelShows()
+{
+    if (!QTest::qWaitFor([] { return clickAndType(QStringLiteral("-"), QStringLiteral("-"), QString()); }, 30'000))
+        return false;
+    QTest::qWait(1000);
+    return true;
+}
+
+// The colour at (dx, dy) of the panel as the screen shows it.
+QColor panelPixel(int dx, int dy)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return {};
+    // A window that goes away meanwhile is no reason to end the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    QColor colour;
+    const Window root = DefaultRootWindow(dpy);
+    const Window panel = X11Windows::largest(dpy, root, "tindelle", [](Window) { return true; });
+    int x = 0, y = 0;
+    Window child = 0;
+    // Read from the screen itself: the panel's own contents may be kept
+    // off screen.
+    if (panel && XTranslateCoordinates(dpy, panel, root, dx, dy, &x, &y, &child)) {
+        if (XImage* image = XGetImage(dpy, root, x, y, 1, 1, AllPlanes, ZPixmap)) {
+            const unsigned long pixel = XGetPixel(image, 0, 0);
+            colour = QColor(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(dpy);
+    return colour;
+}
+
+// A canvas of 100,000 red squares over the whole picture: large enough
+// that writing it takes the writer thread a good while.
+QByteArray largeCanvas()
+{
+    QByteArray items;
+    items.reserve(100'000 * 96);
+    for (int i = 0; i < 100'000; ++i) {
+        if (i)
+            items += ',';
+        items += QStringLiteral(R"({"id":"%1","kind":"rect","x":0,"y":0,"w":1080,"h":1080,"color":3})")
+                     .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+                     .toLatin1();
+    }
+    return QByteArray(R"({"id":")") + kCanvasId + R"(","name":"Large","width":1080,"height":1080,"items":[)" + items
+           + "]}";
+}
+
+qsizetype itemCount(const QString& path)
+{
+    return QJsonDocument::fromJson(contents(path)).object().value(QStringLiteral("items")).toArray().size();
+}
+
+} // namespace
+
+class TestQuitApp : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void signalAfterAChangeKeepsIt_data();
+    void signalAfterAChangeKeepsIt();
+    void fileSizeLimitIsAFailedWrite_data();
+    void fileSizeLimitIsAFailedWrite();
+    void secondStartOnABlockedFolderHandsOver();
+};
+
+void TestQuitApp::signalAfterAChangeKeepsIt_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM, as at logout") << int(SIGTERM);
+    QTest::newRow("SIGINT, as from a terminal") << int(SIGINT);
+    QTest::newRow("SIGHUP, as when the terminal goes") << int(SIGHUP);
+}
+
+// A rectangle added to a large canvas, then the signal within a moment:
+// the writer's pending write finishes before the process ends, status 0.
+void TestQuitApp::signalAfterAChangeKeepsIt()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir data;
+    const QString canvas = data.filePath(QStringLiteral("Canvas/%1.json").arg(QLatin1String(kCanvasId)));
+    writeFile(canvas, largeCanvas());
+    preferences({{"tool", "canvas"}, {"currentCanvas", kCanvasId}});
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(app);
+    // The canvas is read after the panel shows; once it is, its middle is red.
+    const auto loaded = [] {
+        const QColor at = panelPixel(115, 140);
+        return at.red() > 180 && at.green() < 120 && at.blue() < 120;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loaded() || app.state() != QProcess::Running, 30'000);
+    QCOMPARE(app.state(), QProcess::Running);
+
+    // The tool strip's square adds a rectangle, which the app hands to its
+    // writer at once.
+    QVERIFY(clickAndType(QStringLiteral("41"), QStringLiteral("45"), QString()));
+    QTest::qWait(300);
+    QVERIFY(::kill(pid_t(app.processId()), signalNumber) == 0);
+    QVERIFY(app.waitForFinished(30'000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QCOMPARE(itemCount(canvas), 100'001);
+}
+
+void TestQuitApp::fileSizeLimitIsAFailedWrite_data()
+{
+    QTest::addColumn<bool>("roomBeforeQuitting");
+    QTest::newRow("room again before the quit") << true;
+    QTest::newRow("still no room at the quit") << false;
+}
+
+// Under a file-size limit smaller than the note, each key's write fails:
+// the app stays up (the kernel's SIGXFSZ is ignored), tells of the note
+// once, and every key typed reaches the note, none an alert. At the quit
+// by signal the note is written again: with room it lands; without, the
+// app names it on the error output and still ends with status 0.
+void TestQuitApp::fileSizeLimitIsAFailedWrite()
+{
+    QFETCH(bool, roomBeforeQuitting);
+    QTemporaryDir data;
+    const QString note = data.filePath(QStringLiteral("Notes/AAAA.md"));
+    const QByteArray old = "Shopping\n" + QByteArray(6000, 'x');
+    writeFile(note, old);
+    preferences({{"tool", "notes"}});
+
+    QProcess app;
+    app.setEnvironment(QProcessEnvironment::systemEnvironment().toStringList()
+                       << QStringLiteral("DATA_PATH=") + data.path());
+    // The soft limit only, in blocks of 512 or 1,024 bytes: the test may
+    // raise it again, as a user freeing space would.
+    app.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"), QStringLiteral("ulimit -S -f 4; exec \"$0\" --data-dir \"$DATA_PATH\" --open"),
+               QStringLiteral(TINDELLE_BINARY)});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(app);
+
+    QVERIFY(panelShows());
+    QVERIFY(clickAndType(QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("FULLNOTE")));
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += app.readAllStandardError())
+                                 .contains("Tindelle couldn't save \u201cShopping\u201d: "
+                                           "The file is larger than this system allows."),
+                             10'000);
+    QTest::qWait(500);
+    QCOMPARE(app.state(), QProcess::Running);
+    err += app.readAllStandardError();
+    QCOMPARE(err.count("couldn't save"), 1);
+    QCOMPARE(contents(note), old);
+
+    if (roomBeforeQuitting) {
+        rlimit limit {};
+        QVERIFY(::prlimit(pid_t(app.processId()), RLIMIT_FSIZE, nullptr, &limit) == 0);
+        limit.rlim_cur = limit.rlim_max;
+        QVERIFY(::prlimit(pid_t(app.processId()), RLIMIT_FSIZE, &limit, nullptr) == 0);
+    }
+    QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+    QVERIFY(app.waitForFinished(30'000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    err += app.readAllStandardError();
+    const QByteArray now = contents(note);
+    if (roomBeforeQuitting) {
+        // Every key, in the order typed.
+        QVERIFY2(now.contains("FULLNOTE") && now.size() == old.size() + 8, now.left(40).constData());
+        QVERIFY2(!err.contains("quit without saving"), err.constData());
+    } else {
+        QCOMPARE(now, old);
+        QVERIFY2(err.contains("Tindelle quit without saving \u201cShopping\u201d: The file is larger than this "
+                              "system allows."),
+                 err.constData());
+    }
+}
+
+// The first start finds its data folder blocked (a file stands where a
+// folder on its path should be), so nothing can be written in it, its lock
+// included. Once the way is free again, a second start must still find the
+// first one and hand its import over instead of running beside it.
+void TestQuitApp::secondStartOnABlockedFolderHandsOver()
+{
+    QTemporaryDir dir, files;
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    writeFile(blocker, "not a folder");
+    const QString data = blocker + QStringLiteral("/data");
+    QProcess first;
+    first.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data});
+    QVERIFY(first.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(first);
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += first.readAllStandardError()).contains("can't use the data folder"), 30'000);
+    // Listening once the start is done.
+    QTest::qWait(1500);
+
+    QVERIFY(QFile::remove(blocker));
+    writeFile(files.filePath(QStringLiteral("Handed.csv")), "Item,Cost\nHanded over,42\n");
+    QProcess second;
+    second.setWorkingDirectory(files.path());
+    second.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data, "--import", "Handed.csv"});
+    QVERIFY(second.waitForStarted(10'000));
+    const auto stopSecond = endedOnLeaving(second);
+    QVERIFY2(second.waitForFinished(30'000), "the second start runs beside the first");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    // The first one took the import, and with the way free it lands.
+    const auto imported = [&] {
+        const QDir sheets(data + QStringLiteral("/Sheets"));
+        for (const QString& name : sheets.entryList(QDir::Files)) {
+            if (contents(sheets.filePath(name)).contains("\"Handed over\""))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(imported(), 10'000);
+}
+
+QTEST_GUILESS_MAIN(TestQuitApp)
+#include "tst_quitapp.moc"
