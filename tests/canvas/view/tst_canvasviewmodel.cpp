@@ -406,6 +406,10 @@ void TestCanvasViewModel::exportWritesReadablePictures()
     FakePanelController panel;
     panel.saveAnswer = std::pair {m_data->filePath(file), format};
     m_model->exportCanvas(&panel);
+    // Drawn and written on a thread of its own, with its progress shown.
+    QCOMPARE(m_model->exportProgress().has_value(), true);
+    m_model->finishExport();
+    QVERIFY(!m_model->exportProgress());
     QVERIFY(!m_model->problem());
     QVERIFY(!QFileInfo::exists(m_data->filePath(file + ".png")));
     QVERIFY(!QFileInfo::exists(m_data->filePath(file + ".jpeg")));
@@ -446,6 +450,7 @@ void TestCanvasViewModel::exportFailuresSetTheProblem()
     FakePanelController panel;
     panel.saveAnswer = std::pair {m_data->filePath("no such folder/out.png"), 0};
     m_model->exportCanvas(&panel);
+    m_model->finishExport();
     QCOMPARE(m_model->problem(), CanvasFileCommands::kNotSaved);
     m_model->setProblem(std::nullopt);
     // A canvas that can't be drawn: the rendering fails before anything is asked.
