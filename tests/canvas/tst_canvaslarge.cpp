@@ -36,11 +36,12 @@ private Q_SLOTS:
 
 namespace {
 
-// The sanitizer build checks memory, not scale: it draws a tenth of the
-// points and exports a smaller picture, in the same ways.
+// The sanitizer build checks memory, not scale: it draws a thirtieth of the
+// points and exports a quarter of the picture (in bands still), in the same
+// ways.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kManyPoints = 300'000;
-constexpr double kLargestSide = 4096;
+constexpr int kManyPoints = 100'000;
+constexpr double kLargestSide = 8192;
 #else
 constexpr int kManyPoints = 3'000'000;
 constexpr double kLargestSide = kMaxCanvasSide;
@@ -142,16 +143,16 @@ void TestCanvasLarge::reducedStrokeKeepsItsPixels_data()
     // cell, whatever the count.
     QTest::newRow("3,000,000 random points") << random << 6.0 << qsizetype(2 * 200 * 200) << true;
     QList<QPointF> back;
-    for (int i = 0; i < 1'000'000; ++i)
+    for (int i = 0; i < kManyPoints / 3; ++i)
         back.append(i % 2 ? QPointF(20, 30) : QPointF(180, 170));
-    QTest::newRow("one line a million times") << back << 6.0 << qsizetype(4) << true;
+    QTest::newRow("one line over and over") << back << 6.0 << qsizetype(4) << true;
     QList<QPointF> jitter;
     QRandomGenerator random2(5);
-    for (int i = 0; i < 1'000'000; ++i)
+    for (int i = 0; i < kManyPoints / 3; ++i)
         jitter.append(i % 2 ? QPointF(20 + random2.bounded(4.0), 30) : QPointF(180, 170 + random2.bounded(4.0)));
     QTest::newRow("a line and its jitter") << jitter << 6.0 << qsizetype(2 * 200 * 200) << true;
     QList<QPointF> hairline;
-    for (int i = 0; i < 1'000'000; ++i)
+    for (int i = 0; i < kManyPoints / 3; ++i)
         hairline.append({random2.bounded(200.0), random2.bounded(200.0)});
     QTest::newRow("random points, hairline") << hairline << 0.5 << qsizetype(2 * 200 * 200) << false;
 }
