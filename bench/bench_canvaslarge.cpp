@@ -9,11 +9,14 @@
 //  - ten 4000 × 3000 photos: zoom and scroll steps once every picture was
 //    read, how many reads that took, and the resident memory; and the
 //    export's rendering from the full-size pictures.
+// Long items alone (a 1 MB text, a 1 MB sticker, 3,000,000 random points) drawn
+// for the screen and exported, and the largest canvas exported.
 // Canvases: 1,000 and 100,000 items of every kind, one freehand stroke of
 // 30,000, 100,000 and 3,000,000 points across the canvas, 2,400,000 scribble
 // points in 2,000 strokes, and the ten photos.
 
 #include "CanvasSamples.h"
+#include "canvas/CanvasDrawing.h"
 #include "canvas/CanvasEditing.h"
 #include "canvas/CanvasExport.h"
 #include "canvas/CanvasFile.h"
@@ -422,8 +425,77 @@ void BM_ExportPhotos(benchmark::State& state)
     state.counters["rssMB"] = residentMB();
 }
 
+// Items far beyond everyday ones, each alone on a 1080 × 1080 canvas: what
+// drawing one costs follows the pixels it covers, not its characters or
+// points. "screen" draws it as the panel shows it (400 points across, two
+// device pixels a point), "export" writes the picture as a PNG; the
+// largest canvas (16,384 a side, nearly blank) is exported too.
+enum LongItem { text1MB, sticker1MB, random3M, randomDashed3M, largestCanvas };
+const char* const kLongNames[] = {"1 MB text", "1 MB sticker", "3M random points", "3M random points, dashed",
+                                  "16384 x 16384"};
+
+CanvasDoc longItemCanvas(int kind)
+{
+    CanvasDoc doc = makeCanvasDoc(QStringLiteral("Long"));
+    CanvasItem item = sampleItem(QStringLiteral("rect"), 100, 400, 600, 80, 7);
+    if (kind == text1MB || kind == sticker1MB) {
+        item.kind = kind == text1MB ? QStringLiteral("text") : QStringLiteral("sticker");
+        const QString piece = kind == text1MB ? QStringLiteral("word ") : QString::fromUtf8("😀");
+        QString text;
+        while (text.size() < 1'000'000)
+            text += piece;
+        item.text = text;
+        if (kind == sticker1MB)
+            item.w = item.h = 800;
+    } else if (kind == random3M || kind == randomDashed3M) {
+        QRandomGenerator random(21);
+        item = sampleItem(QStringLiteral("draw"), 0, 0, 1080, 1080, 7);
+        QList<CanvasPoint> points;
+        points.reserve(3'000'000);
+        for (int i = 0; i < 3'000'000; ++i)
+            points.append({random.bounded(1080.0), random.bounded(1080.0), {}});
+        item.points = std::move(points);
+        item.dashed = kind == randomDashed3M;
+    } else {
+        doc.width = doc.height = 16384;
+        item.x = item.y = 8000;
+    }
+    doc.items = {item};
+    return doc;
+}
+
+void BM_LongItemScreen(benchmark::State& state)
+{
+    const CanvasDoc doc = longItemCanvas(int(state.range(0)));
+    for (auto _ : state) {
+        QImage image(800, 800, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        CanvasDrawing::render(painter, doc, 400 / doc.width, std::nullopt, std::nullopt, Qt::blue);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel(kLongNames[state.range(0)]);
+}
+
+void BM_LongItemExport(benchmark::State& state)
+{
+    const CanvasDoc doc = longItemCanvas(int(state.range(0)));
+    QTemporaryDir folder;
+    for (auto _ : state) {
+        if (CanvasExport::exportToFile(doc, {}, CanvasExport::png, folder.filePath(QStringLiteral("long.png")))
+            != CanvasExport::Outcome::written)
+            state.SkipWithError("not written");
+    }
+    state.counters["rssMB"] = residentMB();
+    state.SetLabel(kLongNames[state.range(0)]);
+}
+
 } // namespace
 
+BENCHMARK(BM_LongItemScreen)->DenseRange(text1MB, randomDashed3M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongItemExport)->DenseRange(text1MB, largestCanvas)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenTool)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StartWithLargeCanvas)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Click)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
   qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-webengine-dev qt6-multimedia-dev libqt6opengl6-dev
   libical-dev libbenchmark-dev libx11-dev libxtst-dev libecal2.0-dev evolution-data-server
-  xvfb xauth dbus dbus-daemon libgl1-mesa-dri python3-dbusmock openbox xdotool libxcb1-dev
+  xvfb xauth dbus dbus-daemon libgl1-mesa-dri python3-dbusmock openbox xdotool libxcb1-dev libpng-dev libjpeg-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-quicksand adwaita-icon-theme
   fonts-crosextra-caladea fonts-jetbrains-mono fonts-comic-neue qt6-image-formats-plugins libmd4c-dev
 )

@@ -1,12 +1,15 @@
 #include "canvas/CanvasDrawing.h"
 
 #include "canvas/CanvasEditing.h"
+#include "canvas/CanvasStrokes.h"
 #include "canvas/CanvasStyle.h"
+#include "canvas/CanvasTextLayout.h"
 
 #include <QCache>
 #include <QMutex>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QLineF>
 #include <QPainterPath>
 #include <QTextLayout>
 
@@ -23,6 +26,8 @@ constexpr double kMaxTextSize = 2 * kMaxCanvasSide;
 // Colour emoji are drawn at most this large on the device and scaled beyond,
 // so a huge sticker at a high zoom can't ask for gigabytes.
 constexpr double kMaxEmojiDevicePixels = 512;
+// A sticker's picture is at most this many pixels a side.
+constexpr int kMaxStickerSide = 4096;
 
 struct Context {
     QPainter& painter;
@@ -31,6 +36,7 @@ struct Context {
     double unit; // the base unit of strokes
     int dpi;
     QRectF visible; // the view, in the painter's coordinates before the canvas transform
+    QRectF deviceVisible; // the same in device pixels
     const Stop& stop;
     bool stopped = false; // stop() gave up part way
 
@@ -124,19 +130,28 @@ bool strokePolyline(QPainter& painter, const QList<QPointF>& points, QPen pen, c
 {
     const bool dashed = pen.style() == Qt::CustomDashLine;
     const double width = pen.widthF();
+    // Qt's filler slows down sharply where the edges of one path cross many
+    // times, as long segments in every direction do: a piece ends after
+    // kStrokeChunk points or kStrokeChunkPixels of length on the device.
+    const double devicePerPoint = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    const double maxLength = devicePerPoint > 0 ? kStrokeChunkPixels / devicePerPoint : qInf();
     double travelled = 0; // in pen widths, for the dash phase
-    for (qsizetype start = 0; start + 1 < points.size(); start += kStrokeChunk) {
+    for (qsizetype start = 0; start + 1 < points.size();) {
         if (start > 0 && stop && stop())
             return false;
-        const qsizetype end = std::min(points.size() - 1, start + kStrokeChunk);
         QPainterPath path(points[start]);
-        for (qsizetype i = start + 1; i <= end; ++i)
-            path.lineTo(points[i]);
+        double length = 0;
+        qsizetype end = start;
+        while (end + 1 < points.size() && end - start < kStrokeChunk && (end == start || length < maxLength)) {
+            length += QLineF(points[end], points[end + 1]).length();
+            path.lineTo(points[++end]);
+        }
         if (dashed)
             pen.setDashOffset(travelled);
         painter.strokePath(path, pen);
         if (dashed && width > 0)
-            travelled += path.length() / width;
+            travelled += length / width;
+        start = end;
     }
     return true;
 }
@@ -173,40 +188,36 @@ void drawStroke(const CanvasItem& item, Context& c)
         c.stopped = true;
         return;
     }
+    QPen pen = strokePen(item, c);
     // One point, or a click that stored the same point twice: a dot.
     const QPointF first = points->first();
-    if (std::all_of(points->cbegin(), points->cend(), [&](QPointF p) { return p == first; }))
-        *points = {first, first + QPointF(0.1, 0)};
-    if (!strokePolyline(c.painter, *points, strokePen(item, c), c.stop))
-        c.stopped = true;
-}
-
-// Lays the text out once at the given width (the layout must know the paint
-// device, or it sizes the font for the screen's resolution), breaking inside a word that is
-// wider than the frame (drawText with word wrap would clip it).
-struct Laid {
-    double width = 0;
-    double height = 0;
-};
-
-Laid layOut(QTextLayout& layout, double wrapWidth)
-{
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    Laid laid;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(0.0, wrapWidth));
-        line.setPosition({0, laid.height});
-        laid.height += line.height();
-        laid.width = std::max(laid.width, line.naturalTextWidth());
+    if (std::all_of(points->cbegin(), points->cend(), [&](QPointF p) { return p == first; })) {
+        strokePolyline(c.painter, {first, first + QPointF(0.1, 0)}, pen);
+        return;
     }
-    layout.endLayout();
-    return laid;
+    const std::optional<CanvasStrokes::Reduced> reduced = CanvasStrokes::reduce(
+        *points, c.painter.deviceTransform(), c.deviceVisible, {pen.widthF(), isDashed(item)}, c.stop);
+    if (!reduced) {
+        c.stopped = true;
+        return;
+    }
+    // Dashes come as runs of their own, stroked solid.
+    if (isDashed(item))
+        pen.setStyle(Qt::SolidLine);
+    for (qsizetype i = 0; i < reduced->runs.size(); ++i) {
+        if ((i & 0xff) == 0 && c.shouldStop())
+            return;
+        if (!strokePolyline(c.painter, reduced->runs[i], pen, c.stop)) {
+            c.stopped = true;
+            return;
+        }
+    }
 }
 
+// Texts are laid out in canvas points, for the paint device (or the font
+// is sized for the screen's resolution), breaking inside a word that is
+// wider than the frame (drawText with word wrap would clip it), and only as
+// far as can be seen (CanvasTextLayout::reach).
 void drawText(const CanvasItem& item, Context& c)
 {
     const QString text = item.text.value_or(QString());
@@ -214,8 +225,9 @@ void drawText(const CanvasItem& item, Context& c)
     const double size = frame.height() * 0.78;
     if (text.isEmpty() || !(size > 0) || size > kMaxTextSize)
         return;
-    QTextLayout layout(text, canvasFont(item, size, c.dpi), c.painter.device());
-    const Laid laid = layOut(layout, frame.width());
+    CanvasTextLayout::Laid laid;
+    const std::unique_ptr<QTextLayout> layout = CanvasTextLayout::layOut(
+        text, canvasFont(item, size, c.dpi), c.painter.device(), frame.width(), CanvasTextLayout::reach(c.doc, item), laid);
     const CanvasAlign align = alignOf(item);
     double left = frame.left();
     if (align == CanvasAlign::center)
@@ -224,20 +236,15 @@ void drawText(const CanvasItem& item, Context& c)
         left = frame.right() - laid.width;
     const double blockWidth = std::min(frame.width(), laid.width);
     // Each line sits in the text's own block as the alignment says.
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        QTextLine line = layout.lineAt(i);
-        double shift = 0;
-        if (align == CanvasAlign::center)
-            shift = (blockWidth - line.naturalTextWidth()) / 2;
-        else if (align == CanvasAlign::right)
-            shift = blockWidth - line.naturalTextWidth();
-        line.setPosition({shift, line.position().y()});
-    }
+    CanvasTextLayout::alignLines(*layout, laid, frame.width(),
+                                 align == CanvasAlign::center  ? Qt::AlignHCenter
+                                 : align == CanvasAlign::right ? Qt::AlignRight
+                                                               : Qt::AlignLeft);
     const QPointF origin(left, frame.center().y() - laid.height / 2);
     if (!c.inView(QRectF(origin, QSizeF(std::max(blockWidth, laid.width), laid.height))))
         return;
     c.painter.setPen(paletteColor(item.color));
-    layout.draw(&c.painter, origin);
+    layout->draw(&c.painter, origin);
 }
 
 // A scaled picture drawn with antialiasing goes through Qt's path filler with
@@ -272,14 +279,17 @@ QImage stickerPicture(const QString& text, double step, double wrapRatio)
             return *hit;
     }
     QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-    QTextLayout layout(text, canvasStickerFont(step), &probe);
-    const Laid laid = layOut(layout, ratio / 16.0 * step);
-    const QSize size(std::clamp(int(std::ceil(laid.width)), 1, 4096), std::clamp(int(std::ceil(laid.height)), 1, 4096));
+    // Lines below the picture's largest size would not be in it.
+    CanvasTextLayout::Laid laid;
+    const std::unique_ptr<QTextLayout> layout =
+        CanvasTextLayout::layOut(text, canvasStickerFont(step), &probe, ratio / 16.0 * step, kMaxStickerSide, laid);
+    const QSize size(std::clamp(int(std::ceil(laid.width)), 1, kMaxStickerSide),
+                     std::clamp(int(std::ceil(laid.height)), 1, kMaxStickerSide));
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    layout.draw(&painter, {0, 0});
+    layout->draw(&painter, {0, 0});
     painter.end();
     const QMutexLocker locked(&lock);
     cache.insert(key, new QImage(picture), qsizetype(picture.sizeInBytes()));
@@ -486,7 +496,10 @@ bool render(QPainter& painter, const CanvasDoc& doc, double scale, const std::op
     QRectF visible = painter.window();
     if (painter.hasClipping())
         visible &= painter.worldTransform().mapRect(painter.clipBoundingRect());
-    Context c {painter, doc, pictures, canvasBaseUnit(doc), device ? device->logicalDpiY() : 96, visible, stop};
+    const double dpr = device ? device->devicePixelRatioF() : 1;
+    const QRectF deviceVisible(visible.topLeft() * dpr, visible.size() * dpr);
+    Context c {painter, doc, pictures, canvasBaseUnit(doc), device ? device->logicalDpiY() : 96, visible, deviceVisible,
+               stop};
     for (const CanvasItem& item : doc.items) {
         if (c.shouldStop())
             break;

@@ -28,6 +28,8 @@ using Stop = std::function<bool()>;
 // Freehand strokes are stroked in pieces of this many points: Qt's stroker
 // slows down sharply on one long path.
 inline constexpr qsizetype kStrokeChunk = 500;
+// ... or of this many device pixels of length, where long segments cross.
+inline constexpr double kStrokeChunkPixels = 1024;
 
 // A point of a freehand stroke closer than this to the last point drawn
 // (in device pixels) is left out: it can't change what the device shows.
@@ -49,7 +51,9 @@ std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, do
 // fixed size on screen whatever the scale, even when it is hidden. A canvas
 // whose size is not sane (see CanvasExport::isSaneSize) or a scale that is
 // not a positive finite number paints nothing. The painter's state is kept.
-// Freehand strokes are thinned to the device's pixels (thinnedStroke).
+// Freehand strokes are thinned to the device's pixels (thinnedStroke) and
+// reduced to the parts that paint pixels not yet painted
+// (CanvasStrokes::reduce); texts are laid out only as far as can be seen.
 // Returns false when `stop` gave up part way.
 bool render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,
             const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures = {},

@@ -39,6 +39,7 @@ enum class Refusal {
     notEncodable, // PNG encoding gave no data
     notStored, // the picture file could not be written into the canvas folder
     canvasSize, // the current canvas's size is not sane (see hasSaneSize)
+    loading, // the current canvas is still being read from its file
 };
 
 struct Imported {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +101,7 @@ qsizetype CanvasStore::indexOf(const QUuid& id) const
 // would overwrite the other's file with different content.
 void CanvasStore::place(const QString& path, CanvasDoc doc)
 {
+    m_folderGaveCanvas = true;
     const QUuid id = doc.id;
     const bool ownFile = path == m_folder.filePath(DocumentId::text(id));
     const qsizetype at = indexOf(id);
@@ -134,6 +136,7 @@ void CanvasStore::takeLoaded()
         return;
     for (Loaded& one : loaded) {
         const Loading& job = one.job;
+        --m_pendingLoads;
         m_loading.remove(job.fileId);
         if (one.doc && one.doc->id == job.fileId) {
             place(job.path, std::move(*one.doc));
@@ -147,8 +150,12 @@ void CanvasStore::takeLoaded()
         if (one.doc)
             place(job.path, std::move(*one.doc));
     }
-    if (m_docs.isEmpty())
+    if (m_pendingLoads == 0)
+        migrate();
+    if (m_docs.isEmpty()) {
         m_docs.append(makeCanvasDoc(QStringLiteral("Canvas 1")));
+        m_standIn = m_docs.first().id;
+    }
     Q_EMIT docsChanged();
     if (indexOf(m_currentID) < 0)
         setCurrentID(m_docs.first().id);
@@ -191,6 +198,7 @@ void CanvasStore::load(const QString& dataDirectory)
         if (std::optional<CanvasDoc> doc = CanvasFile::decode(*bytes))
             place(entry.path, std::move(*doc));
     }
+    m_pendingLoads = later.size();
     if (!later.isEmpty()) {
         m_loader = std::thread([this, later] {
             for (const Loading& job : later) {
@@ -207,11 +215,16 @@ void CanvasStore::load(const QString& dataDirectory)
         });
     }
 
-    migrate(dataDirectory + u'/' + kLegacyFile);
+    // Whether the folder gave a readable canvas is known only once every
+    // file is read, the large ones too.
+    m_legacyPath = dataDirectory + u'/' + kLegacyFile;
+    if (m_pendingLoads == 0)
+        migrate();
 
     if (m_docs.isEmpty()) {
         // Not written: its file appears with its first saved change.
         m_docs.append(makeCanvasDoc(QStringLiteral("Canvas 1")));
+        m_standIn = m_docs.first().id;
     }
 
     const bool named = std::any_of(m_docs.cbegin(), m_docs.cend(),
@@ -226,9 +239,14 @@ void CanvasStore::load(const QString& dataDirectory)
 // not at all. Its canvases are shown at once and written one by one; the
 // first that can't be written ends the migration, and the file stays where
 // it is, so nothing is lost.
-void CanvasStore::migrate(const QString& legacyPath)
+//
+// Large files are read after the panel shows, so the decision may come late:
+// the "Canvas 1" the store stood in with meanwhile gives way when it was never
+// written, and canvases the user made meanwhile stay.
+void CanvasStore::migrate()
 {
-    if (!m_docs.isEmpty() || !QFileInfo::exists(legacyPath))
+    const QString legacyPath = std::exchange(m_legacyPath, QString());
+    if (legacyPath.isEmpty() || m_folderGaveCanvas || !QFileInfo::exists(legacyPath))
         return;
     const SafeFile::ReadResult bytes = SafeFile::read(legacyPath, CanvasFile::kMaxFileBytes);
     if (!bytes)
@@ -236,7 +254,10 @@ void CanvasStore::migrate(const QString& legacyPath)
     const std::optional<QList<CanvasDoc>> legacy = CanvasFile::decodeList(*bytes);
     if (!legacy || legacy->isEmpty())
         return;
-    m_docs = *legacy;
+    if (m_standIn)
+        m_docs.removeIf([&](const CanvasDoc& doc) { return doc.id == *m_standIn; });
+    m_standIn.reset();
+    m_docs.append(*legacy);
     for (const CanvasDoc& doc : *legacy) {
         // A file of that name that could not be read is the user's to mend:
         // its canvas stays out of this run, so no save can overwrite it.
@@ -300,6 +321,9 @@ void CanvasStore::save(const CanvasDoc& doc)
     // Its file is only read until it is loaded.
     if (isLoading(doc.id))
         return;
+    // Written once: the user's now, kept even when old canvases turn up.
+    if (m_standIn == doc.id)
+        m_standIn.reset();
     // Encoding a canvas of millions of points takes longer than a frame:
     // the writer does it from this copy, which shares the item list.
     ++m_writes;
@@ -425,6 +449,10 @@ CanvasDrawing::Pictures CanvasStore::exportPictures(const CanvasDoc& doc) const
 CanvasStore::ImportOutcome CanvasStore::importImage(const QString& path)
 {
     using CanvasPictures::Refusal;
+    // Nothing may be copied into the folder for a canvas that takes no item
+    // yet: the picture file would stay behind, belonging to nothing.
+    if (isLoading(current().id))
+        return {std::nullopt, Refusal::loading};
     const CanvasPictures::ImportResult picture = CanvasPictures::readImport(path);
     if (!picture)
         return {std::nullopt, picture.refusal};

@@ -131,7 +131,9 @@ Q_SIGNALS:
 
 private:
     void load(const QString& dataDirectory);
-    void migrate(const QString& legacyPath);
+    // Takes the legacy file's canvases when no file of the folder held a
+    // readable canvas; called once every file of the folder is read.
+    void migrate();
     void report(const CanvasWriter::Outcome& outcome);
     // Takes a canvas read from `path` into the list, once per id.
     void place(const QString& path, CanvasDoc doc);
@@ -166,6 +168,12 @@ private:
         Loading job;
         std::optional<CanvasDoc> doc;
     };
+    // Loader files not yet taken up; the legacy file waits for none left.
+    qsizetype m_pendingLoads = 0;
+    bool m_folderGaveCanvas = false;
+    QString m_legacyPath; // the legacy file, until the migration was decided
+    // The "Canvas 1" the store made for an empty list, until it is written.
+    std::optional<QUuid> m_standIn;
     std::mutex m_loadedMutex;
     QList<Loaded> m_loaded;
     // Canvases from the loader, in place of their placeholders, or the

@@ -269,8 +269,14 @@ void TestCanvasStore::largeCanvasIsReadAfterTheStart()
     QCOMPARE(namesOf(store->docs()), (QStringList {"Small", "Large \"one\""}));
     QCOMPARE(store->currentID(), large.id);
     if (store->isLoading(large.id)) {
-        // Nothing shown and nothing taken while it is read.
+        // Nothing shown and nothing taken while it is read: a picture is
+        // refused before anything is copied into the folder.
         QVERIFY(store->current().items.isEmpty());
+        m_data->write(QStringLiteral("photo.png"), pngOf(40, 30));
+        const CanvasStore::ImportOutcome imported = store->importImage(m_data->filePath(QStringLiteral("photo.png")));
+        QVERIFY(!imported);
+        QCOMPARE(imported.refusal, CanvasPictures::Refusal::loading);
+        QVERIFY(QDir(m_data->filePath(QStringLiteral("Canvas"))).entryList({"*.png"}).isEmpty());
         store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Changed"); });
         store->save(store->current());
         store->deleteCurrent();
@@ -319,6 +325,16 @@ void TestCanvasStore::legacyMigrationRule_data()
     QTest::newRow("only an unreadable file in the folder: migrated")
         << "unreadable"
         << "two" << QStringList {"Legacy A", "Legacy B"} << 3 << true;
+    // Files past kLoadAtOnceBytes are read after the start; the rule is the same.
+    QTest::newRow("only a large unreadable file named by an id: migrated once read")
+        << "large unreadable"
+        << "two" << QStringList {"Legacy A", "Legacy B"} << 3 << true;
+    QTest::newRow("only a large unreadable file of another name: migrated once read")
+        << "large unreadable, other name"
+        << "two" << QStringList {"Legacy A", "Legacy B"} << 3 << true;
+    QTest::newRow("a large readable canvas in the folder: ignored")
+        << "large readable"
+        << "two" << QStringList {"Mine"} << 1 << false;
     QTest::newRow("one entry can't be decoded: nothing migrated")
         << "empty"
         << "broken entry" << QStringList {"Canvas 1"} << 0 << false;
@@ -349,6 +365,19 @@ void TestCanvasStore::legacyMigrationRule()
         writeDoc(CanvasFile::fileName(QUuid::createUuid()), doc(QStringLiteral("Mine")));
     else if (folder == u"unreadable")
         m_data->write(QStringLiteral("Canvas/damaged.json"), "{not json");
+    else if (folder == u"large unreadable")
+        m_data->write(canvasFile(QUuid::createUuid()), "{" + QByteArray(6'700'000, 'x'));
+    else if (folder == u"large unreadable, other name")
+        m_data->write(QStringLiteral("Canvas/damaged.json"), "{" + QByteArray(6'700'000, 'x'));
+    else if (folder == u"large readable") {
+        CanvasDoc mine = doc(QStringLiteral("Mine"));
+        CanvasItem text;
+        text.id = QUuid::createUuid();
+        text.kind = CanvasKind::text;
+        text.text = QString(6'700'000, u'w');
+        mine.items = {text};
+        writeDoc(CanvasFile::fileName(mine.id), mine);
+    }
     QByteArray bytes = "[" + *CanvasFile::encode(a) + "," + *CanvasFile::encode(b) + "]";
     if (legacy == u"broken entry")
         bytes = "[" + *CanvasFile::encode(a) + ",{\"id\":\"broken\"}]";
@@ -363,7 +392,9 @@ void TestCanvasStore::legacyMigrationRule()
     m_data->write(QStringLiteral("canvases.json"), bytes);
 
     auto store = makeStore();
+    store->finishLoading();
     QCOMPARE(namesOf(store->docs()), shown);
+    QVERIFY(store->docs().contains(store->current()));
     QCOMPARE(m_data->files(QStringLiteral("Canvas")).size(), filesAfter);
     QCOMPARE(!m_data->trashed.isEmpty(), trashed);
     QCOMPARE(QFileInfo::exists(m_data->filePath(QStringLiteral("canvases.json"))), !trashed);

@@ -53,7 +53,14 @@ CanvasArea::CanvasArea(CanvasViewModel& model, QWidget* parent)
     m_undrawable->setAlignment(Qt::AlignCenter);
     m_undrawable->setContentsMargins(16, 16, 16, 16);
     m_undrawable->hide();
+    m_exporting = new QLabel(this);
+    m_exporting->setObjectName(QStringLiteral("canvas.exporting"));
+    m_exporting->setTextFormat(Qt::PlainText);
+    m_exporting->setContentsMargins(8, 3, 8, 3);
+    m_exporting->setAutoFillBackground(true);
+    m_exporting->hide();
     tintMessage();
+    connect(&model, &CanvasViewModel::exportChanged, this, &CanvasArea::showExport);
 
     connect(m_surface, &CanvasSurface::panRequested, this, &CanvasArea::panBy);
     for (QScrollBar* bar : {m_scroll->horizontalScrollBar(), m_scroll->verticalScrollBar()})
@@ -82,6 +89,20 @@ void CanvasArea::showDrawable()
     m_undrawable->setVisible(!drawable);
     if (!drawable)
         m_pill->hide();
+}
+
+void CanvasArea::showExport()
+{
+    const std::optional<double> done = m_model.exportProgress();
+    m_exporting->setVisible(done.has_value());
+    if (!done)
+        return;
+    m_exporting->setText(CanvasViewModel::kExportingMessage + u' '
+                         + QString::number(int(std::floor(*done * 100))) + u'%');
+    m_exporting->setAccessibleName(m_exporting->text());
+    m_exporting->adjustSize();
+    m_exporting->move(4, height() - m_exporting->height() - 4);
+    m_exporting->raise();
 }
 
 void CanvasArea::changeEvent(QEvent* event)
@@ -209,6 +230,7 @@ void CanvasArea::placeOverlays()
     const int raise = barShown ? kPillRaise : 0;
     m_pill->move(width() - m_pill->width(), height() - m_pill->height() - raise);
     m_pill->raise();
+    showExport();
     if (m_bar) {
         m_bar->setVisible(barShown);
         if (barShown) {

@@ -33,6 +33,8 @@ public:
     ZoomPill* pill() const { return m_pill; }
     // The message shown in place of a canvas whose size can't be drawn.
     QLabel* undrawableMessage() const { return m_undrawable; }
+    // "Exporting… 40%" while an export runs.
+    QLabel* exportMessage() const { return m_exporting; }
 
     // The element bar, laid along the bottom edge while the view model shows it.
     void setElementBar(CanvasElementBar* bar);
@@ -59,12 +61,14 @@ private:
     void reportVisible();
     void showDrawable();
     void tintMessage();
+    void showExport();
 
     CanvasViewModel& m_model;
     QScrollArea* m_scroll;
     CanvasSurface* m_surface;
     ZoomPill* m_pill;
     QLabel* m_undrawable;
+    QLabel* m_exporting;
     CanvasElementBar* m_bar = nullptr;
     // The canvas point kept in place by the next zoom change, and where.
     std::optional<std::pair<QPointF, QPointF>> m_anchor;

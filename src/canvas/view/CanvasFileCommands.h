@@ -12,6 +12,7 @@ namespace CanvasFileCommands {
 
 inline const QString kOpenMessage = QStringLiteral("Choose a picture to put on the canvas");
 inline const QString kNotAPicture = QStringLiteral("That file isn't a picture Tindelle can open.");
+inline const QString kStillLoading = QStringLiteral("This canvas is still loading. Add the picture once it shows.");
 inline const QString kNotSaved = QStringLiteral("The picture couldn't be saved there.");
 inline const QString kDeleteAction = QStringLiteral("Delete Canvas");
 

@@ -18,6 +18,11 @@ CanvasFiles::CanvasFiles(CanvasView& view)
 {
     setObjectName(QStringLiteral("canvas.files"));
     new FileDropTarget(m_view, [this](const QList<QUrl>& urls) { return handleDrop(urls); });
+    // An export ends on its own time; what went wrong is said then.
+    connect(&view.state(), &CanvasViewModel::exportChanged, this, [this] {
+        if (!m_view.state().exportProgress())
+            showProblem();
+    });
 }
 
 void CanvasFiles::fillMenu(QMenu& menu)

@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasStore.h"
 #include "canvas/CanvasStyle.h"
+#include "canvas/CanvasTextLayout.h"
 #include "canvas/view/CanvasViewModel.h"
 #include "panel/PanelPalette.h"
 
@@ -127,40 +128,26 @@ QTransform CanvasTextEditor::toWidget() const
     return QTransform().translate(c.x(), c.y()).rotate(m_rotation).translate(-m_frame.width() / 2, -m_frame.height() / 2);
 }
 
-void CanvasTextEditor::layOut(QTextLayout& layout, QPointF& origin) const
+std::unique_ptr<QTextLayout> CanvasTextEditor::layOut(const QString& text, QPointF& origin) const
 {
-    // As the renderer lays the item out, at the scale of the screen.
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setFont(m_field->font());
-    double width = 0;
-    double height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(0.0, m_frame.width()));
-        line.setPosition({0, height});
-        height += line.height();
-        width = std::max(width, line.naturalTextWidth());
-    }
-    layout.endLayout();
+    // As the renderer lays the item out, at the scale of the screen, and as
+    // far as it can be seen.
+    CanvasTextLayout::Laid laid;
+    std::unique_ptr<QTextLayout> layout = CanvasTextLayout::layOut(
+        text, m_field->font(), const_cast<CanvasTextEditor*>(this), m_frame.width(),
+        CanvasTextLayout::reach(m_model.current(), m_item) * m_model.scale(), laid);
     const CanvasAlign align = alignOf(m_item);
     double left = 0;
     if (align == CanvasAlign::center)
-        left = m_frame.width() / 2 - width / 2;
+        left = m_frame.width() / 2 - laid.width / 2;
     else if (align == CanvasAlign::right)
-        left = m_frame.width() - width;
-    const double block = std::min(m_frame.width(), width);
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        QTextLine line = layout.lineAt(i);
-        double shift = 0;
-        if (align == CanvasAlign::center)
-            shift = (block - line.naturalTextWidth()) / 2;
-        else if (align == CanvasAlign::right)
-            shift = block - line.naturalTextWidth();
-        line.setPosition({shift, line.position().y()});
-    }
-    origin = QPointF(left, m_frame.height() / 2 - height / 2);
+        left = m_frame.width() - laid.width;
+    CanvasTextLayout::alignLines(*layout, laid, m_frame.width(),
+                                 align == CanvasAlign::center  ? Qt::AlignHCenter
+                                 : align == CanvasAlign::right ? Qt::AlignRight
+                                                               : Qt::AlignLeft);
+    origin = QPointF(left, m_frame.height() / 2 - laid.height / 2);
+    return layout;
 }
 
 void CanvasTextEditor::paintEvent(QPaintEvent*)
@@ -170,9 +157,9 @@ void CanvasTextEditor::paintEvent(QPaintEvent*)
     p.setTransform(toWidget());
     const QColor ink = paletteColor(m_item.color);
     const QString text = m_field->text();
-    QTextLayout layout(text.isEmpty() ? m_field->placeholderText() : text, m_field->font(), this);
     QPointF origin;
-    layOut(layout, origin);
+    const std::unique_ptr<QTextLayout> laid = layOut(text.isEmpty() ? m_field->placeholderText() : text, origin);
+    QTextLayout& layout = *laid;
     if (text.isEmpty()) {
         p.setPen(PanelPalette::withOpacity(ink, 0.35));
         layout.draw(&p, origin);
@@ -201,9 +188,9 @@ std::optional<int> CanvasTextEditor::cursorAt(QPointF widgetPoint) const
     const QPointF q = toWidget().inverted(&invertible).map(widgetPoint);
     if (!invertible || !QRectF(QPointF(0, 0), m_frame.size()).adjusted(-kMargin, -kMargin, kMargin, kMargin).contains(q))
         return std::nullopt;
-    QTextLayout layout(m_field->text(), m_field->font(), const_cast<CanvasTextEditor*>(this));
     QPointF origin;
-    layOut(layout, origin);
+    const std::unique_ptr<QTextLayout> laid = layOut(m_field->text(), origin);
+    const QTextLayout& layout = *laid;
     if (layout.lineCount() == 0)
         return 0;
     const QPointF at = q - origin;

@@ -6,6 +6,7 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class CanvasViewModel;
@@ -44,8 +45,9 @@ protected:
 private:
     void refresh();
     std::optional<CanvasItem> editedItem() const;
-    // The item's text laid out in the frame's own coordinates (unturned).
-    void layOut(QTextLayout& layout, QPointF& origin) const;
+    // The item's text laid out in the frame's own coordinates (unturned),
+    // as far as it can be seen.
+    std::unique_ptr<QTextLayout> layOut(const QString& text, QPointF& origin) const;
     // Frame coordinates → this widget and back.
     QTransform toWidget() const;
     std::optional<int> cursorAt(QPointF widgetPoint) const;

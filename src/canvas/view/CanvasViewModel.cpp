@@ -8,6 +8,7 @@
 #include "core/PanelController.h"
 #include "platform/FileNames.h"
 
+#include <QCoreApplication>
 #include <QLineF>
 #include <QTimer>
 
@@ -204,6 +205,11 @@ void CanvasViewModel::openImage(PanelController* panel)
 {
     if (!panel)
         return;
+    // Said before the dialog: whatever is chosen could not be added yet.
+    if (loading()) {
+        setProblem(CanvasFileCommands::kStillLoading);
+        return;
+    }
     const std::optional<QString> path = panel->openFile(CanvasFileCommands::imageExtensions(),
                                                         CanvasFileCommands::kOpenMessage);
     if (path)
@@ -214,7 +220,8 @@ void CanvasViewModel::importImage(const QString& path)
 {
     const CanvasStore::ImportOutcome outcome = m_store.importImage(path);
     if (!outcome) {
-        setProblem(CanvasFileCommands::kNotAPicture);
+        setProblem(outcome.refusal == CanvasPictures::Refusal::loading ? CanvasFileCommands::kStillLoading
+                                                                        : CanvasFileCommands::kNotAPicture);
         return;
     }
     setSelected(*outcome.item);
@@ -223,13 +230,13 @@ void CanvasViewModel::importImage(const QString& path)
 
 void CanvasViewModel::exportCanvas(PanelController* panel)
 {
-    // Without the panel there is nobody to ask for a file: nothing happens,
-    // not even the rendering. A canvas still being read has nothing to give.
-    if (!panel || loading())
+    // Without the panel there is nobody to ask for a file: nothing happens.
+    // A canvas still being read has nothing to give, and an export under way
+    // shows its progress.
+    if (!panel || loading() || m_exportProgress)
         return;
     const CanvasDoc doc = current();
-    const std::optional<QImage> image = CanvasExport::renderCanvasImage(doc, m_store.exportPictures(doc));
-    if (!image) {
+    if (!CanvasExport::pictureSize(doc)) {
         setProblem(CanvasExport::kFailureMessage);
         return;
     }
@@ -237,15 +244,53 @@ void CanvasViewModel::exportCanvas(PanelController* panel)
         panel->saveFile(FileNames::exportName(doc.name), CanvasFileCommands::exportFormats());
     if (!chosen)
         return;
-    const std::optional<QByteArray> bytes = CanvasExport::encodeCanvasImage(*image, chosen->second);
-    if (!bytes) {
-        setProblem(CanvasExport::kFailureMessage);
-        return;
-    }
+    finishExport();
+    m_exportProgress = 0;
+    Q_EMIT exportChanged();
     // Exactly the file the dialog confirmed: it gave the name its extension
-    // before asking about replacing a file, so none is added here.
-    if (!CanvasExport::writePicture(chosen->first, *bytes))
+    // before asking about replacing a file, so none is added here. Pictures
+    // are read at full size on the export's thread too.
+    // The thread posts to this model, which waits for it before it goes.
+    m_exportThread = std::thread([this, doc, path = chosen->first, format = chosen->second] {
+        const CanvasExport::Outcome outcome = CanvasExport::exportToFile(
+            doc, m_store.exportPictures(doc), format, path, [this](double done) {
+                QMetaObject::invokeMethod(this, [this, done] {
+                    if (m_exportProgress && done > *m_exportProgress) {
+                        m_exportProgress = done;
+                        Q_EMIT exportChanged();
+                    }
+                });
+            });
+        QMetaObject::invokeMethod(this, [this, outcome] { exportFinished(outcome); });
+    });
+}
+
+void CanvasViewModel::exportFinished(CanvasExport::Outcome outcome)
+{
+    if (!m_exportProgress)
+        return;
+    if (m_exportThread.joinable())
+        m_exportThread.join();
+    m_exportProgress.reset();
+    if (outcome == CanvasExport::Outcome::notMade)
+        setProblem(CanvasExport::kFailureMessage);
+    else if (outcome == CanvasExport::Outcome::notSaved)
         setProblem(CanvasFileCommands::kNotSaved);
+    Q_EMIT exportChanged();
+}
+
+void CanvasViewModel::finishExport()
+{
+    if (m_exportThread.joinable())
+        m_exportThread.join();
+    // The outcome was posted before the thread ended.
+    QCoreApplication::sendPostedEvents(this);
+}
+
+CanvasViewModel::~CanvasViewModel()
+{
+    if (m_exportThread.joinable())
+        m_exportThread.join();
 }
 
 // --- strip and pickers ------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/CanvasDoc.h"
+#include "canvas/CanvasExport.h"
 #include "canvas/CanvasEditing.h"
 #include "canvas/view/CanvasLayout.h"
 
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <thread>
 
 class CanvasStore;
 class PanelController;
@@ -53,6 +55,8 @@ public:
     static constexpr qint64 kStartColor = 7;
 
     explicit CanvasViewModel(CanvasStore& store, QObject* parent = nullptr);
+    // Lets an export under way finish: the user asked for its file.
+    ~CanvasViewModel() override;
 
     CanvasStore& store() const { return m_store; }
     const CanvasDoc& current() const;
@@ -123,7 +127,14 @@ public:
     // The picture flows; without a panel controller they do nothing.
     void openImage(PanelController* panel);
     void importImage(const QString& path);
+    // Asks for the file, then draws and writes it on a thread of its own;
+    // the outcome comes back as a problem, if any. One export at a time.
     void exportCanvas(PanelController* panel);
+    // How far the export under way got (0 to 1); nothing while none runs.
+    std::optional<double> exportProgress() const { return m_exportProgress; }
+    // Waits for the export under way and takes up its outcome (tests).
+    void finishExport();
+    static inline const QString kExportingMessage = QStringLiteral("Exporting…");
 
     // --- strip and pickers ------------------------------------------------------
     void addElement(const QString& kind, const std::optional<QString>& text = std::nullopt);
@@ -194,6 +205,7 @@ Q_SIGNALS:
     void areaSizeChanged();
     // The in-place field is to select its whole text (the second deferred step).
     void selectAllRequested();
+    void exportChanged();
 
 private:
     void later(std::function<void()> step, int delayMs = 0);
@@ -225,4 +237,8 @@ private:
     bool m_textFocused = false;
     // Counts beginEditing calls, so a focus-loss check ends only its own editing.
     int m_editingSession = 0;
+
+    void exportFinished(CanvasExport::Outcome outcome);
+    std::optional<double> m_exportProgress;
+    std::thread m_exportThread;
 };

@@ -98,6 +98,7 @@ private Q_SLOTS:
         Storage::defaults().setValue("testSaveFile", file);
         Storage::defaults().setValue("testSaveFormat", format);
         menuAction(*m_view, "Export Canvas…")->trigger();
+        state.finishExport();
         QVERIFY(m_alerts.isEmpty());
         QCOMPARE(QImageReader::imageFormat(file), type);
         const QImage image(file);

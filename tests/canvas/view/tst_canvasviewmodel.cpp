@@ -1,3 +1,4 @@
+#include "canvas/CanvasFile.h"
 #include "canvas/CanvasStore.h"
 #include "canvas/CanvasStyle.h"
 #include "core/DocumentId.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void picturesFlowsWithoutPanelDoNothing();
     void exportFailuresSetTheProblem();
     void importRefusals();
+    void picturesWaitForALoadingCanvas();
     void documentsClearTheSelection();
 
     void dragWritesOncePerPress();
@@ -406,6 +408,10 @@ void TestCanvasViewModel::exportWritesReadablePictures()
     FakePanelController panel;
     panel.saveAnswer = std::pair {m_data->filePath(file), format};
     m_model->exportCanvas(&panel);
+    // Drawn and written on a thread of its own, with its progress shown.
+    QCOMPARE(m_model->exportProgress().has_value(), true);
+    m_model->finishExport();
+    QVERIFY(!m_model->exportProgress());
     QVERIFY(!m_model->problem());
     QVERIFY(!QFileInfo::exists(m_data->filePath(file + ".png")));
     QVERIFY(!QFileInfo::exists(m_data->filePath(file + ".jpeg")));
@@ -446,6 +452,7 @@ void TestCanvasViewModel::exportFailuresSetTheProblem()
     FakePanelController panel;
     panel.saveAnswer = std::pair {m_data->filePath("no such folder/out.png"), 0};
     m_model->exportCanvas(&panel);
+    m_model->finishExport();
     QCOMPARE(m_model->problem(), CanvasFileCommands::kNotSaved);
     m_model->setProblem(std::nullopt);
     // A canvas that can't be drawn: the rendering fails before anything is asked.
@@ -454,6 +461,43 @@ void TestCanvasViewModel::exportFailuresSetTheProblem()
     m_model->exportCanvas(&panel);
     QCOMPARE(m_model->problem(), QString("The canvas couldn't be made into a picture."));
     QVERIFY(panel.offeredName.isEmpty());
+}
+
+void TestCanvasViewModel::picturesWaitForALoadingCanvas()
+{
+    // A canvas file past kLoadAtOnceBytes is read after the start; until
+    // then no picture is taken, and nothing is copied into the folder.
+    CanvasDoc large = makeCanvasDoc(QStringLiteral("Large"));
+    CanvasItem text;
+    text.id = QUuid::createUuid();
+    text.kind = CanvasKind::text;
+    text.text = QString(int(CanvasStore::kLoadAtOnceBytes), u'w');
+    large.items = {text};
+    m_data->write("Canvas/" + CanvasFile::fileName(large.id), *CanvasFile::encode(large));
+    m_data->defaults->setValue(QStringLiteral("currentCanvas"), DocumentId::text(large.id));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(m_data->filePath("red.png")));
+    m_model.reset();
+    m_store = std::make_unique<CanvasStore>(m_data->path(), *m_data->defaults, m_data->trash());
+    m_model = std::make_unique<CanvasViewModel>(*m_store);
+    if (!m_model->loading())
+        QFAIL("the canvas was read before the first look");
+    FakePanelController panel;
+    m_model->openImage(&panel);
+    QCOMPARE(m_model->problem(), CanvasFileCommands::kStillLoading);
+    QVERIFY(panel.openMessage.isEmpty()); // refused before the dialog
+    m_model->setProblem(std::nullopt);
+    m_model->importImage(m_data->filePath("red.png"));
+    QCOMPARE(m_model->problem(), CanvasFileCommands::kStillLoading);
+    QVERIFY(QDir(m_data->filePath("Canvas")).entryList({"*.png"}).isEmpty());
+    // Once it is read, the same picture goes on it.
+    m_store->finishLoading();
+    m_model->setProblem(std::nullopt);
+    m_model->importImage(m_data->filePath("red.png"));
+    QVERIFY(!m_model->problem());
+    QCOMPARE(m_store->current().items.size(), 2);
+    QCOMPARE(QDir(m_data->filePath("Canvas")).entryList({"*.png"}).size(), 1);
 }
 
 void TestCanvasViewModel::importRefusals()

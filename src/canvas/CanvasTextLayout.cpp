@@ -1,0 +1,71 @@
+#include "canvas/CanvasTextLayout.h"
+
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace CanvasTextLayout {
+
+namespace {
+
+constexpr qsizetype kFirstChars = 4096;
+
+} // namespace
+
+double reach(const CanvasDoc& doc, const CanvasItem& item)
+{
+    return 2 * (std::hypot(doc.width, doc.height) + std::abs(item.h));
+}
+
+std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPaintDevice* device, double wrapWidth,
+                                    double maxHeight, Laid& laid)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qsizetype take = std::min(text.size(), kFirstChars);
+    for (;;) {
+        // Never between the halves of a surrogate pair.
+        if (take < text.size() && take > 0 && text[take - 1].isHighSurrogate())
+            ++take;
+        const bool whole = take >= text.size();
+        auto layout = std::make_unique<QTextLayout>(whole ? text : text.left(take), font, device);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        laid = {};
+        bool lastLineOpen = false; // the last line reaches the end of what was given
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(std::max(0.0, wrapWidth));
+            line.setPosition({0, laid.height});
+            laid.height += line.height();
+            laid.width = std::max(laid.width, line.naturalTextWidth());
+            laid.chars = line.textStart() + line.textLength();
+            lastLineOpen = laid.chars >= take;
+            if (laid.height > maxHeight && !(lastLineOpen && !whole))
+                break;
+        }
+        layout->endLayout();
+        if (whole || (laid.height > maxHeight && !lastLineOpen) || take >= kMaxLaidChars) {
+            laid.cut = laid.chars < text.size();
+            return layout;
+        }
+        take = std::min({text.size(), take * 4, kMaxLaidChars});
+    }
+}
+
+void alignLines(QTextLayout& layout, const Laid& laid, double wrapWidth, int alignment)
+{
+    const double block = std::min(wrapWidth, laid.width);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        double shift = 0;
+        if (alignment & Qt::AlignHCenter)
+            shift = (block - line.naturalTextWidth()) / 2;
+        else if (alignment & Qt::AlignRight)
+            shift = block - line.naturalTextWidth();
+        line.setPosition({shift, line.position().y()});
+    }
+}
+
+} // namespace CanvasTextLayout

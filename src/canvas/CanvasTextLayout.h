@@ -1,0 +1,46 @@
+#pragma once
+
+#include "canvas/CanvasDoc.h"
+
+#include <QFont>
+#include <QString>
+#include <QTextLayout>
+
+#include <memory>
+
+class QPaintDevice;
+
+// Laying a text out only as far as it can be seen. Qt lays out (and shapes)
+// whatever text it is given, so a megabyte of text costs a second or more
+// on every paint; here the layout is given a growing start of the text and
+// stops once its lines are taller than can be seen. The lines kept are those
+// the whole text would have, since lines are broken from the start.
+namespace CanvasTextLayout {
+
+// At most this many characters are laid out, whatever the height allows.
+inline constexpr qsizetype kMaxLaidChars = 200'000;
+
+struct Laid {
+    double width = 0; // the widest line's natural width
+    double height = 0; // the lines' total height
+    qsizetype chars = 0; // how much of the text the lines hold
+    bool cut = false; // the text goes on past the lines
+};
+
+// How tall a text item's lines may get (canvas points) before the rest can't
+// be seen: twice the canvas's diagonal and the frame's height past the
+// frame's middle, whatever the item's turn. A text taller than that shows
+// its beginning, centred as the whole would be.
+double reach(const CanvasDoc& doc, const CanvasItem& item);
+
+// Lays `text` out (for `device`'s resolution) in lines of `wrapWidth`,
+// breaking between words or, inside a word wider than a line, anywhere;
+// lines are made until they are taller than `maxHeight` (at least one line).
+std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPaintDevice* device, double wrapWidth,
+                                    double maxHeight, Laid& laid);
+
+// Places the lines of a laid text as an alignment says within their own
+// block (the smaller of the wrap width and the widest line).
+void alignLines(QTextLayout& layout, const Laid& laid, double wrapWidth, int alignment);
+
+} // namespace CanvasTextLayout
