@@ -378,23 +378,37 @@ void CanvasStore::rename(const QString& name)
     update(true, [&](CanvasDoc& doc) { doc.name = trimmed; });
 }
 
-void CanvasStore::deleteCurrent()
+Trash::Result CanvasStore::deleteCurrent()
 {
     const QUuid id = m_currentID;
     if (isLoading(id))
-        return;
+        return {};
     // A write still under way would bring the file back after the move.
     finishWrites();
-    // A failed move does not stop the deletion.
-    m_folder.moveToTrash(DocumentId::text(id));
-    for (const QString& path : m_otherFiles.take(id))
-        m_folder.trashFile(path);
+    // Copies first and the canvas's own file last: whatever fails, the
+    // canvas is still read from its own file at the next start, so it is
+    // kept here too.
+    QStringList& others = m_otherFiles[id];
+    while (!others.isEmpty()) {
+        if (const QFileInfo file(others.first()); file.exists() || file.isSymLink()) {
+            if (Trash::Result moved = m_folder.trashFile(others.first()); !moved)
+                return moved;
+        }
+        others.removeFirst();
+    }
+    m_otherFiles.remove(id);
+    const QString own = DocumentId::text(id);
+    if (const QFileInfo file(m_folder.filePath(own)); file.exists() || file.isSymLink()) {
+        if (Trash::Result moved = m_folder.moveToTrash(own); !moved)
+            return moved;
+    }
     m_docs.removeIf([&](const CanvasDoc& doc) { return doc.id == id; });
     if (m_docs.isEmpty())
         m_docs.append(makeCanvasDoc(QStringLiteral("Canvas 1")));
     Q_EMIT docsChanged();
     setCurrentID(m_docs.first().id);
     save(m_docs.first());
+    return {};
 }
 
 QImage CanvasStore::image(const QString& name)

@@ -94,8 +94,9 @@ public:
     // to the trash and removes it (not while it is loading); the first
     // remaining canvas becomes current
     // and is saved. Deleting the last one leaves a fresh "Canvas 1". Pictures
-    // stay in the folder.
-    void deleteCurrent();
+    // stay in the folder. A file that can't be moved keeps the canvas, in
+    // the store and on disk, and the result says why.
+    Trash::Result deleteCurrent();
 
     // The picture an image item names, or a null image; see CanvasPictureCache.
     QImage image(const QString& name);

@@ -71,12 +71,12 @@ QStringList DocumentFolder::migrate(const QString& legacyPath, const QList<Legac
     return missing;
 }
 
-bool DocumentFolder::moveToTrash(const QString& id) const
+Trash::Result DocumentFolder::moveToTrash(const QString& id) const
 {
     return trashFile(filePath(id));
 }
 
-bool DocumentFolder::trashFile(const QString& path) const
+Trash::Result DocumentFolder::trashFile(const QString& path) const
 {
-    return m_trash ? m_trash(path) : false;
+    return m_trash ? m_trash(path) : Trash::Result(Trash::Failure::noTrash);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SafeFile.h"
+#include "platform/Trash.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -10,9 +11,9 @@
 #include <functional>
 
 // Moves a file out of the way (to the desktop Trash, or in a test run to a
-// folder of its own); true when it was moved. Stores are handed one, so a
-// test can watch what a store throws away.
-using TrashFunction = std::function<bool(const QString& path)>;
+// folder of its own); the result says whether it was moved, and if not why.
+// Stores are handed one, so a test can watch what a store throws away.
+using TrashFunction = std::function<Trash::Result(const QString& path)>;
 
 // A folder of documents, one file each, named by the document's identifier
 // and the folder's extension ("<ID>.json", "<ID>.md"). It lists, reads,
@@ -81,10 +82,10 @@ public:
     QStringList migrate(const QString& legacyPath, const QList<LegacyDocument>& documents) const;
 
     // Moves a document's file to the trash; true when it was moved.
-    bool moveToTrash(const QString& id) const;
+    Trash::Result moveToTrash(const QString& id) const;
     // Any other file the store retires, such as the single file of earlier
     // versions beside the folder.
-    bool trashFile(const QString& path) const;
+    Trash::Result trashFile(const QString& path) const;
 
 private:
     QString m_path;

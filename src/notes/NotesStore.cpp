@@ -195,7 +195,7 @@ void NotesStore::keepAside(const Note& note, const QString& path)
         const QString aside = m_folder.filePath(id);
         if (QFileInfo::exists(aside) || !QFile::rename(path, aside))
             continue;
-        const bool inTrash = m_folder.trashFile(aside);
+        const bool inTrash = bool(m_folder.trashFile(aside));
         Q_EMIT outsideVersionKeptAside(note.title(), aside, inTrash);
         return;
     }
@@ -380,18 +380,20 @@ bool NotesStore::writeAgain(const QString& file)
     return false;
 }
 
-NotesStore::DeleteOutcome NotesStore::deleteCurrent()
+Trash::Result NotesStore::deleteCurrent()
 {
     const QString id = current().id;
     // A file that never reached the disk has nothing to move.
-    if (QFileInfo::exists(notePath(id)) && !m_folder.moveToTrash(id))
-        return DeleteOutcome::trashFailed;
+    if (const QFileInfo file(notePath(id)); file.exists() || file.isSymLink()) {
+        if (Trash::Result moved = m_folder.moveToTrash(id); !moved)
+            return moved;
+    }
     m_notes.removeIf([&id](const Note& note) { return note.id == id; });
     m_synced.remove(id);
     saveNames();
     if (m_notes.isEmpty()) {
         newNote(QStringLiteral("# "));
-        return DeleteOutcome::moved;
+        return {};
     }
     Q_EMIT notesChanged();
     const bool changed = m_currentID != m_notes.first().id;
@@ -400,5 +402,5 @@ NotesStore::DeleteOutcome NotesStore::deleteCurrent()
     watchCurrent();
     if (changed)
         Q_EMIT currentIDChanged();
-    return DeleteOutcome::moved;
+    return {};
 }

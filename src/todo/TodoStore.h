@@ -3,6 +3,7 @@
 #include "core/RecentVersions.h"
 #include "platform/FileDates.h"
 #include "platform/SafeFile.h"
+#include "platform/Trash.h"
 #include "todo/TodoItem.h"
 
 #include <QDateTime>
@@ -31,7 +32,7 @@ class TodoStore : public QObject
 {
     Q_OBJECT
 public:
-    using TrashFunction = std::function<bool(const QString& path)>;
+    using TrashFunction = std::function<Trash::Result(const QString& path)>;
     using Clock = std::function<QDateTime()>;
 
     // Files larger than this are not read (and are kept safe, like any other

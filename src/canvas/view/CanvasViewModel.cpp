@@ -195,10 +195,12 @@ void CanvasViewModel::rename(const QString& text)
     m_store.rename(text);
 }
 
-void CanvasViewModel::deleteCanvas()
+Trash::Result CanvasViewModel::deleteCanvas()
 {
-    setSelected(std::nullopt);
-    m_store.deleteCurrent();
+    const Trash::Result moved = m_store.deleteCurrent();
+    if (moved)
+        setSelected(std::nullopt);
+    return moved;
 }
 
 void CanvasViewModel::openImage(PanelController* panel)

@@ -8,6 +8,7 @@
 #include "sheet/engine/Evaluator.h"
 #include "sheet/engine/Sorting.h"
 
+#include <QFileInfo>
 #include <QStringBuilder>
 
 #include <cmath>
@@ -273,9 +274,13 @@ void SheetStore::rename(const QString& name)
     change([&](Sheet& sheet) { sheet.name = name; });
 }
 
-void SheetStore::deleteCurrent()
+Trash::Result SheetStore::deleteCurrent()
 {
-    m_folder.moveToTrash(DocumentId::text(current().id));
+    const QString id = DocumentId::text(current().id);
+    if (const QFileInfo file(m_folder.filePath(id)); file.exists() || file.isSymLink()) {
+        if (Trash::Result moved = m_folder.moveToTrash(id); !moved)
+            return moved;
+    }
     const qsizetype removed = m_sheets.removeIf([this](const Sheet& s) { return s.id == m_currentID; });
     if (m_sheets.isEmpty())
         m_sheets.append(emptySheet(QStringLiteral("Sheet 1")));
@@ -283,6 +288,7 @@ void SheetStore::deleteCurrent()
         Q_EMIT sheetsChanged();
     setCurrentID(m_sheets.first().id);
     saveCurrent();
+    return {};
 }
 
 void SheetStore::updateFormats(const QStringList& keys, const FormatEdit& edit)

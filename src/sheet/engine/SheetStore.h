@@ -66,7 +66,10 @@ public:
     void setHeight(qint64 row, double height, bool save);
     void addSheet();
     void rename(const QString& name);
-    void deleteCurrent();
+    // Moves the current sheet's file to the Trash and removes the sheet; a
+    // sheet whose file can't be moved stays, in the store and on disk, and
+    // the result says why. A sheet never written has no file to move.
+    Trash::Result deleteCurrent();
 
     // --- Formats.
     void updateFormats(const QStringList& keys, const FormatEdit& edit);
