@@ -385,22 +385,12 @@ Trash::Result CanvasStore::deleteCurrent()
         return {};
     // A write still under way would bring the file back after the move.
     finishWrites();
-    // Copies first and the canvas's own file last: whatever fails, the
-    // canvas is still read from its own file at the next start, so it is
-    // kept here too.
-    QStringList& others = m_otherFiles[id];
-    while (!others.isEmpty()) {
-        if (const QFileInfo file(others.first()); file.exists() || file.isSymLink()) {
-            if (Trash::Result moved = m_folder.trashFile(others.first()); !moved)
-                return moved;
-        }
-        others.removeFirst();
-    }
-    m_otherFiles.remove(id);
-    const QString own = DocumentId::text(id);
-    if (const QFileInfo file(m_folder.filePath(own)); file.exists() || file.isSymLink()) {
-        if (Trash::Result moved = m_folder.moveToTrash(own); !moved)
-            return moved;
+    QStringList others = m_otherFiles.take(id);
+    const Trash::Result moved = m_folder.trashDocument(DocumentId::text(id), others);
+    if (!moved) {
+        if (!others.isEmpty())
+            m_otherFiles.insert(id, others);
+        return moved;
     }
     m_docs.removeIf([&](const CanvasDoc& doc) { return doc.id == id; });
     if (m_docs.isEmpty())

@@ -60,7 +60,7 @@ CanvasWriter::Outcome CanvasWriter::writeNow(const DocumentFolder& folder, const
     // A canvas holding a number JSON can't carry is refused whole; its old
     // file stays.
     const SafeFile::WriteResult result =
-        bytes ? folder.write(id, *bytes) : SafeFile::WriteResult {SafeFile::WriteError::failed};
+        bytes ? folder.write(id, *bytes, CanvasFile::kMaxFileBytes) : SafeFile::WriteResult {SafeFile::WriteError::failed};
     return {folder.filePath(id), doc.name, result};
 }
 

@@ -51,18 +51,19 @@ SafeFile::ReadResult DocumentFolder::read(const Entry& entry, qint64 maxBytes)
     return SafeFile::read(entry.path, maxBytes);
 }
 
-SafeFile::WriteResult DocumentFolder::write(const QString& id, const QByteArray& bytes) const
+SafeFile::WriteResult DocumentFolder::write(const QString& id, const QByteArray& bytes, qint64 maxBytes) const
 {
-    return SafeFile::write(filePath(id), bytes);
+    return SafeFile::writeWithin(maxBytes, filePath(id), bytes);
 }
 
-QStringList DocumentFolder::migrate(const QString& legacyPath, const QList<LegacyDocument>& documents) const
+QStringList DocumentFolder::migrate(const QString& legacyPath, const QList<LegacyDocument>& documents,
+                                    qint64 maxBytes) const
 {
     QStringList missing;
     for (const LegacyDocument& document : documents) {
         const QString path = filePath(document.id);
         // Something that is not a file (a folder in the way) is no document.
-        if (QFileInfo(path).isFile() || write(document.id, document.bytes))
+        if (QFileInfo(path).isFile() || write(document.id, document.bytes, maxBytes))
             continue;
         missing << document.id;
     }
@@ -74,6 +75,23 @@ QStringList DocumentFolder::migrate(const QString& legacyPath, const QList<Legac
 Trash::Result DocumentFolder::moveToTrash(const QString& id) const
 {
     return trashFile(filePath(id));
+}
+
+Trash::Result DocumentFolder::trashDocument(const QString& id, QStringList& otherFiles) const
+{
+    const auto present = [](const QString& path) {
+        const QFileInfo file(path);
+        return file.exists() || file.isSymLink();
+    };
+    while (!otherFiles.isEmpty()) {
+        if (present(otherFiles.first())) {
+            if (Trash::Result moved = trashFile(otherFiles.first()); !moved)
+                return moved;
+        }
+        otherFiles.removeFirst();
+    }
+    // A document never written has no file to move.
+    return present(filePath(id)) ? moveToTrash(id) : Trash::Result();
 }
 
 Trash::Result DocumentFolder::trashFile(const QString& path) const

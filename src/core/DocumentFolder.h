@@ -64,8 +64,9 @@ public:
 
     // Writes a document's file whole and atomically, creating the folder when
     // it is missing; on failure any earlier file stays whole. The document
-    // keeps its creation date across rewrites.
-    SafeFile::WriteResult write(const QString& id, const QByteArray& bytes) const;
+    // keeps its creation date across rewrites. A document larger than
+    // maxBytes, what its reader takes, is not written (tooLarge).
+    SafeFile::WriteResult write(const QString& id, const QByteArray& bytes, qint64 maxBytes) const;
 
     // One document of the single file earlier versions kept, encoded the way
     // this folder's files are.
@@ -79,10 +80,17 @@ public:
     // have been edited since), and the legacy file goes to the trash only
     // once every document is on disk: a migration cut short by a full disk
     // carries on at the next start instead of leaving the rest behind.
-    QStringList migrate(const QString& legacyPath, const QList<LegacyDocument>& documents) const;
+    QStringList migrate(const QString& legacyPath, const QList<LegacyDocument>& documents, qint64 maxBytes) const;
 
     // Moves a document's file to the trash; true when it was moved.
     Trash::Result moveToTrash(const QString& id) const;
+    // Moves every file of a document to the trash, each only when it is
+    // there: the other files it was read from (copies holding its id) first,
+    // its own file last. The first that can't be moved stops it and is the
+    // answer; as the own file is still in place then, the document comes
+    // back at the next start, so the caller keeps it. `otherFiles` is left
+    // with the ones not moved.
+    Trash::Result trashDocument(const QString& id, QStringList& otherFiles) const;
     // Any other file the store retires, such as the single file of earlier
     // versions beside the folder.
     Trash::Result trashFile(const QString& path) const;

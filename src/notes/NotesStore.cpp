@@ -132,6 +132,12 @@ void NotesStore::writeCurrentKey()
 bool NotesStore::writeNote(Note& note)
 {
     const QString path = notePath(note.id);
+    // A note its reader would refuse is not written: the file stays as it
+    // was, and the note as it is here.
+    if (note.text.toUtf8().size() > kMaxNoteBytes) {
+        Q_EMIT writeFinished(path, note.title(), SafeFile::WriteResult {SafeFile::WriteError::tooLarge});
+        return false;
+    }
     const auto known = m_synced.constFind(note.id);
     const std::optional<QByteArray> knownBytes =
         known == m_synced.cend() ? std::nullopt : std::optional<QByteArray>(known->bytes);
@@ -358,7 +364,7 @@ void NotesStore::saveNames(const QString& changed)
             names.insert(note.id, *note.name);
     }
     const SafeFile::WriteResult result =
-        SafeFile::write(namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact));
+        SafeFile::writeWithin(kMaxNamesBytes, namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact));
     m_namesUnsaved = !result;
     Q_EMIT writeFinished(namesPath(), changed, result);
 }
@@ -384,10 +390,9 @@ Trash::Result NotesStore::deleteCurrent()
 {
     const QString id = current().id;
     // A file that never reached the disk has nothing to move.
-    if (const QFileInfo file(notePath(id)); file.exists() || file.isSymLink()) {
-        if (Trash::Result moved = m_folder.moveToTrash(id); !moved)
-            return moved;
-    }
+    QStringList noOtherFiles;
+    if (Trash::Result moved = m_folder.trashDocument(id, noOtherFiles); !moved)
+        return moved;
     m_notes.removeIf([&id](const Note& note) { return note.id == id; });
     m_synced.remove(id);
     saveNames();

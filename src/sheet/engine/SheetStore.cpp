@@ -8,7 +8,6 @@
 #include "sheet/engine/Evaluator.h"
 #include "sheet/engine/Sorting.h"
 
-#include <QFileInfo>
 #include <QStringBuilder>
 
 #include <cmath>
@@ -77,7 +76,7 @@ void SheetStore::load(const QString& dataDirectory)
             // Read from JSON, so every number is finite and the sheet encodes.
             documents.append({DocumentId::text(sheet.id), SheetFile::encode(sheet).value_or(QByteArray())});
         }
-        const QStringList missing = m_folder.migrate(legacy, documents);
+        const QStringList missing = m_folder.migrate(legacy, documents, SheetFile::kMaxFileBytes);
         for (Sheet& sheet : *legacySheets) {
             if (missing.contains(DocumentId::text(sheet.id)))
                 unmigrated.append(std::move(sheet));
@@ -91,8 +90,13 @@ void SheetStore::load(const QString& dataDirectory)
         if (!bytes)
             continue;
         // An unreadable file is skipped and left exactly where it is.
-        if (std::optional<Sheet> sheet = SheetFile::decode(*bytes))
+        if (std::optional<Sheet> sheet = SheetFile::decode(*bytes)) {
+            // Read from a file of another name (a copy): deleting the sheet
+            // retires that file too, or the sheet would come back.
+            if (entry.path != m_folder.filePath(DocumentId::text(sheet->id)))
+                m_otherFiles[sheet->id].append(entry.path);
             m_sheets.append(std::move(*sheet));
+        }
     }
     m_sheets.append(unmigrated);
 
@@ -122,7 +126,7 @@ QString SheetStore::filePath(const QUuid& id) const
 SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
 {
     const std::optional<QByteArray> bytes = SheetFile::encode(sheet);
-    const SafeFile::WriteResult result = bytes ? m_folder.write(DocumentId::text(sheet.id), *bytes)
+    const SafeFile::WriteResult result = bytes ? m_folder.write(DocumentId::text(sheet.id), *bytes, SheetFile::kMaxFileBytes)
                                                : SafeFile::WriteResult {SafeFile::WriteError::failed};
     Q_EMIT writeFinished(filePath(sheet.id), sheet.name, result);
     return result;
@@ -276,10 +280,12 @@ void SheetStore::rename(const QString& name)
 
 Trash::Result SheetStore::deleteCurrent()
 {
-    const QString id = DocumentId::text(current().id);
-    if (const QFileInfo file(m_folder.filePath(id)); file.exists() || file.isSymLink()) {
-        if (Trash::Result moved = m_folder.moveToTrash(id); !moved)
-            return moved;
+    const QUuid id = current().id;
+    QStringList others = m_otherFiles.take(id);
+    if (Trash::Result moved = m_folder.trashDocument(DocumentId::text(id), others); !moved) {
+        if (!others.isEmpty())
+            m_otherFiles.insert(id, others);
+        return moved;
     }
     const qsizetype removed = m_sheets.removeIf([this](const Sheet& s) { return s.id == m_currentID; });
     if (m_sheets.isEmpty())

@@ -6,6 +6,7 @@
 #include "sheet/engine/Sheet.h"
 #include "sheet/engine/StructuralEdit.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -127,4 +128,7 @@ private:
     Defaults& m_defaults;
     QList<Sheet> m_sheets;
     QUuid m_currentID;
+    // Files each sheet was read from besides "<ID>.json", so deleting the
+    // sheet retires them too.
+    QHash<QUuid, QStringList> m_otherFiles;
 };
