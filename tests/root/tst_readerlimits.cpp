@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class Kind { sheet, note, canvas };
+enum class Kind { sheet, note, canvas, preferences };
 
 QByteArray contents(const QString& path)
 {
@@ -23,7 +23,7 @@ QByteArray contents(const QString& path)
 }
 
 // One change carrying `text`; the document's file.
-QString change(AppModel& m, Kind kind, const QString& text)
+QString change(AppModel& m, Defaults& defaults, Kind kind, const QString& text)
 {
     switch (kind) {
     case Kind::sheet:
@@ -41,16 +41,18 @@ QString change(AppModel& m, Kind kind, const QString& text)
         });
         m.canvas->finishWrites();
         return m.canvas->folder() + u'/' + CanvasFile::fileName(m.canvas->currentID());
+    case Kind::preferences: defaults.setValue(QStringLiteral("probe"), text); return defaults.filePath();
     }
     return {};
 }
 
-QString shown(AppModel& m, Kind kind)
+QString shown(AppModel& m, const Defaults& defaults, Kind kind)
 {
     switch (kind) {
     case Kind::sheet: return m.sheets->raw(QStringLiteral("A1"));
     case Kind::note: return m.notes->text();
     case Kind::canvas: return m.canvas->current().items.value(0).text.value_or(QString());
+    case Kind::preferences: return defaults.stringValue(QStringLiteral("probe"));
     }
     return {};
 }
@@ -70,6 +72,7 @@ private Q_SLOTS:
         QTest::newRow("sheet") << Kind::sheet << SheetFile::kMaxFileBytes;
         QTest::newRow("note") << Kind::note << NotesStore::kMaxNoteBytes;
         QTest::newRow("canvas") << Kind::canvas << CanvasFile::kMaxFileBytes;
+        QTest::newRow("preferences") << Kind::preferences << Defaults::kMaxFileBytes;
     }
 
     void aDocumentItsReaderWouldRefuseIsNotWritten()
@@ -77,12 +80,12 @@ private Q_SLOTS:
         QFETCH(Kind, kind);
         QFETCH(qint64, readerTakes);
         ModelFixture f;
-        const QString file = change(*f, kind, QStringLiteral("kept"));
+        const QString file = change(*f, f.defaults, kind, QStringLiteral("kept"));
         const QByteArray old = contents(file);
         QVERIFY(old.contains("kept"));
 
         const QString tooLong(readerTakes + 1, u'x');
-        QCOMPARE(change(*f, kind, tooLong), file);
+        QCOMPARE(change(*f, f.defaults, kind, tooLong), file);
         QCOMPARE(contents(file), old);
         QVERIFY(f->saves->isFailing(file));
         QCOMPARE(f->saves->waiting().constFirst().message,
@@ -90,9 +93,10 @@ private Q_SLOTS:
 
         // The next start shows the version kept.
         f.model.reset();
-        AppModel again(f.defaults, [path = f.data.path()] { return path; }, true, f.data.trash());
+        Defaults defaults(f.defaults.filePath());
+        AppModel again(defaults, [path = f.data.path()] { return path; }, true, f.data.trash());
         again.canvas->finishLoading();
-        QCOMPARE(shown(again, kind), QStringLiteral("kept"));
+        QCOMPARE(shown(again, defaults, kind), QStringLiteral("kept"));
     }
 
     // A long stroke written as drawn (thousandths), then dragged a little
