@@ -138,6 +138,9 @@ private:
     void report(const CanvasWriter::Outcome& outcome);
     // Takes a canvas read from `path` into the list, once per id.
     void place(const QString& path, CanvasDoc doc);
+    // The canvas's own file could not be read as it: a save of the id would
+    // write over it, so no canvas of that id is taken in this run.
+    void keepOut(const QUuid& id);
     qsizetype indexOf(const QUuid& id) const;
     void reportWrites();
     CanvasDoc* editableCurrent();
@@ -150,6 +153,8 @@ private:
     // Files each canvas was read from besides "<ID>.json" (a copied file that
     // holds the same id), so deleting the canvas retires them too.
     QHash<QUuid, QStringList> m_otherFiles;
+    // Ids whose own file is there but can't be read as them.
+    QSet<QUuid> m_unwritable;
     CanvasPictureCache m_pictures;
     int m_writes = 0;
     // After the folder, which it writes into.

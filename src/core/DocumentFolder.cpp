@@ -1,5 +1,6 @@
 #include "core/DocumentFolder.h"
 
+#include "core/DocumentId.h"
 #include "platform/FileDates.h"
 #include "platform/FileNames.h"
 
@@ -49,6 +50,19 @@ QList<DocumentFolder::Entry> DocumentFolder::list(Order order) const
 SafeFile::ReadResult DocumentFolder::read(const Entry& entry, qint64 maxBytes)
 {
     return SafeFile::read(entry.path, maxBytes);
+}
+
+std::optional<QUuid> DocumentFolder::unreadableOwnFile(const Entry& entry, const SafeFile::ReadResult& bytes,
+                                                       const std::optional<QUuid>& readId) const
+{
+    const std::optional<QUuid> named = DocumentId::read(entry.id);
+    if (!named || entry.path != filePath(DocumentId::text(*named)))
+        return std::nullopt;
+    // A folder or device in its place is never written over anyway.
+    const bool inTheWay = bytes ? readId != named
+                                : bytes.error == SafeFile::ReadError::tooLarge
+                                      || bytes.error == SafeFile::ReadError::unreadable;
+    return inTheWay ? named : std::nullopt;
 }
 
 SafeFile::WriteResult DocumentFolder::write(const QString& id, const QByteArray& bytes, qint64 maxBytes) const

@@ -7,8 +7,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
+#include <optional>
 
 // Moves a file out of the way (to the desktop Trash, or in a test run to a
 // folder of its own); the result says whether it was moved, and if not why.
@@ -61,6 +63,13 @@ public:
     // One document's bytes: only a regular file of at most maxBytes. A file
     // that can't be read is the caller's to skip; it stays where it is.
     static SafeFile::ReadResult read(const Entry& entry, qint64 maxBytes);
+    // The id an entry's file is named by, when a save of that id would write
+    // over the file although it was not read as that document (too large,
+    // damaged, another document inside: `readId` is the id read from it, if
+    // any). The store then takes no document of that id in this run, not
+    // even from a copy, so the file stays exactly as it is.
+    std::optional<QUuid> unreadableOwnFile(const Entry& entry, const SafeFile::ReadResult& bytes,
+                                           const std::optional<QUuid>& readId) const;
 
     // Writes a document's file whole and atomically, creating the folder when
     // it is missing; on failure any earlier file stays whole. The document

@@ -6,6 +6,7 @@
 #include "canvas/CanvasEditing.h"
 #include "canvas/CanvasFile.h"
 #include "canvas/CanvasStore.h"
+#include "core/DocumentId.h"
 #include "core/SaveFailures.h"
 #include "notes/NotesStore.h"
 #include "sheet/engine/SheetStore.h"
@@ -97,6 +98,90 @@ private Q_SLOTS:
         AppModel again(defaults, [path = f.data.path()] { return path; }, true, f.data.trash());
         again.canvas->finishLoading();
         QCOMPARE(shown(again, defaults, kind), QStringLiteral("kept"));
+    }
+
+    // A document file over its reader's limit is the user's all the same:
+    // whatever is done around it, it is never replaced, emptied or moved to
+    // the Trash, not even by saves of a copy that holds the same id.
+    void aFileOverItsReadersLimitIsLeftAlone_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("sheet") << Kind::sheet << false;
+        QTest::newRow("sheet with a readable copy") << Kind::sheet << true;
+        QTest::newRow("note") << Kind::note << false;
+        QTest::newRow("canvas") << Kind::canvas << false;
+        QTest::newRow("canvas with a readable copy") << Kind::canvas << true;
+    }
+
+    void aFileOverItsReadersLimitIsLeftAlone()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(bool, copy);
+        DataFolder data;
+        const QUuid id = QUuid::createUuid();
+        const QString folder = kind == Kind::sheet ? "Sheets" : kind == Kind::note ? "Notes" : "Canvas";
+        const QString extension = kind == Kind::note ? ".md" : ".json";
+        const qint64 readerTakes = kind == Kind::sheet  ? SheetFile::kMaxFileBytes
+                                   : kind == Kind::note ? NotesStore::kMaxNoteBytes
+                                                        : CanvasFile::kMaxFileBytes;
+        const QString big = data.filePath(folder + u'/' + DocumentId::text(id) + extension);
+        QVERIFY(QDir().mkpath(data.filePath(folder)));
+        {
+            // Sparse: as large as it says, at no cost.
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("{") == 1);
+            QVERIFY(file.resize(readerTakes + 1));
+        }
+        const QDateTime modified = QFileInfo(big).lastModified();
+        if (copy) {
+            QByteArray bytes;
+            if (kind == Kind::sheet) {
+                Sheet sheet;
+                sheet.id = id;
+                sheet.name = QStringLiteral("Copy");
+                bytes = *SheetFile::encode(sheet);
+            } else {
+                CanvasDoc doc = makeCanvasDoc(QStringLiteral("Copy"));
+                doc.id = id;
+                bytes = *CanvasFile::encode(doc);
+            }
+            data.write(folder + QStringLiteral("/copy.json"), bytes);
+        }
+
+        {
+            AppModel m(*data.defaults, [&data] { return data.path(); }, true, data.trash());
+            m.canvas->finishLoading();
+            switch (kind) {
+            case Kind::sheet:
+                for (const Sheet& sheet : m.sheets->sheets())
+                    QVERIFY(sheet.id != id);
+                m.sheets->set(QStringLiteral("A1"), QStringLiteral("x"));
+                m.sheets->addSheet();
+                QVERIFY(m.sheets->deleteCurrent());
+                QVERIFY(m.sheets->deleteCurrent());
+                break;
+            case Kind::note:
+                m.notes->setText(QStringLiteral("x"));
+                m.notes->newNote(QStringLiteral("y"));
+                QVERIFY(m.notes->deleteCurrent());
+                QVERIFY(m.notes->deleteCurrent());
+                break;
+            case Kind::canvas:
+                for (const CanvasDoc& doc : m.canvas->docs())
+                    QVERIFY(doc.id != id);
+                change(m, *data.defaults, Kind::canvas, QStringLiteral("x"));
+                m.canvas->newCanvas();
+                QVERIFY(m.canvas->deleteCurrent());
+                QVERIFY(m.canvas->deleteCurrent());
+                break;
+            case Kind::preferences: break;
+            }
+        }
+        QCOMPARE(QFileInfo(big).size(), readerTakes + 1);
+        QCOMPARE(QFileInfo(big).lastModified(), modified);
+        QVERIFY(!data.trashed.contains(big));
     }
 
     // A long stroke written as drawn (thousandths), then dragged a little

@@ -8,6 +8,7 @@
 #include "sheet/engine/Evaluator.h"
 #include "sheet/engine/Sorting.h"
 
+#include <QSet>
 #include <QStringBuilder>
 
 #include <cmath>
@@ -85,12 +86,17 @@ void SheetStore::load(const QString& dataDirectory)
 
     // Sheets are listed in the order they were made; the file's name plays no
     // part (a sheet's identity is the one inside it).
+    QSet<QUuid> unwritable;
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
         const SafeFile::ReadResult bytes = DocumentFolder::read(entry, SheetFile::kMaxFileBytes);
-        if (!bytes)
-            continue;
-        // An unreadable file is skipped and left exactly where it is.
-        if (std::optional<Sheet> sheet = SheetFile::decode(*bytes)) {
+        std::optional<Sheet> sheet = bytes ? SheetFile::decode(*bytes) : std::nullopt;
+        // An unreadable file is skipped and left exactly where it is. When it
+        // is named by an id, a save of that id would write over it: a sheet
+        // of that id read from another file stays out of this run.
+        if (const std::optional<QUuid> own =
+                m_folder.unreadableOwnFile(entry, bytes, sheet ? std::optional(sheet->id) : std::nullopt))
+            unwritable.insert(*own);
+        if (sheet) {
             // Read from a file of another name (a copy): deleting the sheet
             // retires that file too, or the sheet would come back.
             if (entry.path != m_folder.filePath(DocumentId::text(sheet->id)))
@@ -99,6 +105,9 @@ void SheetStore::load(const QString& dataDirectory)
         }
     }
     m_sheets.append(unmigrated);
+    m_sheets.removeIf([&unwritable](const Sheet& sheet) { return unwritable.contains(sheet.id); });
+    for (const QUuid& id : std::as_const(unwritable))
+        m_otherFiles.remove(id);
 
     if (m_sheets.isEmpty())
         m_sheets.append(sampleSheet());
