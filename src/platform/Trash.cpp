@@ -114,26 +114,29 @@ QByteArray diskTop(const QByteArray& folder)
     return top;
 }
 
+// A Trash folder of this user's own, made when missing: never one that is a
+// link or belongs to someone else, who could then read what is trashed.
+bool ownTrashFolder(const QByteArray& path)
+{
+    struct stat st = {};
+    return makeTrashFolder(path) == 0 && ::lstat(path.constData(), &st) == 0 && st.st_uid == ::getuid();
+}
+
 // The disk's own Trash for this user: "<top>/.Trash/<uid>" when an
 // administrator made "<top>/.Trash" a real sticky folder, else
-// "<top>/.Trash-<uid>", made when missing. Nothing when neither can be used.
+// "<top>/.Trash-<uid>". Nothing when neither can be used.
 std::optional<QByteArray> diskTrash(const QByteArray& top)
 {
     const QByteArray base = top == "/" ? QByteArray() : top;
     const QByteArray uid = QByteArray::number(::getuid());
     const QByteArray shared = base + "/.Trash";
     struct stat st = {};
-    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const QByteArray own = shared + '/' + uid;
-        if (makeTrashFolder(own) == 0)
-            return own;
-    }
-    const QByteArray own = base + "/.Trash-" + uid;
-    if (makeTrashFolder(own) != 0)
-        return std::nullopt;
-    if (::lstat(own.constData(), &st) != 0 || st.st_uid != ::getuid())
-        return std::nullopt;
-    return own;
+    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)
+        && ownTrashFolder(shared + '/' + uid))
+        return shared + '/' + uid;
+    if (ownTrashFolder(base + "/.Trash-" + uid))
+        return base + "/.Trash-" + uid;
+    return std::nullopt;
 }
 
 } // namespace
