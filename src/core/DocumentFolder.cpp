@@ -59,9 +59,9 @@ std::optional<QUuid> DocumentFolder::unreadableOwnFile(const Entry& entry, const
     if (!named || entry.path != filePath(DocumentId::text(*named)))
         return std::nullopt;
     // A folder or device in its place is never written over anyway.
-    const bool inTheWay = bytes ? readId != named
-                                : bytes.error == SafeFile::ReadError::tooLarge
-                                      || bytes.error == SafeFile::ReadError::unreadable;
+    const bool inTheWay =
+        bytes ? readId != named
+              : bytes.error == SafeFile::ReadError::tooLarge || bytes.error == SafeFile::ReadError::unreadable;
     return inTheWay ? named : std::nullopt;
 }
 

@@ -169,9 +169,9 @@ void Defaults::save()
     // The unreadable file is kept whole: never written over, and the
     // change counts as a failed write.
     const SafeFile::WriteResult result =
-        m_unreadable && !setAside() ? SafeFile::WriteResult {SafeFile::WriteError::failed}
-                                    : SafeFile::writeWithin(kMaxFileBytes, m_path,
-                                                            QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+        m_unreadable && !setAside()
+            ? SafeFile::WriteResult {SafeFile::WriteError::failed}
+            : SafeFile::writeWithin(kMaxFileBytes, m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
     if (m_observer)
         m_observer(result);
 }

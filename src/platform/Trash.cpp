@@ -8,9 +8,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <optional>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -93,8 +93,8 @@ private Q_SLOTS:
         const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
         QVERIFY(QDir().mkpath(trash + "/files"));
         data.write(QDir(data.path()).relativeFilePath(trash + "/info"), "in the way");
-        const auto model = std::make_unique<AppModel>(*data.defaults, [&data] { return data.path(); }, true,
-                                                      &Trash::moveToTrash);
+        const auto model = std::make_unique<AppModel>(
+            *data.defaults, [&data] { return data.path(); }, true, &Trash::moveToTrash);
         AppModel& m = *model;
         const QString file = makeDocument(m, kind);
         const QByteArray bytes = contents(file);
@@ -160,7 +160,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(trash + "/files"));
         data.write(QDir(data.path()).relativeFilePath(trash + "/info"), "in the way");
         data.write("To Do.json", "[{\"id\": damaged");
-        AppModel m(*data.defaults, [&data] { return data.path(); }, true, &Trash::moveToTrash);
+        AppModel m(
+            *data.defaults, [&data] { return data.path(); }, true, &Trash::moveToTrash);
         QElapsedTimer timer;
         timer.start();
         m.todo->add(QStringLiteral("Tea"));

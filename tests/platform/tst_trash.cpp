@@ -54,7 +54,8 @@ private Q_SLOTS:
         const Trash::Result result =
             Trash::moveInto(path, trash, QFile::encodeName(path), [&](const QString& infoPath) {
                 infoSeen = contents(infoPath);
-                fileStillThere = QFileInfo::exists(path) && !QFileInfo::exists(trash + QStringLiteral("/files/a b%c.json"));
+                fileStillThere =
+                    QFileInfo::exists(path) && !QFileInfo::exists(trash + QStringLiteral("/files/a b%c.json"));
             });
         QVERIFY(result);
         QVERIFY(fileStillThere);
@@ -62,8 +63,8 @@ private Q_SLOTS:
         const QByteArray head = "[Trash Info]\nPath=" + encoded + "\nDeletionDate=";
         QVERIFY2(infoSeen.startsWith(head), infoSeen.constData());
         QVERIFY(infoSeen.endsWith('\n'));
-        const QDateTime deleted = QDateTime::fromString(
-            QString::fromLatin1(infoSeen.split('=').last().trimmed()), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+        const QDateTime deleted = QDateTime::fromString(QString::fromLatin1(infoSeen.split('=').last().trimmed()),
+                                                        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
         QVERIFY(deleted.isValid());
         QVERIFY(qAbs(deleted.secsTo(QDateTime::currentDateTime())) < 60);
 

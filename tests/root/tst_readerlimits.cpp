@@ -27,9 +27,7 @@ QByteArray contents(const QString& path)
 QString change(AppModel& m, Defaults& defaults, Kind kind, const QString& text)
 {
     switch (kind) {
-    case Kind::sheet:
-        m.sheets->set(QStringLiteral("A1"), text);
-        return m.sheets->filePath(m.sheets->currentID());
+    case Kind::sheet: m.sheets->set(QStringLiteral("A1"), text); return m.sheets->filePath(m.sheets->currentID());
     case Kind::note: m.notes->setText(text); return m.notes->notePath(m.notes->currentID());
     case Kind::canvas:
         m.canvas->update(true, [&text](CanvasDoc& doc) {
@@ -95,7 +93,8 @@ private Q_SLOTS:
         // The next start shows the version kept.
         f.model.reset();
         Defaults defaults(f.defaults.filePath());
-        AppModel again(defaults, [path = f.data.path()] { return path; }, true, f.data.trash());
+        AppModel again(
+            defaults, [path = f.data.path()] { return path; }, true, f.data.trash());
         again.canvas->finishLoading();
         QCOMPARE(shown(again, defaults, kind), QStringLiteral("kept"));
     }
@@ -151,7 +150,8 @@ private Q_SLOTS:
         }
 
         {
-            AppModel m(*data.defaults, [&data] { return data.path(); }, true, data.trash());
+            AppModel m(
+                *data.defaults, [&data] { return data.path(); }, true, data.trash());
             m.canvas->finishLoading();
             switch (kind) {
             case Kind::sheet:

@@ -135,8 +135,9 @@ QString SheetStore::filePath(const QUuid& id) const
 SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
 {
     const std::optional<QByteArray> bytes = SheetFile::encode(sheet);
-    const SafeFile::WriteResult result = bytes ? m_folder.write(DocumentId::text(sheet.id), *bytes, SheetFile::kMaxFileBytes)
-                                               : SafeFile::WriteResult {SafeFile::WriteError::failed};
+    const SafeFile::WriteResult result =
+        bytes ? m_folder.write(DocumentId::text(sheet.id), *bytes, SheetFile::kMaxFileBytes)
+              : SafeFile::WriteResult {SafeFile::WriteError::failed};
     Q_EMIT writeFinished(filePath(sheet.id), sheet.name, result);
     return result;
 }

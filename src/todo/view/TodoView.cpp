@@ -1,14 +1,14 @@
 #include "todo/view/TodoView.h"
 
-#include "root/AppModel.h"
 #include "panel/CardStyle.h"
 #include "panel/ClearButton.h"
 #include "panel/KitSupport.h"
 #include "panel/PageStyle.h"
 #include "panel/PanelHeader.h"
-#include "todo/TodoStore.h"
 #include "panel/SymbolButton.h"
 #include "platform/Fonts.h"
+#include "root/AppModel.h"
+#include "todo/TodoStore.h"
 #include "todo/view/TimeCard.h"
 #include "todo/view/TodoList.h"
 

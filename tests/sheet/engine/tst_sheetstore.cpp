@@ -398,7 +398,7 @@ void TestSheetStore::addAndDeleteSheets()
     // The file it was read from goes, whatever its name, or the sheet
     // would come back at the next start.
     QVERIFY(store->deleteCurrent());
-    QCOMPARE(f.trashed, QStringList{f.sheetsFolder() + "/a.json"});
+    QCOMPARE(f.trashed, QStringList {f.sheetsFolder() + "/a.json"});
     QVERIFY(!f.exists(QUuid::fromString(kA)));
     QCOMPARE(store->sheets().size(), 1);
     store->addSheet();
