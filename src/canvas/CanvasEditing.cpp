@@ -33,15 +33,14 @@ QPointF lineDirection(const CanvasItem& item)
     return {item.w / length, item.h / length};
 }
 
-// The rewritten stroke: every point as exactly two numbers.
+// The rewritten stroke: every point as exactly two numbers, kept as drawn
+// ones are.
 QList<CanvasPoint> mappedPoints(const QList<CanvasPoint>& points, auto map)
 {
     QList<CanvasPoint> out;
     out.reserve(points.size());
-    for (const CanvasPoint& p : points) {
-        const QPointF q = map(p.toPointF());
-        out.append(CanvasPoint {q.x(), q.y(), {}});
-    }
+    for (const CanvasPoint& p : points)
+        out.append(strokePoint(map(p.toPointF())));
     return out;
 }
 
@@ -120,6 +119,11 @@ QPointF turned(QPointF p, QPointF c, double degrees)
 double roundedToThousandths(double v)
 {
     return std::round(v * 1000) / 1000;
+}
+
+CanvasPoint strokePoint(QPointF p)
+{
+    return {roundedToThousandths(p.x()), roundedToThousandths(p.y()), {}};
 }
 
 QPointF resizeHandle(const CanvasItem& item)

@@ -83,4 +83,9 @@ QPointF turned(QPointF p, QPointF c, double degrees);
 // Halves away from zero, then to thousandths, as the snapping stores values.
 double roundedToThousandths(double v);
 
+// A stroke point as strokes keep it, drawn or moved: to thousandths of a
+// point, which no screen shows, so a file holds a few digits a number
+// instead of seventeen and a long stroke stays within what the reader takes.
+CanvasPoint strokePoint(QPointF p);
+
 } // namespace CanvasEditing

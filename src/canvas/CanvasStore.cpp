@@ -86,6 +86,13 @@ bool CanvasStore::writeAgain(const QString& file)
     return false;
 }
 
+void CanvasStore::keepOut(const QUuid& id)
+{
+    m_unwritable.insert(id);
+    m_otherFiles.remove(id);
+    m_docs.removeIf([&id](const CanvasDoc& doc) { return doc.id == id; });
+}
+
 qsizetype CanvasStore::indexOf(const QUuid& id) const
 {
     for (qsizetype i = 0; i < m_docs.size(); ++i) {
@@ -103,6 +110,8 @@ void CanvasStore::place(const QString& path, CanvasDoc doc)
 {
     m_folderGaveCanvas = true;
     const QUuid id = doc.id;
+    if (m_unwritable.contains(id))
+        return;
     const bool ownFile = path == m_folder.filePath(DocumentId::text(id));
     const qsizetype at = indexOf(id);
     if (at < 0) {
@@ -144,8 +153,11 @@ void CanvasStore::takeLoaded()
         }
         // Unreadable, or holding another canvas than its name says: the
         // placeholder goes. An unreadable file is left exactly where it is,
-        // and no canvas of its id is left to write it.
-        if (job.placeholder)
+        // and no canvas of its id is left to write it, not even one read
+        // from a copy.
+        if (!job.fileId.isNull() && job.path == m_folder.filePath(DocumentId::text(job.fileId)))
+            keepOut(job.fileId);
+        else if (job.placeholder)
             m_docs.removeAt(indexOf(job.fileId));
         if (one.doc)
             place(job.path, std::move(*one.doc));
@@ -192,10 +204,12 @@ void CanvasStore::load(const QString& dataDirectory)
             continue;
         }
         const SafeFile::ReadResult bytes = DocumentFolder::read(entry, CanvasFile::kMaxFileBytes);
-        if (!bytes)
-            continue;
+        std::optional<CanvasDoc> doc = bytes ? CanvasFile::decode(*bytes) : std::nullopt;
         // An unreadable file is skipped and left exactly where it is.
-        if (std::optional<CanvasDoc> doc = CanvasFile::decode(*bytes))
+        if (const std::optional<QUuid> own =
+                m_folder.unreadableOwnFile(entry, bytes, doc ? std::optional(doc->id) : std::nullopt))
+            keepOut(*own);
+        if (doc)
             place(entry.path, std::move(*doc));
     }
     m_pendingLoads = later.size();
@@ -378,23 +392,27 @@ void CanvasStore::rename(const QString& name)
     update(true, [&](CanvasDoc& doc) { doc.name = trimmed; });
 }
 
-void CanvasStore::deleteCurrent()
+Trash::Result CanvasStore::deleteCurrent()
 {
     const QUuid id = m_currentID;
     if (isLoading(id))
-        return;
+        return {};
     // A write still under way would bring the file back after the move.
     finishWrites();
-    // A failed move does not stop the deletion.
-    m_folder.moveToTrash(DocumentId::text(id));
-    for (const QString& path : m_otherFiles.take(id))
-        m_folder.trashFile(path);
+    QStringList others = m_otherFiles.take(id);
+    const Trash::Result moved = m_folder.trashDocument(DocumentId::text(id), others);
+    if (!moved) {
+        if (!others.isEmpty())
+            m_otherFiles.insert(id, others);
+        return moved;
+    }
     m_docs.removeIf([&](const CanvasDoc& doc) { return doc.id == id; });
     if (m_docs.isEmpty())
         m_docs.append(makeCanvasDoc(QStringLiteral("Canvas 1")));
     Q_EMIT docsChanged();
     setCurrentID(m_docs.first().id);
     save(m_docs.first());
+    return {};
 }
 
 QImage CanvasStore::image(const QString& name)

@@ -94,8 +94,9 @@ public:
     // to the trash and removes it (not while it is loading); the first
     // remaining canvas becomes current
     // and is saved. Deleting the last one leaves a fresh "Canvas 1". Pictures
-    // stay in the folder.
-    void deleteCurrent();
+    // stay in the folder. A file that can't be moved keeps the canvas, in
+    // the store and on disk, and the result says why.
+    Trash::Result deleteCurrent();
 
     // The picture an image item names, or a null image; see CanvasPictureCache.
     QImage image(const QString& name);
@@ -137,6 +138,9 @@ private:
     void report(const CanvasWriter::Outcome& outcome);
     // Takes a canvas read from `path` into the list, once per id.
     void place(const QString& path, CanvasDoc doc);
+    // The canvas's own file could not be read as it: a save of the id would
+    // write over it, so no canvas of that id is taken in this run.
+    void keepOut(const QUuid& id);
     qsizetype indexOf(const QUuid& id) const;
     void reportWrites();
     CanvasDoc* editableCurrent();
@@ -149,6 +153,8 @@ private:
     // Files each canvas was read from besides "<ID>.json" (a copied file that
     // holds the same id), so deleting the canvas retires them too.
     QHash<QUuid, QStringList> m_otherFiles;
+    // Ids whose own file is there but can't be read as them.
+    QSet<QUuid> m_unwritable;
     CanvasPictureCache m_pictures;
     int m_writes = 0;
     // After the folder, which it writes into.

@@ -59,8 +59,8 @@ CanvasWriter::Outcome CanvasWriter::writeNow(const DocumentFolder& folder, const
     const std::optional<QByteArray> bytes = CanvasFile::encode(doc);
     // A canvas holding a number JSON can't carry is refused whole; its old
     // file stays.
-    const SafeFile::WriteResult result =
-        bytes ? folder.write(id, *bytes) : SafeFile::WriteResult {SafeFile::WriteError::failed};
+    const SafeFile::WriteResult result = bytes ? folder.write(id, *bytes, CanvasFile::kMaxFileBytes)
+                                               : SafeFile::WriteResult {SafeFile::WriteError::failed};
     return {folder.filePath(id), doc.name, result};
 }
 

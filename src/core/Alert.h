@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Trash.h"
+
 #include <QString>
 
 // What a tool tells or asks the user in a small window: a fixed title and an
@@ -13,4 +15,7 @@ struct Alert {
     // quotes) over the tool's message.
     static Alert deleteQuestion(const QString& documentName,
                                 const QString& message = QStringLiteral("This can't be undone."));
+    // A delete the Trash refused: "The <kind> couldn't be moved to the
+    // Trash" over why, and that the document is still there.
+    static Alert trashFailed(const QString& kind, const Trash::Result& result);
 };

@@ -1,5 +1,6 @@
 #include "core/DocumentFolder.h"
 
+#include "core/DocumentId.h"
 #include "platform/FileDates.h"
 #include "platform/FileNames.h"
 
@@ -51,18 +52,32 @@ SafeFile::ReadResult DocumentFolder::read(const Entry& entry, qint64 maxBytes)
     return SafeFile::read(entry.path, maxBytes);
 }
 
-SafeFile::WriteResult DocumentFolder::write(const QString& id, const QByteArray& bytes) const
+std::optional<QUuid> DocumentFolder::unreadableOwnFile(const Entry& entry, const SafeFile::ReadResult& bytes,
+                                                       const std::optional<QUuid>& readId) const
 {
-    return SafeFile::write(filePath(id), bytes);
+    const std::optional<QUuid> named = DocumentId::read(entry.id);
+    if (!named || entry.path != filePath(DocumentId::text(*named)))
+        return std::nullopt;
+    // A folder or device in its place is never written over anyway.
+    const bool inTheWay =
+        bytes ? readId != named
+              : bytes.error == SafeFile::ReadError::tooLarge || bytes.error == SafeFile::ReadError::unreadable;
+    return inTheWay ? named : std::nullopt;
 }
 
-QStringList DocumentFolder::migrate(const QString& legacyPath, const QList<LegacyDocument>& documents) const
+SafeFile::WriteResult DocumentFolder::write(const QString& id, const QByteArray& bytes, qint64 maxBytes) const
+{
+    return SafeFile::writeWithin(maxBytes, filePath(id), bytes);
+}
+
+QStringList DocumentFolder::migrate(const QString& legacyPath, const QList<LegacyDocument>& documents,
+                                    qint64 maxBytes) const
 {
     QStringList missing;
     for (const LegacyDocument& document : documents) {
         const QString path = filePath(document.id);
         // Something that is not a file (a folder in the way) is no document.
-        if (QFileInfo(path).isFile() || write(document.id, document.bytes))
+        if (QFileInfo(path).isFile() || write(document.id, document.bytes, maxBytes))
             continue;
         missing << document.id;
     }
@@ -71,12 +86,29 @@ QStringList DocumentFolder::migrate(const QString& legacyPath, const QList<Legac
     return missing;
 }
 
-bool DocumentFolder::moveToTrash(const QString& id) const
+Trash::Result DocumentFolder::moveToTrash(const QString& id) const
 {
     return trashFile(filePath(id));
 }
 
-bool DocumentFolder::trashFile(const QString& path) const
+Trash::Result DocumentFolder::trashDocument(const QString& id, QStringList& otherFiles) const
 {
-    return m_trash ? m_trash(path) : false;
+    const auto present = [](const QString& path) {
+        const QFileInfo file(path);
+        return file.exists() || file.isSymLink();
+    };
+    while (!otherFiles.isEmpty()) {
+        if (present(otherFiles.first())) {
+            if (Trash::Result moved = trashFile(otherFiles.first()); !moved)
+                return moved;
+        }
+        otherFiles.removeFirst();
+    }
+    // A document never written has no file to move.
+    return present(filePath(id)) ? moveToTrash(id) : Trash::Result();
+}
+
+Trash::Result DocumentFolder::trashFile(const QString& path) const
+{
+    return m_trash ? m_trash(path) : Trash::Result(Trash::Failure::noTrash);
 }

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "platform/SafeFile.h"
+#include "platform/Trash.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
+#include <optional>
 
 // Moves a file out of the way (to the desktop Trash, or in a test run to a
-// folder of its own); true when it was moved. Stores are handed one, so a
-// test can watch what a store throws away.
-using TrashFunction = std::function<bool(const QString& path)>;
+// folder of its own); the result says whether it was moved, and if not why.
+// Stores are handed one, so a test can watch what a store throws away.
+using TrashFunction = std::function<Trash::Result(const QString& path)>;
 
 // A folder of documents, one file each, named by the document's identifier
 // and the folder's extension ("<ID>.json", "<ID>.md"). It lists, reads,
@@ -60,11 +63,19 @@ public:
     // One document's bytes: only a regular file of at most maxBytes. A file
     // that can't be read is the caller's to skip; it stays where it is.
     static SafeFile::ReadResult read(const Entry& entry, qint64 maxBytes);
+    // The id an entry's file is named by, when a save of that id would write
+    // over the file although it was not read as that document (too large,
+    // damaged, another document inside: `readId` is the id read from it, if
+    // any). The store then takes no document of that id in this run, not
+    // even from a copy, so the file stays exactly as it is.
+    std::optional<QUuid> unreadableOwnFile(const Entry& entry, const SafeFile::ReadResult& bytes,
+                                           const std::optional<QUuid>& readId) const;
 
     // Writes a document's file whole and atomically, creating the folder when
     // it is missing; on failure any earlier file stays whole. The document
-    // keeps its creation date across rewrites.
-    SafeFile::WriteResult write(const QString& id, const QByteArray& bytes) const;
+    // keeps its creation date across rewrites. A document larger than
+    // maxBytes, what its reader takes, is not written (tooLarge).
+    SafeFile::WriteResult write(const QString& id, const QByteArray& bytes, qint64 maxBytes) const;
 
     // One document of the single file earlier versions kept, encoded the way
     // this folder's files are.
@@ -78,13 +89,20 @@ public:
     // have been edited since), and the legacy file goes to the trash only
     // once every document is on disk: a migration cut short by a full disk
     // carries on at the next start instead of leaving the rest behind.
-    QStringList migrate(const QString& legacyPath, const QList<LegacyDocument>& documents) const;
+    QStringList migrate(const QString& legacyPath, const QList<LegacyDocument>& documents, qint64 maxBytes) const;
 
     // Moves a document's file to the trash; true when it was moved.
-    bool moveToTrash(const QString& id) const;
+    Trash::Result moveToTrash(const QString& id) const;
+    // Moves every file of a document to the trash, each only when it is
+    // there: the other files it was read from (copies holding its id) first,
+    // its own file last. The first that can't be moved stops it and is the
+    // answer; as the own file is still in place then, the document comes
+    // back at the next start, so the caller keeps it. `otherFiles` is left
+    // with the ones not moved.
+    Trash::Result trashDocument(const QString& id, QStringList& otherFiles) const;
     // Any other file the store retires, such as the single file of earlier
     // versions beside the folder.
-    bool trashFile(const QString& path) const;
+    Trash::Result trashFile(const QString& path) const;
 
 private:
     QString m_path;

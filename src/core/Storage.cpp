@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,21 +136,25 @@ Defaults& defaults()
     return *store;
 }
 
-bool moveToTrash(const QString& path)
+Trash::Result moveToTrash(const QString& path)
 {
     if (!isTesting())
         return Trash::moveToTrash(path);
     return moveToTestTrash(dataDirectory(), path);
 }
 
-bool moveToTestTrash(const QString& dataDirectory, const QString& path)
+Trash::Result moveToTestTrash(const QString& dataDirectory, const QString& path)
 {
     const QString trash = dataDirectory + QStringLiteral("/Trash (test)");
-    QDir().mkpath(trash);
+    const int folderError = SafeFile::makeFolders(trash);
     if (!QFileInfo::exists(path))
-        return false;
-    return QFile::rename(path,
-                         trash + QLatin1Char('/') + DocumentId::make() + QLatin1Char('-') + QFileInfo(path).fileName());
+        return Trash::Failure::missing;
+    if (folderError != 0)
+        return {Trash::Failure::noTrash, folderError};
+    const QString target = trash + u'/' + DocumentId::make() + u'-' + QFileInfo(path).fileName();
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
+        return {Trash::Failure::notMoved, errno};
+    return {};
 }
 
 } // namespace Storage

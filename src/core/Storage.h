@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Trash.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,10 +40,10 @@ Defaults& defaults();
 
 // Ordinary runs use the freedesktop Trash; test runs move the file into
 // "Trash (test)" of the data directory, named "<UUID>-<file name>".
-bool moveToTrash(const QString& path);
+Trash::Result moveToTrash(const QString& path);
 // The test runs' trash for a given data directory (the folder is created when
-// missing); false when there is no such file or it could not be moved.
-bool moveToTestTrash(const QString& dataDirectory, const QString& path);
+// missing); a failure when there is no such file or it could not be moved.
+Trash::Result moveToTestTrash(const QString& dataDirectory, const QString& path);
 
 inline constexpr const char* kTestSuite = "com.quorvel.Tindelle.tests";
 inline constexpr const char* kUserSuite = "com.quorvel.Tindelle";

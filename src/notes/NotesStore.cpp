@@ -132,6 +132,12 @@ void NotesStore::writeCurrentKey()
 bool NotesStore::writeNote(Note& note)
 {
     const QString path = notePath(note.id);
+    // A note its reader would refuse is not written: the file stays as it
+    // was, and the note as it is here.
+    if (note.text.toUtf8().size() > kMaxNoteBytes) {
+        Q_EMIT writeFinished(path, note.title(), SafeFile::WriteResult {SafeFile::WriteError::tooLarge});
+        return false;
+    }
     const auto known = m_synced.constFind(note.id);
     const std::optional<QByteArray> knownBytes =
         known == m_synced.cend() ? std::nullopt : std::optional<QByteArray>(known->bytes);
@@ -195,7 +201,7 @@ void NotesStore::keepAside(const Note& note, const QString& path)
         const QString aside = m_folder.filePath(id);
         if (QFileInfo::exists(aside) || !QFile::rename(path, aside))
             continue;
-        const bool inTrash = m_folder.trashFile(aside);
+        const bool inTrash = bool(m_folder.trashFile(aside));
         Q_EMIT outsideVersionKeptAside(note.title(), aside, inTrash);
         return;
     }
@@ -358,7 +364,7 @@ void NotesStore::saveNames(const QString& changed)
             names.insert(note.id, *note.name);
     }
     const SafeFile::WriteResult result =
-        SafeFile::write(namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact));
+        SafeFile::writeWithin(kMaxNamesBytes, namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact));
     m_namesUnsaved = !result;
     Q_EMIT writeFinished(namesPath(), changed, result);
 }
@@ -380,18 +386,19 @@ bool NotesStore::writeAgain(const QString& file)
     return false;
 }
 
-NotesStore::DeleteOutcome NotesStore::deleteCurrent()
+Trash::Result NotesStore::deleteCurrent()
 {
     const QString id = current().id;
     // A file that never reached the disk has nothing to move.
-    if (QFileInfo::exists(notePath(id)) && !m_folder.moveToTrash(id))
-        return DeleteOutcome::trashFailed;
+    QStringList noOtherFiles;
+    if (Trash::Result moved = m_folder.trashDocument(id, noOtherFiles); !moved)
+        return moved;
     m_notes.removeIf([&id](const Note& note) { return note.id == id; });
     m_synced.remove(id);
     saveNames();
     if (m_notes.isEmpty()) {
         newNote(QStringLiteral("# "));
-        return DeleteOutcome::moved;
+        return {};
     }
     Q_EMIT notesChanged();
     const bool changed = m_currentID != m_notes.first().id;
@@ -400,5 +407,5 @@ NotesStore::DeleteOutcome NotesStore::deleteCurrent()
     watchCurrent();
     if (changed)
         Q_EMIT currentIDChanged();
-    return DeleteOutcome::moved;
+    return {};
 }

@@ -72,13 +72,10 @@ public:
     // failed), the way a change would; false when nothing is kept there.
     bool writeAgain(const QString& file);
 
-    enum class DeleteOutcome {
-        moved,
-        // The file could not be moved to the Trash: the note, its name and
-        // the current note are kept.
-        trashFailed,
-    };
-    DeleteOutcome deleteCurrent();
+    // Moves the current note's file to the Trash and removes the note. When
+    // the file could not be moved, the note, its name and the current note
+    // are kept, and the result says why.
+    Trash::Result deleteCurrent();
 
 Q_SIGNALS:
     // The list, a note's text or a name changed.

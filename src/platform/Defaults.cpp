@@ -12,7 +12,6 @@
 
 namespace {
 // Preferences are a handful of small values; anything bigger is not ours.
-constexpr qint64 kMaxDefaultsBytes = 8'000'000;
 
 bool isSpace(char c)
 {
@@ -77,7 +76,7 @@ Defaults::Defaults(QString filePath)
 
 void Defaults::load()
 {
-    const SafeFile::ReadResult bytes = SafeFile::read(m_path, kMaxDefaultsBytes);
+    const SafeFile::ReadResult bytes = SafeFile::read(m_path, kMaxFileBytes);
     if (!bytes) {
         // Nothing there is a fresh start, and a FIFO or folder is left alone
         // (the writes fail on it); a file too large or barred from reading
@@ -170,8 +169,9 @@ void Defaults::save()
     // The unreadable file is kept whole: never written over, and the
     // change counts as a failed write.
     const SafeFile::WriteResult result =
-        m_unreadable && !setAside() ? SafeFile::WriteResult {SafeFile::WriteError::failed}
-                                    : SafeFile::write(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+        m_unreadable && !setAside()
+            ? SafeFile::WriteResult {SafeFile::WriteError::failed}
+            : SafeFile::writeWithin(kMaxFileBytes, m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
     if (m_observer)
         m_observer(result);
 }

@@ -20,6 +20,10 @@
 class Defaults
 {
 public:
+    // Larger files are not read (and are set aside before a write), and
+    // nothing larger is written.
+    static constexpr qint64 kMaxFileBytes = 8'000'000;
+
     // The file lives in the user's configuration folder, named after the suite.
     static QString suitePath(const QString& suiteName);
 

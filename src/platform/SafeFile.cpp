@@ -157,6 +157,13 @@ WriteResult write(const QString& path, const QByteArray& bytes, Folders folders)
     return {};
 }
 
+WriteResult writeWithin(qint64 maxBytes, const QString& path, const QByteArray& bytes, Folders folders)
+{
+    if (bytes.size() > maxBytes)
+        return {WriteError::tooLarge};
+    return write(path, bytes, folders);
+}
+
 QString errorWords(int osError)
 {
     switch (osError) {
@@ -182,6 +189,8 @@ QString errorWords(int osError)
 QString reason(const WriteResult& result)
 {
     QString sentence;
+    if (result.error == WriteError::tooLarge)
+        return QStringLiteral("The document is too large to save; its last saved version is kept.");
     if (result.osError != 0)
         sentence = errorWords(result.osError);
     else if (result.error == WriteError::notRegular)

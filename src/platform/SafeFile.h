@@ -38,6 +38,9 @@ enum class WriteError {
     noFolder,
     // Opening, writing or the final rename failed; an earlier file stays whole.
     failed,
+    // Larger than the document's reader takes: written, it would be lost at
+    // the next start, so it is not written and the earlier file stays.
+    tooLarge,
 };
 
 struct WriteResult {
@@ -67,6 +70,10 @@ int makeFolders(const QString& path);
 // FileDates), so documents listed by creation keep their order across saves.
 enum class Folders { create, mustExist };
 WriteResult write(const QString& path, const QByteArray& bytes, Folders folders = Folders::create);
+// write(), for a document whose reader takes at most maxBytes: anything
+// larger is refused as tooLarge before a byte is written.
+WriteResult writeWithin(qint64 maxBytes, const QString& path, const QByteArray& bytes,
+                        Folders folders = Folders::create);
 
 // Another program (a sync client, an editor, a shell) may write the same file
 // at any moment: by renaming its own file over it, or by rewriting,

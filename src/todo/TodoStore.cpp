@@ -13,10 +13,11 @@
 #include <algorithm>
 #include <utility>
 
-TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell* bell, Clock clock,
-                     QObject* parent)
+TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell* bell, Clock clock, QObject* parent,
+                     Limits limits)
     : QObject(parent)
     , m_file(dataDirectory + QStringLiteral("/To Do.json"))
+    , m_limits(limits)
     , m_trash(std::move(trash))
     , m_bell(bell)
     , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc))
@@ -42,6 +43,12 @@ TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell
     watch();
 }
 
+TodoStore::~TodoStore()
+{
+    if (m_loader.joinable())
+        m_loader.join();
+}
+
 void TodoStore::watch()
 {
     const QString folder = QFileInfo(m_file).absolutePath();
@@ -58,6 +65,9 @@ bool TodoStore::catchUp()
 
 bool TodoStore::reread(bool byContent)
 {
+    // The loader reads the file; what changed since is looked at after.
+    if (m_loading)
+        return false;
     const FileStamp now = fileStamp(m_file);
     if (now == m_known && !byContent)
         return false;
@@ -65,7 +75,7 @@ bool TodoStore::reread(bool byContent)
     // Gone from outside: the list stays, and the next change writes it again.
     if (!now.exists)
         return false;
-    const SafeFile::ReadResult bytes = SafeFile::read(m_file, kMaxFileBytes);
+    const SafeFile::ReadResult bytes = SafeFile::read(m_file, m_limits.maxFileBytes);
     if (bytes) {
         if (m_knownBytes && *bytes == *m_knownBytes)
             return false;
@@ -73,10 +83,15 @@ bool TodoStore::reread(bool byContent)
     }
     bool repaired = false;
     std::optional<QList<TodoItem>> read = readList(bytes, repaired);
+    setReadiness(false, !bytes && bytes.error == SafeFile::ReadError::tooLarge);
     // Unreadable now (damaged, or caught half written): the list on screen
-    // stays, and the file's bytes are kept aside before the next write.
-    if (!read)
+    // stays, and the file's bytes are kept aside before the next write. Too
+    // large now: nothing of it is shown or written over.
+    if (!read) {
+        if (m_tooLarge)
+            setItems({});
         return false;
+    }
     const QList<TodoItem> known = std::exchange(m_knownItems, *read);
     takeOutside(known, *read);
     m_recent.add(*read);
@@ -127,14 +142,71 @@ QList<TodoItem> TodoStore::defaultItems()
 
 void TodoStore::load()
 {
-    bool repaired = false;
     // Taken before reading: a change landing meanwhile shows as one later.
     m_known = fileStamp(m_file);
-    const SafeFile::ReadResult bytes = SafeFile::read(m_file, kMaxFileBytes);
+    const QFileInfo info(m_file);
+    if (info.isFile() && info.size() > m_limits.loadAtOnceBytes && info.size() <= m_limits.maxFileBytes) {
+        m_loading = true;
+        m_loader = std::thread([this, path = m_file, cap = m_limits.maxFileBytes] {
+            SafeFile::ReadResult bytes = SafeFile::read(path, cap);
+            TodoFileContents contents = bytes ? readTodoFile(*bytes) : TodoFileContents {};
+            {
+                std::lock_guard lock(m_loadedMutex);
+                m_loaded.emplace(std::move(bytes), std::move(contents));
+            }
+            QMetaObject::invokeMethod(this, &TodoStore::takeLoaded, Qt::QueuedConnection);
+        });
+        return;
+    }
+    const SafeFile::ReadResult bytes = SafeFile::read(m_file, m_limits.maxFileBytes);
+    take(bytes, bytes ? readTodoFile(*bytes) : TodoFileContents {});
+}
+
+void TodoStore::finishLoading()
+{
+    if (m_loader.joinable())
+        m_loader.join();
+    takeLoaded();
+}
+
+void TodoStore::takeLoaded()
+{
+    std::optional<std::pair<SafeFile::ReadResult, TodoFileContents>> loaded;
+    {
+        std::lock_guard lock(m_loadedMutex);
+        loaded.swap(m_loaded);
+    }
+    if (!loaded)
+        return;
+    if (m_loader.joinable())
+        m_loader.join();
+    const QList<TodoItem> before = m_items;
+    m_loading = false;
+    take(loaded->first, loaded->second);
+    if (m_items != before)
+        Q_EMIT itemsChanged();
+    Q_EMIT readinessChanged();
+}
+
+void TodoStore::setReadiness(bool loading, bool tooLarge)
+{
+    if (loading == m_loading && tooLarge == m_tooLarge)
+        return;
+    m_loading = loading;
+    m_tooLarge = tooLarge;
+    Q_EMIT readinessChanged();
+}
+
+void TodoStore::take(const SafeFile::ReadResult& bytes, const TodoFileContents& contents)
+{
     if (bytes)
         m_knownBytes = *bytes;
-    std::optional<QList<TodoItem>> read = readList(bytes, repaired);
-    m_items = read ? *std::move(read) : defaultItems();
+    bool repaired = false;
+    std::optional<QList<TodoItem>> read = readList(bytes, contents, repaired);
+    setReadiness(m_loading, !bytes && bytes.error == SafeFile::ReadError::tooLarge);
+    // A list too large to read is not stood in for by the default one: it
+    // is there, only not shown.
+    m_items = read ? *std::move(read) : m_tooLarge ? QList<TodoItem>() : defaultItems();
     // The default list too: another program's list that arrives before the
     // first change replaces it rather than joining it.
     m_knownItems = m_items;
@@ -152,15 +224,18 @@ void TodoStore::load()
 
 std::optional<QList<TodoItem>> TodoStore::readList(const SafeFile::ReadResult& read, bool& repaired)
 {
+    return readList(read, read ? readTodoFile(*read) : TodoFileContents {}, repaired);
+}
+
+std::optional<QList<TodoItem>> TodoStore::readList(const SafeFile::ReadResult& read, const TodoFileContents& contents,
+                                                   bool& repaired)
+{
     repaired = false;
-    TodoFileContents contents;
-    if (read)
-        contents = readTodoFile(*read);
     if (!read || !contents.ok()) {
         // Anything that is there and not a folder or device is the user's list
-        // in some form: it is kept before the first write replaces it.
-        m_unreadableOnDisk = read || read.error == SafeFile::ReadError::tooLarge
-                             || read.error == SafeFile::ReadError::unreadable;
+        // in some form: it is kept before the first write replaces it. A list
+        // too large to read is never written over at all.
+        m_unreadableOnDisk = read || read.error == SafeFile::ReadError::unreadable;
         return std::nullopt;
     }
     m_unreadableOnDisk = false;
@@ -227,6 +302,8 @@ int TodoStore::firstDoneIndex() const
 void TodoStore::add(const QString& text)
 {
     catchUp();
+    if (!isReady())
+        return;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return;
@@ -239,6 +316,8 @@ void TodoStore::add(const QString& text)
 void TodoStore::rename(const QUuid& id, const QString& text)
 {
     catchUp();
+    if (!isReady())
+        return;
     const QString trimmed = text.trimmed();
     const auto at = index(id);
     if (trimmed.isEmpty() || !at || m_items.at(*at).text == trimmed)
@@ -254,6 +333,8 @@ void TodoStore::rename(const QUuid& id, const QString& text)
 void TodoStore::toggle(const QUuid& id)
 {
     catchUp();
+    if (!isReady())
+        return;
     const auto at = index(id);
     if (!at)
         return;
@@ -278,6 +359,8 @@ void TodoStore::toggle(const QUuid& id)
 void TodoStore::deleteItem(const QUuid& id)
 {
     catchUp();
+    if (!isReady())
+        return;
     if (m_bell)
         m_bell->withdraw(id);
     QList<TodoItem> items = m_items;
@@ -289,6 +372,8 @@ void TodoStore::deleteItem(const QUuid& id)
 void TodoStore::putBack(const TodoItem& item, int position)
 {
     catchUp();
+    if (!isReady())
+        return;
     if (index(item.id)) {
         rename(item.id, item.text);
         return;
@@ -308,7 +393,7 @@ void TodoStore::move(const QList<int>& sources, int destination)
 {
     // Positions name items of the list as it was shown: once the file brought
     // another list, they may name other items, and the drop is not applied.
-    if (catchUp())
+    if (catchUp() || !isReady())
         return;
     QList<int> picked;
     for (int source : sources) {
@@ -340,6 +425,8 @@ void TodoStore::move(const QList<int>& sources, int destination)
 void TodoStore::setReminder(const QUuid& id, const std::optional<QDateTime>& moment)
 {
     catchUp();
+    if (!isReady())
+        return;
     const auto at = index(id);
     if (!at)
         return;
@@ -360,6 +447,9 @@ void TodoStore::setReminder(const QUuid& id, const std::optional<QDateTime>& mom
 
 void TodoStore::save()
 {
+    // Until the file is read, or when it can't be, nothing is written over it.
+    if (!isReady())
+        return;
     // An unreadable list that can't be moved aside is not written over: the
     // change stays in memory, a failed write all the same.
     if (!keepUnreadableFile()) {
@@ -379,7 +469,7 @@ void TodoStore::save()
         bool repaired = false;
         theirs = readList(displaced.bytes, repaired);
         if (!theirs) {
-            keepAside(displaced.path);
+            keepAside(displaced.path, displaced.bytes.error != SafeFile::ReadError::tooLarge);
             settled.keptAside = true;
             return settled;
         }
@@ -389,10 +479,17 @@ void TodoStore::save()
         settled.rewrite = writeTodoFile(writing);
         return settled;
     };
+    // A list its reader would refuse is not written: the file stays as it
+    // was, and the list as it is here.
+    const QByteArray bytes = writeTodoFile(writing);
+    if (bytes.size() > m_limits.maxFileBytes) {
+        Q_EMIT writeFinished(m_file, kName, SafeFile::WriteResult {SafeFile::WriteError::tooLarge});
+        return;
+    }
     const QList<TodoItem> before = m_items;
     FileStamp stamp;
     const SafeFile::ReplaceResult result =
-        SafeFile::replace(m_file, writeTodoFile(writing), m_knownBytes, kMaxFileBytes, merge, &stamp);
+        SafeFile::replace(m_file, bytes, m_knownBytes, m_limits.maxFileBytes, merge, &stamp);
     // Ours is in place: whatever the displaced file was, it is not there.
     m_unreadableOnDisk = false;
     if (result) {
@@ -417,13 +514,13 @@ void TodoStore::save()
     Q_EMIT writeFinished(m_file, kName, result.result);
 }
 
-void TodoStore::keepAside(const QString& path)
+void TodoStore::keepAside(const QString& path, bool toTrash)
 {
     const QString folder = QFileInfo(m_file).absolutePath();
     for (int n = 1; n < 100; ++n) {
         const QString aside = folder + QLatin1Char('/') + unreadableName(n);
         if (!QFileInfo::exists(aside) && QFile::rename(path, aside)) {
-            if (m_trash)
+            if (toTrash && m_trash)
                 m_trash(aside);
             return;
         }

@@ -3,6 +3,7 @@
 #include "core/RecentVersions.h"
 #include "platform/FileDates.h"
 #include "platform/SafeFile.h"
+#include "platform/Trash.h"
 #include "todo/TodoItem.h"
 
 #include <QDateTime>
@@ -11,7 +12,22 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
+
+// How large a list file the store reads, and reads before the panel shows
+// (tests make them small).
+struct TodoFileLimits {
+    // The list has no limit on items or text length, so its reader takes
+    // what memory allows; a larger file is left exactly as it is (never
+    // replaced, emptied or moved to the Trash), and the tool says so.
+    qint64 maxFileBytes = 1024LL * 1024 * 1024;
+    // Larger files are read on a thread of their own after the store is
+    // made: the panel opens at once, and the list arrives when it is read.
+    qint64 loadAtOnceBytes = 4 * 1024 * 1024;
+};
 
 class QFileSystemWatcher;
 class QTimer;
@@ -31,19 +47,30 @@ class TodoStore : public QObject
 {
     Q_OBJECT
 public:
-    using TrashFunction = std::function<bool(const QString& path)>;
+    using TrashFunction = std::function<Trash::Result(const QString& path)>;
     using Clock = std::function<QDateTime()>;
 
-    // Files larger than this are not read (and are kept safe, like any other
-    // unreadable file, before the list is written over them).
-    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+    using Limits = TodoFileLimits;
+    static constexpr qint64 kMaxFileBytes = TodoFileLimits().maxFileBytes;
     // How long the file must be left alone before an outside change is read.
     static constexpr int kSettleMs = 150;
 
     // `bell` is none in a test run: then no reminder is scheduled, withdrawn
     // or shown. `clock` defaults to the wall clock.
     TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell* bell, Clock clock = {},
-              QObject* parent = nullptr);
+              QObject* parent = nullptr, Limits limits = {});
+    ~TodoStore() override;
+
+    // The file is still being read: the list is empty meanwhile, no change
+    // is taken and nothing is written.
+    bool isLoading() const { return m_loading; }
+    // The file is larger than the reader takes: the list is empty, no
+    // change is taken and the file is never written over.
+    bool isTooLarge() const { return m_tooLarge; }
+    // Changes are taken (neither of the above).
+    bool isReady() const { return !m_loading && !m_tooLarge; }
+    // Waits until the file is read (tests).
+    void finishLoading();
 
     const QList<TodoItem>& items() const { return m_items; }
     // Tells observers only when the list really differs.
@@ -81,6 +108,8 @@ public:
 
 Q_SIGNALS:
     void itemsChanged();
+    // isLoading() or isTooLarge() changed.
+    void readinessChanged();
     // Every write of the list's file, under the list's name
     // and how it ended: a failed one leaves the old file as it was and the
     // document as it is here, and the next change writes it again.
@@ -99,18 +128,27 @@ private:
     void takeOutside(const QList<TodoItem>& known, const QList<TodoItem>& theirs);
     void rescheduleAfter(const QList<TodoItem>& before);
     // A version another program wrote that is no list: moved out of the
-    // way under a name of its own, never written over.
-    void keepAside(const QString& path);
+    // way under a name of its own, never written over; to the Trash too
+    // unless it is a list too large to read, which stays beside the list.
+    void keepAside(const QString& path, bool toTrash);
     // "To Do (unreadable <date>).json", the n-th such name of the moment.
     static QString unreadableName(int n);
     // The file's list, ordered, with unique identifiers and the reminders
     // that are due cleared (shown as missed); none when it cannot be read.
     // `repaired` says whether the list differs from the file.
     std::optional<QList<TodoItem>> readList(const SafeFile::ReadResult& read, bool& repaired);
+    std::optional<QList<TodoItem>> readList(const SafeFile::ReadResult& read, const TodoFileContents& contents,
+                                            bool& repaired);
+    // Takes the list read from `bytes` as the one on screen (at start, or
+    // when the loader is done).
+    void take(const SafeFile::ReadResult& bytes, const TodoFileContents& contents);
+    void takeLoaded();
+    void setReadiness(bool loading, bool tooLarge);
     void watch();
     bool keepUnreadableFile();
 
     QString m_file;
+    Limits m_limits;
     TrashFunction m_trash;
     TodoBell* m_bell;
     Clock m_clock;
@@ -135,4 +173,10 @@ private:
     QTimer* m_settle;
     // The watch saw the file itself change, not only its folder.
     bool m_fileTouched = false;
+    bool m_loading = false;
+    bool m_tooLarge = false;
+    // The thread reading a large file, and what it read.
+    std::thread m_loader;
+    std::mutex m_loadedMutex;
+    std::optional<std::pair<SafeFile::ReadResult, TodoFileContents>> m_loaded;
 };

@@ -66,7 +66,7 @@ private Q_SLOTS:
         DocumentFolder folder(dir.path(), QStringLiteral("json"), {});
         // Made in an order unlike the name order.
         for (const char* name : {"z", "a", "m"}) {
-            QVERIFY(folder.write(QLatin1String(name), "{}"));
+            QVERIFY(folder.write(QLatin1String(name), "{}", 1024));
             QThread::msleep(20);
         }
         const QList<DocumentFolder::Entry> entries = folder.list(DocumentFolder::Order::oldestCreatedFirst);
@@ -92,12 +92,12 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         DocumentFolder folder(dir.path(), QStringLiteral("json"), {});
         for (const char* name : {"z", "a", "m"}) {
-            QVERIFY(folder.write(QLatin1String(name), "{}"));
+            QVERIFY(folder.write(QLatin1String(name), "{}", 1024));
             QThread::msleep(20);
         }
-        QVERIFY(folder.write(QStringLiteral("z"), "{\"edited\":true}"));
+        QVERIFY(folder.write(QStringLiteral("z"), "{\"edited\":true}", 1024));
         QThread::msleep(20);
-        QVERIFY(folder.write(QStringLiteral("a"), "{\"edited\":true}"));
+        QVERIFY(folder.write(QStringLiteral("a"), "{\"edited\":true}", 1024));
         const DocumentFolder another(dir.path(), QStringLiteral("json"), {});
         QCOMPARE(idsOf(another.list(DocumentFolder::Order::oldestCreatedFirst)), (QStringList{"z", "a", "m"}));
         QCOMPARE(idsOf(another.list(DocumentFolder::Order::newestModifiedFirst)), (QStringList{"a", "z", "m"}));
@@ -113,19 +113,22 @@ private Q_SLOTS:
                                   return QFile::remove(path);
                               });
         // Writing creates the folder.
-        QVERIFY(folder.write(QStringLiteral("A"), "{\"a\":1}"));
+        QVERIFY(folder.write(QStringLiteral("A"), "{\"a\":1}", 7));
         const QList<DocumentFolder::Entry> entries = folder.list(DocumentFolder::Order::oldestCreatedFirst);
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].path, folder.filePath(QStringLiteral("A")));
         QCOMPARE(*DocumentFolder::read(entries[0], 7), QByteArray("{\"a\":1}"));
         QCOMPARE(DocumentFolder::read(entries[0], 6).error, SafeFile::ReadError::tooLarge);
+        // What the reader would refuse is never written: the file stays.
+        QCOMPARE(folder.write(QStringLiteral("A"), "{\"a\":12}", 7).error, SafeFile::WriteError::tooLarge);
+        QCOMPARE(*DocumentFolder::read(entries[0], 7), QByteArray("{\"a\":1}"));
 
         QVERIFY(folder.moveToTrash(QStringLiteral("A")));
         QCOMPARE(trashed, QStringList {folder.filePath(QStringLiteral("A"))});
         QVERIFY(folder.list(DocumentFolder::Order::oldestCreatedFirst).isEmpty());
         // Without a trash nothing is moved.
         DocumentFolder keeper(folder.path(), QStringLiteral("json"), {});
-        QVERIFY(keeper.write(QStringLiteral("B"), "{}"));
+        QVERIFY(keeper.write(QStringLiteral("B"), "{}", 1024));
         QVERIFY(!keeper.moveToTrash(QStringLiteral("B")));
         QVERIFY(QFileInfo::exists(keeper.filePath(QStringLiteral("B"))));
     }
@@ -137,7 +140,7 @@ private Q_SLOTS:
         DocumentFolder folder(dir.filePath(QStringLiteral("Sheets")), QStringLiteral("json"), {});
         QVERIFY(!folder.create());
         QVERIFY(folder.list(DocumentFolder::Order::oldestCreatedFirst).isEmpty());
-        QVERIFY(!folder.write(QStringLiteral("A"), "{}"));
+        QVERIFY(!folder.write(QStringLiteral("A"), "{}", 1024));
     }
 
     void identifiers_data()

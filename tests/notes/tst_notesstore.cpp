@@ -220,7 +220,7 @@ void TestNotesStore::deleteMovesToTheTrash()
     const auto store = folder.open();
     const QString id = store->currentID();
     store->rename(QStringLiteral("Named"));
-    QCOMPARE(store->deleteCurrent(), NotesStore::DeleteOutcome::moved);
+    QVERIFY(store->deleteCurrent());
     QCOMPARE(folder.trashed, QStringList(id + QStringLiteral(".md")));
     QVERIFY(!QFile::exists(folder.path(id + QStringLiteral(".md"))));
     QCOMPARE(store->notes().size(), 1);
@@ -244,7 +244,7 @@ void TestNotesStore::failedTrashKeepsTheNote()
     folder.trashWorks = false;
     const auto store = folder.open();
     QSignalSpy changed(store.get(), &NotesStore::notesChanged);
-    QCOMPARE(store->deleteCurrent(), NotesStore::DeleteOutcome::trashFailed);
+    QCOMPARE(store->deleteCurrent().failure, Trash::Failure::notMoved);
     QCOMPARE(ids(*store), QStringList({"A", "B"}));
     QCOMPARE(store->currentID(), QStringLiteral("A"));
     QCOMPARE(folder.names(), QJsonObject({{"A", "Alpha"}}));

@@ -42,6 +42,15 @@ QByteArray arr(std::initializer_list<QByteArray> elements)
     return "[" + QByteArrayList(elements).join(',') + "]";
 }
 
+// `count` items of `length` letters each.
+QByteArray longList(int count, int length)
+{
+    QByteArrayList items;
+    for (int i = 0; i < count; ++i)
+        items << item(DocumentId::make(), QString(length, u'x') + QString::number(i), false);
+    return '[' + items.join(',') + ']';
+}
+
 QString texts(const QList<TodoItem>& items)
 {
     QStringList list;
@@ -57,6 +66,7 @@ struct Fixture {
     QDateTime now = kNow;
     QStringList trashed;
     bool trashWorks = true;
+    TodoStore::Limits limits;
     std::unique_ptr<Defaults> record;
     std::unique_ptr<NotificationCentre> centre;
     std::unique_ptr<TodoBell> bell;
@@ -88,7 +98,7 @@ struct Fixture {
             trashed << to;
             return true;
         };
-        return std::make_unique<TodoStore>(dir.path(), trash, bell.get(), clock());
+        return std::make_unique<TodoStore>(dir.path(), trash, bell.get(), clock(), nullptr, limits);
     }
     void write(const QByteArray& bytes)
     {
@@ -120,6 +130,9 @@ private Q_SLOTS:
     void unreadableFileIsKeptBeforeTheFirstWrite_data();
     void unreadableFileIsKeptBeforeTheFirstWrite();
     void unreadableFileWithoutTrashGetsADatedCopy();
+    void largeListIsReadOnItsOwnThread();
+    void listOverTheReadersLimitIsNeverWrittenOver();
+    void listTheReaderWouldRefuseIsNotWritten();
     void openItemsComeFirstWithoutARewrite();
     void dueRemindersAreClearedAtLoad();
     void repeatedIdentifiersAreMadeUnique();
@@ -360,6 +373,89 @@ void TestTodoStore::unreadableFileWithoutTrashGetsADatedCopy()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("not a list"));
     QCOMPARE(f.json().size(), 2);
+}
+
+// The panel opens at once; the list arrives when it is read, and until then
+// nothing typed or ticked can write a list over it.
+void TestTodoStore::largeListIsReadOnItsOwnThread()
+{
+    Fixture f;
+    f.limits = {1'000'000, 1'000};
+    const QByteArray bytes = longList(50, 500);
+    f.write(bytes);
+    auto store = f.store();
+    QVERIFY(store->isLoading());
+    QVERIFY(store->items().isEmpty());
+    int writes = 0;
+    connect(store.get(), &TodoStore::writeFinished, this, [&writes] { ++writes; });
+    store->add(QStringLiteral("typed while it is read"));
+    store->save();
+    QCOMPARE(writes, 0);
+    QCOMPARE(f.bytes(), bytes);
+
+    QSignalSpy ready(store.get(), &TodoStore::readinessChanged);
+    QTRY_VERIFY(!store->isLoading());
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(store->items().size(), 50);
+    QCOMPARE(f.bytes(), bytes);
+    store->toggle(store->items().constFirst().id);
+    QCOMPARE(f.json().size(), 50);
+}
+
+// A list larger than the reader takes is the user's all the same: it is not
+// stood in for by the defaults, not written over, not moved to the Trash;
+// once it is small enough again it is read.
+void TestTodoStore::listOverTheReadersLimitIsNeverWrittenOver()
+{
+    Fixture f;
+    f.limits = {10'000, 1'000};
+    const QByteArray large = longList(30, 500);
+    f.write(large);
+    auto store = f.store();
+    QVERIFY(store->isTooLarge());
+    QVERIFY(!store->isLoading());
+    QVERIFY(store->items().isEmpty());
+    int writes = 0;
+    connect(store.get(), &TodoStore::writeFinished, this, [&writes] { ++writes; });
+    store->add(QStringLiteral("New"));
+    store->save();
+    QCOMPARE(writes, 0);
+    QCOMPARE(f.bytes(), large);
+    QVERIFY(f.trashed.isEmpty());
+    QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("To Do*")}, QDir::Files).size(), 1);
+
+    f.write(arr({item(kA, "small again", false)}));
+    store->add(QStringLiteral("after"));
+    QVERIFY(store->isReady());
+    QCOMPARE(texts(store->items()), QStringLiteral("small again after"));
+    QCOMPARE(f.json().size(), 2);
+
+    // Grown past the limit by another program while open: the list leaves
+    // the screen and nothing is written over the file.
+    f.write(large);
+    store->catchUp();
+    QVERIFY(store->isTooLarge());
+    QVERIFY(store->items().isEmpty());
+    store->add(QStringLiteral("lost?"));
+    QCOMPARE(f.bytes(), large);
+}
+
+// A change that would make the list larger than its reader takes is not
+// written: the file stays as it was, and the failure is told.
+void TestTodoStore::listTheReaderWouldRefuseIsNotWritten()
+{
+    Fixture f;
+    f.limits = {3'000, 1'000};
+    const QByteArray bytes = arr({item(kA, "small", false)});
+    f.write(bytes);
+    auto store = f.store();
+    QList<SafeFile::WriteError> writes;
+    connect(store.get(), &TodoStore::writeFinished, this,
+            [&writes](const QString&, const QString&, const SafeFile::WriteResult& result) { writes << result.error; });
+    store->add(QString(4'000, u'y'));
+    QCOMPARE(writes, QList<SafeFile::WriteError> {SafeFile::WriteError::tooLarge});
+    QCOMPARE(f.bytes(), bytes);
+    QCOMPARE(store->items().size(), 2);
 }
 
 void TestTodoStore::openItemsComeFirstWithoutARewrite()

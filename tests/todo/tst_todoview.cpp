@@ -114,6 +114,7 @@ class TestTodoView : public QObject
 private Q_SLOTS:
     void subtitleCountsOpenItems_data();
     void subtitleCountsOpenItems();
+    void listBeingReadOrTooLargeIsTold();
     void addRowAddsAndKeepsTheFocus();
     void editingInPlace();
     void unchangedEditorWritesNothing_data();
@@ -170,6 +171,48 @@ void TestTodoView::subtitleCountsOpenItems()
     for (int i = 0; i < done; ++i)
         f.store->toggle(f.store->items().constFirst().id);
     QCOMPARE(f.view->subtitle()->text(), subtitle);
+}
+
+// While the list is read, and when it is too large to read, the tool says
+// so in words and takes no typing that could be written over the list.
+void TestTodoView::listBeingReadOrTooLargeIsTold()
+{
+    QTemporaryDir dir;
+    QByteArrayList items;
+    for (int i = 0; i < 40; ++i) {
+        items << QByteArray(R"({"id":")") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8()
+                     + R"(","text":")" + QByteArray(600, 'x') + R"(","done":false})";
+    }
+    const QByteArray bytes = '[' + items.join(',') + ']';
+    QFile file(dir.filePath(QStringLiteral("To Do.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    {
+        TodoStore store(dir.path(), {}, nullptr, {}, nullptr, {1'000'000, 1'000});
+        TodoView view(store);
+        view.resize(300, 420);
+        QVERIFY(store.isLoading());
+        QVERIFY(!view.notice()->isHidden());
+        QCOMPARE(view.notice()->text(), QStringLiteral("Opening your list…"));
+        QVERIFY(!view.addField()->isEnabled());
+        QVERIFY(view.subtitle()->text().isEmpty());
+        QTRY_VERIFY(!store.isLoading());
+        QVERIFY(view.notice()->isHidden());
+        QVERIFY(view.addField()->isEnabled());
+        QCOMPARE(view.subtitle()->text(), QStringLiteral("40 left"));
+    }
+    {
+        TodoStore store(dir.path(), {}, nullptr, {}, nullptr, {10'000, 1'000});
+        TodoView view(store);
+        QVERIFY(!view.notice()->isHidden());
+        QCOMPARE(view.notice()->text(),
+                 QStringLiteral("This list is too large to open. Its file is left exactly as it is."));
+        QVERIFY(!view.addField()->isEnabled());
+        QVERIFY(view.subtitle()->text().isEmpty());
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
 }
 
 void TestTodoView::addRowAddsAndKeepsTheFocus()

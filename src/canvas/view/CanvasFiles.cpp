@@ -60,6 +60,11 @@ void CanvasFiles::exportCanvas()
     showProblem();
 }
 
+Alert CanvasFiles::trashFailedAlert(const Trash::Result& result)
+{
+    return Alert::trashFailed(QStringLiteral("canvas"), result);
+}
+
 Alert CanvasFiles::deleteQuestion() const
 {
     return Alert::deleteQuestion(m_view.state().current().name);
@@ -68,8 +73,10 @@ Alert CanvasFiles::deleteQuestion() const
 void CanvasFiles::askDelete()
 {
     CanvasViewModel& model = m_view.state();
-    if (m_alerts.confirm(deleteQuestion(), CanvasFileCommands::kDeleteAction, &model.confirmDelete))
-        model.deleteCanvas();
+    if (!m_alerts.confirm(deleteQuestion(), CanvasFileCommands::kDeleteAction, &model.confirmDelete))
+        return;
+    if (const Trash::Result moved = model.deleteCanvas(); !moved)
+        m_alerts.alert(trashFailedAlert(moved), &model.trashFailed);
 }
 
 bool CanvasFiles::handleDrop(const QList<QUrl>& urls)

@@ -36,6 +36,7 @@ public:
     bool handleDrop(const QList<QUrl>& urls);
 
     Alert deleteQuestion() const;
+    static Alert trashFailedAlert(const Trash::Result& result);
 
 private:
     // Shows the view model's problem, if any, until it is closed.

@@ -195,10 +195,12 @@ void CanvasViewModel::rename(const QString& text)
     m_store.rename(text);
 }
 
-void CanvasViewModel::deleteCanvas()
+Trash::Result CanvasViewModel::deleteCanvas()
 {
-    setSelected(std::nullopt);
-    m_store.deleteCurrent();
+    const Trash::Result moved = m_store.deleteCurrent();
+    if (moved)
+        setSelected(std::nullopt);
+    return moved;
 }
 
 void CanvasViewModel::openImage(PanelController* panel)
@@ -477,7 +479,7 @@ void CanvasViewModel::dragChanged(QPointF start, QPointF current, double scale, 
         switch (drag.mode) {
         case CanvasEditing::Drag::draw:
             if (it->points)
-                it->points->append(CanvasPoint {q.x(), q.y(), {}});
+                it->points->append(CanvasEditing::strokePoint(q));
             break;
         case CanvasEditing::Drag::rotate: {
             CanvasItem turned = drag.original;
@@ -504,7 +506,7 @@ void CanvasViewModel::beginDrag(QPointF at, double tolerance)
         stroke.w = 1;
         stroke.h = 1;
         stroke.color = m_color;
-        stroke.points = QList<CanvasPoint> {CanvasPoint {at.x(), at.y(), {}}};
+        stroke.points = QList<CanvasPoint> {CanvasEditing::strokePoint(at)};
         // The drag is set first: whoever follows the canvas's change sees
         // the stroke as the item being dragged.
         m_drag = DragState {CanvasEditing::Drag::draw, stroke};

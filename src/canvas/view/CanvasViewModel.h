@@ -4,6 +4,7 @@
 #include "canvas/CanvasExport.h"
 #include "canvas/CanvasEditing.h"
 #include "canvas/view/CanvasLayout.h"
+#include "platform/Trash.h"
 
 #include <QObject>
 #include <QPointF>
@@ -69,6 +70,8 @@ public:
     const std::optional<DragState>& drag() const { return m_drag; }
     // Read while the delete confirmation is up (the alert host sets it).
     bool confirmDelete = false;
+    // Read while the alert of a delete the Trash refused is up.
+    bool trashFailed = false;
     const std::optional<QString>& problem() const { return m_problem; }
     double zoom() const { return m_zoom; }
     bool pillVisible() const { return m_pillVisible; }
@@ -123,7 +126,7 @@ public:
     void newCanvas();
     void switchCanvas(const QUuid& id);
     void rename(const QString& text);
-    void deleteCanvas();
+    Trash::Result deleteCanvas();
     // The picture flows; without a panel controller they do nothing.
     void openImage(PanelController* panel);
     void importImage(const QString& path);

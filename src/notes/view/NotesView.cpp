@@ -41,9 +41,9 @@ Alert NotesView::exportFailedAlert()
     return {QStringLiteral("The note couldn't be saved there"), {}};
 }
 
-Alert NotesView::trashFailedAlert()
+Alert NotesView::trashFailedAlert(const Trash::Result& result)
 {
-    return {QStringLiteral("The note couldn't be moved to the Trash"), {}};
+    return Alert::trashFailed(QStringLiteral("note"), result);
 }
 
 Alert NotesView::keptAsideAlert(const QString& title, const QString& path, bool inTrash)
@@ -278,8 +278,8 @@ void NotesView::askDelete()
 {
     if (!m_alerts.confirm(deleteQuestion(), QStringLiteral("Move to Trash"), &m_state->confirmDelete))
         return;
-    if (m_state->deleteCurrent() == NotesStore::DeleteOutcome::trashFailed)
-        m_alerts.alert(trashFailedAlert(), &m_state->trashFailed);
+    if (const Trash::Result moved = m_state->deleteCurrent(); !moved)
+        m_alerts.alert(trashFailedAlert(moved), &m_state->trashFailed);
 }
 
 bool NotesView::handleDrop(const QList<QUrl>& urls)

@@ -28,7 +28,7 @@ class NotesView : public QWidget
 public:
     static Alert openFailedAlert();
     static Alert exportFailedAlert();
-    static Alert trashFailedAlert();
+    static Alert trashFailedAlert(const Trash::Result& result);
     // Another program left a version of a note that is no text: it was
     // moved out of the way rather than written over.
     static Alert keptAsideAlert(const QString& title, const QString& path, bool inTrash);

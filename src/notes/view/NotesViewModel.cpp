@@ -76,7 +76,7 @@ bool NotesViewModel::writeExport(const QString& path) const
     return bool(SafeFile::write(path, m_store.text().toUtf8(), SafeFile::Folders::mustExist));
 }
 
-NotesStore::DeleteOutcome NotesViewModel::deleteCurrent()
+Trash::Result NotesViewModel::deleteCurrent()
 {
     m_selection.reset();
     return m_store.deleteCurrent();

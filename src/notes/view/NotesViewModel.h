@@ -59,7 +59,7 @@ public:
     // false when that failed.
     bool writeExport(const QString& path) const;
 
-    NotesStore::DeleteOutcome deleteCurrent();
+    Trash::Result deleteCurrent();
 
     // One click of a formatting button: nothing while the formatted view
     // shows; otherwise the text, the revision and the selection change

@@ -8,6 +8,7 @@
 #include "sheet/engine/Evaluator.h"
 #include "sheet/engine/Sorting.h"
 
+#include <QSet>
 #include <QStringBuilder>
 
 #include <cmath>
@@ -76,7 +77,7 @@ void SheetStore::load(const QString& dataDirectory)
             // Read from JSON, so every number is finite and the sheet encodes.
             documents.append({DocumentId::text(sheet.id), SheetFile::encode(sheet).value_or(QByteArray())});
         }
-        const QStringList missing = m_folder.migrate(legacy, documents);
+        const QStringList missing = m_folder.migrate(legacy, documents, SheetFile::kMaxFileBytes);
         for (Sheet& sheet : *legacySheets) {
             if (missing.contains(DocumentId::text(sheet.id)))
                 unmigrated.append(std::move(sheet));
@@ -85,15 +86,28 @@ void SheetStore::load(const QString& dataDirectory)
 
     // Sheets are listed in the order they were made; the file's name plays no
     // part (a sheet's identity is the one inside it).
+    QSet<QUuid> unwritable;
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
         const SafeFile::ReadResult bytes = DocumentFolder::read(entry, SheetFile::kMaxFileBytes);
-        if (!bytes)
-            continue;
-        // An unreadable file is skipped and left exactly where it is.
-        if (std::optional<Sheet> sheet = SheetFile::decode(*bytes))
+        std::optional<Sheet> sheet = bytes ? SheetFile::decode(*bytes) : std::nullopt;
+        // An unreadable file is skipped and left exactly where it is. When it
+        // is named by an id, a save of that id would write over it: a sheet
+        // of that id read from another file stays out of this run.
+        if (const std::optional<QUuid> own =
+                m_folder.unreadableOwnFile(entry, bytes, sheet ? std::optional(sheet->id) : std::nullopt))
+            unwritable.insert(*own);
+        if (sheet) {
+            // Read from a file of another name (a copy): deleting the sheet
+            // retires that file too, or the sheet would come back.
+            if (entry.path != m_folder.filePath(DocumentId::text(sheet->id)))
+                m_otherFiles[sheet->id].append(entry.path);
             m_sheets.append(std::move(*sheet));
+        }
     }
     m_sheets.append(unmigrated);
+    m_sheets.removeIf([&unwritable](const Sheet& sheet) { return unwritable.contains(sheet.id); });
+    for (const QUuid& id : std::as_const(unwritable))
+        m_otherFiles.remove(id);
 
     if (m_sheets.isEmpty())
         m_sheets.append(sampleSheet());
@@ -121,8 +135,9 @@ QString SheetStore::filePath(const QUuid& id) const
 SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
 {
     const std::optional<QByteArray> bytes = SheetFile::encode(sheet);
-    const SafeFile::WriteResult result = bytes ? m_folder.write(DocumentId::text(sheet.id), *bytes)
-                                               : SafeFile::WriteResult {SafeFile::WriteError::failed};
+    const SafeFile::WriteResult result =
+        bytes ? m_folder.write(DocumentId::text(sheet.id), *bytes, SheetFile::kMaxFileBytes)
+              : SafeFile::WriteResult {SafeFile::WriteError::failed};
     Q_EMIT writeFinished(filePath(sheet.id), sheet.name, result);
     return result;
 }
@@ -273,9 +288,15 @@ void SheetStore::rename(const QString& name)
     change([&](Sheet& sheet) { sheet.name = name; });
 }
 
-void SheetStore::deleteCurrent()
+Trash::Result SheetStore::deleteCurrent()
 {
-    m_folder.moveToTrash(DocumentId::text(current().id));
+    const QUuid id = current().id;
+    QStringList others = m_otherFiles.take(id);
+    if (Trash::Result moved = m_folder.trashDocument(DocumentId::text(id), others); !moved) {
+        if (!others.isEmpty())
+            m_otherFiles.insert(id, others);
+        return moved;
+    }
     const qsizetype removed = m_sheets.removeIf([this](const Sheet& s) { return s.id == m_currentID; });
     if (m_sheets.isEmpty())
         m_sheets.append(emptySheet(QStringLiteral("Sheet 1")));
@@ -283,6 +304,7 @@ void SheetStore::deleteCurrent()
         Q_EMIT sheetsChanged();
     setCurrentID(m_sheets.first().id);
     saveCurrent();
+    return {};
 }
 
 void SheetStore::updateFormats(const QStringList& keys, const FormatEdit& edit)

@@ -6,6 +6,7 @@
 #include "sheet/engine/Sheet.h"
 #include "sheet/engine/StructuralEdit.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -66,7 +67,10 @@ public:
     void setHeight(qint64 row, double height, bool save);
     void addSheet();
     void rename(const QString& name);
-    void deleteCurrent();
+    // Moves the current sheet's file to the Trash and removes the sheet; a
+    // sheet whose file can't be moved stays, in the store and on disk, and
+    // the result says why. A sheet never written has no file to move.
+    Trash::Result deleteCurrent();
 
     // --- Formats.
     void updateFormats(const QStringList& keys, const FormatEdit& edit);
@@ -124,4 +128,7 @@ private:
     Defaults& m_defaults;
     QList<Sheet> m_sheets;
     QUuid m_currentID;
+    // Files each sheet was read from besides "<ID>.json", so deleting the
+    // sheet retires them too.
+    QHash<QUuid, QStringList> m_otherFiles;
 };

@@ -29,6 +29,11 @@ Alert exportFailed()
     return {QStringLiteral("The sheet couldn't be saved there"), {}};
 }
 
+Alert trashFailed(const Trash::Result& result)
+{
+    return Alert::trashFailed(QStringLiteral("sheet"), result);
+}
+
 } // namespace SheetAlerts
 
 namespace SheetFileCommands {
@@ -56,10 +61,12 @@ bool writeExport(const SheetViewModel& model, const QString& path, int formatInd
                                 SafeFile::Folders::mustExist));
 }
 
-void deleteSheet(SheetViewModel& model)
+Trash::Result deleteSheet(SheetViewModel& model)
 {
-    model.store().deleteCurrent();
-    model.select(QStringLiteral("A1"));
+    const Trash::Result moved = model.store().deleteCurrent();
+    if (moved)
+        model.select(QStringLiteral("A1"));
+    return moved;
 }
 
 } // namespace SheetFileCommands

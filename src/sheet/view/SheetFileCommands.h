@@ -11,6 +11,7 @@ namespace SheetAlerts {
 Alert openFailed();
 Alert openCutOff();
 Alert exportFailed();
+Alert trashFailed(const Trash::Result& result);
 } // namespace SheetAlerts
 
 // The whole-sheet file commands without their dialogs: opening a CSV or
@@ -31,6 +32,7 @@ bool writeExport(const SheetViewModel& model, const QString& path, int formatInd
 
 // Deletes the current sheet without storing the pending edit (it belonged to
 // the deleted sheet) and shows A1 of the sheet that is current afterwards.
-void deleteSheet(SheetViewModel& model);
+// A sheet the Trash refused stays as it is, pending edit and all.
+Trash::Result deleteSheet(SheetViewModel& model);
 
 } // namespace SheetFileCommands

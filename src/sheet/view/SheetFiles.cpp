@@ -79,8 +79,10 @@ Alert SheetFiles::deleteQuestion() const
 void SheetFiles::askDelete()
 {
     SheetViewModel& model = m_view.state();
-    if (m_alerts.confirm(deleteQuestion(), QStringLiteral("Delete Sheet"), &model.confirmDelete))
-        SheetFileCommands::deleteSheet(model);
+    if (!m_alerts.confirm(deleteQuestion(), QStringLiteral("Delete Sheet"), &model.confirmDelete))
+        return;
+    if (const Trash::Result moved = SheetFileCommands::deleteSheet(model); !moved)
+        m_alerts.alert(SheetAlerts::trashFailed(moved), &model.trashFailed);
 }
 
 bool SheetFiles::handleDrop(const QList<QUrl>& urls)

@@ -61,6 +61,7 @@ public:
     bool openFailed = false;
     bool openCutOff = false;
     bool exportFailed = false;
+    bool trashFailed = false;
 
     // The editors write what the user types; the focused input reports itself.
     void setDraft(const QString& text);

@@ -1,13 +1,14 @@
 #include "todo/view/TodoView.h"
 
-#include "root/AppModel.h"
 #include "panel/CardStyle.h"
 #include "panel/ClearButton.h"
 #include "panel/KitSupport.h"
 #include "panel/PageStyle.h"
 #include "panel/PanelHeader.h"
-#include "todo/TodoStore.h"
 #include "panel/SymbolButton.h"
+#include "platform/Fonts.h"
+#include "root/AppModel.h"
+#include "todo/TodoStore.h"
 #include "todo/view/TimeCard.h"
 #include "todo/view/TodoList.h"
 
@@ -15,6 +16,7 @@
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -84,6 +86,15 @@ TodoView::TodoView(TodoStore& store, QWidget* parent)
     m_addRow->installEventFilter(this);
     columnLayout->addWidget(m_addRow);
 
+    m_notice = new QLabel(column);
+    m_notice->setObjectName(QStringLiteral("todo.notice"));
+    m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setFont(Fonts::rounded(11));
+    m_notice->setForegroundRole(QPalette::PlaceholderText);
+    m_notice->setContentsMargins(4, 4, 4, 4);
+    columnLayout->addWidget(m_notice);
+
     connect(m_addButton, &QAbstractButton::clicked, this, &TodoView::addDraft);
     connect(m_field, &AddField::submitted, this, &TodoView::addDraft);
     // The field holds the draft; the clear button needs only whether there is one.
@@ -108,7 +119,8 @@ TodoView::TodoView(TodoStore& store, QWidget* parent)
             [this](TodoRow* row) { Kit::chainTabOrder({m_clear, row}); });
 
     connect(&m_store, &TodoStore::itemsChanged, this, &TodoView::updateSubtitle);
-    updateSubtitle();
+    connect(&m_store, &TodoStore::readinessChanged, this, &TodoView::updateReadiness);
+    updateReadiness();
 }
 
 TodoView::~TodoView()
@@ -122,9 +134,28 @@ QString TodoView::subtitleText(qsizetype openCount)
     return openCount == 0 ? QStringLiteral("All done") : QString::number(openCount) + QStringLiteral(" left");
 }
 
+QString TodoView::noticeText(const TodoStore& store)
+{
+    if (store.isLoading())
+        return QStringLiteral("Opening your list…");
+    if (store.isTooLarge())
+        return QStringLiteral("This list is too large to open. Its file is left exactly as it is.");
+    return {};
+}
+
 void TodoView::updateSubtitle()
 {
-    m_subtitle->setText(subtitleText(m_store.open().size()));
+    m_subtitle->setText(m_store.isReady() ? subtitleText(m_store.open().size()) : QString());
+}
+
+// Nothing can be added to a list that isn't there to add to.
+void TodoView::updateReadiness()
+{
+    const QString notice = noticeText(m_store);
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
+    m_addRow->setEnabled(m_store.isReady());
+    updateSubtitle();
 }
 
 void TodoView::updateClear()

@@ -12,6 +12,7 @@
 class AppModel;
 class ClearButton;
 class HeaderSubtitle;
+class QLabel;
 class SymbolButton;
 class TodoList;
 class TodoStore;
@@ -38,6 +39,10 @@ public:
 
     // "All done" with nothing open, else "N left".
     static QString subtitleText(qsizetype openCount);
+    // What the tool says while the list can't be shown (being read, or too
+    // large to read); empty when it can. Shown above the list.
+    static QString noticeText(const TodoStore& store);
+    QLabel* notice() const { return m_notice; }
 
     // Opens the time card for `item`, replacing an open one.
     void pickTime(const TodoItem& item);
@@ -52,6 +57,7 @@ private:
     void addDraft();
     void clearDraft();
     void updateSubtitle();
+    void updateReadiness();
     void updateClear();
     void placeCard();
     void dropCard();
@@ -64,6 +70,7 @@ private:
     SymbolButton* m_addButton;
     AddField* m_field;
     ClearButton* m_clear;
+    QLabel* m_notice;
     QWidget* m_page;
     TodoList* m_list;
     QPointer<TimeCard> m_card;

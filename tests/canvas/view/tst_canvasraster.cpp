@@ -339,7 +339,8 @@ void TestCanvasRaster::shiftedStrokeIsDrawnWhereItsMoveLeadsIt()
     for (int i = 0; i < points; ++i) {
         // The costly one zigzags a pixel apart, so thinning keeps its points.
         const double x = points > 2000 ? (i % 2 ? 300.0 : 80.0) : 60 + 280.0 * i / points;
-        list.append({x, 60 + 160.0 * i / points + 30 * std::sin(i / 90.0), {}});
+        // Kept as drawn points are, so a move by whole points is exact.
+        list.append(CanvasEditing::strokePoint({x, 60 + 160.0 * i / points + 30 * std::sin(i / 90.0)}));
     }
     const CanvasItem stroke = turnedStroke(list);
     doc.items.insert(3, stroke);

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include <cerrno>
+
 namespace {
 
 QStringList menuTexts(NotesView& view)
@@ -341,15 +343,18 @@ void TestNotesView::deleteAsksAndMovesToTheTrash()
 void TestNotesView::failedTrashKeepsTheNoteAndAlerts()
 {
     DataFolder data;
-    AppModel model(*data.defaults, [&data] { return data.path(); }, true, [](const QString&) { return false; });
+    AppModel model(
+        *data.defaults, [&data] { return data.path(); }, true,
+        [](const QString&) { return Trash::Result(Trash::Failure::infoNotWritten, EACCES); });
     NotesView view(model);
     QList<Alert> alerts;
     view.setAlertSink([&alerts](const Alert& a) { alerts << a; });
     view.setConfirmSink([](const Alert&, const QString&) { return true; });
     const QString id = model.notes->currentID();
     view.askDelete();
-    QCOMPARE(alerts, QList<Alert>{NotesView::trashFailedAlert()});
-    QCOMPARE(alerts.first().title, QStringLiteral("The note couldn't be moved to the Trash"));
+    QCOMPARE(alerts, (QList<Alert> {{QStringLiteral("The note couldn't be moved to the Trash"),
+                                     QStringLiteral("The Trash can't be written to (permission denied). Nothing was "
+                                                    "deleted.")}}));
     QCOMPARE(model.notes->currentID(), id);
     QCOMPARE(model.notes->notes().size(), 1);
     QVERIFY(QFile::exists(model.notes->notePath(id)));

@@ -193,7 +193,7 @@ void TestNotesViewModel::deletingTheOnlyNoteLeavesANewOne()
 {
     Tool tool;
     tool.state.setSelection(TextRange{0, 1});
-    QCOMPARE(tool.state.deleteCurrent(), NotesStore::DeleteOutcome::moved);
+    QVERIFY(tool.state.deleteCurrent());
     QCOMPARE(tool.store.text(), QStringLiteral("# "));
     QVERIFY(!tool.state.selection());
 }

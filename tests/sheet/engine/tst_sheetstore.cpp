@@ -395,8 +395,10 @@ void TestSheetStore::addAndDeleteSheets()
 
     // Deleting the first sheet, then adding, repeats the name "Sheet 2".
     store->setCurrentID(QUuid::fromString(kA));
-    store->deleteCurrent();
-    QCOMPARE(f.trashed, QStringList{f.sheetsFolder() + "/" + kA + ".json"});
+    // The file it was read from goes, whatever its name, or the sheet
+    // would come back at the next start.
+    QVERIFY(store->deleteCurrent());
+    QCOMPARE(f.trashed, QStringList {f.sheetsFolder() + "/a.json"});
     QVERIFY(!f.exists(QUuid::fromString(kA)));
     QCOMPARE(store->sheets().size(), 1);
     store->addSheet();

@@ -21,7 +21,10 @@ struct SheetViewFixture {
     SheetViewFixture()
     {
         defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("prefs.json")));
-        store = std::make_unique<SheetStore>(dir.path(), *defaults, [](const QString&) { return false; });
+        store = std::make_unique<SheetStore>(dir.path(), *defaults, [this](const QString& path) {
+            QDir().mkpath(dir.filePath(QStringLiteral("Trash")));
+            return QFile::rename(path, dir.filePath(QStringLiteral("Trash/") + QFileInfo(path).fileName()));
+        });
     }
 
     QString currentFile() const
