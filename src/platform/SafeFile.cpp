@@ -76,10 +76,6 @@ ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty)
     return result;
 }
 
-namespace {
-
-// Hands every byte to the file, however many calls that takes; the
-// system's error number when the file took fewer, else 0.
 int writeAll(int fd, const QByteArray& bytes)
 {
     const char* data = bytes.constData();
@@ -99,8 +95,6 @@ int writeAll(int fd, const QByteArray& bytes)
     }
     return 0;
 }
-
-} // namespace
 
 namespace {
 

@@ -57,6 +57,10 @@ QString reason(const WriteResult& result);
 // ("the disk is full"), for sentences of the caller's own.
 QString errorWords(int osError);
 
+// Hands every byte to an open file, however many calls that takes; the
+// system's error number when the file took fewer, else 0.
+int writeAll(int fd, const QByteArray& bytes);
+
 // Makes a folder and any missing parents, one at a time, so the reason of a
 // failure is known: the system's error number, or 0 when the folder is there.
 int makeFolders(const QString& path);

@@ -48,20 +48,8 @@ void syncFolder(const QByteArray& path)
 
 int writeAllAndSync(int fd, const QByteArray& bytes)
 {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (written == 0)
-            return ENOSPC;
-        data += written;
-        left -= written;
-    }
+    if (const int error = SafeFile::writeAll(fd, bytes))
+        return error;
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
