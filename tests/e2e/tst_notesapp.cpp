@@ -2,6 +2,7 @@
 // key events while another program (a sync client, a shell) writes the file
 // of the open note.
 #include "ProcessGuard.h"
+#include "core/PanelSlide.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,18 +39,20 @@ bool typeInto(const QString& dx, const QString& dy, const QString& text)
     return typing.waitForFinished(30'000) && typing.exitCode() == 0;
 }
 
-// Types once, as soon as the panel is there (QTRY_VERIFY would type again
-// when it checks its condition a last time).
+// Types once, as soon as the panel has slid open (QTRY_VERIFY would type
+// again when it checks its condition a last time). A click while the panel
+// still slides would land below it, as a person's would.
 bool typeOnceShown(const QString& dx, const QString& dy, const QString& text)
 {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 30'000) {
-        if (typeInto(dx, dy, text))
-            return true;
+    while (!typeInto(QStringLiteral("-"), QStringLiteral("-"), QString())) {
+        if (waited.elapsed() > 30'000)
+            return false;
         QTest::qWait(100);
     }
-    return false;
+    QTest::qWait(int(PanelSlide::kOpenSeconds * 1000) + 300);
+    return typeInto(dx, dy, text);
 }
 
 // A data folder holding one note, and the notes tool chosen.
@@ -84,7 +87,7 @@ void TestNotesApp::outsideAppendSurvivesTheNextKeystroke()
     const auto stop = endedOnLeaving(app);
 
     // A click on the page below the text puts the caret at its end.
-    QTRY_VERIFY_WITH_TIMEOUT(typeInto("100", "200", QStringLiteral("tea")), 30'000);
+    QVERIFY(typeOnceShown("100", "200", QStringLiteral("tea")));
     QTRY_COMPARE_WITH_TIMEOUT(contents(note), QByteArray("Shopping\ntea"), 10'000);
 
     // Another program appends a line; the next keystroke comes at once,
