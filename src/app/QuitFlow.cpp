@@ -2,7 +2,7 @@
 
 #include "root/AppModel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QWidget>
 
 #include <cstdio>
@@ -43,6 +43,11 @@ Alert QuitFlow::question(const QList<SaveFailures::Failure>& failures)
 
 bool QuitFlow::prepare(Asker asker)
 {
+    // What is being typed in a field is the user's too: the field is left
+    // as a click elsewhere leaves it, so a to-do being edited or a name
+    // being typed is handed over, and written, before the run ends.
+    if (QWidget* typing = QApplication::focusWidget())
+        typing->clearFocus();
     m_model.writeAgainFailed();
     const QList<SaveFailures::Failure>& failed = m_model.saves->failing();
     if (failed.isEmpty())

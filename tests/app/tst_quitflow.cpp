@@ -5,10 +5,18 @@
 #include "support/DocumentChange.h"
 #include "support/FileSizeLimit.h"
 
+#include "app/PanelView.h"
 #include "app/QuitFlow.h"
+#include "app/ToolViews.h"
+#include "core/Prefs.h"
 #include "core/SaveFailures.h"
+#include "notes/NotesStore.h"
+#include "panel/TitleMenu.h"
+#include "todo/TodoStore.h"
+#include "todo/view/TodoRow.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -96,6 +104,62 @@ private Q_SLOTS:
                      QStringLiteral("\u201cDesk budget\u201d: A file stands where a folder should be.\n"
                                     "\u201cGroceries\u201d: A file stands where a folder should be.\n")),
                  qPrintable(question.message));
+    }
+
+    // A field being typed in when the run ends is left as a click elsewhere
+    // leaves it: a to-do being edited and a note's new name keep what was
+    // typed, whoever asked to quit.
+    void whatIsTypedInAFieldIsKeptAtQuit_data()
+    {
+        QTest::addColumn<Tool>("tool");
+        QTest::addColumn<int>("asker");
+        QTest::newRow("to-do, Quit") << Tool::todo << int(QuitFlow::Asker::user);
+        QTest::newRow("to-do, signal") << Tool::todo << int(QuitFlow::Asker::signal);
+        QTest::newRow("note name, Quit") << Tool::notes << int(QuitFlow::Asker::user);
+        QTest::newRow("note name, signal") << Tool::notes << int(QuitFlow::Asker::signal);
+    }
+
+    void whatIsTypedInAFieldIsKeptAtQuit()
+    {
+        QFETCH(Tool, tool);
+        QFETCH(int, asker);
+        ModelFixture f;
+        f->prefs->setTool(tool);
+        if (tool != Tool::todo)
+            f->notes->setText(QStringLiteral("Groceries\n"));
+        PanelView view(*f, &makeToolView);
+        view.resize(400, 480);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QWidget* field = nullptr;
+        const QString first = f->todo->items().isEmpty() ? QString() : f->todo->items().first().text;
+        if (tool == Tool::todo) {
+            auto* row = view.currentToolView()->findChild<TodoRow*>();
+            QVERIFY(row);
+            row->startEditing();
+            QTRY_VERIFY(row->editor() && row->editor()->hasFocus());
+            field = row->editor();
+            QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        } else {
+            auto* title = view.currentToolView()->findChild<TitleMenu*>();
+            QVERIFY(title);
+            title->beginRename();
+            auto* edit = title->findChild<QLineEdit*>();
+            QTRY_VERIFY(edit && edit->hasFocus());
+            field = edit;
+            QTest::keyClick(field, Qt::Key_End);
+        }
+        QTest::keyClicks(field, QStringLiteral(" oat"));
+
+        QuitFlow flow(*f);
+        QVERIFY(flow.prepare(QuitFlow::Asker(asker)));
+        if (tool == Tool::todo) {
+            QVERIFY(!f->todo->items().isEmpty());
+            QCOMPARE(f->todo->items().first().text, first + QStringLiteral(" oat"));
+        } else {
+            QCOMPARE(f->notes->current().title(), QStringLiteral("Groceries oat"));
+        }
     }
 
     // Return pressed as the question comes up (a key meant for the note)
