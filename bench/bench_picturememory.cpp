@@ -33,7 +33,7 @@ struct Child {
 
 // Runs `work` in a child process; its peak resident memory and whether it
 // reported success.
-template<typename Work>
+template <typename Work>
 Child inChild(Work work)
 {
     const pid_t pid = fork();

@@ -311,7 +311,8 @@ Decoded decodePng(const QByteArray& bytes, int width, int maxMegabytes)
     // floats a pixel); when that passes the picture itself at four bytes a
     // pixel, the picture is read whole and scaled after.
     const bool wholeThenScale =
-        r.interlaced && target != natural && qint64(target.width()) * target.height() * 16 > qint64(natural.width()) * natural.height() * 4;
+        r.interlaced && target != natural
+        && qint64(target.width()) * target.height() * 16 > qint64(natural.width()) * natural.height() * 4;
     std::optional<AreaReducer> reducer;
     reducer.emplace(natural, wholeThenScale ? natural : target, r.alpha, r.interlaced);
     if (!reducer->isValid())
@@ -373,9 +374,9 @@ Decoded decodeWithQt(const QByteArray& bytes, int width, int maxMegabytes)
     if (!image.isNull() && width > 0 && image.width() > width)
         image = image.scaledToWidth(width, Qt::SmoothTransformation);
     if (image.isNull()) {
-        const Outcome outcome = error == QImageReader::UnsupportedFormatError ? Outcome::unreadable
+        const Outcome outcome = error == QImageReader::UnsupportedFormatError            ? Outcome::unreadable
                                 : natural.isValid() && !withinCap(natural, maxMegabytes) ? Outcome::tooLarge
-                                                                                          : Outcome::damaged;
+                                                                                         : Outcome::damaged;
         return refused(outcome, natural, message);
     }
     Decoded d;

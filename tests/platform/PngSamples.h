@@ -59,14 +59,15 @@ inline QByteArray write(QSize size, Kind kind)
         QByteArray bytes;
         static void put(png_structp png, png_bytep data, size_t length)
         {
-            static_cast<Out*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
+            static_cast<Out*>(png_get_io_ptr(png))
+                ->bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
         }
         static void flush(png_structp) { }
     } out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const int channels = kind.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                         : kind.colorType == PNG_COLOR_TYPE_RGB      ? 3
+    const int channels = kind.colorType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                         : kind.colorType == PNG_COLOR_TYPE_RGB        ? 3
                          : kind.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                        : 1;
     const int maxValue = (1 << kind.bitDepth) - 1;

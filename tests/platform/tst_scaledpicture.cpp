@@ -29,9 +29,9 @@ Difference difference(const QImage& a, const QImage& b)
         const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
         const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
         for (int col = 0; col < x.width(); ++col) {
-            const int most = std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                                       std::abs(qBlue(p[col]) - qBlue(q[col])),
-                                       std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+            const int most =
+                std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                          std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
             if (most > d.largest)
                 d = {most, QPoint(col, row)};
         }
@@ -174,7 +174,8 @@ void TestScaledPicture::matchesQtsWholeDecode()
     if (shown != size)
         whole = whole.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const Difference d = difference(decoded.image, whole);
-    QVERIFY2(d.largest <= 3, qPrintable(QStringLiteral("off by %1 at %2,%3").arg(d.largest).arg(d.at.x()).arg(d.at.y())));
+    QVERIFY2(d.largest <= 3,
+             qPrintable(QStringLiteral("off by %1 at %2,%3").arg(d.largest).arg(d.at.x()).arg(d.at.y())));
 }
 
 void TestScaledPicture::refusalsAreNamed_data()

@@ -32,8 +32,8 @@ bool hasFiles(const QMimeData* data)
 qsizetype displayFeeds(const EditorText& text)
 {
     const QString& stored = text.stored();
-    const auto breaks = std::count_if(stored.cbegin(), stored.cend(),
-                                      [](QChar c) { return isEditorBlockBreak(c.unicode()); });
+    const auto breaks =
+        std::count_if(stored.cbegin(), stored.cend(), [](QChar c) { return isEditorBlockBreak(c.unicode()); });
     return breaks - (stored.size() - text.displayLength());
 }
 
@@ -125,10 +125,10 @@ void NoteEditor::loadMore()
     const qsizetype end = partEnd(rest, m_loaded);
     const QString part = rest.first(end);
     // A part that starts at a soft break starts with it.
-    const QString text = (m_breaks.contains(m_loaded) ? QStringLiteral("\n") : QString())
-                         + (m_breaks.isEmpty() && !m_breaks.groupsLines()
-                                ? part
-                                : m_breaks.documentText(part, m_loaded, feedBefore(m_loaded)));
+    const QString text =
+        (m_breaks.contains(m_loaded) ? QStringLiteral("\n") : QString())
+        + (m_breaks.isEmpty() && !m_breaks.groupsLines() ? part
+                                                         : m_breaks.documentText(part, m_loaded, feedBefore(m_loaded)));
     m_updating = true;
     // The document's own loading is no step the user can undo.
     document()->setUndoRedoEnabled(false);

@@ -203,7 +203,8 @@ void TestMarkdownPreview::tableWordsNeverBreak_data()
     // The other columns share what room is left: none gets narrower than
     // its widest word.
     QTest::newRow("short headers beside a long cell")
-        << QStringLiteral("| h1 | h2 | h3 | Name | Qty | notes |\n|---|---|---|---|---|---|\n| 1 | 2 | 3 | x | 4 | %1 |")
+        << QStringLiteral(
+               "| h1 | h2 | h3 | Name | Qty | notes |\n|---|---|---|---|---|---|\n| 1 | 2 | 3 | x | 4 | %1 |")
                .arg(notes)
         << 380;
     QTest::newRow("narrow view, long cells beside")

@@ -323,9 +323,10 @@ void TestNoteEditor::outsideManyLinesShareBlocks()
     QTRY_COMPARE_WITH_TIMEOUT(f.store.text(), expected, 10'000);
     QTRY_COMPARE(f.editor->document()->characterCount(), expected.size() + 1);
     QCOMPARE(f.editor->toPlainText(), expected);
-    QVERIFY2(f.editor->document()->blockCount() < 1'000, qPrintable(QString::number(f.editor->document()->blockCount())));
+    QVERIFY2(f.editor->document()->blockCount() < 1'000,
+             qPrintable(QString::number(f.editor->document()->blockCount())));
     QCOMPARE(f.editor->textCursor().position(), 6);
-    QCOMPARE(f.state.selection(), (TextRange{6, 0}));
+    QCOMPARE(f.state.selection(), (TextRange {6, 0}));
     QCOMPARE(f.editor->verticalScrollBar()->value(), scrolled);
 
     // Every unit maps back: keys in the new lines and at the end reach the file there.
