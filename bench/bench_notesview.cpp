@@ -282,10 +282,11 @@ void walk(View& view)
 
 // Each measure runs in a child process of its own, so the peak is this
 // note's in this view, not the largest of everything measured before.
-template <typename View>
-void BM_ShapePeak(benchmark::State& state)
+// `measure` fills the resident memory before the view and the peak after,
+// or leaves the peak negative when the view never showed the note.
+template <typename Measure>
+void peakInChild(benchmark::State& state, Measure measure)
 {
-    const QString& text = shape(int(state.range(0))).second;
     for (auto _ : state) {
         int pipe[2];
         if (::pipe(pipe) != 0) {
@@ -297,68 +298,7 @@ void BM_ShapePeak(benchmark::State& state)
         if (child == 0) {
             ::close(pipe[0]);
             double figures[2] = {};
-            {
-                Notes notes(text);
-                figures[0] = residentMegabytes();
-                View view(notes.state);
-                walk(view);
-                figures[1] = peakMegabytes();
-            }
-            const bool written = ::write(pipe[1], figures, sizeof figures) == sizeof figures;
-            _exit(written ? 0 : 1);
-        }
-        ::close(pipe[1]);
-        double figures[2] = {};
-        const bool read = child > 0 && ::read(pipe[0], figures, sizeof figures) == sizeof figures;
-        ::close(pipe[0]);
-        int status = 0;
-        if (child > 0)
-            waitpid(child, &status, 0);
-        if (!read) {
-            state.SkipWithError("the measuring process did not answer");
-            return;
-        }
-        state.counters["peakMB"] = figures[1];
-        state.counters["viewMB"] = figures[1] - figures[0];
-    }
-    state.SetLabel(shape(int(state.range(0))).first.toStdString());
-}
-
-// The same when another program writes the note's text into the editor
-// already open on a short note: the text comes in through the store's merge
-// and the editor's update, not through opening.
-void BM_ShapeOutsidePeak(benchmark::State& state)
-{
-    const QString& text = shape(int(state.range(0))).second;
-    for (auto _ : state) {
-        int pipe[2];
-        if (::pipe(pipe) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        malloc_trim(0);
-        const pid_t child = fork();
-        if (child == 0) {
-            ::close(pipe[0]);
-            double figures[2] = {};
-            {
-                Notes notes(QStringLiteral("A short note\n"));
-                NoteEditor view(notes.state);
-                view.resize(380, 400);
-                view.show();
-                figures[0] = residentMegabytes();
-                QFile file(notes.store.notePath(notes.store.currentID()));
-                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                    file.write(text.toUtf8());
-                file.close();
-                QElapsedTimer clock;
-                clock.start();
-                while (notes.store.text() != text && clock.elapsed() < 30'000)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                QCoreApplication::processEvents();
-                walk(view);
-                figures[1] = notes.store.text() == text ? peakMegabytes() : -1;
-            }
+            measure(figures);
             const bool written = ::write(pipe[1], figures, sizeof figures) == sizeof figures;
             _exit(written ? 0 : 1);
         }
@@ -370,13 +310,52 @@ void BM_ShapeOutsidePeak(benchmark::State& state)
         if (child > 0)
             waitpid(child, &status, 0);
         if (!read || figures[1] < 0) {
-            state.SkipWithError("the outside write did not reach the editor");
+            state.SkipWithError("the measuring process did not answer");
             return;
         }
         state.counters["peakMB"] = figures[1];
         state.counters["viewMB"] = figures[1] - figures[0];
     }
     state.SetLabel(shape(int(state.range(0))).first.toStdString());
+}
+
+template <typename View>
+void BM_ShapePeak(benchmark::State& state)
+{
+    const QString& text = shape(int(state.range(0))).second;
+    peakInChild(state, [&text](double* figures) {
+        Notes notes(text);
+        figures[0] = residentMegabytes();
+        View view(notes.state);
+        walk(view);
+        figures[1] = peakMegabytes();
+    });
+}
+
+// The same when another program writes the note's text into the editor
+// already open on a short note: the text comes in through the store's merge
+// and the editor's update, not through opening.
+void BM_ShapeOutsidePeak(benchmark::State& state)
+{
+    const QString& text = shape(int(state.range(0))).second;
+    peakInChild(state, [&text](double* figures) {
+        Notes notes(QStringLiteral("A short note\n"));
+        NoteEditor view(notes.state);
+        view.resize(380, 400);
+        view.show();
+        figures[0] = residentMegabytes();
+        QFile file(notes.store.notePath(notes.store.currentID()));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text.toUtf8());
+        file.close();
+        QElapsedTimer clock;
+        clock.start();
+        while (notes.store.text() != text && clock.elapsed() < 30'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+        walk(view);
+        figures[1] = notes.store.text() == text ? peakMegabytes() : -1;
+    });
 }
 
 void peakArgs(benchmark::internal::Benchmark* b)

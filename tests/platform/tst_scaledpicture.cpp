@@ -1,6 +1,7 @@
 #include "platform/PngSamples.h"
 
 #include "platform/ScaledPicture.h"
+#include "support/PngHeader.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -48,33 +49,6 @@ QByteArray encoded(const QImage& image, const char* format, bool progressive = f
     writer.setProgressiveScanWrite(progressive);
     writer.write(image);
     return bytes;
-}
-
-void put32(QByteArray& bytes, qsizetype at, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char((value >> (24 - 8 * i)) & 0xFF);
-}
-
-quint32 crc32Of(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFF;
-    for (const char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
-// A PNG whose header says another size, its checksum mended so only the
-// size is wrong.
-QByteArray withHeaderSize(QByteArray png, quint32 width, quint32 height)
-{
-    put32(png, 16, width);
-    put32(png, 20, height);
-    put32(png, 29, crc32Of(png.mid(12, 17)));
-    return png;
 }
 
 } // namespace
@@ -188,7 +162,7 @@ void TestScaledPicture::refusalsAreNamed_data()
     QByteArray badCrc = png;
     badCrc[data + 10] = char(badCrc[data + 10] ^ 0x55);
     QByteArray badDeflate = png;
-    put32(badDeflate, data - 8, 2);
+    PngHeader::put32(badDeflate, data - 8, 2);
     badDeflate.replace(data, 2, "\xFF\xFF");
 
     QTest::newRow("empty") << QByteArray() << Outcome::unreadable;
@@ -200,11 +174,11 @@ void TestScaledPicture::refusalsAreNamed_data()
     QTest::newRow("no end chunk") << png.first(png.size() - 12) << Outcome::decoded;
     QTest::newRow("pixel data checksum wrong") << badCrc << Outcome::damaged;
     QTest::newRow("pixel data not deflate") << badDeflate << Outcome::damaged;
-    QTest::newRow("zero width") << withHeaderSize(png, 0, 40) << Outcome::damaged;
-    QTest::newRow("header larger than the data") << withHeaderSize(png, 6000, 4000) << Outcome::damaged;
-    QTest::newRow("60,000 by 60,000 pixels") << withHeaderSize(png, 60'000, 60'000) << Outcome::tooLarge;
-    QTest::newRow("8,193 by 8,193 pixels") << withHeaderSize(png, 8'193, 8'193) << Outcome::tooLarge;
-    QTest::newRow("over the format's own limit") << withHeaderSize(png, 0x7FFFFFFF, 1) << Outcome::damaged;
+    QTest::newRow("zero width") << PngHeader::withSize(png, 0, 40) << Outcome::damaged;
+    QTest::newRow("header larger than the data") << PngHeader::withSize(png, 6000, 4000) << Outcome::damaged;
+    QTest::newRow("60,000 by 60,000 pixels") << PngHeader::withSize(png, 60'000, 60'000) << Outcome::tooLarge;
+    QTest::newRow("8,193 by 8,193 pixels") << PngHeader::withSize(png, 8'193, 8'193) << Outcome::tooLarge;
+    QTest::newRow("over the format's own limit") << PngHeader::withSize(png, 0x7FFFFFFF, 1) << Outcome::damaged;
 }
 
 // A file that is not a whole picture is refused with its reason, never a
