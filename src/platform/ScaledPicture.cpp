@@ -329,6 +329,35 @@ Decoded decodePng(const QByteArray& bytes, int width, int maxMegabytes)
     return d;
 }
 
+// Whether a JPEG file's frame is progressive: its decoder then holds the
+// whole picture's coefficients (about 3 to 6 bytes a pixel) before the
+// first row comes out, whatever size it is read at.
+bool isProgressiveJpeg(const QByteArray& bytes)
+{
+    const auto byte = [&bytes](qsizetype at) { return at < bytes.size() ? quint8(bytes[at]) : quint8(0); };
+    if (byte(0) != 0xFF || byte(1) != 0xD8)
+        return false;
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (byte(at) != 0xFF)
+            return false;
+        const quint8 marker = byte(at + 1);
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        // Start of frame: 0xC0 to 0xCF, less DHT (C4), JPG (C8) and DAC (CC);
+        // the progressive ones are C2, C6, CA and CE.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return (marker & 0x03) == 0x02;
+        // The scan begins with no frame seen: not a frame this reader knows.
+        if (marker == 0xDA || marker == 0xD9)
+            return false;
+        at += 2 + (qsizetype(byte(at + 2)) << 8 | byte(at + 3));
+    }
+    return false;
+}
+
 Decoded decodeWithQt(const QByteArray& bytes, int width, int maxMegabytes)
 {
     // One reader per attempt: a reader reads once.
@@ -357,6 +386,13 @@ Decoded decodeWithQt(const QByteArray& bytes, int width, int maxMegabytes)
         buffer.open(QIODevice::ReadOnly);
         natural = QImageReader(&buffer).size();
     }
+    // Qt caps what it allocates for the picture it returns; the decoder's
+    // own table of a progressive JPEG is capped here, as a picture its size.
+    if (natural.isValid() && !withinCap(natural, maxMegabytes) && isProgressiveJpeg(bytes))
+        return refused(Outcome::tooLarge, natural,
+                       QStringLiteral("a progressive JPEG of %1 by %2 pixels passes the cap")
+                           .arg(natural.width())
+                           .arg(natural.height()));
     const QSize target = natural.isValid() ? shownSize(natural, width) : QSize();
     const bool scaled = target.isValid() && target != natural;
     // Qt's JPEG reader scales inside the decoder, so a large photo costs

@@ -12,8 +12,9 @@
 // picture as it comes: the memory held is the result and a few rows.
 // Interlaced PNGs arrive in seven passes over the whole picture, so their
 // sums are kept for the whole (smaller) result until the last pass. JPEG is
-// scaled inside its decoder by Qt; other formats are decoded whole, within
-// the size cap, and then scaled.
+// scaled inside its decoder by Qt (a progressive one needs a table the
+// size of the whole picture first, so it is held to the cap); other formats
+// are decoded whole, within the cap, and then scaled.
 namespace ScaledPicture {
 
 enum class Outcome {

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void damagedFilesNeverCrash();
     void otherFormatsDecodeAtTheirShownSize_data();
     void otherFormatsDecodeAtTheirShownSize();
+    void hugeProgressiveJpegIsRefused();
 };
 
 void TestScaledPicture::matchesQtsWholeDecode_data()
@@ -242,6 +243,23 @@ void TestScaledPicture::otherFormatsDecodeAtTheirShownSize_data()
     QTest::newRow("jpeg, own size") << encoded(picture, "JPEG") << 0 << QSize(900, 600);
 }
 
+// A JPEG header claiming a size: the frame's height and width follow its
+// marker, its length and its precision.
+QByteArray jpegOfSize(QByteArray jpeg, quint16 width, quint16 height)
+{
+    for (qsizetype at = 2; at + 9 < jpeg.size(); at += 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]))) {
+        const quint8 marker = quint8(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            jpeg[at + 5] = char(height >> 8);
+            jpeg[at + 6] = char(height & 0xFF);
+            jpeg[at + 7] = char(width >> 8);
+            jpeg[at + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+    }
+    return {};
+}
+
 void TestScaledPicture::otherFormatsDecodeAtTheirShownSize()
 {
     QFETCH(QByteArray, bytes);
@@ -252,6 +270,26 @@ void TestScaledPicture::otherFormatsDecodeAtTheirShownSize()
     QCOMPARE(decoded.outcome, Outcome::decoded);
     QCOMPARE(decoded.natural, QSize(900, 600));
     QCOMPARE(decoded.image.size(), shown);
+}
+
+// A baseline JPEG is read at an eighth of its size at most, whatever its
+// size; a progressive one claiming 20,000 by 20,000 pixels would have its
+// decoder hold over a gigabyte, and is refused.
+void TestScaledPicture::hugeProgressiveJpegIsRefused()
+{
+    const QImage picture(64, 64, QImage::Format_RGB32);
+    const QByteArray progressive = jpegOfSize(encoded(picture, "JPEG", true), 20'000, 20'000);
+    QVERIFY(!progressive.isEmpty());
+    const ScaledPicture::Decoded decoded = ScaledPicture::decode(progressive, 360, kCapMegabytes);
+    QCOMPARE(decoded.outcome, Outcome::tooLarge);
+    QCOMPARE(decoded.natural, QSize(20'000, 20'000));
+    QVERIFY(decoded.image.isNull());
+    // A small progressive one is read, and a baseline one of that size is
+    // not refused for its size.
+    QCOMPARE(ScaledPicture::decode(encoded(picture, "JPEG", true), 32, kCapMegabytes).outcome, Outcome::decoded);
+    const ScaledPicture::Decoded baseline =
+        ScaledPicture::decode(jpegOfSize(encoded(picture, "JPEG"), 20'000, 20'000), 360, kCapMegabytes);
+    QVERIFY(baseline.outcome != Outcome::tooLarge);
 }
 
 QTEST_GUILESS_MAIN(TestScaledPicture)
