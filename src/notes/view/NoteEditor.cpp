@@ -408,13 +408,18 @@ void NoteEditor::insertFromMimeData(const QMimeData* source)
     if (hasFiles(source))
         return;
     QString text = source->text();
-    if (!SoftBreaks::hasLongLine(text)) {
+    const qsizetype feeds = displayFeeds(m_text) + std::count_if(text.cbegin(), text.cend(), [](QChar c) {
+                                return isEditorBlockBreak(c.unicode()) || c == QChar::LineSeparator;
+                            });
+    if (!SoftBreaks::hasLongLine(text) && feeds <= SoftBreaks::kGroupAboveLines) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    // A pasted line of megabytes comes in with soft breaks of its own, as a
-    // note that held it would open: one block of it would take the editor
-    // seconds for every key typed there.
+    // A pasted line of megabytes comes in with soft breaks of its own, and
+    // a paste of very many lines with lines sharing blocks, as a note that
+    // held it would open: one block of a long line would take the editor
+    // seconds for every key typed there, and a block a line hundreds of
+    // megabytes.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (QChar& c : text) {
         if (isEditorBlockBreak(c.unicode()) || c == QChar::LineSeparator)
@@ -426,8 +431,9 @@ void NoteEditor::insertFromMimeData(const QMimeData* source)
     const qsizetype from = cursor.selectionStart();
     const SoftBreaks::DisplayChange change = m_breaks.documentChanged(from, cursor.selectionEnd() - from, text.size());
     m_breaks.insert(change.position, pasted);
+    m_breaks.setGroupsLines(feeds > SoftBreaks::kGroupAboveLines);
     m_updating = true;
-    cursor.insertText(pasted.documentText(text, 0));
+    cursor.insertText(m_breaks.documentText(text, change.position, feedBefore(change.position)));
     m_updating = false;
     if (change.removedBreak)
         document()->clearUndoRedoStacks();

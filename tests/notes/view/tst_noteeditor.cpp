@@ -83,6 +83,7 @@ private Q_SLOTS:
     void softBreaksNeverReachTheNote();
     void keptSelectionWaitsForItsPart();
     void pastedLongLineGetsSoftBreaks();
+    void pastedManyLinesShareBlocks();
     void randomEditsAroundSoftBreaks();
 };
 
@@ -461,6 +462,29 @@ void TestNoteEditor::pastedLongLineGetsSoftBreaks()
     QCOMPARE(f.state.selection(), (TextRange{qsizetype(word.size()) + 3, 0}));
     QTest::keyClicks(f.editor.get(), QStringLiteral("y"));
     QCOMPARE(f.store.text(), QString(pasted).insert(word.size() + 3, u'y'));
+    f.editor->undo();
+    f.editor->undo();
+    QCOMPARE(f.store.text(), QStringLiteral("ab\ncd"));
+}
+
+// A paste of 200,000 lines shares blocks among them as the note opened
+// would, and stays one step of undo.
+void TestNoteEditor::pastedManyLinesShareBlocks()
+{
+    EditorFixture f(QStringLiteral("ab\ncd"));
+    f.caretAt(1);
+    const QString lines = QStringLiteral("x\n\r\n").repeated(100'000);
+    QGuiApplication::clipboard()->setText(lines);
+    f.editor->paste();
+    const QString pasted = QStringLiteral("a") + QString(lines).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                           + QStringLiteral("b\ncd");
+    QCOMPARE(f.store.text(), pasted);
+    QCOMPARE(f.editor->toPlainText(), pasted);
+    QVERIFY2(f.editor->document()->blockCount() < 1'000, qPrintable(QString::number(f.editor->document()->blockCount())));
+    const int after = int(pasted.size() - 4);
+    QCOMPARE(f.state.selection(), (TextRange{after, 0}));
+    QTest::keyClicks(f.editor.get(), QStringLiteral("y"));
+    QCOMPARE(f.currentFile(), QString(pasted).insert(after, u'y').toUtf8());
     f.editor->undo();
     f.editor->undo();
     QCOMPARE(f.store.text(), QStringLiteral("ab\ncd"));
