@@ -14,7 +14,9 @@
 //    the editor loaded and walked from top to end, or the formatted view
 //    walked from top to end (BM_ShapePeak: peakMB, and viewMB above the
 //    process before the view): a few hundred MB at most for every shape,
-//    2 MB of empty lines included.
+//    2 MB of empty lines included; and the same when another program writes
+//    the note's text into the editor open on a short note
+//    (BM_ShapeOutsidePeak).
 
 #include "notes/MarkdownBlock.h"
 #include "notes/NotesStore.h"
@@ -280,10 +282,11 @@ void walk(View& view)
 
 // Each measure runs in a child process of its own, so the peak is this
 // note's in this view, not the largest of everything measured before.
-template <typename View>
-void BM_ShapePeak(benchmark::State& state)
+// `measure` fills the resident memory before the view and the peak after,
+// or leaves the peak negative when the view never showed the note.
+template <typename Measure>
+void peakInChild(benchmark::State& state, Measure measure)
 {
-    const QString& text = shape(int(state.range(0))).second;
     for (auto _ : state) {
         int pipe[2];
         if (::pipe(pipe) != 0) {
@@ -295,13 +298,7 @@ void BM_ShapePeak(benchmark::State& state)
         if (child == 0) {
             ::close(pipe[0]);
             double figures[2] = {};
-            {
-                Notes notes(text);
-                figures[0] = residentMegabytes();
-                View view(notes.state);
-                walk(view);
-                figures[1] = peakMegabytes();
-            }
+            measure(figures);
             const bool written = ::write(pipe[1], figures, sizeof figures) == sizeof figures;
             _exit(written ? 0 : 1);
         }
@@ -312,7 +309,7 @@ void BM_ShapePeak(benchmark::State& state)
         int status = 0;
         if (child > 0)
             waitpid(child, &status, 0);
-        if (!read) {
+        if (!read || figures[1] < 0) {
             state.SkipWithError("the measuring process did not answer");
             return;
         }
@@ -320,6 +317,45 @@ void BM_ShapePeak(benchmark::State& state)
         state.counters["viewMB"] = figures[1] - figures[0];
     }
     state.SetLabel(shape(int(state.range(0))).first.toStdString());
+}
+
+template <typename View>
+void BM_ShapePeak(benchmark::State& state)
+{
+    const QString& text = shape(int(state.range(0))).second;
+    peakInChild(state, [&text](double* figures) {
+        Notes notes(text);
+        figures[0] = residentMegabytes();
+        View view(notes.state);
+        walk(view);
+        figures[1] = peakMegabytes();
+    });
+}
+
+// The same when another program writes the note's text into the editor
+// already open on a short note: the text comes in through the store's merge
+// and the editor's update, not through opening.
+void BM_ShapeOutsidePeak(benchmark::State& state)
+{
+    const QString& text = shape(int(state.range(0))).second;
+    peakInChild(state, [&text](double* figures) {
+        Notes notes(QStringLiteral("A short note\n"));
+        NoteEditor view(notes.state);
+        view.resize(380, 400);
+        view.show();
+        figures[0] = residentMegabytes();
+        QFile file(notes.store.notePath(notes.store.currentID()));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text.toUtf8());
+        file.close();
+        QElapsedTimer clock;
+        clock.start();
+        while (notes.store.text() != text && clock.elapsed() < 30'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+        walk(view);
+        figures[1] = notes.store.text() == text ? peakMegabytes() : -1;
+    });
 }
 
 void peakArgs(benchmark::internal::Benchmark* b)
@@ -330,5 +366,6 @@ void peakArgs(benchmark::internal::Benchmark* b)
 }
 BENCHMARK_TEMPLATE(BM_ShapePeak, NoteEditor)->Apply(peakArgs);
 BENCHMARK_TEMPLATE(BM_ShapePeak, MarkdownPreview)->Apply(peakArgs);
+BENCHMARK(BM_ShapeOutsidePeak)->Apply(peakArgs);
 
 } // namespace

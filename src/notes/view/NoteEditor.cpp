@@ -27,6 +27,16 @@ bool hasFiles(const QMimeData* data)
     return false;
 }
 
+// The line feeds of the text the editor shows, as opening the note counts
+// them (every block break is one; a CR LF pair is one).
+qsizetype displayFeeds(const EditorText& text)
+{
+    const QString& stored = text.stored();
+    const auto breaks =
+        std::count_if(stored.cbegin(), stored.cend(), [](QChar c) { return isEditorBlockBreak(c.unicode()); });
+    return breaks - (stored.size() - text.displayLength());
+}
+
 } // namespace
 
 NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
@@ -114,14 +124,11 @@ void NoteEditor::loadMore()
     const QString rest = m_text.display(m_loaded, std::min(length, m_loaded + kLoadUnits + 1));
     const qsizetype end = partEnd(rest, m_loaded);
     const QString part = rest.first(end);
-    // Where the last line feed before the part stands, for lines sharing blocks.
-    const qsizetype lookBack = std::max<qsizetype>(0, m_loaded - SoftBreaks::kGroupUnits);
-    const qsizetype feed = m_text.display(lookBack, m_loaded).lastIndexOf(u'\n');
     // A part that starts at a soft break starts with it.
-    const QString text = (m_breaks.contains(m_loaded) ? QStringLiteral("\n") : QString())
-                         + (m_breaks.isEmpty() && !m_breaks.groupsLines()
-                                ? part
-                                : m_breaks.documentText(part, m_loaded, feed < 0 ? -1 : lookBack + feed));
+    const QString text =
+        (m_breaks.contains(m_loaded) ? QStringLiteral("\n") : QString())
+        + (m_breaks.isEmpty() && !m_breaks.groupsLines() ? part
+                                                         : m_breaks.documentText(part, m_loaded, feedBefore(m_loaded)));
     m_updating = true;
     // The document's own loading is no step the user can undo.
     document()->setUndoRedoEnabled(false);
@@ -256,6 +263,15 @@ void NoteEditor::documentChanged(int position, int removed, int added)
         m_state.store().setText(m_noteId, m_text.stored(), base);
 }
 
+qsizetype NoteEditor::feedBefore(qsizetype display) const
+{
+    // Only a feed in the same run of kGroupUnits matters, so the look back
+    // is bounded.
+    const qsizetype lookBack = std::max<qsizetype>(0, display - SoftBreaks::kGroupUnits);
+    const qsizetype feed = m_text.display(lookBack, display).lastIndexOf(u'\n');
+    return feed < 0 ? -1 : lookBack + feed;
+}
+
 qsizetype NoteEditor::blockRun(qsizetype display) const
 {
     // Only a run shorter than a block matters, so the look back is bounded.
@@ -295,6 +311,9 @@ void NoteEditor::applyState()
         SoftBreaks inserted;
         inserted.place(edit.inserted, blockRun(edit.position));
         m_breaks.insert(edit.position, inserted);
+        // Lines share blocks as they would in the note opened with its new
+        // text: another program may write a million short lines into it.
+        m_breaks.setGroupsLines(displayFeeds(m_text) > SoftBreaks::kGroupAboveLines);
         // One edit block: the command is one step of undo, and the rest of
         // the document (and the scroll position) stays as it was.
         QTextCursor cursor(document());
@@ -304,7 +323,7 @@ void NoteEditor::applyState()
         // Text that arrives right at the caret goes after it, so the user's
         // next key follows what they typed (Qt would move the caret along).
         const bool caretAtEdit = !textCursor().hasSelection() && textCursor().position() == change.position;
-        cursor.insertText(inserted.isEmpty() ? edit.inserted : inserted.documentText(edit.inserted, 0));
+        cursor.insertText(m_breaks.documentText(edit.inserted, edit.position, feedBefore(edit.position)));
         cursor.endEditBlock();
         if (caretAtEdit) {
             QTextCursor caret = textCursor();
@@ -389,13 +408,18 @@ void NoteEditor::insertFromMimeData(const QMimeData* source)
     if (hasFiles(source))
         return;
     QString text = source->text();
-    if (!SoftBreaks::hasLongLine(text)) {
+    const qsizetype feeds = displayFeeds(m_text) + std::count_if(text.cbegin(), text.cend(), [](QChar c) {
+                                return isEditorBlockBreak(c.unicode()) || c == QChar::LineSeparator;
+                            });
+    if (!SoftBreaks::hasLongLine(text) && feeds <= SoftBreaks::kGroupAboveLines) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    // A pasted line of megabytes comes in with soft breaks of its own, as a
-    // note that held it would open: one block of it would take the editor
-    // seconds for every key typed there.
+    // A pasted line of megabytes comes in with soft breaks of its own, and
+    // a paste of very many lines with lines sharing blocks, as a note that
+    // held it would open: one block of a long line would take the editor
+    // seconds for every key typed there, and a block a line hundreds of
+    // megabytes.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (QChar& c : text) {
         if (isEditorBlockBreak(c.unicode()) || c == QChar::LineSeparator)
@@ -407,8 +431,9 @@ void NoteEditor::insertFromMimeData(const QMimeData* source)
     const qsizetype from = cursor.selectionStart();
     const SoftBreaks::DisplayChange change = m_breaks.documentChanged(from, cursor.selectionEnd() - from, text.size());
     m_breaks.insert(change.position, pasted);
+    m_breaks.setGroupsLines(feeds > SoftBreaks::kGroupAboveLines);
     m_updating = true;
-    cursor.insertText(pasted.documentText(text, 0));
+    cursor.insertText(m_breaks.documentText(text, change.position, feedBefore(change.position)));
     m_updating = false;
     if (change.removedBreak)
         document()->clearUndoRedoStacks();

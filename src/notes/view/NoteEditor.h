@@ -75,6 +75,9 @@ private:
     void selectionMoved();
     // The units of the document block that stand before a display position.
     qsizetype blockRun(qsizetype display) const;
+    // The display position of the last line feed before a display position
+    // that decides how lines after it share blocks, or -1.
+    qsizetype feedBefore(qsizetype display) const;
 
     NotesViewModel& m_state;
     QString m_noteId;

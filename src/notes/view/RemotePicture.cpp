@@ -1,8 +1,8 @@
 #include "notes/view/RemotePicture.h"
 
-#include <QBuffer>
+#include "platform/ScaledPicture.h"
+
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
@@ -13,8 +13,8 @@
 
 namespace {
 
-// One picture at a time: decoding a large one needs its full size for a
-// moment (the PNG reader scales after reading), and two at once would add up.
+// One picture at a time: a picture other than PNG or JPEG needs its full
+// size for a moment while it is decoded, and two at once would add up.
 QThreadPool& decoder()
 {
     static QThreadPool* pool = [] {
@@ -166,47 +166,11 @@ void RemotePicture::decode()
     const int width = m_shownWidth;
     QPointer<RemotePicture> self(this);
     decoder().start([self, bytes = m_bytes, width] {
-        // One reader per attempt: a reader reads once.
-        const auto reader = [&bytes](QBuffer& buffer) {
-            buffer.setData(bytes);
-            buffer.open(QIODevice::ReadOnly);
-            auto r = std::make_unique<QImageReader>(&buffer);
-            // A small file can describe an enormous picture; refuse to allocate it.
-            r->setAllocationLimit(kMaxDecodedMegabytes);
-            return r;
-        };
-        const auto read = [&reader](QSize scaled) {
-            QBuffer buffer;
-            const auto r = reader(buffer);
-            if (scaled.isValid())
-                r->setScaledSize(scaled);
-            return r->read();
-        };
-        QSize natural;
-        {
-            QBuffer buffer;
-            natural = reader(buffer)->size();
-        }
-        QSize target;
-        if (width > 0 && natural.isValid() && natural.width() > width) {
-            const double height = double(width) * natural.height() / natural.width();
-            target = QSize(width, std::max(1, int(std::lround(height))));
-        }
-        QImage image = read(target);
-        if (image.isNull() && target.isValid()) {
-            // The reader scales a full-colour copy of the whole picture, which
-            // may pass the cap where the picture itself (a palette of
-            // colours) does not: read it as it is, thin it out without
-            // colour conversion, and smooth the last step.
-            image = read(QSize());
-            if (!image.isNull() && image.width() > 4 * width)
-                image = image.scaled(4 * width, 4 * target.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        }
-        if (!image.isNull() && width > 0 && image.width() > width)
-            image = image.scaledToWidth(width, Qt::SmoothTransformation);
+        ScaledPicture::Decoded decoded = ScaledPicture::decode(bytes, width, kMaxDecodedMegabytes);
+        QImage image = std::move(decoded.image);
         if (!image.isNull() && decodeObserver())
             decodeObserver()(image.size());
-        const QSize size = natural.isValid() ? natural : image.size();
+        const QSize size = decoded.natural;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, image = std::move(image), size, width] {

@@ -24,7 +24,9 @@ class RemotePicture : public QObject
 public:
     static constexpr qint64 kMaxBytes = 10'000'000;
     static constexpr int kTimeoutMs = 15'000;
-    // 8,000 by 8,000 pixels at four bytes each stay under this.
+    // A picture's own pixels at four bytes each stay under this (8,000 by
+    // 8,000 do): it bounds the work of a PNG, read at its shown size, and
+    // the memory of the formats decoded whole (see ScaledPicture).
     static constexpr int kMaxDecodedMegabytes = 256;
     static constexpr int kMaxRedirects = 5;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notes/view/RemotePicture.h"
+#include "support/PngHeader.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -24,29 +25,10 @@ inline QByteArray pngBytes(int width, int height)
     return bytes;
 }
 
-inline quint32 crc32(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFF;
-    for (const char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
 // A valid small PNG whose header claims 60,000 by 60,000 pixels.
 inline QByteArray pictureBomb()
 {
-    QByteArray bytes = pngBytes(1, 1);
-    const auto put32 = [&bytes](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
-    };
-    put32(16, 60'000);
-    put32(20, 60'000);
-    put32(29, crc32(bytes.mid(12, 17)));
-    return bytes;
+    return PngHeader::withSize(pngBytes(1, 1), 60'000, 60'000);
 }
 
 // Answers by path: a picture, a 404, an oversized body (declared or not), a

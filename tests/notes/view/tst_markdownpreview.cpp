@@ -7,6 +7,7 @@
 #include "notes/view/RemotePicture.h"
 #include "notes/view/SelectableText.h"
 #include "panel/KitSupport.h"
+#include "platform/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
@@ -195,20 +196,33 @@ void TestMarkdownPreview::tableWordsNeverBreak_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
+    const QString notes = QStringLiteral("many words ").repeated(30);
     QTest::newRow("short headers") << QStringLiteral("| h1 | h2 | h3 |\n|---|---|---|\n| Name | Qty | x |") << 300;
     QTest::newRow("digits and letters") << QStringLiteral("| h2 | W2 | m4 | 22 |\n|---|---|---|---|\n| a | b | c | d |")
                                         << 300;
+    // The other columns share what room is left: none gets narrower than
+    // its widest word.
+    QTest::newRow("short headers beside a long cell")
+        << QStringLiteral(
+               "| h1 | h2 | h3 | Name | Qty | notes |\n|---|---|---|---|---|---|\n| 1 | 2 | 3 | x | 4 | %1 |")
+               .arg(notes)
+        << 380;
     QTest::newRow("narrow view, long cells beside")
-        << QStringLiteral("| h2 | notes |\n|---|---|\n| x | %1 |").arg(QStringLiteral("many words ").repeated(30))
-        << 200;
+        << QStringLiteral("| h2 | notes |\n|---|---|\n| x | %1 |").arg(notes) << 200;
+    QTest::newRow("narrow view, a longer word beside")
+        << QStringLiteral("| Quantity | notes |\n|---|---|\n| 12 | %1 |").arg(notes) << 200;
 }
 
 // A column is at least as wide as its widest word: no header is drawn a
-// letter over a letter, however the other columns share the room.
+// letter over a letter, however the other columns share the room. Checked
+// against the face each word is drawn in, the rounded font from its file
+// (the offscreen platform's own fallback measures differently).
 void TestMarkdownPreview::tableWordsNeverBreak()
 {
     QFETCH(QString, text);
     QFETCH(int, width);
+    // As the app does at start; the preview otherwise takes the platform's font.
+    QVERIFY2(Fonts::registerRounded(), "the rounded font is not installed");
     PreviewFixture f(text);
     f.preview->resize(width, 400);
     auto* table = f.row<TableRow>(0);
@@ -216,9 +230,21 @@ void TestMarkdownPreview::tableWordsNeverBreak()
     for (int r = 0; r < table->rowCount(); ++r) {
         for (int c = 0; c < table->columnCount(); ++c) {
             QTextDocument& cell = table->cell(r, c);
+            cell.documentLayout()->documentSize();
+            for (auto fragment = cell.begin().begin(); !fragment.atEnd(); ++fragment) {
+                const QFont font = fragment.fragment().charFormat().font();
+                QCOMPARE(QFontInfo(font).family(), Fonts::rounded(11.5, QFont::Weight(font.weight())).family());
+                const QFontMetricsF metrics(font);
+                for (const QString& word : fragment.fragment().text().split(u' ', Qt::SkipEmptyParts)) {
+                    QVERIFY2(metrics.horizontalAdvance(word) <= cell.textWidth(),
+                             qPrintable(QStringLiteral("%1: %2 wide in a column of %3")
+                                            .arg(word)
+                                            .arg(metrics.horizontalAdvance(word))
+                                            .arg(cell.textWidth())));
+                }
+            }
             if (cell.toPlainText().contains(u' '))
                 continue;
-            cell.documentLayout()->documentSize();
             QVERIFY2(cell.documentLayout()->blockBoundingRect(cell.begin()).height() > 0
                          && cell.begin().layout()->lineCount() == 1,
                      qPrintable(cell.toPlainText()));

@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <random>
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void undoTakesBackOnlyTheUsersEdits();
     void outsideLongLineShowsInBlocks_data();
     void outsideLongLineShowsInBlocks();
+    void outsideManyLinesShareBlocks_data();
+    void outsideManyLinesShareBlocks();
     void lateChangesGoToTheirOwnNote();
     void droppedFilesAreNotInserted();
     void everyShapeOpensAndTakesAKey_data();
@@ -80,6 +83,7 @@ private Q_SLOTS:
     void softBreaksNeverReachTheNote();
     void keptSelectionWaitsForItsPart();
     void pastedLongLineGetsSoftBreaks();
+    void pastedManyLinesShareBlocks();
     void randomEditsAroundSoftBreaks();
 };
 
@@ -283,6 +287,57 @@ void TestNoteEditor::outsideLongLineShowsInBlocks()
     QCOMPARE(f.state.selection(), (TextRange{last.size() + 1, 0}));
 }
 
+void TestNoteEditor::outsideManyLinesShareBlocks_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("inTheMiddle");
+    QTest::newRow("appended") << int(OutsideWriter::Kind::append) << false;
+    QTest::newRow("written into the middle") << int(OutsideWriter::Kind::renameOver) << true;
+    QTest::newRow("written over in place at the end") << int(OutsideWriter::Kind::rewriteInPlace) << false;
+}
+
+// Another program writes 200,000 empty lines into an open note of a few
+// hundred: they come in sharing blocks, as the note opened again would show
+// them (a block a line took hundreds of megabytes), with the text exact, the
+// key typed just before kept, and the caret and the view where they were.
+void TestNoteEditor::outsideManyLinesShareBlocks()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, inTheMiddle);
+    QString before = QStringLiteral("first\n");
+    for (int i = 0; i < 300; ++i)
+        before += QStringLiteral("line %1\n").arg(i);
+    EditorFixture f(before);
+    f.caretAt(5);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("!"));
+    f.editor->verticalScrollBar()->setValue(20);
+    const int scrolled = f.editor->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    const QString lines(200'000, u'\n');
+    const qsizetype at = inTheMiddle ? before.indexOf(QStringLiteral("line 200")) : before.size();
+    // Written from the text before the key: the key is merged in.
+    const QString written = QString(before).insert(at, lines);
+    const QString expected = QString(written).insert(5, u'!');
+    const QString path = f.store.notePath(f.store.currentID());
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind(kind), path, written.toUtf8(), lines.toUtf8()));
+    QTRY_COMPARE_WITH_TIMEOUT(f.store.text(), expected, 10'000);
+    QTRY_COMPARE(f.editor->document()->characterCount(), expected.size() + 1);
+    QCOMPARE(f.editor->toPlainText(), expected);
+    QVERIFY2(f.editor->document()->blockCount() < 1'000,
+             qPrintable(QString::number(f.editor->document()->blockCount())));
+    QCOMPARE(f.editor->textCursor().position(), 6);
+    QCOMPARE(f.state.selection(), (TextRange {6, 0}));
+    QCOMPARE(f.editor->verticalScrollBar()->value(), scrolled);
+
+    // Every unit maps back: keys in the new lines and at the end reach the file there.
+    f.caretAt(int(at) + 1'000);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("A"));
+    f.caretAt(f.editor->document()->characterCount() - 1);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("Z"));
+    QCOMPARE(f.currentFile(), (QString(expected).insert(at + 1'000, u'A') + u'Z').toUtf8());
+}
+
 void TestNoteEditor::lateChangesGoToTheirOwnNote()
 {
     EditorFixture f(QStringLiteral("first"));
@@ -407,6 +462,29 @@ void TestNoteEditor::pastedLongLineGetsSoftBreaks()
     QCOMPARE(f.state.selection(), (TextRange{qsizetype(word.size()) + 3, 0}));
     QTest::keyClicks(f.editor.get(), QStringLiteral("y"));
     QCOMPARE(f.store.text(), QString(pasted).insert(word.size() + 3, u'y'));
+    f.editor->undo();
+    f.editor->undo();
+    QCOMPARE(f.store.text(), QStringLiteral("ab\ncd"));
+}
+
+// A paste of 200,000 lines shares blocks among them as the note opened
+// would, and stays one step of undo.
+void TestNoteEditor::pastedManyLinesShareBlocks()
+{
+    EditorFixture f(QStringLiteral("ab\ncd"));
+    f.caretAt(1);
+    const QString lines = QStringLiteral("x\n\r\n").repeated(100'000);
+    QGuiApplication::clipboard()->setText(lines);
+    f.editor->paste();
+    const QString pasted = QStringLiteral("a") + QString(lines).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                           + QStringLiteral("b\ncd");
+    QCOMPARE(f.store.text(), pasted);
+    QCOMPARE(f.editor->toPlainText(), pasted);
+    QVERIFY2(f.editor->document()->blockCount() < 1'000, qPrintable(QString::number(f.editor->document()->blockCount())));
+    const int after = int(pasted.size() - 4);
+    QCOMPARE(f.state.selection(), (TextRange{after, 0}));
+    QTest::keyClicks(f.editor.get(), QStringLiteral("y"));
+    QCOMPARE(f.currentFile(), QString(pasted).insert(after, u'y').toUtf8());
     f.editor->undo();
     f.editor->undo();
     QCOMPARE(f.store.text(), QStringLiteral("ab\ncd"));
