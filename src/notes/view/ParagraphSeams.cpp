@@ -1,0 +1,188 @@
+#include "notes/view/ParagraphSeams.h"
+
+#include "notes/view/SelectableText.h"
+
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+// Pieces worked out at once when a width is set, so the paragraph's start
+// shows its true cuts without waiting (a few milliseconds).
+constexpr int kAtOnce = 4;
+// Widths whose chains are kept, for a panel resized back and forth.
+constexpr std::size_t kKeptWidths = 4;
+// How often the thread hands on what it found.
+constexpr int kBatchMs = 60;
+
+} // namespace
+
+ParagraphSeams::ParagraphSeams(std::shared_ptr<const FormattedText> text, const QFont& font, const QFont& codeFont,
+                               QObject* parent)
+    : QObject(parent)
+    , m_text(std::move(text))
+    , m_font(font)
+    , m_codeFont(codeFont)
+{
+}
+
+ParagraphSeams::~ParagraphSeams()
+{
+    stopWorker();
+}
+
+QList<int> ParagraphSeams::lineStarts(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont,
+                                      int width)
+{
+    QTextDocument document;
+    SelectableText::fillDocument(document, runs, font, codeFont);
+    document.setTextWidth(width);
+    // Laid out only when asked for its size.
+    document.size();
+    QList<int> starts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i)
+            starts.append(block.position() + layout->lineAt(i).textStart());
+    }
+    return starts;
+}
+
+qsizetype ParagraphSeams::nextCut(qsizetype from, int width) const
+{
+    const QString& shown = m_text->text();
+    // A piece that is one line (text of no width) is taken longer once, then
+    // as it is.
+    for (const qsizetype limit : {PreviewPieces::kTextUnits, 8 * PreviewPieces::kTextUnits}) {
+        const qsizetype end = PreviewPieces::pieceEnd(shown, from, limit);
+        if (end >= shown.size())
+            return shown.size();
+        const QList<int> starts = lineStarts(m_text->runs(from, end), m_font, m_codeFont, width);
+        if (starts.size() > 1 && starts.last() > 0)
+            return from + starts.last();
+        if (limit > PreviewPieces::kTextUnits)
+            return end;
+    }
+    return shown.size();
+}
+
+ParagraphSeams::Chain* ParagraphSeams::chainFor(int width)
+{
+    for (auto& [w, chain] : m_chains) {
+        if (w == width)
+            return &chain;
+    }
+    return nullptr;
+}
+
+const ParagraphSeams::Chain* ParagraphSeams::chainFor(int width) const
+{
+    return const_cast<ParagraphSeams*>(this)->chainFor(width);
+}
+
+void ParagraphSeams::setWidth(int width)
+{
+    width = std::max(1, width);
+    if (width == m_width)
+        return;
+    stopWorker();
+    m_width = width;
+    // The width set last goes to the back; the least recent beyond a few go.
+    Chain chain;
+    if (Chain* known = chainFor(width))
+        chain = std::move(*known);
+    std::erase_if(m_chains, [width](const auto& entry) { return entry.first == width; });
+    while (!chain.complete && chain.cuts.size() <= kAtOnce) {
+        const qsizetype cut = nextCut(chain.cuts.last(), width);
+        if (cut >= m_text->text().size())
+            chain.complete = true;
+        else
+            chain.cuts.append(cut);
+    }
+    m_chains.emplace_back(width, std::move(chain));
+    if (m_chains.size() > kKeptWidths)
+        m_chains.erase(m_chains.begin());
+    startWorker();
+}
+
+bool ParagraphSeams::isSettled() const
+{
+    const Chain* chain = chainFor(m_width);
+    return chain && chain->complete;
+}
+
+QList<PreviewPieces::TextPiece> ParagraphSeams::pieces() const
+{
+    const QString& shown = m_text->text();
+    const Chain* chain = chainFor(m_width);
+    if (!chain)
+        return PreviewPieces::cutText(shown);
+    QList<PreviewPieces::TextPiece> pieces;
+    for (qsizetype i = 0; i + 1 < chain->cuts.size(); ++i)
+        pieces.append({chain->cuts[i], chain->cuts[i + 1]});
+    if (chain->complete)
+        pieces.append({chain->cuts.last(), shown.size()});
+    else
+        pieces += PreviewPieces::cutText(shown, chain->cuts.last());
+    return pieces;
+}
+
+void ParagraphSeams::stopWorker()
+{
+    if (!m_worker.joinable())
+        return;
+    m_stop = true;
+    m_worker.join();
+    m_stop = false;
+}
+
+void ParagraphSeams::startWorker()
+{
+    const Chain* chain = chainFor(m_width);
+    if (!chain || chain->complete)
+        return;
+    const int width = m_width;
+    const qsizetype start = chain->cuts.last();
+    // The thread reads only the shared text and the fonts, which never
+    // change while it runs; what it finds comes back as events.
+    m_worker = std::thread([this, width, start] {
+        const qsizetype size = m_text->text().size();
+        qsizetype from = start;
+        qsizetype batchFrom = start;
+        QList<qsizetype> found;
+        QElapsedTimer batch;
+        batch.start();
+        while (!m_stop) {
+            const qsizetype cut = nextCut(from, width);
+            const bool complete = cut >= size;
+            if (!complete)
+                found.append(cut);
+            if (complete || batch.elapsed() >= kBatchMs) {
+                QMetaObject::invokeMethod(
+                    this, [this, width, batchFrom, found, complete] { merge(width, batchFrom, found, complete); },
+                    Qt::QueuedConnection);
+                if (!found.isEmpty())
+                    batchFrom = found.last();
+                found.clear();
+                batch.restart();
+            }
+            if (complete)
+                break;
+            from = cut;
+        }
+    });
+}
+
+void ParagraphSeams::merge(int width, qsizetype from, const QList<qsizetype>& cuts, bool complete)
+{
+    Chain* chain = chainFor(width);
+    // A batch of a thread stopped since, or for a chain gone, is no use.
+    if (!chain || chain->complete || chain->cuts.last() != from)
+        return;
+    chain->cuts += cuts;
+    chain->complete = complete;
+    if (width == m_width)
+        Q_EMIT piecesChanged();
+}
