@@ -298,25 +298,46 @@ struct FormattedReader {
     // The guard each stretch starts and ends with: not shown.
     bool guardPending = true;
 
-    void append(QString text)
+    // The text as UTF-8 from the parser: most of a note is ASCII, taken as
+    // it is, without a string made for each stretch between marks.
+    void append(const char* text, qsizetype size)
     {
-        if (guardPending && !text.isEmpty() && text.front() == kGuard) {
-            text.remove(0, 1);
+        if (guardPending && size >= 2 && uchar(text[0]) == 0xC2 && uchar(text[1]) == 0xA0) {
+            text += 2;
+            size -= 2;
             guardPending = false;
         }
+        if (size <= 0)
+            return;
+        guardPending = false;
+        markLook();
+        if (std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; }))
+            out.m_text.append(QLatin1StringView(text, size));
+        else
+            out.m_text.append(QString::fromUtf8(text, size));
+    }
+
+    void append(QStringView text)
+    {
         if (text.isEmpty())
             return;
         guardPending = false;
+        markLook();
+        out.m_text.append(text);
+    }
+
+    // The look of what is appended next starts here, unless it goes on.
+    void markLook()
+    {
         Span look = spans.empty() ? Span() : spans.back();
         look.flags |= underline;
         auto& looks = out.m_looks;
-        if (looks.empty() || looks.back().flags != look.flags || looks.back().link != look.link) {
-            if (!looks.empty() && looks.back().at == out.m_text.size())
-                looks.back() = {out.m_text.size(), look.flags, look.link};
-            else
-                looks.push_back({out.m_text.size(), look.flags, look.link});
-        }
-        out.m_text += text;
+        if (!looks.empty() && looks.back().flags == look.flags && looks.back().link == look.link)
+            return;
+        if (!looks.empty() && looks.back().at == out.m_text.size())
+            looks.back() = {out.m_text.size(), look.flags, look.link};
+        else
+            looks.push_back({out.m_text.size(), look.flags, look.link});
     }
 
     void read(QStringView stretch)
@@ -363,11 +384,11 @@ struct FormattedReader {
             if (reader.pictures > 0)
                 return 0;
             switch (type) {
-            case MD_TEXT_NULLCHAR: reader.append(QString(QChar(0xFFFD))); break;
-            case MD_TEXT_BR: reader.append(QStringLiteral("\n")); break;
-            case MD_TEXT_SOFTBR: reader.append(QStringLiteral(" ")); break;
+            case MD_TEXT_NULLCHAR: reader.append(u"\uFFFD"); break;
+            case MD_TEXT_BR: reader.append(u"\n"); break;
+            case MD_TEXT_SOFTBR: reader.append(u" "); break;
             case MD_TEXT_ENTITY: reader.append(decodeEntity(QString::fromUtf8(text, size))); break;
-            default: reader.append(QString::fromUtf8(text, size)); break;
+            default: reader.append(text, size); break;
             }
             return 0;
         };

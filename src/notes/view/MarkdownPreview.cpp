@@ -307,13 +307,19 @@ void MarkdownPreview::relayout()
     const int margin = viewHeight;
     bool built = false;
 
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0, cuts = 0; round < 4; ++round) {
         placeTops();
 
         const int from = verticalScrollBar()->value() - margin;
         const int to = verticalScrollBar()->value() + viewHeight + margin;
         const auto first = std::upper_bound(m_tops.begin(), m_tops.end() - 1, from);
         std::size_t begin = first == m_tops.begin() ? 0 : std::size_t(first - m_tops.begin() - 1);
+        // Long paragraphs near the view are cut where their lines start
+        // before their rows are made (the pieces may change; then again).
+        if (!m_long.empty() && cuts++ < 4 && cutLongNear(begin, to)) {
+            --round;
+            continue;
+        }
         bool changed = false;
         for (std::size_t i = begin; i < m_pieces.size() && m_tops[i] <= to; ++i) {
             Piece& piece = m_pieces[i];
@@ -460,6 +466,26 @@ void MarkdownPreview::seamsChanged(const ParagraphSeams* seams)
     if (anchorBlock >= 0 && anchor < m_pieces.size())
         bar->setValue(m_tops[anchor] + into);
     relayout();
+}
+
+bool MarkdownPreview::cutLongNear(std::size_t begin, int to)
+{
+    std::map<int, std::pair<qsizetype, qsizetype>> near;
+    for (std::size_t i = begin; i < m_pieces.size() && m_tops[i] <= to; ++i) {
+        const Piece& piece = m_pieces[i];
+        if (!m_long.count(piece.block))
+            continue;
+        auto [it, added] = near.try_emplace(piece.block, piece.text.from, piece.text.to);
+        it->second.second = piece.text.to;
+    }
+    bool changed = false;
+    for (const auto& [block, range] : near) {
+        if (m_long.at(block)->cutNear(range.first, range.second)) {
+            placeLongPieces(block);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 bool MarkdownPreview::seamsSettled() const

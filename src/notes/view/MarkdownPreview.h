@@ -83,6 +83,7 @@ private:
     // that did not change stay. The second keeps what is in view in place.
     void placeLongPieces(int block);
     void seamsChanged(const ParagraphSeams* seams);
+    bool cutLongNear(std::size_t begin, int to);
     const FormattedText& longCell(int block, int row, int column);
     QWidget* buildRow(const Piece& piece);
     int estimate(const Piece& piece) const;

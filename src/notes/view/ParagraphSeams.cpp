@@ -122,11 +122,67 @@ QList<PreviewPieces::TextPiece> ParagraphSeams::pieces() const
     QList<PreviewPieces::TextPiece> pieces;
     for (qsizetype i = 0; i + 1 < chain->cuts.size(); ++i)
         pieces.append({chain->cuts[i], chain->cuts[i + 1]});
-    if (chain->complete)
-        pieces.append({chain->cuts.last(), shown.size()});
+    qsizetype from = chain->cuts.last();
+    if (chain->complete) {
+        pieces.append({from, shown.size()});
+        return pieces;
+    }
+    if (!chain->near.isEmpty()) {
+        // By the text alone up to the cuts ahead, then those.
+        while (from < chain->near.first()) {
+            const qsizetype to = std::min(PreviewPieces::pieceEnd(shown, from), chain->near.first());
+            pieces.append({from, to});
+            from = to;
+        }
+        for (qsizetype i = 0; i + 1 < chain->near.size(); ++i)
+            pieces.append({chain->near[i], chain->near[i + 1]});
+        from = chain->near.last();
+        if (from >= shown.size())
+            return pieces;
+    }
+    return pieces + PreviewPieces::cutText(shown, from);
+}
+
+void ParagraphSeams::trimNear(Chain& chain) const
+{
+    // Where the chain has come to a cut ahead, the cuts after it are the
+    // chain's own; where it passed them without meeting one, they go.
+    if (chain.near.isEmpty() || chain.cuts.last() < chain.near.first())
+        return;
+    const qsizetype at = chain.near.indexOf(chain.cuts.last());
+    if (chain.complete || at < 0 || at + 1 >= chain.near.size())
+        chain.near.clear();
     else
-        pieces += PreviewPieces::cutText(shown, chain->cuts.last());
-    return pieces;
+        chain.near.remove(0, at);
+}
+
+bool ParagraphSeams::cutNear(qsizetype from, qsizetype to)
+{
+    Chain* chain = chainFor(m_width);
+    const qsizetype size = m_text->text().size();
+    if (!chain || chain->complete || chain->cuts.last() >= to)
+        return false;
+    trimNear(*chain);
+    QList<qsizetype>& near = chain->near;
+    const qsizetype end = std::min(to, size);
+    if (!near.isEmpty() && near.first() <= std::max(from, chain->cuts.last()) && near.last() >= end)
+        return false;
+    // The first piece over the range the chain has not reached starts the
+    // cuts ahead: the chain's last cut, or a cut by the text alone above the
+    // range, out of view.
+    qsizetype anchor = chain->cuts.last();
+    if (from > anchor) {
+        for (const PreviewPieces::TextPiece& piece : pieces()) {
+            if (piece.from >= anchor && piece.from <= from)
+                anchor = piece.from;
+        }
+    }
+    if (near.isEmpty() || anchor < near.first() || anchor > near.last())
+        near = {anchor};
+    while (near.last() < end)
+        near.append(nextCut(near.last(), m_width));
+    trimNear(*chain);
+    return true;
 }
 
 void ParagraphSeams::stopWorker()
@@ -183,6 +239,7 @@ void ParagraphSeams::merge(int width, qsizetype from, const QList<qsizetype>& cu
         return;
     chain->cuts += cuts;
     chain->complete = complete;
+    trimNear(*chain);
     if (width == m_width)
         Q_EMIT piecesChanged();
 }

@@ -18,7 +18,9 @@
 // cuts depends on the width and on every piece before, so it is worked out
 // on a thread of its own (a piece takes a millisecond or two), and kept for
 // the last few widths. Pieces the chain has not reached yet are cut by the
-// text alone until it does.
+// text alone until it does; those about to be shown are cut where their
+// lines start from the piece before them (cutNear), so what is in view reads
+// as one paragraph at once, and the chain settles its lines when it comes.
 class ParagraphSeams : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,10 @@ public:
     QList<PreviewPieces::TextPiece> pieces() const;
     // Whether the chain at the current width has reached the end.
     bool isSettled() const;
+    // Cuts the pieces over [from, to) of the shown text where their lines
+    // start, from the first of them the chain has not reached; whether the
+    // pieces changed.
+    bool cutNear(qsizetype from, qsizetype to);
 
     // Where the lines of the runs start, laid out as a row lays them out.
     static QList<int> lineStarts(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont, int width);
@@ -48,7 +54,11 @@ private:
     struct Chain {
         QList<qsizetype> cuts {0};
         bool complete = false;
+        // Cuts ahead of the chain, each where the piece from the one before
+        // starts its last line (the last may be the text's end).
+        QList<qsizetype> near;
     };
+    void trimNear(Chain& chain) const;
     Chain* chainFor(int width);
     const Chain* chainFor(int width) const;
     qsizetype nextCut(qsizetype from, int width) const;

@@ -10,6 +10,7 @@
 #include "platform/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void spanAcrossTheOldPieceLength();
     void longParagraphLinesAreTheWholeLines_data();
     void longParagraphLinesAreTheWholeLines();
+    void jumpToTheEndOfAHugeParagraph();
     void oneLongSpanShowsNoMarks_data();
     void oneLongSpanShowsNoMarks();
     void tableCellSlicesShowNoMarks();
@@ -657,6 +659,49 @@ void TestMarkdownPreview::longParagraphLinesAreTheWholeLines()
     QCOMPARE(shown, whole.text());
     QVERIFY(!shown.contains(u'*'));
     QCOMPARE(joined, lineStarts(whole));
+}
+
+// End in a paragraph of a million units shows its end at once, reading as
+// one paragraph there, before the chain of cuts from its start has come so
+// far; and again once it has, at another width.
+void TestMarkdownPreview::jumpToTheEndOfAHugeParagraph()
+{
+    QString words;
+    for (int i = 0; words.size() < 1'000'000; ++i)
+        words += QString(i % 9 + 1, QChar(u'a' + i % 26)) + u' ';
+    PreviewFixture f(words + QStringLiteral("\nnext"));
+    f.preview->setFocus();
+    f.preview->resize(300, 1'500);
+    // Every seam in view: the two pieces lay out as one text does.
+    const auto readsAsOne = [&f] {
+        const QList<TextRow*> rows = rowsOf(*f.preview, 0);
+        int seams = 0;
+        for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
+            if (!f.preview->viewport()->rect().contains(QPoint(20, rows[i + 1]->y())))
+                continue;
+            ++seams;
+            SelectableText both;
+            both.setPlainText(rows[i]->text()->text() + rows[i + 1]->text()->text(), previewFont());
+            both.heightForWidth(rows[i]->text()->width());
+            QList<int> starts = lineStarts(*rows[i]->text());
+            for (const int start : lineStarts(*rows[i + 1]->text()))
+                starts.append(int(rows[i]->text()->text().size()) + start);
+            QCOMPARE(starts, lineStarts(both));
+        }
+        QVERIFY(seams > 0);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(f.preview.get(), Qt::Key_End);
+    QVERIFY2(timer.elapsed() < 2'000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(f.preview->rowFor(1) && f.preview->rowFor(1)->isVisible());
+    readsAsOne();
+    f.preview->resize(240, 1'500);
+    QTest::keyClick(f.preview.get(), Qt::Key_End);
+    readsAsOne();
+    QTRY_VERIFY_WITH_TIMEOUT(f.preview->seamsSettled(), 25'000);
+    QTest::keyClick(f.preview.get(), Qt::Key_End);
+    readsAsOne();
 }
 
 void TestMarkdownPreview::oneLongSpanShowsNoMarks_data()
