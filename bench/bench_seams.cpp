@@ -1,12 +1,17 @@
 // Paragraphs far longer than ordinary ones in the formatted view. Measured
-// here (this machine, four builds sharing it):
-//  - one piece of 2,000 units laid out to find its line starts: about 1 ms
-//    of plain prose, 2 ms dense with marks; the chain of cuts costs that per
-//    piece, on its own thread;
-//  - the paragraph read as a whole once, on opening: see BM_ReadWhole;
-//  - a jump to the end (End in the formatted view): see BM_JumpToEnd, the
-//    main thread's share, and BM_ChainToEnd, the time until the pieces at the
-//    end are cut where their lines start.
+// on this machine with other builds running (prose dense with marks unless
+// said):
+//  - one piece of 2,000 units laid out to find its line starts (one step of
+//    the chain of cuts, on the chain's own thread): about 1 ms of plain
+//    prose, 2 ms dense with marks;
+//  - the paragraph read as a whole, on the main thread when the note is
+//    shown: 2 MB 0.12 s, 64 MB 4.9 s (BM_ReadWhole);
+//  - the chain from the start to the end, in the background: 2 MB 2.2 s
+//    (641 pieces), 64 MB 79 s (20,488 pieces) (BM_ChainToEnd);
+//  - a note of one such paragraph shown, then End: the main thread is held
+//    0.2 s and 29 ms for 2 MB, 6.4 s and 54 ms for 64 MB; the rows at the end
+//    are cut where their lines start at once, before the chain comes
+//    (BM_JumpToEnd).
 
 #include "notes/InlineMarkdown.h"
 #include "notes/NotesStore.h"
@@ -57,7 +62,12 @@ void BM_ReadWhole(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(FormattedText(text));
 }
-BENCHMARK(BM_ReadWhole)->ArgName("units")->Arg(2'000'000)->Arg(64'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWhole)
+    ->ArgName("units")
+    ->Arg(2'000'000)
+    ->Arg(64'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The whole chain at the panel's width, on its thread, until it settles.
 void BM_ChainToEnd(benchmark::State& state)
@@ -71,7 +81,12 @@ void BM_ChainToEnd(benchmark::State& state)
         state.counters["pieces"] = double(seams.pieces().size());
     }
 }
-BENCHMARK(BM_ChainToEnd)->ArgName("units")->Arg(2'000'000)->Arg(64'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainToEnd)
+    ->ArgName("units")
+    ->Arg(2'000'000)
+    ->Arg(64'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A note of one paragraph opened in the formatted view, then End: the time
 // the main thread is held for each (the chain goes on in the background).
@@ -98,6 +113,11 @@ void BM_JumpToEnd(benchmark::State& state)
         state.counters["atEnd"] = preview.verticalScrollBar()->value() == preview.verticalScrollBar()->maximum();
     }
 }
-BENCHMARK(BM_JumpToEnd)->ArgName("units")->Arg(2'000'000)->Arg(64'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JumpToEnd)
+    ->ArgName("units")
+    ->Arg(2'000'000)
+    ->Arg(64'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

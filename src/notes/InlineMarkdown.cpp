@@ -440,8 +440,8 @@ QList<InlineRun> FormattedText::runs(qsizetype from, qsizetype to) const
     QList<InlineRun> runs;
     from = std::clamp<qsizetype>(from, 0, m_text.size());
     to = std::clamp<qsizetype>(to, from, m_text.size());
-    auto look = std::upper_bound(m_looks.cbegin(), m_looks.cend(), from,
-                                 [](qsizetype at, const Look& l) { return at < l.at; });
+    auto look =
+        std::upper_bound(m_looks.cbegin(), m_looks.cend(), from, [](qsizetype at, const Look& l) { return at < l.at; });
     if (look != m_looks.cbegin())
         --look;
     for (qsizetype at = from; at < to; ++look) {
@@ -461,13 +461,13 @@ QList<InlineRun> FormattedText::runs(qsizetype from, qsizetype to) const
     return runs;
 }
 
-QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined)
+QList<InlineRun> renderInlineMarkdown(const QString& source)
 {
     QString text = source;
     text.replace(QStringLiteral("</u>"), QStringLiteral("<u>"));
     QList<InlineRun> runs;
     qsizetype start = 0;
-    bool underline = underlined;
+    bool underline = false;
     for (;;) {
         const qsizetype tag = text.indexOf(QStringLiteral("<u>"), start);
         appendStretch(runs, QStringView(text).sliced(start, (tag < 0 ? text.size() : tag) - start), underline);

@@ -23,9 +23,7 @@ struct InlineRun {
     friend bool operator==(const InlineRun&, const InlineRun&) = default;
 };
 
-// `underlined` starts the text underlined, for a piece of a long line that
-// follows an odd number of tags.
-QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined = false);
+QList<InlineRun> renderInlineMarkdown(const QString& source);
 
 // The spaces of a stretch of inline text holding no underline tag that,
 // with the stretch read as one, stand outside every span (emphasis, code,

@@ -63,7 +63,8 @@ void TestPreviewPieces::longTextReadsAsTheWhole_data()
     const QString inner = QStringLiteral("words inside the span ").repeated(12).trimmed();
     QTest::newRow("bold") << QStringLiteral("a **%1** b").arg(inner);
     QTest::newRow("italic and strikethrough") << QStringLiteral("*%1* and ~~%1~~ too").arg(inner);
-    QTest::newRow("link with a title") << QStringLiteral("see [%1](https://example.com/a \"t i t l e\") now").arg(inner);
+    QTest::newRow("link with a title")
+        << QStringLiteral("see [%1](https://example.com/a \"t i t l e\") now").arg(inner);
     QTest::newRow("code") << QStringLiteral("x `%1` y").arg(inner);
     QTest::newRow("nested") << QStringLiteral("***both*** and **bold [link *it*](https://a.example)**");
     QTest::newRow("underline across spans") << QStringLiteral("a <u>**b %1</u> c** d").arg(inner);

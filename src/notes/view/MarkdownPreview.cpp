@@ -153,10 +153,11 @@ void MarkdownPreview::reparse()
         case Kind::check:
         case Kind::quote:
         case Kind::paragraph: {
-            const QList<PreviewPieces::TextPiece> cuts =
-                block.kind == Kind::code                           ? PreviewPieces::cutCode(block.text)
-                : block.text.size() > PreviewPieces::kWholeUnits ? longParagraph(b).pieces()
-                                                                   : QList<PreviewPieces::TextPiece> {{0, block.text.size()}};
+            QList<PreviewPieces::TextPiece> cuts {{0, block.text.size()}};
+            if (block.kind == Kind::code)
+                cuts = PreviewPieces::cutCode(block.text);
+            else if (block.text.size() > PreviewPieces::kWholeUnits)
+                cuts = longParagraph(b).pieces();
             for (const PreviewPieces::TextPiece& cut : cuts) {
                 piece.text = cut;
                 piece.gapBefore = cut.from == 0 ? 3 : 0;
@@ -491,8 +492,7 @@ bool MarkdownPreview::cutLongNear(std::size_t begin, int to)
 bool MarkdownPreview::seamsSettled() const
 {
     return std::all_of(m_long.cbegin(), m_long.cend(), [this](const auto& entry) {
-        return entry.second->width() == TextRow::textWidth(m_blocks[entry.first], m_width)
-               && entry.second->isSettled();
+        return entry.second->width() == TextRow::textWidth(m_blocks[entry.first], m_width) && entry.second->isSettled();
     });
 }
 

@@ -80,9 +80,13 @@ private:
     void relayout();
     void placeTops();
     // A long paragraph's pieces, as its seams now cut it; rows of pieces
-    // that did not change stay. The second keeps what is in view in place.
+    // that did not change stay.
     void placeLongPieces(int block);
+    // More of a chain arrived: its pieces placed anew, what is in view kept
+    // in place.
     void seamsChanged(const ParagraphSeams* seams);
+    // Long paragraphs among the pieces from `begin` to the point `to` cut
+    // where their lines start; whether any pieces changed.
     bool cutLongNear(std::size_t begin, int to);
     const FormattedText& longCell(int block, int row, int column);
     QWidget* buildRow(const Piece& piece);

@@ -33,8 +33,7 @@ ParagraphSeams::~ParagraphSeams()
     stopWorker();
 }
 
-QList<int> ParagraphSeams::lineStarts(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont,
-                                      int width)
+QList<int> ParagraphSeams::lineStarts(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont, int width)
 {
     QTextDocument document;
     SelectableText::fillDocument(document, runs, font, codeFont);

@@ -227,8 +227,7 @@ CheckRow::CheckRow(const MarkdownBlock& block, const Context& context, QWidget* 
 {
 }
 
-CheckRow::CheckRow(const MarkdownBlock& block, const QList<InlineRun>& runs, const Context& context,
-                   QWidget* parent)
+CheckRow::CheckRow(const MarkdownBlock& block, const QList<InlineRun>& runs, const Context& context, QWidget* parent)
     : TextRow(block, runs, true, context, parent)
 {
     static const bool installed = [] {
@@ -303,8 +302,7 @@ int tableColumns(const MarkdownBlock& block)
 // A cell, or its slice `part` (-1 for all of it): a long cell is read as a
 // whole and each slice shows its stretch, so a span across a slice's edge
 // shows formatted on both sides.
-QList<InlineRun> cellRuns(const MarkdownBlock& block, int part, int row, int column,
-                          const PreviewRow::Context& context)
+QList<InlineRun> cellRuns(const MarkdownBlock& block, int part, int row, int column, const PreviewRow::Context& context)
 {
     const QString cell = block.rows.value(row).value(column);
     if (part < 0 || cell.size() <= PreviewPieces::kCellSliceUnits)

@@ -10,9 +10,9 @@
 #include "platform/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QElapsedTimer>
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMutex>
 #include <QScrollBar>
