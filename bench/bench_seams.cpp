@@ -74,7 +74,7 @@ void BM_ChainToEnd(benchmark::State& state)
 {
     const auto text = std::make_shared<const FormattedText>(prose(state.range(0), true));
     for (auto _ : state) {
-        ParagraphSeams seams(text, previewFont(), previewCodeFont());
+        ParagraphSeams seams(text, [] { return std::pair(previewFont(), previewCodeFont()); });
         seams.setWidth(282);
         while (!seams.isSettled())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

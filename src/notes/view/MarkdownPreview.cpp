@@ -131,8 +131,12 @@ void MarkdownPreview::reparse()
             }
         }
         if (!seams) {
-            seams = std::make_unique<ParagraphSeams>(std::make_shared<const FormattedText>(block.text),
-                                                     TextRow::textFont(block), previewCodeFont());
+            MarkdownBlock look;
+            look.kind = block.kind;
+            look.level = block.level;
+            seams = std::make_unique<ParagraphSeams>(std::make_shared<const FormattedText>(block.text), [look] {
+                return std::pair(TextRow::textFont(look), previewCodeFont());
+            });
             connect(seams.get(), &ParagraphSeams::piecesChanged, this,
                     [this, changed = seams.get()] { seamsChanged(changed); });
         }

@@ -19,12 +19,11 @@ constexpr int kBatchMs = 60;
 
 } // namespace
 
-ParagraphSeams::ParagraphSeams(std::shared_ptr<const FormattedText> text, const QFont& font, const QFont& codeFont,
-                               QObject* parent)
+ParagraphSeams::ParagraphSeams(std::shared_ptr<const FormattedText> text, Fonts fonts, QObject* parent)
     : QObject(parent)
     , m_text(std::move(text))
-    , m_font(font)
-    , m_codeFont(codeFont)
+    , m_makeFonts(std::move(fonts))
+    , m_fonts(m_makeFonts())
 {
 }
 
@@ -49,7 +48,7 @@ QList<int> ParagraphSeams::lineStarts(const QList<InlineRun>& runs, const QFont&
     return starts;
 }
 
-qsizetype ParagraphSeams::nextCut(qsizetype from, int width) const
+qsizetype ParagraphSeams::nextCut(qsizetype from, int width, const std::pair<QFont, QFont>& fonts) const
 {
     const QString& shown = m_text->text();
     // A piece that is one line (text of no width) is taken longer once, then
@@ -58,7 +57,7 @@ qsizetype ParagraphSeams::nextCut(qsizetype from, int width) const
         const qsizetype end = PreviewPieces::pieceEnd(shown, from, limit);
         if (end >= shown.size())
             return shown.size();
-        const QList<int> starts = lineStarts(m_text->runs(from, end), m_font, m_codeFont, width);
+        const QList<int> starts = lineStarts(m_text->runs(from, end), fonts.first, fonts.second, width);
         if (starts.size() > 1 && starts.last() > 0)
             return from + starts.last();
         if (limit > PreviewPieces::kTextUnits)
@@ -94,7 +93,7 @@ void ParagraphSeams::setWidth(int width)
         chain = std::move(*known);
     std::erase_if(m_chains, [width](const auto& entry) { return entry.first == width; });
     while (!chain.complete && chain.cuts.size() <= kAtOnce) {
-        const qsizetype cut = nextCut(chain.cuts.last(), width);
+        const qsizetype cut = nextCut(chain.cuts.last(), width, m_fonts);
         if (cut >= m_text->text().size())
             chain.complete = true;
         else
@@ -176,10 +175,12 @@ bool ParagraphSeams::cutNear(qsizetype from, qsizetype to)
                 anchor = piece.from;
         }
     }
+    // (Cut again from above, the lines meet those cut before within a few
+    // lines, as greedy wrapping does: what was in view keeps its lines.)
     if (near.isEmpty() || anchor < near.first() || anchor > near.last())
         near = {anchor};
     while (near.last() < end)
-        near.append(nextCut(near.last(), m_width));
+        near.append(nextCut(near.last(), m_width, m_fonts));
     trimNear(*chain);
     return true;
 }
@@ -200,9 +201,9 @@ void ParagraphSeams::startWorker()
         return;
     const int width = m_width;
     const qsizetype start = chain->cuts.last();
-    // The thread reads only the shared text and the fonts, which never
-    // change while it runs; what it finds comes back as events.
-    m_worker = std::thread([this, width, start] {
+    // The thread reads only the shared text and fonts of its own; what it
+    // finds comes back as events.
+    m_worker = std::thread([this, width, start, fonts = m_makeFonts()] {
         const qsizetype size = m_text->text().size();
         qsizetype from = start;
         qsizetype batchFrom = start;
@@ -210,7 +211,7 @@ void ParagraphSeams::startWorker()
         QElapsedTimer batch;
         batch.start();
         while (!m_stop) {
-            const qsizetype cut = nextCut(from, width);
+            const qsizetype cut = nextCut(from, width, fonts);
             const bool complete = cut >= size;
             if (!complete)
                 found.append(cut);

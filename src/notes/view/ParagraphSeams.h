@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -25,8 +26,10 @@ class ParagraphSeams : public QObject
 {
     Q_OBJECT
 public:
-    ParagraphSeams(std::shared_ptr<const FormattedText> text, const QFont& font, const QFont& codeFont,
-                   QObject* parent = nullptr);
+    // The text's font and its code font, made afresh for each thread that
+    // lays the text out (a font's cached engines are no thing to share).
+    using Fonts = std::function<std::pair<QFont, QFont>()>;
+    ParagraphSeams(std::shared_ptr<const FormattedText> text, Fonts fonts, QObject* parent = nullptr);
     ~ParagraphSeams() override;
 
     const FormattedText& text() const { return *m_text; }
@@ -61,14 +64,14 @@ private:
     void trimNear(Chain& chain) const;
     Chain* chainFor(int width);
     const Chain* chainFor(int width) const;
-    qsizetype nextCut(qsizetype from, int width) const;
+    qsizetype nextCut(qsizetype from, int width, const std::pair<QFont, QFont>& fonts) const;
     void stopWorker();
     void startWorker();
     void merge(int width, qsizetype from, const QList<qsizetype>& cuts, bool complete);
 
     std::shared_ptr<const FormattedText> m_text;
-    QFont m_font;
-    QFont m_codeFont;
+    Fonts m_makeFonts;
+    std::pair<QFont, QFont> m_fonts;
     int m_width = -1;
     // By width, the one set last at the back.
     std::vector<std::pair<int, Chain>> m_chains;
