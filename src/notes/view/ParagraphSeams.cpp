@@ -125,33 +125,55 @@ QList<PreviewPieces::TextPiece> ParagraphSeams::pieces() const
         pieces.append({from, shown.size()});
         return pieces;
     }
-    if (!chain->near.isEmpty()) {
-        // By the text alone up to the cuts ahead, then those.
-        while (from < chain->near.first()) {
-            const qsizetype to = std::min(PreviewPieces::pieceEnd(shown, from), chain->near.first());
+    // By the text alone up to each cut ahead (the last may be the end).
+    for (const qsizetype cut : chain->near) {
+        while (from < cut) {
+            const qsizetype to = std::min(PreviewPieces::pieceEnd(shown, from), cut);
             pieces.append({from, to});
             from = to;
         }
-        for (qsizetype i = 0; i + 1 < chain->near.size(); ++i)
-            pieces.append({chain->near[i], chain->near[i + 1]});
-        from = chain->near.last();
-        if (from >= shown.size())
-            return pieces;
     }
-    return pieces + PreviewPieces::cutText(shown, from);
+    if (from < shown.size())
+        pieces += PreviewPieces::cutText(shown, from);
+    return pieces;
 }
 
-void ParagraphSeams::trimNear(Chain& chain) const
+bool ParagraphSeams::meetNear(Chain& chain, int width) const
 {
-    // Where the chain has come to a cut ahead, the cuts after it are the
-    // chain's own; where it passed them without meeting one, they go.
-    if (chain.near.isEmpty() || chain.cuts.last() < chain.near.first())
-        return;
-    const qsizetype at = chain.near.indexOf(chain.cuts.last());
-    if (chain.complete || at < 0 || at + 1 >= chain.near.size())
-        chain.near.clear();
-    else
-        chain.near.remove(0, at);
+    QList<qsizetype>& near = chain.near;
+    if (near.isEmpty() || chain.cuts.last() < near.first())
+        return false;
+    // The chain came to the cuts ahead (the first cut by the text alone, out
+    // of view). Where one of them starts a line of the chain's own layout,
+    // the lines from there on are the whole's, and so are the cuts ahead:
+    // the chain takes them, and the rows in view stay as they are.
+    const QString& shown = m_text->text();
+    for (qsizetype j = 0; j < near.size() && near[j] <= chain.cuts.last() && near[j] < shown.size(); ++j) {
+        const auto below = std::lower_bound(chain.cuts.cbegin(), chain.cuts.cend(), near[j]) - 1;
+        if (below < chain.cuts.cbegin())
+            continue;
+        const qsizetype end = PreviewPieces::pieceEnd(shown, *below);
+        if (near[j] >= end
+            || !lineStarts(m_text->runs(*below, end), m_fonts.first, m_fonts.second, width)
+                    .contains(int(near[j] - *below)))
+            continue;
+        const qsizetype last = chain.cuts.last();
+        QList<qsizetype> cuts = chain.cuts.first(below - chain.cuts.cbegin() + 1);
+        for (qsizetype i = j; i < near.size() && near[i] < shown.size(); ++i)
+            cuts.append(near[i]);
+        for (const qsizetype cut : chain.cuts) {
+            if (cut > near.last())
+                cuts.append(cut);
+        }
+        chain.complete = chain.complete || near.last() >= shown.size();
+        chain.cuts = cuts;
+        near.clear();
+        return !chain.complete && chain.cuts.last() != last;
+    }
+    // Passed them all without meeting one: they go.
+    if (chain.complete || near.last() <= chain.cuts.last())
+        near.clear();
+    return false;
 }
 
 bool ParagraphSeams::cutNear(qsizetype from, qsizetype to)
@@ -160,20 +182,26 @@ bool ParagraphSeams::cutNear(qsizetype from, qsizetype to)
     const qsizetype size = m_text->text().size();
     if (!chain || chain->complete || chain->cuts.last() >= to)
         return false;
-    trimNear(*chain);
+    if (meetNear(*chain, m_width))
+        restartWorker();
+    if (chain->complete || chain->cuts.last() >= to)
+        return true;
     QList<qsizetype>& near = chain->near;
     const qsizetype end = std::min(to, size);
     if (!near.isEmpty() && near.first() <= std::max(from, chain->cuts.last()) && near.last() >= end)
         return false;
-    // The first piece over the range the chain has not reached starts the
-    // cuts ahead: the chain's last cut, or a cut by the text alone above the
-    // range, out of view.
+    // The cuts ahead start at the chain's last cut, or at a cut by the text
+    // alone a piece above the range, well out of view.
     qsizetype anchor = chain->cuts.last();
     if (from > anchor) {
+        qsizetype above = anchor;
         for (const PreviewPieces::TextPiece& piece : pieces()) {
-            if (piece.from >= anchor && piece.from <= from)
-                anchor = piece.from;
+            if (piece.from < anchor || piece.from > from)
+                continue;
+            above = anchor;
+            anchor = piece.from;
         }
+        anchor = above;
     }
     // (Cut again from above, the lines meet those cut before within a few
     // lines, as greedy wrapping does: what was in view keeps its lines.)
@@ -181,7 +209,6 @@ bool ParagraphSeams::cutNear(qsizetype from, qsizetype to)
         near = {anchor};
     while (near.last() < end)
         near.append(nextCut(near.last(), m_width, m_fonts));
-    trimNear(*chain);
     return true;
 }
 
@@ -192,6 +219,12 @@ void ParagraphSeams::stopWorker()
     m_stop = true;
     m_worker.join();
     m_stop = false;
+}
+
+void ParagraphSeams::restartWorker()
+{
+    stopWorker();
+    startWorker();
 }
 
 void ParagraphSeams::startWorker()
@@ -239,7 +272,8 @@ void ParagraphSeams::merge(int width, qsizetype from, const QList<qsizetype>& cu
         return;
     chain->cuts += cuts;
     chain->complete = complete;
-    trimNear(*chain);
+    if (meetNear(*chain, width) && width == m_width)
+        restartWorker();
     if (width == m_width)
         Q_EMIT piecesChanged();
 }

@@ -61,12 +61,14 @@ private:
         // starts its last line (the last may be the text's end).
         QList<qsizetype> near;
     };
-    void trimNear(Chain& chain) const;
+    // Whether the chain took the cuts ahead as its own.
+    bool meetNear(Chain& chain, int width) const;
     Chain* chainFor(int width);
     const Chain* chainFor(int width) const;
     qsizetype nextCut(qsizetype from, int width, const std::pair<QFont, QFont>& fonts) const;
     void stopWorker();
     void startWorker();
+    void restartWorker();
     void merge(int width, qsizetype from, const QList<qsizetype>& cuts, bool complete);
 
     std::shared_ptr<const FormattedText> m_text;

@@ -667,8 +667,10 @@ void TestMarkdownPreview::longParagraphLinesAreTheWholeLines()
 void TestMarkdownPreview::jumpToTheEndOfAHugeParagraph()
 {
     QString words;
-    for (int i = 0; words.size() < 1'000'000; ++i)
-        words += QString(i % 9 + 1, QChar(u'a' + i % 26)) + u' ';
+    for (quint32 i = 0, seed = 7; words.size() < 1'000'000; ++i) {
+        seed = seed * 1'103'515'245u + 12'345u;
+        words += QString(int(seed >> 16) % 9 + 1, QChar(u'a' + i % 26)) + u' ';
+    }
     PreviewFixture f(words + QStringLiteral("\nnext"));
     f.preview->setFocus();
     f.preview->resize(300, 1'500);
@@ -696,10 +698,18 @@ void TestMarkdownPreview::jumpToTheEndOfAHugeParagraph()
     QVERIFY2(timer.elapsed() < 2'000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(f.preview->rowFor(1) && f.preview->rowFor(1)->isVisible());
     readsAsOne();
-    f.preview->resize(240, 1'500);
-    QTest::keyClick(f.preview.get(), Qt::Key_End);
-    readsAsOne();
+    // When the chain comes, the lines in view are already its lines: the
+    // rows stay as they are.
+    const auto inView = [&f] {
+        QList<TextRow*> rows = rowsOf(*f.preview, 0);
+        rows.removeIf([&f](TextRow* row) { return !f.preview->viewport()->rect().intersects(row->geometry()); });
+        return rows;
+    };
+    const QList<TextRow*> shown = inView();
     QTRY_VERIFY_WITH_TIMEOUT(f.preview->seamsSettled(), 25'000);
+    QCOMPARE(inView(), shown);
+    readsAsOne();
+    f.preview->resize(240, 1'500);
     QTest::keyClick(f.preview.get(), Qt::Key_End);
     readsAsOne();
 }
