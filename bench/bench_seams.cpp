@@ -9,9 +9,9 @@
 //  - the chain from the start to the end, in the background: 2 MB 2.2 s
 //    (641 pieces), 64 MB 79 s (20,488 pieces) (BM_ChainToEnd);
 //  - a note of one such paragraph shown, then End: the main thread is held
-//    0.2 s and 29 ms for 2 MB, 6.4 s and 54 ms for 64 MB; the rows at the end
-//    are cut where their lines start at once, before the chain comes
-//    (BM_JumpToEnd).
+//    0.2-0.3 s and 30-40 ms for 2 MB, 4.4-6.4 s and 55-65 ms for 64 MB (the
+//    showing is mostly the reading); the rows at the end are cut where their
+//    lines start at once, before the chain comes (BM_JumpToEnd).
 
 #include "notes/InlineMarkdown.h"
 #include "notes/NotesStore.h"
