@@ -21,7 +21,9 @@
 // the last few widths. Pieces the chain has not reached yet are cut by the
 // text alone until it does; those about to be shown are cut where their
 // lines start from the piece before them (cutNear), so what is in view reads
-// as one paragraph at once, and the chain settles its lines when it comes.
+// as one paragraph at once; when the chain comes there, it takes those cuts
+// as its own from where its lines meet theirs (greedy wrapping meets within a
+// few lines), so the rows in view stay as they are.
 class ParagraphSeams : public QObject
 {
     Q_OBJECT
@@ -37,7 +39,8 @@ public:
     // from where it was, its first pieces at once.
     void setWidth(int width);
     int width() const { return m_width; }
-    // The pieces at the current width: the chain's, then cuts by text alone.
+    // The pieces at the current width: the chain's, then cuts by the text
+    // alone and the cuts ahead.
     QList<PreviewPieces::TextPiece> pieces() const;
     // Whether the chain at the current width has reached the end.
     bool isSettled() const;
