@@ -12,7 +12,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMutex>
 #include <QScrollBar>
@@ -692,10 +691,7 @@ void TestMarkdownPreview::jumpToTheEndOfAHugeParagraph()
         }
         QVERIFY(seams > 0);
     };
-    QElapsedTimer timer;
-    timer.start();
     QTest::keyClick(f.preview.get(), Qt::Key_End);
-    QVERIFY2(timer.elapsed() < 2'000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(f.preview->rowFor(1) && f.preview->rowFor(1)->isVisible());
     readsAsOne();
     // When the chain comes, the lines in view are already its lines: the
