@@ -1,5 +1,6 @@
 #include "notes/InlineMarkdown.h"
 
+#include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -275,13 +276,198 @@ void appendStretch(QList<InlineRun>& runs, QStringView stretch, bool underline)
 
 } // namespace
 
-QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined)
+namespace {
+
+enum LookFlag : quint8 { kBold = 1, kItalic = 2, kStrike = 4, kCode = 8, kUnderline = 16 };
+
+} // namespace
+
+// Reads a stretch with the parser and flags Qt's reader uses, taking the
+// text as Qt's reader inserts it (entities decoded, a null as U+FFFD) and
+// each span's look as it sets it (nested spans add up; a link's address as
+// written).
+struct FormattedReader {
+    FormattedText& out;
+    quint8 underline = 0;
+    struct Span {
+        quint8 flags = 0;
+        int link = -1;
+    };
+    std::vector<Span> spans;
+    int pictures = 0;
+    // The guard each stretch starts and ends with: not shown.
+    bool guardPending = true;
+
+    // The text as UTF-8 from the parser: most of a note is ASCII, taken as
+    // it is, without a string made for each stretch between marks.
+    void append(const char* text, qsizetype size)
+    {
+        if (guardPending && size >= 2 && uchar(text[0]) == 0xC2 && uchar(text[1]) == 0xA0) {
+            text += 2;
+            size -= 2;
+            guardPending = false;
+        }
+        if (size <= 0)
+            return;
+        guardPending = false;
+        markLook();
+        if (std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; }))
+            out.m_text.append(QLatin1StringView(text, size));
+        else
+            out.m_text.append(QString::fromUtf8(text, size));
+    }
+
+    void append(QStringView text)
+    {
+        if (text.isEmpty())
+            return;
+        guardPending = false;
+        markLook();
+        out.m_text.append(text);
+    }
+
+    // The look of what is appended next starts here, unless it goes on.
+    void markLook()
+    {
+        Span look = spans.empty() ? Span() : spans.back();
+        look.flags |= underline;
+        auto& looks = out.m_looks;
+        if (!looks.empty() && looks.back().flags == look.flags && looks.back().link == look.link)
+            return;
+        if (!looks.empty() && looks.back().at == out.m_text.size())
+            looks.back() = {out.m_text.size(), look.flags, look.link};
+        else
+            looks.push_back({out.m_text.size(), look.flags, look.link});
+    }
+
+    void read(QStringView stretch)
+    {
+        if (stretch.count(u'\r') == stretch.size())
+            return;
+        const QByteArray bytes = readerInput(stretch.toString()).toUtf8();
+        const qsizetype start = out.m_text.size();
+        guardPending = true;
+        MD_PARSER parser {};
+        parser.flags = unsigned(kFeatures);
+        parser.enter_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
+        parser.leave_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
+        parser.enter_span = [](MD_SPANTYPE type, void* detail, void* data) {
+            auto& reader = *static_cast<FormattedReader*>(data);
+            Span span = reader.spans.empty() ? Span() : reader.spans.back();
+            switch (type) {
+            case MD_SPAN_EM: span.flags |= kItalic; break;
+            case MD_SPAN_STRONG: span.flags |= kBold; break;
+            case MD_SPAN_DEL: span.flags |= kStrike; break;
+            case MD_SPAN_CODE: span.flags |= kCode; break;
+            case MD_SPAN_A: {
+                const MD_ATTRIBUTE& href = static_cast<MD_SPAN_A_DETAIL*>(detail)->href;
+                reader.out.m_links.append(QString::fromUtf8(href.text, href.size));
+                span.link = int(reader.out.m_links.size()) - 1;
+                break;
+            }
+            case MD_SPAN_IMG: ++reader.pictures; break;
+            default: break;
+            }
+            reader.spans.push_back(span);
+            return 0;
+        };
+        parser.leave_span = [](MD_SPANTYPE type, void*, void* data) {
+            auto& reader = *static_cast<FormattedReader*>(data);
+            if (!reader.spans.empty())
+                reader.spans.pop_back();
+            if (type == MD_SPAN_IMG)
+                --reader.pictures;
+            return 0;
+        };
+        parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
+            auto& reader = *static_cast<FormattedReader*>(data);
+            if (reader.pictures > 0)
+                return 0;
+            switch (type) {
+            case MD_TEXT_NULLCHAR: reader.append(u"\uFFFD"); break;
+            case MD_TEXT_BR: reader.append(u"\n"); break;
+            case MD_TEXT_SOFTBR: reader.append(u" "); break;
+            case MD_TEXT_ENTITY: reader.append(decodeEntity(QString::fromUtf8(text, size))); break;
+            default: reader.append(text, size); break;
+            }
+            return 0;
+        };
+        md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, this);
+        spans.clear();
+        pictures = 0;
+        // The closing guard.
+        if (out.m_text.size() > start && out.m_text.back() == kGuard)
+            out.m_text.chop(1);
+        while (!out.m_looks.empty() && out.m_looks.back().at >= out.m_text.size())
+            out.m_looks.pop_back();
+    }
+
+    static QString decodeEntity(const QString& entity)
+    {
+        // As Qt's reader does, through its HTML reader; entities repeat, so
+        // each is read once.
+        thread_local QHash<QString, QString> decoded;
+        auto it = decoded.constFind(entity);
+        if (it == decoded.cend()) {
+            QTextDocument document;
+            document.setHtml(entity);
+            it = decoded.insert(entity, document.toPlainText());
+        }
+        return *it;
+    }
+};
+
+FormattedText::FormattedText(const QString& source)
+{
+    QString text = source;
+    text.replace(QStringLiteral("</u>"), QStringLiteral("<u>"));
+    m_text.reserve(text.size());
+    FormattedReader reader {*this};
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype tag = text.indexOf(QStringLiteral("<u>"), start);
+        reader.read(QStringView(text).sliced(start, (tag < 0 ? text.size() : tag) - start));
+        if (tag < 0)
+            break;
+        start = tag + 3;
+        reader.underline ^= kUnderline;
+    }
+    m_text.squeeze();
+}
+
+QList<InlineRun> FormattedText::runs(qsizetype from, qsizetype to) const
+{
+    QList<InlineRun> runs;
+    from = std::clamp<qsizetype>(from, 0, m_text.size());
+    to = std::clamp<qsizetype>(to, from, m_text.size());
+    auto look =
+        std::upper_bound(m_looks.cbegin(), m_looks.cend(), from, [](qsizetype at, const Look& l) { return at < l.at; });
+    if (look != m_looks.cbegin())
+        --look;
+    for (qsizetype at = from; at < to; ++look) {
+        const qsizetype end = std::min(to, look + 1 == m_looks.cend() ? m_text.size() : (look + 1)->at);
+        InlineRun run;
+        run.text = m_text.sliced(at, end - at);
+        run.bold = look->flags & kBold;
+        run.italic = look->flags & kItalic;
+        run.strike = look->flags & kStrike;
+        run.code = look->flags & kCode;
+        run.underline = look->flags & kUnderline;
+        if (look->link >= 0)
+            run.link = m_links.at(look->link);
+        runs.append(std::move(run));
+        at = end;
+    }
+    return runs;
+}
+
+QList<InlineRun> renderInlineMarkdown(const QString& source)
 {
     QString text = source;
     text.replace(QStringLiteral("</u>"), QStringLiteral("<u>"));
     QList<InlineRun> runs;
     qsizetype start = 0;
-    bool underline = underlined;
+    bool underline = false;
     for (;;) {
         const qsizetype tag = text.indexOf(QStringLiteral("<u>"), start);
         appendStretch(runs, QStringView(text).sliced(start, (tag < 0 ? text.size() : tag) - start), underline);

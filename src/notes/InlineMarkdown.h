@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 // The inline text of a formatted-view row: "<u>" and "</u>" both switch
 // underlining, and each piece between them is read as inline markdown only
 // (emphasis, strong, "~~" strikethrough, code spans, links). Block syntax
@@ -21,15 +23,41 @@ struct InlineRun {
     friend bool operator==(const InlineRun&, const InlineRun&) = default;
 };
 
-// `underlined` starts the text underlined, for a piece of a long line that
-// follows an odd number of tags.
-QList<InlineRun> renderInlineMarkdown(const QString& source, bool underlined = false);
+QList<InlineRun> renderInlineMarkdown(const QString& source);
 
 // The spaces of a stretch of inline text holding no underline tag that,
 // with the stretch read as one, stand outside every span (emphasis, code,
 // link, strikethrough): a long text cut after one of them reads on each
 // side as it does within the whole. Offsets, ascending.
 QList<qsizetype> spacesOutsideSpans(QStringView stretch);
+
+// A text far longer than ordinary ones, read once as a whole (as
+// renderInlineMarkdown reads it): the text it shows and the look of each
+// stretch, so any stretch can be shown as it shows within the whole,
+// wherever it starts and ends, inside a span too.
+class FormattedText
+{
+public:
+    FormattedText() = default;
+    explicit FormattedText(const QString& source);
+
+    // The shown text, and the runs of its units [from, to).
+    const QString& text() const { return m_text; }
+    QList<InlineRun> runs(qsizetype from, qsizetype to) const;
+
+private:
+    struct Look {
+        qsizetype at = 0;
+        quint8 flags = 0;
+        int link = -1;
+    };
+    friend struct FormattedReader;
+    QString m_text;
+    // Where each look starts, ascending; kept small, as a long text may
+    // change looks every few words.
+    std::vector<Look> m_looks;
+    QStringList m_links;
+};
 
 // The plain text of a list of runs.
 QString plainText(const QList<InlineRun>& runs);

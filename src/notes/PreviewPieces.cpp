@@ -1,6 +1,5 @@
 #include "notes/PreviewPieces.h"
 
-#include "notes/InlineMarkdown.h"
 #include "notes/NoteText.h"
 
 #include <algorithm>
@@ -12,25 +11,12 @@ namespace {
 using NoteText::splitsPair;
 
 // Moves a cut back out of a surrogate pair or an underline tag.
+// Moves a cut back out of a surrogate pair.
 qsizetype safeCut(QStringView text, qsizetype cut, qsizetype floor)
 {
-    for (qsizetype back = 1; back <= 3 && cut - back > floor; ++back) {
-        const qsizetype at = cut - back;
-        if (text[at] == u'<' && (text.sliced(at).startsWith(u"<u>") || text.sliced(at).startsWith(u"</u>"))) {
-            const qsizetype tagEnd = at + (text[at + 1] == u'/' ? 4 : 3);
-            if (tagEnd > cut)
-                cut = at;
-            break;
-        }
-    }
     if (splitsPair(text, cut) && cut - 1 > floor)
         --cut;
     return cut;
-}
-
-int underlineTags(QStringView text)
-{
-    return int(text.count(u"<u>") + text.count(u"</u>"));
 }
 
 int longestColumns(const QStringList& row)
@@ -40,72 +26,22 @@ int longestColumns(const QStringList& row)
 
 } // namespace
 
-QList<TextPiece> cutText(QStringView text, qsizetype limit, qsizetype whole)
+qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype limit)
 {
-    if (text.size() <= std::max(limit, whole))
-        return {{0, text.size(), false}};
-    // Underline tags, [start, end): spans never cross them, so the stretches
-    // between them are read on their own and a tag's either side is a cut.
-    std::vector<std::pair<qsizetype, qsizetype>> tags;
-    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
-        const QStringView rest = text.sliced(at);
-        if (rest.startsWith(u"<u>"))
-            tags.emplace_back(at, at + 3);
-        else if (rest.startsWith(u"</u>"))
-            tags.emplace_back(at, at + 4);
-    }
-    // The cuts of the stretch read last: a stretch of megabytes is read once.
-    qsizetype readFrom = -1;
-    QList<qsizetype> readCuts;
-    const auto stretchCuts = [&](qsizetype from, qsizetype to) -> const QList<qsizetype>& {
-        if (from != readFrom) {
-            readFrom = from;
-            readCuts = spacesOutsideSpans(text.sliced(from, to - from));
-            for (qsizetype& cut : readCuts)
-                cut += from + 1;
-        }
-        return readCuts;
-    };
+    if (text.size() - from <= limit)
+        return text.size();
+    const qsizetype space = text.sliced(from, limit).lastIndexOf(u' ');
+    return space >= limit / 2 ? from + space + 1 : safeCut(text, from + limit, from);
+}
 
+QList<TextPiece> cutText(QStringView text, qsizetype from, qsizetype limit)
+{
     QList<TextPiece> pieces;
-    bool underlined = false;
-    qsizetype from = 0;
-    while (text.size() - from > limit) {
-        const qsizetype low = from + limit / 2;
-        const qsizetype high = from + limit;
-        qsizetype to = -1;
-        // The stretch that holds the window's end (or ends in the tag that does).
-        auto next = std::upper_bound(tags.cbegin(), tags.cend(), high,
-                                     [](qsizetype at, const auto& tag) { return at < tag.first; });
-        qsizetype stretchStart = next == tags.cbegin() ? 0 : (next - 1)->second;
-        qsizetype stretchEnd = next == tags.cend() ? text.size() : next->first;
-        if (next != tags.cbegin() && (next - 1)->second > high) {
-            // The end falls inside a tag: the cut goes before it at the latest.
-            stretchEnd = (next - 1)->first;
-            stretchStart = next - 1 == tags.cbegin() ? 0 : (next - 2)->second;
-            if (stretchEnd >= low)
-                to = stretchEnd;
-        }
-        if (to < 0) {
-            const QList<qsizetype>& cuts = stretchCuts(stretchStart, stretchEnd);
-            const auto last = std::upper_bound(cuts.cbegin(), cuts.cend(), high);
-            if (last != cuts.cbegin() && *(last - 1) >= low)
-                to = *(last - 1);
-            else if (stretchStart >= low && stretchStart > from)
-                to = stretchStart;
-        }
-        if (to < 0) {
-            // No cut that keeps every span whole (one span longer than half
-            // a piece): any space, else inside a word.
-            const qsizetype space = text.sliced(from, limit).lastIndexOf(u' ');
-            to = space >= limit / 2 ? from + space + 1 : safeCut(text, high, from);
-        }
-        pieces.append({from, to, underlined});
-        if (underlineTags(text.sliced(from, to - from)) % 2)
-            underlined = !underlined;
+    do {
+        const qsizetype to = pieceEnd(text, from, limit);
+        pieces.append({from, to});
         from = to;
-    }
-    pieces.append({from, text.size(), underlined});
+    } while (from < text.size());
     return pieces;
 }
 
@@ -142,7 +78,7 @@ QList<TextPiece> cutCode(QStringView text, int lines, qsizetype limit)
         }
         if (lineEnd && to > from && text[to - 1] == u'\n')
             --to;
-        pieces.append({from, to, false});
+        pieces.append({from, to});
         from = lineEnd ? to + 1 : to;
         if (to >= text.size() || from > text.size())
             break;
@@ -187,18 +123,26 @@ QList<TablePiece> cutTable(const QList<QStringList>& rows, int maxRows, qsizetyp
     return pieces;
 }
 
-QString cellText(const QList<QStringList>& rows, const TablePiece& piece, int row, int column, qsizetype slice)
+TextPiece cellSlice(QStringView shown, qsizetype sourceUnits, int part, qsizetype slice)
 {
-    const QString cell = rows.value(piece.firstRow + row).value(column);
-    if (piece.part < 0)
-        return cell;
-    qsizetype from = std::min(cell.size(), piece.part * slice);
-    qsizetype to = std::min(cell.size(), from + slice);
-    if (splitsPair(cell, from))
-        ++from;
-    if (splitsPair(cell, to))
-        ++to;
-    return cell.sliced(from, to - from);
+    const qsizetype parts = std::max<qsizetype>(1, (sourceUnits + slice - 1) / slice);
+    if (part >= parts)
+        return {shown.size(), shown.size()};
+    // Each boundary near its even share, moved back after a space within a
+    // quarter slice (and half a share, so no slice overlaps the one before),
+    // so words stay whole where they can.
+    const auto boundary = [&](qsizetype p) -> qsizetype {
+        if (p <= 0)
+            return 0;
+        if (p >= parts)
+            return shown.size();
+        const qsizetype even = shown.size() * p / parts;
+        const qsizetype reach = std::min(slice / 4, shown.size() / parts / 2);
+        const qsizetype space = shown.sliced(even - reach, reach).lastIndexOf(u' ');
+        return space >= 0 ? even - reach + space + 1 : safeCut(shown, even, 0);
+    };
+    const qsizetype from = boundary(part);
+    return {from, std::max(from, boundary(part + 1))};
 }
 
 } // namespace PreviewPieces

@@ -11,8 +11,10 @@ namespace PreviewPieces {
 
 // Inline text of up to kWholeUnits UTF-16 units is laid out whole: only a
 // paragraph far longer than any ordinary one comes in pieces, of at most
-// kTextUnits units (a row's layout costs more than its length: one of 20,000
-// units dense with marks took a quarter of a second).
+// kTextUnits units of its shown text (a row's layout costs more than its
+// length: one of 20,000 units dense with marks took a quarter of a second).
+// Such a paragraph is read as a whole and each piece shows its stretch of
+// the whole (see FormattedText), so a piece may start or end inside a span.
 constexpr qsizetype kWholeUnits = 20'000;
 constexpr qsizetype kTextUnits = 2'000;
 // A code piece holds at most this many lines and units.
@@ -26,21 +28,22 @@ constexpr qsizetype kTableUnits = 4000;
 constexpr qsizetype kCellSliceUnits = 500;
 constexpr int kMaxColumns = 64;
 
-// One piece of a text: [from, to). `underlined` says the piece starts inside
-// an underline ("<u>" and "</u>" both switch it).
+// One piece of a text: [from, to).
 struct TextPiece {
     qsizetype from = 0;
     qsizetype to = 0;
-    bool underlined = false;
     friend bool operator==(const TextPiece&, const TextPiece&) = default;
 };
 
-// Inline text: cut in the second half of a piece where each side reads as it
-// does within the whole (after a space outside every span, or at an
-// underline tag); failing that after any space there, else inside a word,
-// never inside a surrogate pair or an underline tag. Every text gives at
+// Where a piece of shown text starting at `from` ends at the latest: after
+// the last space in the second half of `limit` units, else `limit` units on,
+// never inside a surrogate pair; the text's end when it is that near.
+qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype limit = kTextUnits);
+
+// Shown text cut by pieceEnd alone, from `from` on: the pieces of a long
+// paragraph until its layout says where its lines start. Every text gives at
 // least one piece.
-QList<TextPiece> cutText(QStringView text, qsizetype limit = kTextUnits, qsizetype whole = kWholeUnits);
+QList<TextPiece> cutText(QStringView text, qsizetype from = 0, qsizetype limit = kTextUnits);
 
 // Code: pieces end at line feeds (which belong to no piece), with at most
 // `lines` lines and `limit` units; a longer line is cut inside.
@@ -59,8 +62,10 @@ struct TablePiece {
 QList<TablePiece> cutTable(const QList<QStringList>& rows, int maxRows = kTableRows, qsizetype limit = kTableUnits,
                            qsizetype slice = kCellSliceUnits);
 
-// The text of one cell in a table piece: the whole cell, or its slice.
-QString cellText(const QList<QStringList>& rows, const TablePiece& piece, int row, int column,
-                 qsizetype slice = kCellSliceUnits);
+// Slice `part` of a cell of `sourceUnits` units whose shown text is `shown`:
+// the cell comes in as many slices as its source needs, of about even
+// length, each ending after a space where one is near; past its last slice,
+// an empty piece.
+TextPiece cellSlice(QStringView shown, qsizetype sourceUnits, int part, qsizetype slice = kCellSliceUnits);
 
 } // namespace PreviewPieces

@@ -51,7 +51,6 @@ class TestInlineMarkdown : public QObject
 private Q_SLOTS:
     void render_data();
     void render();
-    void startsUnderlined();
     void links_data();
     void links();
 };
@@ -112,12 +111,6 @@ void TestInlineMarkdown::render()
     QFETCH(QString, source);
     QFETCH(Runs, runs);
     QCOMPARE(renderInlineMarkdown(source), runs);
-}
-
-// A piece of a long line that follows an odd number of tags starts underlined.
-void TestInlineMarkdown::startsUnderlined()
-{
-    QCOMPARE(renderInlineMarkdown(QStringLiteral("a</u> b"), true), (Runs {styled("a", "u"), plain(" b")}));
 }
 
 void TestInlineMarkdown::links_data()

@@ -14,9 +14,10 @@ class TestPreviewPieces : public QObject
 private Q_SLOTS:
     void textPiecesCoverTheText_data();
     void textPiecesCoverTheText();
-    void spansAcrossThePieceLengthStayWhole_data();
-    void spansAcrossThePieceLengthStayWhole();
-    void ordinaryParagraphsAreOnePiece();
+    void longTextReadsAsTheWhole_data();
+    void longTextReadsAsTheWhole();
+    void ordinaryParagraphsReadAsOne();
+    void cellSlicesCoverTheCell();
     void codePiecesEndAtLineFeeds();
     void tablePiecesBoundRowsAndCells();
     void softBreaksMapBothWays();
@@ -29,118 +30,90 @@ void TestPreviewPieces::textPiecesCoverTheText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qsizetype>("limit");
-    QTest::newRow("short text is one piece") << QStringLiteral("a **b**") << qsizetype(100);
+    QTest::newRow("short text is one piece") << QStringLiteral("a b") << qsizetype(100);
     QTest::newRow("empty text is one piece") << QString() << qsizetype(100);
     QTest::newRow("one unbroken word") << QString(1'050, u'a') << qsizetype(100);
-    QTest::newRow("words") << QStringLiteral("lorem ipsum **dolor** ").repeated(60) << qsizetype(100);
+    QTest::newRow("words") << QStringLiteral("lorem ipsum dolor ").repeated(60) << qsizetype(100);
     QTest::newRow("surrogate pairs") << QStringLiteral("\U0001F600").repeated(300) << qsizetype(101);
-    QTest::newRow("underline tags") << QStringLiteral("ab<u>cd</u>efghi").repeated(50) << qsizetype(7);
 }
 
 void TestPreviewPieces::textPiecesCoverTheText()
 {
     QFETCH(QString, text);
     QFETCH(qsizetype, limit);
-    const QList<TextPiece> pieces = cutText(text, limit, limit);
+    const QList<TextPiece> pieces = cutText(text, 0, limit);
     QVERIFY(!pieces.isEmpty());
     qsizetype at = 0;
-    bool underlined = false;
     for (const TextPiece& piece : pieces) {
         QCOMPARE(piece.from, at);
         QVERIFY(piece.to - piece.from <= limit);
         QVERIFY(piece.to > piece.from || text.isEmpty());
-        // Never inside a pair or a tag, and the underline carried over.
+        // Never inside a pair; after a space where the second half has one.
         QVERIFY(!(piece.to < text.size() && text[piece.to].isLowSurrogate()));
-        QCOMPARE(piece.underlined, underlined);
-        const QStringView part = QStringView(text).sliced(piece.from, piece.to - piece.from);
-        if ((part.count(u"<u>") + part.count(u"</u>")) % 2)
-            underlined = !underlined;
+        if (piece.to < text.size() && text.sliced(piece.from + limit / 2, limit / 2).contains(u' '))
+            QCOMPARE(text[piece.to - 1], u' ');
         at = piece.to;
     }
     QCOMPARE(at, text.size());
-    if (text.contains(u"<u>")) {
-        qsizetype tags = 0;
-        for (const TextPiece& piece : pieces)
-            tags += QStringView(text).sliced(piece.from, piece.to - piece.from).count(u"<u>");
-        QCOMPARE(tags, text.count(u"<u>"));
-    }
 }
 
-void TestPreviewPieces::spansAcrossThePieceLengthStayWhole_data()
+void TestPreviewPieces::longTextReadsAsTheWhole_data()
 {
-    QTest::addColumn<QString>("span");
-    QTest::addColumn<QString>("shown");
-    // Each span is long, full of spaces, and starts just before where a
-    // piece would end; marks of other spans stand around it.
+    QTest::addColumn<QString>("text");
     const QString inner = QStringLiteral("words inside the span ").repeated(12).trimmed();
-    QTest::newRow("bold") << QStringLiteral("**%1**").arg(inner) << inner;
-    QTest::newRow("italic") << QStringLiteral("*%1*").arg(inner) << inner;
-    QTest::newRow("link") << QStringLiteral("[%1](https://example.com/a)").arg(inner) << inner;
-    QTest::newRow("strikethrough") << QStringLiteral("~~%1~~").arg(inner) << inner;
-    QTest::newRow("code") << QStringLiteral("`%1`").arg(inner) << inner;
-    QTest::newRow("bold in an underline") << QStringLiteral("<u>**%1**</u>").arg(inner) << inner;
-    QTest::newRow("link with a title") << QStringLiteral("[a b](https://example.com \"t i t l e\")")
-                                       << QStringLiteral("a b");
+    QTest::newRow("bold") << QStringLiteral("a **%1** b").arg(inner);
+    QTest::newRow("italic and strikethrough") << QStringLiteral("*%1* and ~~%1~~ too").arg(inner);
+    QTest::newRow("link with a title")
+        << QStringLiteral("see [%1](https://example.com/a \"t i t l e\") now").arg(inner);
+    QTest::newRow("code") << QStringLiteral("x `%1` y").arg(inner);
+    QTest::newRow("nested") << QStringLiteral("***both*** and **bold [link *it*](https://a.example)**");
+    QTest::newRow("underline across spans") << QStringLiteral("a <u>**b %1</u> c** d").arg(inner);
+    // (Qt's reader drops a span's look after an entity inside it; read as a
+    // whole, the span keeps it.)
+    QTest::newRow("entities and escapes") << QStringLiteral("**a** &amp; b &copy; \\*not\\* &#65; &bogus;");
+    QTest::newRow("pictures stay as typed") << QStringLiteral("see ![rel](pic.png) and [![x](y)](https://z.example)");
+    QTest::newRow("white space and returns") << QStringLiteral("  lead\r and\ttabs  trail  ");
+    QTest::newRow("a null and an emoji") << QStringLiteral("a") + QChar(0) + QStringLiteral(" \U0001F600 **b**");
+    QTest::newRow("block syntax is text") << QStringLiteral("# not a heading 1. *** > quote");
+    QTest::newRow("unclosed marks") << QStringLiteral("**open and `tick and [bracket");
+    QTest::newRow("empty") << QString();
 }
 
-// A paragraph cut into pieces, each rendered on its own, shows what the whole
-// shows: the same runs, no mark left over at a seam.
-void TestPreviewPieces::spansAcrossThePieceLengthStayWhole()
+// A long text is read once as a whole and its pieces show stretches of that
+// reading: the reading shows what the row of a whole paragraph shows, and
+// pieces cut anywhere, inside spans too, show the same runs.
+void TestPreviewPieces::longTextReadsAsTheWhole()
 {
-    QFETCH(QString, span);
-    QFETCH(QString, shown);
-    constexpr qsizetype kLimit = 400;
-    for (qsizetype lead : {kLimit / 2 + 10, kLimit - 40, kLimit - 3, 2 * kLimit - 100}) {
-        const QString before = QStringLiteral("plain *text* and ").repeated(int(lead / 17) + 1).left(lead);
-        const QString text = before + span + QStringLiteral(" after **it** and more ").repeated(30);
-        const QList<TextPiece> pieces = cutText(text, kLimit, kLimit);
-        QVERIFY(pieces.size() > 1);
+    QFETCH(QString, text);
+    const FormattedText whole(text);
+    const QList<InlineRun> expected = renderInlineMarkdown(text);
+    QCOMPARE(whole.runs(0, whole.text().size()), expected);
+    QCOMPARE(whole.text(), plainText(expected));
+    for (const qsizetype step : {7, 50, 333}) {
         QList<InlineRun> joined;
-        for (const TextPiece& piece : pieces) {
-            QVERIFY(piece.to - piece.from <= kLimit);
-            joined += renderInlineMarkdown(text.mid(piece.from, piece.to - piece.from), piece.underlined);
-        }
-        const QList<InlineRun> whole = renderInlineMarkdown(text);
-        QCOMPARE(plainText(joined), plainText(whole));
-        QVERIFY2(!plainText(joined).contains(u"**") && !plainText(joined).contains(u'`')
-                     && !plainText(joined).contains(u"~~") && !plainText(joined).contains(u"]("),
-                 qPrintable(plainText(joined)));
-        QVERIFY(plainText(joined).contains(shown));
-        // Every unit is formatted as in the whole.
-        const auto formatAt = [](const QList<InlineRun>& runs, qsizetype at) {
-            for (const InlineRun& run : runs) {
-                if (at < run.text.size()) {
-                    InlineRun look = run;
-                    look.text.clear();
-                    return look;
-                }
-                at -= run.text.size();
+        for (qsizetype at = 0; at < whole.text().size(); at += step) {
+            for (InlineRun run : whole.runs(at, at + step)) {
+                // Neighbours of one look join, as a reading of the whole joins them.
+                InlineRun probe = run;
+                probe.text = joined.isEmpty() ? QString() : joined.last().text;
+                if (!joined.isEmpty() && probe == joined.last())
+                    joined.last().text += run.text;
+                else
+                    joined.append(run);
             }
-            return InlineRun();
-        };
-        const QString plain = plainText(whole);
-        for (qsizetype at = 0; at < plain.size(); ++at) {
-            if (!(formatAt(joined, at) == formatAt(whole, at)))
-                QFAIL(qPrintable(QStringLiteral("unit %1 is formatted otherwise").arg(at)));
         }
+        QCOMPARE(joined, expected);
     }
 }
 
-// Paragraphs of thousands of characters, even tens of thousands, are laid
-// out whole; a reading of a long one in chunks shows the same.
-void TestPreviewPieces::ordinaryParagraphsAreOnePiece()
+// Paragraphs of thousands of characters, even tens of thousands, are read
+// whole; a reading of a long one in chunks shows the same.
+void TestPreviewPieces::ordinaryParagraphsReadAsOne()
 {
     const QString paragraph =
         QStringLiteral("Some words with **bold** and a [link](https://a.example) here. ").repeated(300);
     QVERIFY(paragraph.size() > 15'000 && paragraph.size() <= kWholeUnits);
-    QCOMPARE(cutText(paragraph), QList<TextPiece>({{0, paragraph.size(), false}}));
-    const QString longer = paragraph.repeated(3);
-    const QList<TextPiece> pieces = cutText(longer);
-    QVERIFY(pieces.size() > 1);
-    for (const TextPiece& piece : pieces) {
-        QVERIFY(piece.to - piece.from <= kTextUnits);
-        QCOMPARE(longer[piece.to - 1], u' ');
-    }
+    QCOMPARE(FormattedText(paragraph).runs(0, paragraph.size()), renderInlineMarkdown(paragraph));
 }
 
 void TestPreviewPieces::codePiecesEndAtLineFeeds()
@@ -177,11 +150,28 @@ void TestPreviewPieces::tablePiecesBoundRowsAndCells()
         {0, 25}, {25, 25}, {50, 10}, {60, 1, 0, false}, {60, 1, 1, false}, {60, 1, 2, true}, {61, 1},
     };
     QCOMPARE(pieces, expected);
-    QCOMPARE(cellText(rows, pieces[4], 0, 0, 1'000), QString(1'000, u'w'));
-    QCOMPARE(cellText(rows, pieces[5], 0, 0, 1'000), QString(400, u'w'));
-    QCOMPARE(cellText(rows, pieces[4], 0, 1, 1'000), QString());
-    QCOMPARE(cellText(rows, pieces[3], 0, 1, 1'000), QStringLiteral("short"));
-    QCOMPARE(cellText(rows, pieces[6], 0, 1, 1'000), QString());
+}
+
+void TestPreviewPieces::cellSlicesCoverTheCell()
+{
+    // As many slices as the source needs, covering the shown text in order,
+    // ending after spaces where near; a short cell is all in its first.
+    const QString words = QStringLiteral("a few words ").repeated(200);
+    for (const qsizetype source : {words.size(), words.size() + 600}) {
+        const int parts = int((source + 999) / 1'000);
+        qsizetype at = 0;
+        for (int part = 0; part < parts + 1; ++part) {
+            const TextPiece slice = cellSlice(words, source, part, 1'000);
+            QCOMPARE(slice.from, at);
+            QVERIFY(slice.to - slice.from <= 1'250);
+            if (part < parts - 1)
+                QCOMPARE(words[slice.to - 1], u' ');
+            at = slice.to;
+        }
+        QCOMPARE(at, words.size());
+    }
+    QCOMPARE(cellSlice(u"short", 5, 0, 1'000), TextPiece({0, 5}));
+    QCOMPARE(cellSlice(u"short", 5, 1, 1'000), TextPiece({5, 5}));
 }
 
 void TestPreviewPieces::softBreaksMapBothWays()

@@ -2,6 +2,7 @@
 
 #include "notes/InlineMarkdown.h"
 #include "notes/view/NotesViewModel.h"
+#include "notes/view/ParagraphSeams.h"
 #include "notes/view/PreviewRows.h"
 #include "notes/view/RemotePicture.h"
 
@@ -112,6 +113,37 @@ void MarkdownPreview::reparse()
     m_pieces.reserve(m_blocks.size());
 
     m_columns.clear();
+    m_cells.clear();
+    // A long paragraph whose text and look did not change keeps its reading
+    // and its cuts (a key typed elsewhere in the note reads it no more).
+    std::map<int, std::unique_ptr<ParagraphSeams>> oldLong = std::exchange(m_long, {});
+    const auto sameLook = [](const MarkdownBlock& a, const MarkdownBlock& b) {
+        return a.kind == b.kind && a.level == b.level && a.text == b.text;
+    };
+    const auto longParagraph = [&](int b) -> ParagraphSeams& {
+        const MarkdownBlock& block = m_blocks[b];
+        std::unique_ptr<ParagraphSeams> seams;
+        for (auto it = oldLong.begin(); it != oldLong.end(); ++it) {
+            if (it->first < previous.size() && sameLook(previous[it->first], block)) {
+                seams = std::move(it->second);
+                oldLong.erase(it);
+                break;
+            }
+        }
+        if (!seams) {
+            MarkdownBlock look;
+            look.kind = block.kind;
+            look.level = block.level;
+            seams = std::make_unique<ParagraphSeams>(std::make_shared<const FormattedText>(block.text), [look] {
+                return std::pair(TextRow::textFont(look), previewCodeFont());
+            });
+            connect(seams.get(), &ParagraphSeams::piecesChanged, this,
+                    [this, changed = seams.get()] { seamsChanged(changed); });
+        }
+        if (m_width > 0)
+            seams->setWidth(TextRow::textWidth(block, m_width));
+        return *(m_long[b] = std::move(seams));
+    };
     using Kind = MarkdownBlock::Kind;
     for (int b = 0; b < m_blocks.size(); ++b) {
         const MarkdownBlock& block = m_blocks[b];
@@ -125,8 +157,11 @@ void MarkdownPreview::reparse()
         case Kind::check:
         case Kind::quote:
         case Kind::paragraph: {
-            const QList<PreviewPieces::TextPiece> cuts =
-                block.kind == Kind::code ? PreviewPieces::cutCode(block.text) : PreviewPieces::cutText(block.text);
+            QList<PreviewPieces::TextPiece> cuts {{0, block.text.size()}};
+            if (block.kind == Kind::code)
+                cuts = PreviewPieces::cutCode(block.text);
+            else if (block.text.size() > PreviewPieces::kWholeUnits)
+                cuts = longParagraph(b).pieces();
             for (const PreviewPieces::TextPiece& cut : cuts) {
                 piece.text = cut;
                 piece.gapBefore = cut.from == 0 ? 3 : 0;
@@ -214,14 +249,25 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
     context.openLink = [this](const QString& href) { openLink(href); };
     context.pictures = [this] { return pictures(); };
 
+    context.longCell = [this, index](int row, int column) -> const FormattedText& {
+        return longCell(index, row, column);
+    };
+
     PreviewRow* row = nullptr;
+    const auto text = [&]() -> PreviewRow* {
+        const auto seams = m_long.find(piece.block);
+        if (seams == m_long.end()) {
+            if (block.kind == MarkdownBlock::Kind::check)
+                return new CheckRow(block, context, viewport());
+            return new TextRow(block, context, viewport());
+        }
+        const QList<InlineRun> runs = seams->second->text().runs(piece.text.from, piece.text.to);
+        if (block.kind == MarkdownBlock::Kind::check && piece.text.from == 0)
+            return new CheckRow(block, runs, context, viewport());
+        return new TextRow(block, runs, piece.text.from == 0, context, viewport());
+    };
     switch (block.kind) {
-    case MarkdownBlock::Kind::check:
-        if (piece.text.from == 0)
-            row = new CheckRow(block, piece.text, context, viewport());
-        else
-            row = new TextRow(block, piece.text, context, viewport());
-        break;
+    case MarkdownBlock::Kind::check: row = text(); break;
     case MarkdownBlock::Kind::code:
         row = new CodeRow(block.text.mid(piece.text.from, piece.text.to - piece.text.from), piece.text.from == 0,
                           piece.text.to >= block.text.size(), viewport());
@@ -232,7 +278,7 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
     case MarkdownBlock::Kind::image: row = new ImageRow(block, context, viewport()); break;
     case MarkdownBlock::Kind::divider: row = new RuleRow(true, viewport()); break;
     case MarkdownBlock::Kind::gap: row = new RuleRow(false, viewport(), piece.blocks); break;
-    default: row = new TextRow(block, piece.text, context, viewport()); break;
+    default: row = text(); break;
     }
     if (row->focusPolicy() & Qt::TabFocus)
         row->installEventFilter(this);
@@ -256,30 +302,29 @@ void MarkdownPreview::relayout()
         m_width = width;
         for (Piece& piece : m_pieces)
             piece.measured = false;
+        // Long paragraphs are cut anew where their lines start at this width.
+        for (const auto& [block, seams] : m_long) {
+            seams->setWidth(TextRow::textWidth(m_blocks[block], width));
+            placeLongPieces(block);
+        }
     }
     const int viewHeight = viewport()->height();
     const int margin = viewHeight;
     bool built = false;
 
-    for (int round = 0; round < 4; ++round) {
-        m_tops.resize(m_pieces.size() + 1);
-        int y = kInset;
-        for (std::size_t i = 0; i < m_pieces.size(); ++i) {
-            Piece& piece = m_pieces[i];
-            if (i > 0)
-                y += piece.gapBefore;
-            m_tops[i] = y;
-            y += piece.measured ? piece.height : estimate(piece);
-        }
-        m_tops[m_pieces.size()] = y + kInset;
-        const int total = m_tops[m_pieces.size()];
-        verticalScrollBar()->setRange(0, std::max(0, total - viewHeight));
-        verticalScrollBar()->setPageStep(viewHeight);
+    for (int round = 0, cuts = 0; round < 4; ++round) {
+        placeTops();
 
         const int from = verticalScrollBar()->value() - margin;
         const int to = verticalScrollBar()->value() + viewHeight + margin;
         const auto first = std::upper_bound(m_tops.begin(), m_tops.end() - 1, from);
         std::size_t begin = first == m_tops.begin() ? 0 : std::size_t(first - m_tops.begin() - 1);
+        // Long paragraphs near the view are cut where their lines start
+        // before their rows are made (the pieces may change; then again).
+        if (!m_long.empty() && cuts++ < 4 && cutLongNear(begin, to)) {
+            --round;
+            continue;
+        }
         bool changed = false;
         for (std::size_t i = begin; i < m_pieces.size() && m_tops[i] <= to; ++i) {
             Piece& piece = m_pieces[i];
@@ -333,6 +378,134 @@ void MarkdownPreview::relayout()
         }
     }
     m_laying = false;
+}
+
+void MarkdownPreview::placeTops()
+{
+    m_tops.resize(m_pieces.size() + 1);
+    int y = kInset;
+    for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+        const Piece& piece = m_pieces[i];
+        if (i > 0)
+            y += piece.gapBefore;
+        m_tops[i] = y;
+        y += piece.measured ? piece.height : estimate(piece);
+    }
+    m_tops[m_pieces.size()] = y + kInset;
+    const int viewHeight = viewport()->height();
+    verticalScrollBar()->setRange(0, std::max(0, m_tops[m_pieces.size()] - viewHeight));
+    verticalScrollBar()->setPageStep(viewHeight);
+}
+
+void MarkdownPreview::placeLongPieces(int block)
+{
+    const auto byBlock = [](const Piece& piece, int b) { return piece.block < b; };
+    const auto begin = std::lower_bound(m_pieces.begin(), m_pieces.end(), block, byBlock);
+    auto end = begin;
+    while (end != m_pieces.end() && end->block == block)
+        ++end;
+    const QList<PreviewPieces::TextPiece> cuts = m_long.at(block)->pieces();
+    std::vector<Piece> placed;
+    placed.reserve(cuts.size());
+    auto was = begin;
+    for (const PreviewPieces::TextPiece& cut : cuts) {
+        Piece piece;
+        piece.block = block;
+        piece.text = cut;
+        piece.gapBefore = cut.from == 0 && begin != m_pieces.begin() ? 3 : 0;
+        while (was != end && was->text.from < cut.from) {
+            if (was->row)
+                dropRow(was->row);
+            ++was;
+        }
+        if (was != end && was->text == cut) {
+            piece.row = was->row;
+            piece.height = was->height;
+            piece.measured = was->measured;
+            was->row = nullptr;
+            ++was;
+        }
+        placed.push_back(piece);
+    }
+    for (; was != end; ++was) {
+        if (was->row)
+            dropRow(was->row);
+    }
+    const auto at = m_pieces.erase(begin, end);
+    m_pieces.insert(at, std::make_move_iterator(placed.begin()), std::make_move_iterator(placed.end()));
+}
+
+void MarkdownPreview::seamsChanged(const ParagraphSeams* seams)
+{
+    int block = -1;
+    for (const auto& [b, s] : m_long) {
+        if (s.get() == seams)
+            block = b;
+    }
+    if (block < 0)
+        return;
+    // What is at the top of the view stays there, though pieces above it
+    // change their lengths.
+    QScrollBar* bar = verticalScrollBar();
+    const int scroll = bar->value();
+    std::size_t anchor = m_pieces.size();
+    int into = 0;
+    if (m_tops.size() == m_pieces.size() + 1 && !m_pieces.empty()) {
+        const auto next = std::upper_bound(m_tops.begin(), m_tops.end() - 1, scroll);
+        anchor = next == m_tops.begin() ? 0 : std::size_t(next - m_tops.begin() - 1);
+        into = scroll - m_tops[anchor];
+    }
+    const std::size_t before = m_pieces.size();
+    const int anchorBlock = anchor < m_pieces.size() ? m_pieces[anchor].block : -1;
+    const qsizetype anchorFrom = anchor < m_pieces.size() ? m_pieces[anchor].text.from : 0;
+    placeLongPieces(block);
+    placeTops();
+    if (anchorBlock > block)
+        anchor = anchor + m_pieces.size() - before;
+    for (std::size_t i = 0; anchorBlock == block && i < m_pieces.size(); ++i) {
+        if (m_pieces[i].block == block && m_pieces[i].text.to > anchorFrom) {
+            anchor = i;
+            break;
+        }
+    }
+    if (anchorBlock >= 0 && anchor < m_pieces.size())
+        bar->setValue(m_tops[anchor] + into);
+    relayout();
+}
+
+bool MarkdownPreview::cutLongNear(std::size_t begin, int to)
+{
+    std::map<int, std::pair<qsizetype, qsizetype>> near;
+    for (std::size_t i = begin; i < m_pieces.size() && m_tops[i] <= to; ++i) {
+        const Piece& piece = m_pieces[i];
+        if (!m_long.count(piece.block))
+            continue;
+        auto [it, added] = near.try_emplace(piece.block, piece.text.from, piece.text.to);
+        it->second.second = piece.text.to;
+    }
+    bool changed = false;
+    for (const auto& [block, range] : near) {
+        if (m_long.at(block)->cutNear(range.first, range.second)) {
+            placeLongPieces(block);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool MarkdownPreview::seamsSettled() const
+{
+    return std::all_of(m_long.cbegin(), m_long.cend(), [this](const auto& entry) {
+        return entry.second->width() == TextRow::textWidth(m_blocks[entry.first], m_width) && entry.second->isSettled();
+    });
+}
+
+const FormattedText& MarkdownPreview::longCell(int block, int row, int column)
+{
+    std::unique_ptr<FormattedText>& cell = m_cells[{block, row, column}];
+    if (!cell)
+        cell = std::make_unique<FormattedText>(m_blocks[block].rows.value(row).value(column));
+    return *cell;
 }
 
 QWidget* MarkdownPreview::rowFor(int block) const

@@ -8,9 +8,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <tuple>
 #include <vector>
 
+class FormattedText;
 class NotesViewModel;
+class ParagraphSeams;
 class QNetworkAccessManager;
 class RemotePictures;
 
@@ -37,6 +41,9 @@ public:
     int builtRows() const;
     // Scrolls so the block's row is at the top, building it.
     void scrollToBlock(int block);
+    // Whether every paragraph far longer than ordinary ones is cut where its
+    // lines start at the current width (worked out in the background).
+    bool seamsSettled() const;
 
     // Where followed links go: the desktop's browser or mail program. Only
     // http, https and mailto addresses are ever handed on.
@@ -57,7 +64,9 @@ private:
         // Blocks the piece shows: a run of gaps (empty lines) is one piece,
         // so two million empty lines cost one entry, not two million.
         int blocks = 1;
-        PreviewPieces::TextPiece text;   // text and code pieces: the range of the block's text
+        // Code pieces: the range of the block's text; pieces of a long
+        // paragraph: the range of its shown text.
+        PreviewPieces::TextPiece text;
         PreviewPieces::TablePiece table; // table pieces
         int height = 0;
         bool measured = false;
@@ -69,6 +78,17 @@ private:
     bool patchToggle(const QString& text);
     void toggle(int block);
     void relayout();
+    void placeTops();
+    // A long paragraph's pieces, as its seams now cut it; rows of pieces
+    // that did not change stay.
+    void placeLongPieces(int block);
+    // More of a chain arrived: its pieces placed anew, what is in view kept
+    // in place.
+    void seamsChanged(const ParagraphSeams* seams);
+    // Long paragraphs among the pieces from `begin` to the point `to` cut
+    // where their lines start; whether any pieces changed.
+    bool cutLongNear(std::size_t begin, int to);
+    const FormattedText& longCell(int block, int row, int column);
     QWidget* buildRow(const Piece& piece);
     int estimate(const Piece& piece) const;
     const QList<double>& tableColumns(int block);
@@ -95,4 +115,9 @@ private:
     RemotePictures* m_pictures = nullptr;
     // Column widths of the tables shown so far, by block, until the next parse.
     std::map<int, QList<double>> m_columns;
+    // Paragraphs far longer than ordinary ones, by block, read as a whole.
+    std::map<int, std::unique_ptr<ParagraphSeams>> m_long;
+    // Long table cells read as a whole, by block, row and column, until the
+    // next parse.
+    std::map<std::tuple<int, int, int>, std::unique_ptr<FormattedText>> m_cells;
 };

@@ -102,29 +102,35 @@ QPainterPath roundedTop(const QRectF& r, double radius, bool top, bool bottom)
 // --- TextRow ---------------------------------------------------------------
 
 TextRow::TextRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
-    : TextRow(block, PreviewPieces::TextPiece {0, block.text.size(), false}, context, parent)
+    : TextRow(block, renderInlineMarkdown(block.text), true, context, parent)
 {
 }
 
-TextRow::TextRow(const MarkdownBlock& block, const PreviewPieces::TextPiece& piece, const Context& context,
+QFont TextRow::textFont(const MarkdownBlock& block)
+{
+    if (block.kind == MarkdownBlock::Kind::heading) {
+        static constexpr double sizes[] = {15, 12.5, 11.5};
+        return previewFont(sizes[std::clamp(block.level, 1, 3) - 1], QFont::Bold);
+    }
+    return previewFont();
+}
+
+int TextRow::textWidth(const MarkdownBlock& block, int width)
+{
+    return std::max(1, int(width - std::ceil(markerWidth(block, textFont(block)))));
+}
+
+TextRow::TextRow(const MarkdownBlock& block, const QList<InlineRun>& runs, bool first, const Context& context,
                  QWidget* parent)
     : PreviewRow(parent)
     , m_block(block)
     , m_context(context)
     , m_text(new SelectableText(this))
-    , m_first(piece.from == 0)
+    , m_font(textFont(block))
+    , m_first(first)
 {
     using Kind = MarkdownBlock::Kind;
-    if (block.kind == Kind::heading) {
-        static constexpr double sizes[] = {15, 12.5, 11.5};
-        m_font = previewFont(sizes[std::clamp(block.level, 1, 3) - 1], QFont::Bold);
-    } else {
-        m_font = previewFont();
-    }
-    const bool whole = piece.from == 0 && piece.to >= block.text.size();
-    m_text->setRuns(
-        renderInlineMarkdown(whole ? block.text : block.text.mid(piece.from, piece.to - piece.from), piece.underlined),
-        m_font, previewCodeFont());
+    m_text->setRuns(runs, m_font, previewCodeFont());
     if (block.kind == Kind::quote || (block.kind == Kind::check && block.done))
         m_text->setSecondary(true);
     if (block.kind == Kind::check) {
@@ -148,12 +154,12 @@ int TextRow::topSpace() const
     return m_first && m_block.kind == MarkdownBlock::Kind::heading && m_block.level > 1 ? 3 : 0;
 }
 
-double TextRow::markerWidth() const
+double TextRow::markerWidth(const MarkdownBlock& block, const QFont& font)
 {
-    const QFontMetricsF metrics(m_font);
-    switch (m_block.kind) {
+    const QFontMetricsF metrics(font);
+    switch (block.kind) {
     case MarkdownBlock::Kind::bullet: return metrics.horizontalAdvance(QStringLiteral("\u2022")) + 6;
-    case MarkdownBlock::Kind::numbered: return TabularText::width(m_font, m_block.number + u'.') + 5;
+    case MarkdownBlock::Kind::numbered: return TabularText::width(font, block.number + u'.') + 5;
     case MarkdownBlock::Kind::check: return Icons::sideForPointSize(kCheckPoints) + 6;
     case MarkdownBlock::Kind::quote: return 8;
     default: return 0;
@@ -162,14 +168,13 @@ double TextRow::markerWidth() const
 
 int TextRow::heightForWidth(int width) const
 {
-    const int textWidth = std::max(1, int(width - std::ceil(markerWidth())));
-    return topSpace() + m_text->heightForWidth(textWidth);
+    return topSpace() + m_text->heightForWidth(textWidth(m_block, width));
 }
 
 void TextRow::resizeEvent(QResizeEvent*)
 {
-    const int marker = int(std::ceil(markerWidth()));
-    m_text->setGeometry(marker, topSpace(), std::max(1, width() - marker), height() - topSpace());
+    const int text = textWidth(m_block, width());
+    m_text->setGeometry(width() - text, topSpace(), text, height() - topSpace());
 }
 
 void TextRow::paintEvent(QPaintEvent*)
@@ -218,13 +223,12 @@ void TextRow::mouseReleaseEvent(QMouseEvent* event)
 }
 
 CheckRow::CheckRow(const MarkdownBlock& block, const Context& context, QWidget* parent)
-    : CheckRow(block, PreviewPieces::TextPiece {0, block.text.size(), false}, context, parent)
+    : CheckRow(block, renderInlineMarkdown(block.text), context, parent)
 {
 }
 
-CheckRow::CheckRow(const MarkdownBlock& block, const PreviewPieces::TextPiece& piece, const Context& context,
-                   QWidget* parent)
-    : TextRow(block, piece, context, parent)
+CheckRow::CheckRow(const MarkdownBlock& block, const QList<InlineRun>& runs, const Context& context, QWidget* parent)
+    : TextRow(block, runs, true, context, parent)
 {
     static const bool installed = [] {
         QAccessible::installFactory(checkRowFactory);
@@ -295,6 +299,21 @@ int tableColumns(const MarkdownBlock& block)
     return int(std::min<qsizetype>(columns, PreviewPieces::kMaxColumns));
 }
 
+// A cell, or its slice `part` (-1 for all of it): a long cell is read as a
+// whole and each slice shows its stretch, so a span across a slice's edge
+// shows formatted on both sides.
+QList<InlineRun> cellRuns(const MarkdownBlock& block, int part, int row, int column, const PreviewRow::Context& context)
+{
+    const QString cell = block.rows.value(row).value(column);
+    if (part < 0 || cell.size() <= PreviewPieces::kCellSliceUnits)
+        return part <= 0 ? renderInlineMarkdown(cell) : QList<InlineRun>();
+    const auto slice = [part, &cell](const FormattedText& whole) {
+        const PreviewPieces::TextPiece piece = PreviewPieces::cellSlice(whole.text(), cell.size(), part);
+        return whole.runs(piece.from, piece.to);
+    };
+    return context.longCell ? slice(context.longCell(row, column)) : slice(FormattedText(cell));
+}
+
 } // namespace
 
 QList<double> TableRow::naturalColumns(const MarkdownBlock& block)
@@ -345,10 +364,9 @@ TableRow::TableRow(const MarkdownBlock& block, const PreviewPieces::TablePiece& 
     const QFont regular = previewFont();
     const QFont bold = previewFont(11.5, QFont::Bold);
     for (int r = 0; r < m_rows; ++r) {
-        const bool header = piece.firstRow + r == 0;
+        const int row = piece.firstRow + r;
         for (int c = 0; c < columnCount(); ++c)
-            m_text->addBox(renderInlineMarkdown(PreviewPieces::cellText(block.rows, piece, r, c)),
-                           header ? bold : regular, previewCodeFont());
+            m_text->addBox(cellRuns(block, piece.part, row, c, context), row == 0 ? bold : regular, previewCodeFont());
     }
     m_minimum = QList<double>(columnCount(), 0);
     for (int r = 0; r < m_rows; ++r) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notes/InlineMarkdown.h"
 #include "notes/MarkdownBlock.h"
 #include "notes/PreviewPieces.h"
 
@@ -28,6 +29,8 @@ public:
         std::function<void(int line)> toggle;
         std::function<void(const QString& href)> openLink;
         std::function<RemotePictures*()> pictures;
+        // A long table cell read as a whole, for its slices.
+        std::function<const FormattedText&(int row, int column)> longCell;
     };
 
 Q_SIGNALS:
@@ -37,14 +40,20 @@ Q_SIGNALS:
 
 // Heading, bullet, numbered item, check item, quote and paragraph: inline
 // text with its marker in front. A long text comes in pieces: each is a row
-// of its own, indented like the first, which alone carries the marker.
+// of its own showing its runs of the whole text, indented like the first,
+// which alone carries the marker.
 class TextRow : public PreviewRow
 {
     Q_OBJECT
 public:
     TextRow(const MarkdownBlock& block, const Context& context, QWidget* parent = nullptr);
-    TextRow(const MarkdownBlock& block, const PreviewPieces::TextPiece& piece, const Context& context,
+    TextRow(const MarkdownBlock& block, const QList<InlineRun>& runs, bool first, const Context& context,
             QWidget* parent = nullptr);
+
+    // The font of a block's text, and the width its text is laid out at in
+    // a row of `width`.
+    static QFont textFont(const MarkdownBlock& block);
+    static int textWidth(const MarkdownBlock& block, int width);
 
     const MarkdownBlock& block() const { return m_block; }
     SelectableText* text() const { return m_text; }
@@ -58,7 +67,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    double markerWidth() const;
+    static double markerWidth(const MarkdownBlock& block, const QFont& font);
     int topSpace() const;
 
     MarkdownBlock m_block;
@@ -75,7 +84,7 @@ class CheckRow : public TextRow
     Q_OBJECT
 public:
     CheckRow(const MarkdownBlock& block, const Context& context, QWidget* parent = nullptr);
-    CheckRow(const MarkdownBlock& block, const PreviewPieces::TextPiece& piece, const Context& context,
+    CheckRow(const MarkdownBlock& block, const QList<InlineRun>& runs, const Context& context,
              QWidget* parent = nullptr);
 
 protected:

@@ -50,11 +50,16 @@ SelectableText::Box& SelectableText::newBox(const QFont& font)
     return m_boxes.back();
 }
 
-namespace {
-
-void fillRuns(QTextDocument& document, const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont)
+void SelectableText::fillDocument(QTextDocument& document, const QList<InlineRun>& runs, const QFont& font,
+                                  const QFont& codeFont)
 {
+    document.setDocumentMargin(0);
+    document.setUndoRedoEnabled(false);
+    document.setDefaultFont(font);
     QTextCursor cursor(&document);
+    // One edit: laid out once at the end, not again after every run (a
+    // piece dense with marks took ten times as long).
+    cursor.beginEditBlock();
     for (const InlineRun& run : runs) {
         QTextCharFormat format;
         if (run.code) {
@@ -73,14 +78,13 @@ void fillRuns(QTextDocument& document, const QList<InlineRun>& runs, const QFont
         // preview never holds a block break.
         cursor.insertText(run.text, format);
     }
+    cursor.endEditBlock();
 }
-
-} // namespace
 
 void SelectableText::setRuns(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont)
 {
     resetBoxes();
-    fillRuns(*newBox(font).document, runs, font, codeFont);
+    fillDocument(*newBox(font).document, runs, font, codeFont);
     colorLinks();
     updateGeometry();
     update();
@@ -92,7 +96,7 @@ int SelectableText::addBox(const QList<InlineRun>& runs, const QFont& font, cons
         resetBoxes();
         m_placed = true;
     }
-    fillRuns(*newBox(font).document, runs, font, codeFont);
+    fillDocument(*newBox(font).document, runs, font, codeFont);
     colorLinks();
     update();
     return int(m_boxes.size()) - 1;

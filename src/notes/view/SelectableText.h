@@ -30,6 +30,10 @@ public:
     // Inline markdown runs in a base font; code runs take `codeFont`, links
     // the accent.
     void setRuns(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont);
+    // Fills an empty document with runs as every box is filled: what lays
+    // out a box's text elsewhere lays it out alike.
+    static void fillDocument(QTextDocument& document, const QList<InlineRun>& runs, const QFont& font,
+                             const QFont& codeFont);
     // Text shown exactly as written.
     void setPlainText(const QString& text, const QFont& font);
     // Text that sets no colour of its own is drawn in the appearance's

@@ -45,6 +45,28 @@ struct PreviewFixture : NotesStateFixture {
     }
 };
 
+// The rows showing a block, top to bottom.
+QList<TextRow*> rowsOf(const MarkdownPreview& preview, int block)
+{
+    QList<TextRow*> rows;
+    for (TextRow* row : preview.viewport()->findChildren<TextRow*>()) {
+        if (row->block() == preview.blocks()[block])
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end(), [](TextRow* a, TextRow* b) { return a->y() < b->y(); });
+    return rows;
+}
+
+// Where the lines of a text's one paragraph start.
+QList<int> lineStarts(SelectableText& text)
+{
+    QList<int> starts;
+    const QTextBlock block = text.document().begin();
+    for (int i = 0; i < block.layout()->lineCount(); ++i)
+        starts.append(block.layout()->lineAt(i).textStart());
+    return starts;
+}
+
 QString realisticNote(qsizetype size)
 {
     const QString chunk = QStringLiteral("# Plan\nSome **bold** text.\n- [ ] call\n| a | b |\n|---|---|\n| 1 | 2 |\n"
@@ -85,6 +107,12 @@ private Q_SLOTS:
     void longLineInPiecesKeepsItsMarkerAndUnderline();
     void spanAcrossTheOldPieceLength_data();
     void spanAcrossTheOldPieceLength();
+    void longParagraphLinesAreTheWholeLines_data();
+    void longParagraphLinesAreTheWholeLines();
+    void jumpToTheEndOfAHugeParagraph();
+    void oneLongSpanShowsNoMarks_data();
+    void oneLongSpanShowsNoMarks();
+    void tableCellSlicesShowNoMarks();
 };
 
 void TestMarkdownPreview::everyKindHasItsRow()
@@ -580,6 +608,175 @@ void TestMarkdownPreview::spanAcrossTheOldPieceLength()
         }
     }
     QVERIFY(formatted);
+}
+
+void TestMarkdownPreview::longParagraphLinesAreTheWholeLines_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("narrow") << 180 << QString();
+    QTest::newRow("the panel's width") << 300 << QString();
+    QTest::newRow("wide") << 530 << QString();
+    QTest::newRow("a check item") << 300 << QStringLiteral("- [ ] ");
+    QTest::newRow("a heading") << 300 << QStringLiteral("## ");
+}
+
+// A paragraph far longer than ordinary ones comes in pieces, yet reads as
+// one: the pieces' lines are the lines of the whole paragraph laid out at
+// once, so no line ends early where one piece meets the next, and none
+// shows a mark.
+void TestMarkdownPreview::longParagraphLinesAreTheWholeLines()
+{
+    QFETCH(int, width);
+    QFETCH(QString, kind);
+    QString words;
+    for (int i = 0; words.size() < PreviewPieces::kWholeUnits + 10'000; ++i) {
+        words += i % 7 == 3 ? QStringLiteral("**a bold stretch of text** ") : QStringLiteral("lorem ipsum ");
+        words += QString(i % 5 + 1, QChar(u'a' + i % 26)) + u' ';
+    }
+    PreviewFixture f(kind + words + QStringLiteral("\nnext"));
+    f.preview->resize(width, 50'000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.preview->seamsSettled(), 20'000);
+    QTest::qWait(0);
+    const QList<TextRow*> rows = rowsOf(*f.preview, 0);
+    QVERIFY(rows.size() > 5);
+    QVERIFY(f.preview->lastRowFor(0) == rows.last());
+
+    // The whole, laid out at once as a row lays it out.
+    const MarkdownBlock& block = f.preview->blocks()[0];
+    SelectableText whole;
+    whole.setRuns(renderInlineMarkdown(block.text), TextRow::textFont(block), previewCodeFont());
+    whole.heightForWidth(rows.first()->text()->width());
+    QList<int> joined;
+    QString shown;
+    for (TextRow* row : rows) {
+        QCOMPARE(row->text()->width(), rows.first()->text()->width());
+        for (const int start : lineStarts(*row->text()))
+            joined.append(int(shown.size()) + start);
+        shown += row->text()->text();
+    }
+    QCOMPARE(shown, whole.text());
+    QVERIFY(!shown.contains(u'*'));
+    QCOMPARE(joined, lineStarts(whole));
+}
+
+// End in a paragraph of a million units shows its end at once, reading as
+// one paragraph there, before the chain of cuts from its start has come so
+// far; and again once it has, at another width.
+void TestMarkdownPreview::jumpToTheEndOfAHugeParagraph()
+{
+    QString words;
+    for (quint32 i = 0, seed = 7; words.size() < 1'000'000; ++i) {
+        seed = seed * 1'103'515'245u + 12'345u;
+        words += QString(int(seed >> 16) % 9 + 1, QChar(u'a' + i % 26)) + u' ';
+    }
+    PreviewFixture f(words + QStringLiteral("\nnext"));
+    f.preview->setFocus();
+    f.preview->resize(300, 1'500);
+    // Every seam in view: the two pieces lay out as one text does.
+    const auto readsAsOne = [&f] {
+        const QList<TextRow*> rows = rowsOf(*f.preview, 0);
+        int seams = 0;
+        for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
+            if (!f.preview->viewport()->rect().contains(QPoint(20, rows[i + 1]->y())))
+                continue;
+            ++seams;
+            SelectableText both;
+            both.setPlainText(rows[i]->text()->text() + rows[i + 1]->text()->text(), previewFont());
+            both.heightForWidth(rows[i]->text()->width());
+            QList<int> starts = lineStarts(*rows[i]->text());
+            for (const int start : lineStarts(*rows[i + 1]->text()))
+                starts.append(int(rows[i]->text()->text().size()) + start);
+            QCOMPARE(starts, lineStarts(both));
+        }
+        QVERIFY(seams > 0);
+    };
+    QTest::keyClick(f.preview.get(), Qt::Key_End);
+    QVERIFY(f.preview->rowFor(1) && f.preview->rowFor(1)->isVisible());
+    readsAsOne();
+    // When the chain comes, the lines in view are already its lines: the
+    // rows stay as they are.
+    const auto inView = [&f] {
+        QList<TextRow*> rows = rowsOf(*f.preview, 0);
+        rows.removeIf([&f](TextRow* row) { return !f.preview->viewport()->rect().intersects(row->geometry()); });
+        return rows;
+    };
+    const QList<TextRow*> shown = inView();
+    QTRY_VERIFY_WITH_TIMEOUT(f.preview->seamsSettled(), 25'000);
+    QCOMPARE(inView(), shown);
+    readsAsOne();
+    f.preview->resize(240, 1'500);
+    QTest::keyClick(f.preview.get(), Qt::Key_End);
+    readsAsOne();
+}
+
+void TestMarkdownPreview::oneLongSpanShowsNoMarks_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<QString>("look");
+    QTest::newRow("bold") << QStringLiteral("**") << QStringLiteral("**") << QStringLiteral("bold");
+    QTest::newRow("link") << QStringLiteral("[") << QStringLiteral("](https://example.com/a)")
+                          << QStringLiteral("link");
+    QTest::newRow("underline") << QStringLiteral("<u>") << QStringLiteral("</u>") << QStringLiteral("underline");
+}
+
+// A paragraph over the whole-layout limit that is one span has no space
+// outside it to cut at: every piece still shows the span formatted.
+void TestMarkdownPreview::oneLongSpanShowsNoMarks()
+{
+    QFETCH(QString, open);
+    QFETCH(QString, close);
+    QFETCH(QString, look);
+    const QString inner = QStringLiteral("words of one long span ").repeated(1'400).trimmed();
+    PreviewFixture f(open + inner + close + QStringLiteral("\nnext"));
+    f.preview->resize(300, 60'000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.preview->seamsSettled(), 20'000);
+    QTest::qWait(0);
+    const QList<TextRow*> rows = rowsOf(*f.preview, 0);
+    QVERIFY(rows.size() > 5);
+    QString shown;
+    for (TextRow* row : rows) {
+        shown += row->text()->text();
+        for (auto it = row->text()->document().begin().begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const bool formatted = look == u"bold"   ? format.fontWeight() > QFont::Normal
+                                   : look == u"link" ? format.isAnchor()
+                                                     : format.fontUnderline();
+            QVERIFY2(formatted, qPrintable(it.fragment().text().left(40)));
+        }
+    }
+    QCOMPARE(shown, inner);
+}
+
+// A table cell too long for one piece comes in slices; a bold span across a
+// slice's edge shows bold on both sides, never its marks.
+void TestMarkdownPreview::tableCellSlicesShowNoMarks()
+{
+    const QString cell = QStringLiteral("**bold words of the cell** x ").repeated(60).trimmed();
+    QVERIFY(cell.size() > 3 * PreviewPieces::kCellSliceUnits);
+    PreviewFixture f(QStringLiteral("| head | b |\n|---|---|\n| %1 | short |\nafter").arg(cell));
+    f.preview->resize(300, 60'000);
+    QTest::qWait(0);
+    QList<TableRow*> parts = f.preview->viewport()->findChildren<TableRow*>();
+    std::sort(parts.begin(), parts.end(), [](TableRow* a, TableRow* b) { return a->y() < b->y(); });
+    QVERIFY(parts.size() > 3);
+    QList<InlineRun> expected = renderInlineMarkdown(cell);
+    QString shown;
+    for (TableRow* part : parts) {
+        if (part->cellText(0, 0) == u"head")
+            continue;
+        QTextDocument& document = part->cell(0, 0);
+        for (auto it = document.begin().begin(); !it.atEnd(); ++it) {
+            const QString text = it.fragment().text();
+            const bool bold = it.fragment().charFormat().fontWeight() > QFont::Normal;
+            QVERIFY2(!text.contains(u'*'), qPrintable(text));
+            // Every letter but the x between the spans is bold.
+            QVERIFY2(text.trimmed().isEmpty() || bold == !text.contains(u'x'), qPrintable(text));
+        }
+        shown += part->cellText(0, 0);
+    }
+    QCOMPARE(shown, plainText(expected));
 }
 
 QTEST_MAIN(TestMarkdownPreview)

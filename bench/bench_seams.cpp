@@ -1,0 +1,123 @@
+// Paragraphs far longer than ordinary ones in the formatted view. Measured
+// on this machine with other builds running (prose dense with marks unless
+// said):
+//  - one piece of 2,000 units laid out to find its line starts (one step of
+//    the chain of cuts, on the chain's own thread): about 1 ms of plain
+//    prose, 2 ms dense with marks;
+//  - the paragraph read as a whole, on the main thread when the note is
+//    shown: 2 MB 0.12 s, 64 MB 4.9 s (BM_ReadWhole);
+//  - the chain from the start to the end, in the background: 2 MB 2.2 s
+//    (641 pieces), 64 MB 79 s (20,488 pieces) (BM_ChainToEnd);
+//  - a note of one such paragraph shown, then End: the main thread is held
+//    0.2-0.3 s and 30-40 ms for 2 MB, 4.4-6.4 s and 55-65 ms for 64 MB (the
+//    showing is mostly the reading); the rows at the end are cut where their
+//    lines start at once, before the chain comes (BM_JumpToEnd).
+
+#include "notes/InlineMarkdown.h"
+#include "notes/NotesStore.h"
+#include "notes/view/MarkdownPreview.h"
+#include "notes/view/NotesViewModel.h"
+#include "notes/view/ParagraphSeams.h"
+#include "notes/view/PreviewRows.h"
+#include "platform/Defaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+namespace {
+
+QString prose(qsizetype units, bool marks)
+{
+    const QString plain = QStringLiteral("Some words of an ordinary sentence, and then a few more of them. ");
+    const QString dense =
+        QStringLiteral("Some **bold** and *italic* words, `code`, ~~gone~~ and a [link](https://a.example) here. ");
+    const QString& chunk = marks ? dense : plain;
+    QString text;
+    text.reserve(units + chunk.size());
+    while (text.size() < units)
+        text += chunk;
+    text.truncate(units);
+    return text;
+}
+
+// One step of the chain: a piece laid out as its row lays it out.
+void BM_PieceLineStarts(benchmark::State& state)
+{
+    const QList<InlineRun> runs = renderInlineMarkdown(prose(2'000, state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParagraphSeams::lineStarts(runs, previewFont(), previewCodeFont(), 282));
+}
+BENCHMARK(BM_PieceLineStarts)->ArgName("marks")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The paragraph read as a whole (on the main thread, when the note is read).
+void BM_ReadWhole(benchmark::State& state)
+{
+    const QString text = prose(state.range(0), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FormattedText(text));
+}
+BENCHMARK(BM_ReadWhole)
+    ->ArgName("units")
+    ->Arg(2'000'000)
+    ->Arg(64'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The whole chain at the panel's width, on its thread, until it settles.
+void BM_ChainToEnd(benchmark::State& state)
+{
+    const auto text = std::make_shared<const FormattedText>(prose(state.range(0), true));
+    for (auto _ : state) {
+        ParagraphSeams seams(text, [] { return std::pair(previewFont(), previewCodeFont()); });
+        seams.setWidth(282);
+        while (!seams.isSettled())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        state.counters["pieces"] = double(seams.pieces().size());
+    }
+}
+BENCHMARK(BM_ChainToEnd)
+    ->ArgName("units")
+    ->Arg(2'000'000)
+    ->Arg(64'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A note of one paragraph opened in the formatted view, then End: the time
+// the main thread is held for each (the chain goes on in the background).
+void BM_JumpToEnd(benchmark::State& state)
+{
+    const QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("prefs.json")));
+    NotesStore store(dir.path(), defaults, [](const QString& path) { return QFile::remove(path); });
+    NotesViewModel model(store);
+    store.setText(prose(state.range(0), true));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        MarkdownPreview preview(model);
+        preview.resize(300, 600);
+        preview.show();
+        QCoreApplication::processEvents();
+        const double opened = double(timer.restart());
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        QApplication::sendEvent(&preview, &end);
+        preview.repaint();
+        state.counters["openMs"] = opened;
+        state.counters["endMs"] = double(timer.elapsed());
+        state.counters["atEnd"] = preview.verticalScrollBar()->value() == preview.verticalScrollBar()->maximum();
+    }
+}
+BENCHMARK(BM_JumpToEnd)
+    ->ArgName("units")
+    ->Arg(2'000'000)
+    ->Arg(64'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
