@@ -15,14 +15,14 @@ constexpr qsizetype kFewestFirstChars = 64;
 
 // How much of the text the lines that can be seen probably hold: shaping
 // costs per character (an emoji inflates its picture from PNG each time), so
-// the first try is sized to the lines and their room, with some to spare.
-// Narrower characters than the font's average make the loop below go on.
+// the first try is sized to the lines and their room. Narrower characters
+// than the font's average make the loop below go on.
 qsizetype firstTake(const QFont& font, QPaintDevice* device, double wrapWidth, double maxHeight)
 {
     const QFontMetricsF metrics(font, device);
     const double lines = std::min(1e6, std::max(0.0, maxHeight) / std::max(1.0, metrics.lineSpacing())) + 2;
     const double perLine = std::min(1e6, std::max(0.0, wrapWidth) / std::max(1.0, metrics.averageCharWidth())) + 2;
-    return qsizetype(std::clamp(lines * perLine * 1.5, double(kFewestFirstChars), double(kFirstChars)));
+    return qsizetype(std::clamp(lines * perLine, double(kFewestFirstChars), double(kFirstChars)));
 }
 
 } // namespace
@@ -64,7 +64,10 @@ std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPai
             laid.cut = laid.chars < text.size();
             return layout;
         }
-        take = std::min({text.size(), take * 4, kMaxLaidChars});
+        // As much more as the lines so far say is missing, and at least
+        // twice as much, so that the tries cost at most twice the last.
+        const double missing = laid.height > 0 ? maxHeight / laid.height * 1.2 : 4;
+        take = std::min({text.size(), qsizetype(double(take) * std::clamp(missing, 2.0, 4.0)), kMaxLaidChars});
     }
 }
 

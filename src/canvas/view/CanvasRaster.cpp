@@ -209,6 +209,10 @@ bool CanvasRaster::looksCheap(const Layers& layers) const
                 return false;
             if (item.points && (points += item.points->size()) > kCheapPoints)
                 return false;
+            // A long text's lines are shaped character by character (its
+            // emoji inflated from PNG each time).
+            if (isText(item) && item.text && item.text->size() > kLiveTextChars)
+                return false;
             // A picture not read yet is decoded on the way.
             if (item.kind == CanvasKind::image && item.image && !m_readPictures.contains(*item.image))
                 return false;

@@ -222,10 +222,13 @@ void CanvasTextEditor::paintEvent(QPaintEvent*)
     p.setTransform(toWidget());
     const QColor ink = paletteColor(m_item.color);
     const QTextLayout& laid = layout();
+    // Only the lines this widget shows are drawn: each emoji drawn is a
+    // picture inflated from PNG.
+    const QRectF clip = toWidget().inverted().mapRect(QRectF(rect()));
     const bool placeholder = m_buffer.text().isEmpty() && m_preedit.isEmpty();
     if (placeholder) {
         p.setPen(PanelPalette::withOpacity(ink, 0.35));
-        laid.draw(&p, m_layoutOrigin);
+        laid.draw(&p, m_layoutOrigin, {}, clip);
     } else {
         QList<QTextLayout::FormatRange> formats;
         if (m_buffer.hasSelection()) {
@@ -244,7 +247,7 @@ void CanvasTextEditor::paintEvent(QPaintEvent*)
             formats.append(range);
         }
         p.setPen(ink);
-        laid.draw(&p, m_layoutOrigin, formats);
+        laid.draw(&p, m_layoutOrigin, formats, clip);
     }
     // The caret where it can be seen (a caret past the lines laid out is
     // as far off the canvas as their text).
