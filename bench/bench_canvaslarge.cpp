@@ -518,7 +518,8 @@ void BM_KeystrokeInLongText(benchmark::State& state)
     QDir().mkpath(dir.filePath("Canvas"));
     SafeFile::write(dir.filePath("Canvas/" + DocumentId::text(doc.id) + ".json"), *CanvasFile::encode(doc));
     Defaults defaults(dir.filePath("prefs.json"));
-    AppModel model(defaults, [path = dir.path()] { return path; }, true, [](const QString&) { return false; });
+    AppModel model(
+        defaults, [path = dir.path()] { return path; }, true, [](const QString&) { return false; });
     model.canvas->finishLoading();
     CanvasView view(model);
     view.resize(kPanel);

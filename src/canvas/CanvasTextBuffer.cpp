@@ -15,15 +15,8 @@ constexpr qsizetype kBackSlack = 32;
 // The punctuation a word step stops at, as Qt's text layout has it.
 bool isWordSeparator(QChar c)
 {
-    switch (c.unicode()) {
-    case u'.': case u',': case u'?': case u'!': case u'@': case u'#': case u'$': case u':': case u';':
-    case u'-': case u'<': case u'>': case u'[': case u']': case u'(': case u')': case u'{': case u'}':
-    case u'=': case u'/': case u'+': case u'%': case u'&': case u'^': case u'*': case u'\'': case u'"':
-    case u'`': case u'~': case u'|': case u'\\':
-        return true;
-    default:
-        return false;
-    }
+    static constexpr QStringView kSeparators = u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
+    return kSeparators.contains(c);
 }
 
 // A regional indicator (half a flag) ends just before `at`.

@@ -70,7 +70,8 @@ void TestCanvasTextBuffer::stepsBehaveAsALineEdit_data()
     QTest::addColumn<int>("caret");
     QTest::addColumn<int>("anchor");
     const QString words = QStringLiteral("one two.three  four");
-    QTest::newRow("words forward stop after spaces and at punctuation") << words << "@0 w> w> w> w>" << words << 15 << 15;
+    QTest::newRow("words forward stop after spaces and at punctuation")
+        << words << "@0 w> w> w> w>" << words << 15 << 15;
     QTest::newRow("words backward") << words << "w< w< w<" << words << 7 << 7;
     QTest::newRow("a word selected backwards") << words << "sw<" << words << 15 << 19;
     QTest::newRow("an emoji of two code points is one character")
@@ -78,8 +79,8 @@ void TestCanvasTextBuffer::stepsBehaveAsALineEdit_data()
     QTest::newRow("a skin tone joins its emoji")
         << QStringLiteral("\U0001F44D\U0001F3FDx") << "@0 >" << QStringLiteral("\U0001F44D\U0001F3FDx") << 4 << 4;
     QTest::newRow("a joined family is one character")
-        << QStringLiteral("\U0001F469\u200D\U0001F467!") << "end < <" << QStringLiteral("\U0001F469\u200D\U0001F467!") << 0
-        << 0;
+        << QStringLiteral("\U0001F469\u200D\U0001F467!") << "end < <"
+        << QStringLiteral("\U0001F469\u200D\U0001F467!") << 0 << 0;
     QTest::newRow("flags pair from the start of their run")
         << QStringLiteral("\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7") << "end <"
         << QStringLiteral("\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7") << 4 << 4;

@@ -27,13 +27,26 @@ constexpr double kMargin = 4;
 // keyboard; the editor keeps the same.
 bool isEditingKey(QKeyEvent* event)
 {
-    for (QKeySequence::StandardKey key :
-         {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
-          QKeySequence::SelectAll, QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-          QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfBlock,
-          QKeySequence::MoveToEndOfBlock, QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
-          QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine, QKeySequence::SelectStartOfBlock,
-          QKeySequence::SelectEndOfBlock, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord}) {
+    for (QKeySequence::StandardKey key : {QKeySequence::Copy,
+                                          QKeySequence::Paste,
+                                          QKeySequence::Cut,
+                                          QKeySequence::Undo,
+                                          QKeySequence::Redo,
+                                          QKeySequence::SelectAll,
+                                          QKeySequence::MoveToNextWord,
+                                          QKeySequence::MoveToPreviousWord,
+                                          QKeySequence::MoveToStartOfLine,
+                                          QKeySequence::MoveToEndOfLine,
+                                          QKeySequence::MoveToStartOfBlock,
+                                          QKeySequence::MoveToEndOfBlock,
+                                          QKeySequence::SelectNextWord,
+                                          QKeySequence::SelectPreviousWord,
+                                          QKeySequence::SelectStartOfLine,
+                                          QKeySequence::SelectEndOfLine,
+                                          QKeySequence::SelectStartOfBlock,
+                                          QKeySequence::SelectEndOfBlock,
+                                          QKeySequence::DeleteStartOfWord,
+                                          QKeySequence::DeleteEndOfWord}) {
         if (event->matches(key))
             return true;
     }
@@ -46,10 +59,8 @@ bool isEditingKey(QKeyEvent* event)
     case Qt::Key_End:
     case Qt::Key_Backspace:
     case Qt::Key_Left:
-    case Qt::Key_Right:
-        return true;
-    default:
-        return event->key() < Qt::Key_Escape;
+    case Qt::Key_Right: return true;
+    default: return event->key() < Qt::Key_Escape;
     }
 }
 
@@ -149,19 +160,37 @@ void CanvasTextEditor::refresh()
         m_buffer.setText(text);
         m_layout.reset();
     }
-    QRectF turned = QTransform()
-                        .translate(m_frame.center().x(), m_frame.center().y())
-                        .rotate(m_rotation)
-                        .translate(-m_frame.center().x(), -m_frame.center().y())
-                        .mapRect(m_frame);
-    turned.adjust(-kMargin, -kMargin, kMargin, kMargin);
-    const QRect bounds = turned.toAlignedRect() & QRect(-100'000, -100'000, 200'000, 200'000);
-    setGeometry(bounds);
+    place();
     show();
     raise();
     if (m_model.textFocused() && !hasFocus())
         setFocus(Qt::OtherFocusReason);
     update();
+}
+
+void CanvasTextEditor::place()
+{
+    // Over the frame and the lines that show beyond it (a text longer than
+    // its frame runs on above and below it, as the renderer draws it), as
+    // far as the drawing goes.
+    const QRectF shown = textRect() | QRectF(QPointF(0, 0), m_frame.size());
+    QRectF turned = QTransform()
+                        .translate(m_frame.center().x(), m_frame.center().y())
+                        .rotate(m_rotation)
+                        .translate(-m_frame.width() / 2, -m_frame.height() / 2)
+                        .mapRect(shown);
+    turned.adjust(-kMargin, -kMargin, kMargin, kMargin);
+    QRect bounds = turned.toAlignedRect();
+    if (parentWidget())
+        bounds &= parentWidget()->rect();
+    if (bounds.isEmpty())
+        bounds = QRect(m_frame.center().toPoint(), QSize(1, 1));
+    setGeometry(bounds);
+}
+
+QRectF CanvasTextEditor::textRect() const
+{
+    return layout().boundingRect().translated(m_layoutOrigin);
 }
 
 // --- laying out ----------------------------------------------------------------------
@@ -212,19 +241,22 @@ const QTextLayout& CanvasTextEditor::layout() const
 QTransform CanvasTextEditor::toWidget() const
 {
     const QPointF c = m_frame.center() - QPointF(pos());
-    return QTransform().translate(c.x(), c.y()).rotate(m_rotation).translate(-m_frame.width() / 2, -m_frame.height() / 2);
+    return QTransform()
+        .translate(c.x(), c.y())
+        .rotate(m_rotation)
+        .translate(-m_frame.width() / 2, -m_frame.height() / 2);
 }
 
-void CanvasTextEditor::paintEvent(QPaintEvent*)
+void CanvasTextEditor::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setTransform(toWidget());
     const QColor ink = paletteColor(m_item.color);
     const QTextLayout& laid = layout();
-    // Only the lines this widget shows are drawn: each emoji drawn is a
-    // picture inflated from PNG.
-    const QRectF clip = toWidget().inverted().mapRect(QRectF(rect()));
+    // Only the lines in view are drawn: each emoji drawn is a picture
+    // inflated from PNG.
+    const QRectF clip = toWidget().inverted().mapRect(QRectF(event->rect()));
     const bool placeholder = m_buffer.text().isEmpty() && m_preedit.isEmpty();
     if (placeholder) {
         p.setPen(PanelPalette::withOpacity(ink, 0.35));
@@ -262,7 +294,8 @@ std::optional<qsizetype> CanvasTextEditor::cursorAt(QPointF widgetPoint) const
 {
     bool invertible = false;
     const QPointF q = toWidget().inverted(&invertible).map(widgetPoint);
-    if (!invertible || !QRectF(QPointF(0, 0), m_frame.size()).adjusted(-kMargin, -kMargin, kMargin, kMargin).contains(q))
+    const QRectF frame = QRectF(QPointF(0, 0), m_frame.size()).adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    if (!invertible || !(frame.contains(q) || textRect().contains(q)))
         return std::nullopt;
     if (m_buffer.text().isEmpty())
         return 0;
@@ -297,8 +330,12 @@ QRectF CanvasTextEditor::caretRect() const
 
 void CanvasTextEditor::apply(bool changed)
 {
-    if (changed) {
+    if (changed)
         m_layout.reset();
+    // The lines may now reach elsewhere.
+    if (!m_layout)
+        place();
+    if (changed) {
         // Written into the item being edited, even when the element bar has
         // meanwhile selected another one.
         m_model.editText(m_buffer.text());
@@ -381,8 +418,7 @@ bool CanvasTextEditor::handleKey(QKeyEvent* event)
         changed = b.removeWordForward();
     else if (event->matches(QKeySequence::Delete))
         changed = b.removeForward();
-    else if (event->key() == Qt::Key_Backspace
-             && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+    else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
         changed = b.removeBack();
     else if (isTypedText(event))
         changed = b.type(event->text());
@@ -430,35 +466,23 @@ QVariant CanvasTextEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     if (to < text.size() && to > 0 && text[to].isLowSurrogate())
         ++to;
     switch (query) {
-    case Qt::ImEnabled:
-        return true;
+    case Qt::ImEnabled: return true;
     case Qt::ImCursorRectangle:
-    case Qt::ImAnchorRectangle:
-        return caretRect();
-    case Qt::ImFont:
-        return m_font;
-    case Qt::ImCursorPosition:
-        return int(caret - from);
-    case Qt::ImAnchorPosition:
-        return int(std::clamp(m_buffer.anchor(), from, to) - from);
-    case Qt::ImAbsolutePosition:
-        return qlonglong(caret);
-    case Qt::ImSurroundingText:
-        return text.mid(from, to - from);
-    case Qt::ImTextBeforeCursor:
-        return text.mid(from, caret - from);
-    case Qt::ImTextAfterCursor:
-        return text.mid(caret, to - caret);
+    case Qt::ImAnchorRectangle: return caretRect();
+    case Qt::ImFont: return m_font;
+    case Qt::ImCursorPosition: return int(caret - from);
+    case Qt::ImAnchorPosition: return int(std::clamp(m_buffer.anchor(), from, to) - from);
+    case Qt::ImAbsolutePosition: return qlonglong(caret);
+    case Qt::ImSurroundingText: return text.mid(from, to - from);
+    case Qt::ImTextBeforeCursor: return text.mid(from, caret - from);
+    case Qt::ImTextAfterCursor: return text.mid(caret, to - caret);
     case Qt::ImCurrentSelection: {
         const qsizetype start = std::clamp(m_buffer.selectionStart(), from, to);
         return text.mid(start, std::clamp(m_buffer.selectionEnd(), from, to) - start);
     }
-    case Qt::ImMaximumTextLength:
-        return QVariant();
-    case Qt::ImHints:
-        return int(inputMethodHints());
-    default:
-        return QWidget::inputMethodQuery(query);
+    case Qt::ImMaximumTextLength: return QVariant();
+    case Qt::ImHints: return int(inputMethodHints());
+    default: return QWidget::inputMethodQuery(query);
     }
 }
 

@@ -61,6 +61,8 @@ protected:
 
 private:
     void refresh();
+    // Lays the widget over the frame and the text's lines.
+    void place();
     std::optional<CanvasItem> editedItem() const;
     // Runs a step of the buffer; a changed text goes to the item, and the
     // picture and the input method follow.
@@ -72,6 +74,8 @@ private:
     // the font or the frame changes.
     const QTextLayout& layout() const;
     QString laidText() const;
+    // The laid lines' rectangle in the frame's coordinates.
+    QRectF textRect() const;
     // A position of the text in the layout and back (the composition shifts
     // what follows the caret).
     qsizetype toLaid(qsizetype at) const;

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void typingAfterDuplicateChangesTheEditedItem();
     void longTextsAreEditedInPlace_data();
     void longTextsAreEditedInPlace();
+    void arrowsFollowTheTextsDirection_data();
+    void arrowsFollowTheTextsDirection();
     void editorLiesOverTheTurnedItem();
     void inspectorControlsWriteOnce_data();
     void inspectorControlsWriteOnce();
@@ -398,7 +400,8 @@ void TestCanvasManipulation::longTextsAreEditedInPlace()
     const QString selected = buffer.selectedText();
     QCOMPARE(selected, typed.mid(caret + 1, selected.size()));
     key(Qt::Key_Delete);
-    QCOMPARE(currentItem(f, id).text.value_or(QString()), typed.left(caret + 1) + typed.mid(caret + 1 + selected.size()));
+    QCOMPARE(currentItem(f, id).text.value_or(QString()),
+             typed.left(caret + 1) + typed.mid(caret + 1 + selected.size()));
     key(Qt::Key_Z, Qt::ControlModifier);
     key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(currentItem(f, id).text.value_or(QString()), text);
@@ -415,9 +418,56 @@ void TestCanvasManipulation::longTextsAreEditedInPlace()
     commit.setCommitString(QStringLiteral("\u00e9"));
     QApplication::sendEvent(editor, &commit);
     QCOMPARE(editor->inputMethodQuery(Qt::ImTextBeforeCursor).toString().right(1), QStringLiteral("\u00e9"));
+
+    // The lines beyond the frame show while editing, as the drawing shows
+    // them, and a click on one places the caret there.
+    const QRectF frame = editor->frame();
+    QVERIFY(editor->geometry().bottom() > frame.bottom() + frame.height());
+    const QPoint below =
+        editor->mapFrom(f.surface(), QPointF(frame.center().x(), frame.bottom() + frame.height()).toPoint());
+    QTest::mouseClick(editor, Qt::LeftButton, {}, below);
+    QCOMPARE(f.state().editingText(), id);
+    QVERIFY(buffer.caret() > 0);
+    QVERIFY(buffer.caret() < text.size());
     key(Qt::Key_Return);
     QVERIFY(!f.state().editingText());
     QCOMPARE(storedItem(f, id)->text, text + QStringLiteral("\u00e9"));
+}
+
+void TestCanvasManipulation::arrowsFollowTheTextsDirection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("caret"); // from the start of the text
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    QTest::newRow("Right reads on in English") << "hello world" << int(Qt::Key_Right) << 0 << 1;
+    QTest::newRow("Ctrl+Right skips a word in English")
+        << "hello world" << int(Qt::Key_Right) << int(Qt::ControlModifier) << 6;
+    QTest::newRow("Left reads on in Hebrew") << hebrew << int(Qt::Key_Left) << 0 << 1;
+    QTest::newRow("Right goes back in Hebrew") << hebrew << int(Qt::Key_Right) << 0 << 0;
+    QTest::newRow("Ctrl+Left skips a word in Hebrew") << hebrew << int(Qt::Key_Left) << int(Qt::ControlModifier) << 5;
+    QTest::newRow("Shift+End selects to the end") << "hello world" << int(Qt::Key_End) << int(Qt::ShiftModifier) << 11;
+}
+
+void TestCanvasManipulation::arrowsFollowTheTextsDirection()
+{
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, caret);
+    CanvasFixture f;
+    QApplication::setActiveWindow(f.view.get());
+    const QUuid id = addItem(f, "text");
+    f.state().updateSelected(true, [&](CanvasItem& it) { it.text = text; });
+    f.state().beginEditing(id);
+    turns();
+    CanvasTextEditor* editor = f.surface()->textEditor();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Home);
+    QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(editor->buffer().caret(), caret);
+    QCOMPARE(editor->buffer().anchor(), modifiers == Qt::ShiftModifier ? 0 : caret);
 }
 
 void TestCanvasManipulation::editorLiesOverTheTurnedItem()
