@@ -23,30 +23,52 @@ namespace {
 // Room around the turned frame for the caret and the selection's edges.
 constexpr double kMargin = 4;
 
+// The keys that move the caret (and with Shift select), as the desktop
+// binds them.
+struct CaretKey {
+    QKeySequence::StandardKey key;
+    enum By { character, word, toEnd } by;
+    bool next;
+    bool select;
+};
+
+const CaretKey* caretKey(QKeyEvent* event)
+{
+    using K = QKeySequence;
+    static constexpr CaretKey kKeys[] = {
+        {K::MoveToNextChar, CaretKey::character, true, false},
+        {K::MoveToPreviousChar, CaretKey::character, false, false},
+        {K::SelectNextChar, CaretKey::character, true, true},
+        {K::SelectPreviousChar, CaretKey::character, false, true},
+        {K::MoveToNextWord, CaretKey::word, true, false},
+        {K::MoveToPreviousWord, CaretKey::word, false, false},
+        {K::SelectNextWord, CaretKey::word, true, true},
+        {K::SelectPreviousWord, CaretKey::word, false, true},
+        {K::MoveToStartOfLine, CaretKey::toEnd, false, false},
+        {K::MoveToStartOfBlock, CaretKey::toEnd, false, false},
+        {K::MoveToEndOfLine, CaretKey::toEnd, true, false},
+        {K::MoveToEndOfBlock, CaretKey::toEnd, true, false},
+        {K::SelectStartOfLine, CaretKey::toEnd, false, true},
+        {K::SelectStartOfBlock, CaretKey::toEnd, false, true},
+        {K::SelectEndOfLine, CaretKey::toEnd, true, true},
+        {K::SelectEndOfBlock, CaretKey::toEnd, true, true},
+    };
+    for (const CaretKey& k : kKeys) {
+        if (event->matches(k.key))
+            return &k;
+    }
+    return nullptr;
+}
+
 // The keys a line edit keeps from the window's shortcuts while it has the
 // keyboard; the editor keeps the same.
 bool isEditingKey(QKeyEvent* event)
 {
-    for (QKeySequence::StandardKey key : {QKeySequence::Copy,
-                                          QKeySequence::Paste,
-                                          QKeySequence::Cut,
-                                          QKeySequence::Undo,
-                                          QKeySequence::Redo,
-                                          QKeySequence::SelectAll,
-                                          QKeySequence::MoveToNextWord,
-                                          QKeySequence::MoveToPreviousWord,
-                                          QKeySequence::MoveToStartOfLine,
-                                          QKeySequence::MoveToEndOfLine,
-                                          QKeySequence::MoveToStartOfBlock,
-                                          QKeySequence::MoveToEndOfBlock,
-                                          QKeySequence::SelectNextWord,
-                                          QKeySequence::SelectPreviousWord,
-                                          QKeySequence::SelectStartOfLine,
-                                          QKeySequence::SelectEndOfLine,
-                                          QKeySequence::SelectStartOfBlock,
-                                          QKeySequence::SelectEndOfBlock,
-                                          QKeySequence::DeleteStartOfWord,
-                                          QKeySequence::DeleteEndOfWord}) {
+    if (caretKey(event))
+        return true;
+    for (QKeySequence::StandardKey key :
+         {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
+          QKeySequence::SelectAll, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord}) {
         if (event->matches(key))
             return true;
     }
@@ -388,31 +410,17 @@ bool CanvasTextEditor::handleKey(QKeyEvent* event)
     } else if (event->matches(QKeySequence::Paste)) {
         const QString pasted = clipboard->text();
         changed = (!pasted.isEmpty() || b.hasSelection()) && b.insert(pasted);
-    } else if (event->matches(QKeySequence::MoveToNextChar))
-        b.moveChar(ahead, false);
-    else if (event->matches(QKeySequence::MoveToPreviousChar))
-        b.moveChar(!ahead, false);
-    else if (event->matches(QKeySequence::SelectNextChar))
-        b.moveChar(ahead, true);
-    else if (event->matches(QKeySequence::SelectPreviousChar))
-        b.moveChar(!ahead, true);
-    else if (event->matches(QKeySequence::MoveToNextWord))
-        b.moveWord(ahead, false);
-    else if (event->matches(QKeySequence::MoveToPreviousWord))
-        b.moveWord(!ahead, false);
-    else if (event->matches(QKeySequence::SelectNextWord))
-        b.moveWord(ahead, true);
-    else if (event->matches(QKeySequence::SelectPreviousWord))
-        b.moveWord(!ahead, true);
-    else if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::MoveToStartOfBlock))
-        b.moveToEnd(false, false);
-    else if (event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::MoveToEndOfBlock))
-        b.moveToEnd(true, false);
-    else if (event->matches(QKeySequence::SelectStartOfLine) || event->matches(QKeySequence::SelectStartOfBlock))
-        b.moveToEnd(false, true);
-    else if (event->matches(QKeySequence::SelectEndOfLine) || event->matches(QKeySequence::SelectEndOfBlock))
-        b.moveToEnd(true, true);
-    else if (event->matches(QKeySequence::DeleteStartOfWord))
+    } else if (const CaretKey* move = caretKey(event)) {
+        // "Next" characters and words lie the way the text reads; the ends
+        // of a line are its start and end.
+        const bool forward = move->by == CaretKey::toEnd ? move->next : move->next == ahead;
+        if (move->by == CaretKey::character)
+            b.moveChar(forward, move->select);
+        else if (move->by == CaretKey::word)
+            b.moveWord(forward, move->select);
+        else
+            b.moveToEnd(forward, move->select);
+    } else if (event->matches(QKeySequence::DeleteStartOfWord))
         changed = b.removeWordBack();
     else if (event->matches(QKeySequence::DeleteEndOfWord))
         changed = b.removeWordForward();
