@@ -210,6 +210,15 @@ void CanvasTextEditor::place()
     setGeometry(bounds);
 }
 
+qsizetype CanvasTextEditor::laidEnd() const
+{
+    const QTextLayout& laid = layout();
+    if (laid.lineCount() == 0)
+        return 0;
+    const QTextLine last = laid.lineAt(laid.lineCount() - 1);
+    return last.textStart() + last.textLength();
+}
+
 QRectF CanvasTextEditor::textRect() const
 {
     return layout().boundingRect().translated(m_layoutOrigin);
@@ -306,7 +315,7 @@ void CanvasTextEditor::paintEvent(QPaintEvent* event)
     // The caret where it can be seen (a caret past the lines laid out is
     // as far off the canvas as their text).
     const qsizetype caret = placeholder ? 0 : m_buffer.caret() + m_preeditCaret;
-    if (hasFocus() && !m_buffer.hasSelection() && caret <= laid.text().size()) {
+    if (hasFocus() && !m_buffer.hasSelection() && caret <= laidEnd()) {
         p.setPen(QPen(PanelPalette::accent(palette()), std::max(1.5, m_font.pointSizeF() / 24)));
         laid.drawCursor(&p, m_layoutOrigin, int(caret), 2);
     }
@@ -336,9 +345,10 @@ std::optional<qsizetype> CanvasTextEditor::cursorAt(QPointF widgetPoint) const
 QRectF CanvasTextEditor::caretRect() const
 {
     const QTextLayout& laid = layout();
-    const qsizetype caret = m_buffer.text().isEmpty() ? 0 : m_buffer.caret() + m_preeditCaret;
+    const bool placeholder = m_buffer.text().isEmpty() && m_preedit.isEmpty();
+    const qsizetype caret = placeholder ? 0 : m_buffer.caret() + m_preeditCaret;
     QRectF rect(QPointF(0, 0), m_frame.size());
-    if (caret <= laid.text().size()) {
+    if (caret <= laidEnd()) {
         const QTextLine line = laid.lineForTextPosition(int(caret));
         if (line.isValid()) {
             const double x = line.cursorToX(int(caret));

@@ -74,8 +74,10 @@ private:
     // the font or the frame changes.
     const QTextLayout& layout() const;
     QString laidText() const;
-    // The laid lines' rectangle in the frame's coordinates.
+    // The laid lines' rectangle in the frame's coordinates, and where in
+    // the laid text they end.
     QRectF textRect() const;
+    qsizetype laidEnd() const;
     // A position of the text in the layout and back (the composition shifts
     // what follows the caret).
     qsizetype toLaid(qsizetype at) const;
