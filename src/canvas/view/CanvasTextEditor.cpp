@@ -112,7 +112,8 @@ CanvasTextEditor::CanvasTextEditor(CanvasViewModel& model, QWidget* surface)
 {
     setObjectName(QStringLiteral("canvas.textEditor"));
     setAccessibleName(QStringLiteral("The selected text"));
-    setCursor(Qt::IBeamCursor);
+    // The I-beam shows over the text only; beside it, the drawing's pointer.
+    setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     hide();
@@ -542,8 +543,13 @@ void CanvasTextEditor::mousePressEvent(QMouseEvent* event)
 
 void CanvasTextEditor::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_selecting)
+    if (!m_selecting) {
+        if (cursorAt(event->position()))
+            setCursor(Qt::IBeamCursor);
+        else
+            unsetCursor();
         return;
+    }
     if (const std::optional<qsizetype> at = cursorAt(event->position())) {
         m_buffer.setSelection(m_anchor, *at);
         apply(false);
