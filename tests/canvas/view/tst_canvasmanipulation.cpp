@@ -418,6 +418,11 @@ void TestCanvasManipulation::longTextsAreEditedInPlace()
     commit.setCommitString(QStringLiteral("\u00e9"));
     QApplication::sendEvent(editor, &commit);
     QCOMPARE(editor->inputMethodQuery(Qt::ImTextBeforeCursor).toString().right(1), QStringLiteral("\u00e9"));
+    // A correction replaces text before the caret, as far back as it says.
+    QInputMethodEvent correct;
+    correct.setCommitString(QStringLiteral("\u00e8"), -1, 1);
+    QApplication::sendEvent(editor, &correct);
+    QCOMPARE(currentItem(f, id).text.value_or(QString()), text + QStringLiteral("\u00e8"));
 
     // The lines beyond the frame show while editing, as the drawing shows
     // them, and a click on one places the caret there.
@@ -431,7 +436,7 @@ void TestCanvasManipulation::longTextsAreEditedInPlace()
     QVERIFY(buffer.caret() < text.size());
     key(Qt::Key_Return);
     QVERIFY(!f.state().editingText());
-    QCOMPARE(storedItem(f, id)->text, text + QStringLiteral("\u00e9"));
+    QCOMPARE(storedItem(f, id)->text, text + QStringLiteral("\u00e8"));
 }
 
 void TestCanvasManipulation::arrowsFollowTheTextsDirection_data()
