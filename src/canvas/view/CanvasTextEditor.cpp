@@ -166,17 +166,20 @@ void CanvasTextEditor::refresh()
         return;
     }
     const QRectF f = frameOf(*item).normalized();
-    const QRectF frame(m_origin + f.topLeft() * scale, f.size() * scale);
-    const QFont font = canvasFont(*item, std::max(1.0, f.height() * 0.78 * scale), logicalDpiY());
+    // Laid out in canvas points, as the renderer lays the item out, and
+    // shown at the zoom: the lines break where the drawing's do.
+    const QFont laidFont = canvasFont(*item, std::max(0.01, f.height() * 0.78), logicalDpiY());
     // Whatever the item shows, as its text or as the way it lays it out,
     // is laid out again; a write of the text typed here changes nothing.
     CanvasItem unchanged = *item;
     unchanged.text = m_item.text;
-    if (!(unchanged == m_item) || frame != m_frame || font != m_font)
+    if (!(unchanged == m_item) || laidFont != m_laidFont)
         m_layout.reset();
     m_item = *item;
-    m_frame = frame;
-    m_font = font;
+    m_scale = scale;
+    m_frame = QRectF(m_origin + f.topLeft() * scale, f.size() * scale);
+    m_laidFont = laidFont;
+    m_font = canvasFont(*item, std::max(1.0, f.height() * 0.78 * scale), logicalDpiY());
     m_rotation = rotationOf(*item);
     const QString text = item->text.value_or(QString());
     if (m_buffer.text() != text) {
@@ -196,12 +199,8 @@ void CanvasTextEditor::place()
     // Over the frame and the lines that show beyond it (a text longer than
     // its frame runs on above and below it, as the renderer draws it), as
     // far as the drawing goes.
-    const QRectF shown = textRect() | QRectF(QPointF(0, 0), m_frame.size());
-    QRectF turned = QTransform()
-                        .translate(m_frame.center().x(), m_frame.center().y())
-                        .rotate(m_rotation)
-                        .translate(-m_frame.width() / 2, -m_frame.height() / 2)
-                        .mapRect(shown);
+    const QRectF shown = textRect() | itemRect();
+    QRectF turned = (toWidget() * QTransform::fromTranslate(pos().x(), pos().y())).mapRect(shown);
     turned.adjust(-kMargin, -kMargin, kMargin, kMargin);
     QRect bounds = turned.toAlignedRect();
     if (parentWidget())
@@ -218,6 +217,11 @@ qsizetype CanvasTextEditor::laidEnd() const
         return 0;
     const QTextLine last = laid.lineAt(laid.lineCount() - 1);
     return last.textStart() + last.textLength();
+}
+
+QRectF CanvasTextEditor::itemRect() const
+{
+    return QRectF(QPointF(0, 0), m_frame.size() / m_scale);
 }
 
 QRectF CanvasTextEditor::textRect() const
@@ -251,22 +255,22 @@ const QTextLayout& CanvasTextEditor::layout() const
 {
     if (m_layout)
         return *m_layout;
-    // As the renderer lays the item out, at the scale of the screen, and as
-    // far as it can be seen.
+    // As the renderer lays the item out, and as far as it can be seen.
     CanvasTextLayout::Laid laid;
-    m_layout = CanvasTextLayout::layOut(laidText(), m_font, const_cast<CanvasTextEditor*>(this), m_frame.width(),
-                                        CanvasTextLayout::reach(m_model.current(), m_item) * m_model.scale(), laid);
+    const QSizeF size = itemRect().size();
+    m_layout = CanvasTextLayout::layOut(laidText(), m_laidFont, const_cast<CanvasTextEditor*>(this), size.width(),
+                                        CanvasTextLayout::reach(m_model.current(), m_item), laid);
     const CanvasAlign align = alignOf(m_item);
     double left = 0;
     if (align == CanvasAlign::center)
-        left = m_frame.width() / 2 - laid.width / 2;
+        left = size.width() / 2 - laid.width / 2;
     else if (align == CanvasAlign::right)
-        left = m_frame.width() - laid.width;
-    CanvasTextLayout::alignLines(*m_layout, laid, m_frame.width(),
+        left = size.width() - laid.width;
+    CanvasTextLayout::alignLines(*m_layout, laid, size.width(),
                                  align == CanvasAlign::center  ? Qt::AlignHCenter
                                  : align == CanvasAlign::right ? Qt::AlignRight
                                                                : Qt::AlignLeft);
-    m_layoutOrigin = QPointF(left, m_frame.height() / 2 - laid.height / 2);
+    m_layoutOrigin = QPointF(left, size.height() / 2 - laid.height / 2);
     return *m_layout;
 }
 
@@ -276,7 +280,8 @@ QTransform CanvasTextEditor::toWidget() const
     return QTransform()
         .translate(c.x(), c.y())
         .rotate(m_rotation)
-        .translate(-m_frame.width() / 2, -m_frame.height() / 2);
+        .translate(-m_frame.width() / 2, -m_frame.height() / 2)
+        .scale(m_scale, m_scale);
 }
 
 void CanvasTextEditor::paintEvent(QPaintEvent* event)
@@ -313,12 +318,10 @@ void CanvasTextEditor::paintEvent(QPaintEvent* event)
         p.setPen(ink);
         laid.draw(&p, m_layoutOrigin, formats, clip);
     }
-    // The caret where it can be seen (a caret past the lines laid out is
-    // as far off the canvas as their text).
     const qsizetype caret = placeholder ? 0 : m_buffer.caret() + m_preeditCaret;
-    if (hasFocus() && !m_buffer.hasSelection() && caret <= laidEnd()) {
-        p.setPen(QPen(PanelPalette::accent(palette()), std::max(1.5, m_font.pointSizeF() / 24)));
-        laid.drawCursor(&p, m_layoutOrigin, int(caret), 2);
+    if (hasFocus() && !m_buffer.hasSelection()) {
+        if (const std::optional<QRectF> box = caretBox(caret))
+            p.fillRect(*box, PanelPalette::accent(palette()));
     }
 }
 
@@ -326,7 +329,8 @@ std::optional<qsizetype> CanvasTextEditor::cursorAt(QPointF widgetPoint) const
 {
     bool invertible = false;
     const QPointF q = toWidget().inverted(&invertible).map(widgetPoint);
-    const QRectF frame = QRectF(QPointF(0, 0), m_frame.size()).adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    const double margin = kMargin / m_scale;
+    const QRectF frame = itemRect().adjusted(-margin, -margin, margin, margin);
     if (!invertible || !(frame.contains(q) || textRect().contains(q)))
         return std::nullopt;
     if (m_buffer.text().isEmpty())
@@ -343,20 +347,26 @@ std::optional<qsizetype> CanvasTextEditor::cursorAt(QPointF widgetPoint) const
     return 0;
 }
 
+std::optional<QRectF> CanvasTextEditor::caretBox(qsizetype caret) const
+{
+    // The caret where it can be seen (a caret past the lines laid out is
+    // as far off the canvas as their text), two screen points wide.
+    const QTextLayout& laid = layout();
+    if (caret > laidEnd())
+        return std::nullopt;
+    const QTextLine line = laid.lineForTextPosition(int(caret));
+    if (!line.isValid())
+        return std::nullopt;
+    const double width = 2 / m_scale;
+    const double x = line.cursorToX(int(caret)) - width / 2;
+    return QRectF(m_layoutOrigin + QPointF(x, line.y()), QSizeF(width, line.height()));
+}
+
 QRectF CanvasTextEditor::caretRect() const
 {
-    const QTextLayout& laid = layout();
     const bool placeholder = m_buffer.text().isEmpty() && m_preedit.isEmpty();
     const qsizetype caret = placeholder ? 0 : m_buffer.caret() + m_preeditCaret;
-    QRectF rect(QPointF(0, 0), m_frame.size());
-    if (caret <= laidEnd()) {
-        const QTextLine line = laid.lineForTextPosition(int(caret));
-        if (line.isValid()) {
-            const double x = line.cursorToX(int(caret));
-            rect = QRectF(m_layoutOrigin + QPointF(x, line.y()), QSizeF(1, line.height()));
-        }
-    }
-    return toWidget().mapRect(rect);
+    return toWidget().mapRect(caretBox(caret).value_or(itemRect()));
 }
 
 // --- keys and input methods ------------------------------------------------------------

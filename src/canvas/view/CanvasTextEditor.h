@@ -69,30 +69,36 @@ private:
     void apply(bool changed);
     bool handleKey(QKeyEvent* event);
     // The text as laid out: the item's text with the input method's
-    // composition at the caret (or the placeholder), in the frame's own
-    // coordinates (unturned), as far as it can be seen. Kept until the text,
-    // the font or the frame changes.
+    // composition at the caret (or the placeholder), in canvas points as the
+    // renderer lays it out, as far as it can be seen. Kept until the text or
+    // the way the item lays it out changes.
     const QTextLayout& layout() const;
     QString laidText() const;
-    // The laid lines' rectangle in the frame's coordinates, and where in
-    // the laid text they end.
+    // The item's frame and the laid lines' rectangle in the layout's
+    // coordinates (canvas points from the unturned frame's top-left corner),
+    // and where in the laid text the lines end.
+    QRectF itemRect() const;
     QRectF textRect() const;
     qsizetype laidEnd() const;
     // A position of the text in the layout and back (the composition shifts
     // what follows the caret).
     qsizetype toLaid(qsizetype at) const;
     qsizetype fromLaid(qsizetype at) const;
-    // Frame coordinates → this widget and back.
+    // Layout coordinates → this widget and back.
     QTransform toWidget() const;
     std::optional<qsizetype> cursorAt(QPointF widgetPoint) const;
-    // The caret's rectangle in this widget, for input methods.
+    // The caret of a position in the laid text, in layout coordinates; and
+    // the caret's rectangle in this widget, for input methods.
+    std::optional<QRectF> caretBox(qsizetype caret) const;
     QRectF caretRect() const;
 
     CanvasViewModel& m_model;
     CanvasTextBuffer m_buffer;
     QString m_preedit;
     int m_preeditCaret = 0;
-    QFont m_font;
+    QFont m_font;     // at the size shown, for input methods
+    QFont m_laidFont; // in canvas points
+    double m_scale = 1;
     QPointF m_origin;
     QRectF m_frame; // in this widget's parent, unturned
     double m_rotation = 0;
