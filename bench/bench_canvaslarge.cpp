@@ -11,6 +11,8 @@
 //    export's rendering from the full-size pictures.
 // Long items alone (a 1 MB text, a 1 MB sticker, 3,000,000 random points) drawn
 // for the screen and exported, and the largest canvas exported.
+// A keystroke in a long text edited in place (a megabyte of words, of emoji,
+// of one word, of short lines), from the key to the painted editor.
 // Canvases: 1,000 and 100,000 items of every kind, one freehand stroke of
 // 30,000, 100,000 and 3,000,000 points across the canvas, 2,400,000 scribble
 // points in 2,000 strokes, and the ten photos.
@@ -23,6 +25,7 @@
 #include "canvas/CanvasStore.h"
 #include "canvas/view/CanvasArea.h"
 #include "canvas/view/CanvasSurface.h"
+#include "canvas/view/CanvasTextEditor.h"
 #include "canvas/view/CanvasView.h"
 #include "canvas/view/CanvasViewModel.h"
 #include "core/DocumentId.h"
@@ -38,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -492,10 +496,67 @@ void BM_LongItemExport(benchmark::State& state)
     state.SetLabel(kLongNames[state.range(0)]);
 }
 
+// A keystroke in a long text being edited in place: a letter typed, then
+// taken back with Backspace, each with the editor's repaint and its write
+// handed over. The text item is as wide as half the canvas, the editor shown
+// at the panel's fitted zoom, the caret 20 characters into what shows.
+enum EditedText { words1MB, emoji250k, word1MB, lines100k };
+const char* const kEditedNames[] = {"1 MB of words", "250,000 emoji", "one 1 MB word", "100,000 short lines"};
+
+void BM_KeystrokeInLongText(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const QString text = kind == words1MB    ? QStringLiteral("word ").repeated(200'000)
+                         : kind == emoji250k ? QStringLiteral("\U0001F389").repeated(250'000)
+                         : kind == word1MB   ? QString(1'000'000, u'w')
+                                             : QStringLiteral("line\n").repeated(100'000);
+    QTemporaryDir dir;
+    CanvasDoc doc = makeCanvasDoc(QStringLiteral("Long"));
+    CanvasItem item = sampleItem(QStringLiteral("text"), 100, 300, 600, 80, 0);
+    item.text = text;
+    doc.items = {item};
+    QDir().mkpath(dir.filePath("Canvas"));
+    SafeFile::write(dir.filePath("Canvas/" + DocumentId::text(doc.id) + ".json"), *CanvasFile::encode(doc));
+    Defaults defaults(dir.filePath("prefs.json"));
+    AppModel model(
+        defaults, [path = dir.path()] { return path; }, true, [](const QString&) { return false; });
+    model.canvas->finishLoading();
+    CanvasView view(model);
+    view.resize(kPanel);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.state().setSelected(item.id);
+    view.state().beginEditing(item.id);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    CanvasTextEditor* editor = view.area()->surface()->textEditor();
+    const auto key = [&](Qt::Key k, const QString& typed = {}) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, typed);
+        QApplication::sendEvent(editor, &press);
+    };
+    key(Qt::Key_Home);
+    for (int i = 0; i < 20; ++i)
+        key(Qt::Key_Right);
+    const int writes = model.canvas->writeCount();
+    bool type = true;
+    for (auto _ : state) {
+        if (type)
+            key(Qt::Key_A, QStringLiteral("a"));
+        else
+            key(Qt::Key_Backspace);
+        type = !type;
+        editor->repaint();
+    }
+    model.canvas->finishWrites();
+    state.counters["writes"] = model.canvas->writeCount() - writes;
+    state.SetLabel(kEditedNames[kind]);
+}
+
 } // namespace
 
 BENCHMARK(BM_LongItemScreen)->DenseRange(text1MB, randomDashed3M)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LongItemExport)->DenseRange(text1MB, largestCanvas)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KeystrokeInLongText)->DenseRange(words1MB, lines100k)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OpenTool)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StartWithLargeCanvas)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Click)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,5 +1,6 @@
 #include "canvas/CanvasTextLayout.h"
 
+#include <QFontMetricsF>
 #include <QTextOption>
 
 #include <algorithm>
@@ -10,6 +11,19 @@ namespace CanvasTextLayout {
 namespace {
 
 constexpr qsizetype kFirstChars = 4096;
+constexpr qsizetype kFewestFirstChars = 64;
+
+// How much of the text the lines that can be seen probably hold: shaping
+// costs per character (an emoji inflates its picture from PNG each time), so
+// the first try is sized to the lines and their room. Narrower characters
+// than the font's average make the loop below go on.
+qsizetype firstTake(const QFont& font, QPaintDevice* device, double wrapWidth, double maxHeight)
+{
+    const QFontMetricsF metrics(font, device);
+    const double lines = std::min(1e6, std::max(0.0, maxHeight) / std::max(1.0, metrics.lineSpacing())) + 2;
+    const double perLine = std::min(1e6, std::max(0.0, wrapWidth) / std::max(1.0, metrics.averageCharWidth())) + 2;
+    return qsizetype(std::clamp(lines * perLine, double(kFewestFirstChars), double(kFirstChars)));
+}
 
 } // namespace
 
@@ -23,7 +37,7 @@ std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPai
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    qsizetype take = std::min(text.size(), kFirstChars);
+    qsizetype take = std::min(text.size(), firstTake(font, device, wrapWidth, maxHeight));
     for (;;) {
         // Never between the halves of a surrogate pair.
         if (take < text.size() && take > 0 && text[take - 1].isHighSurrogate())
@@ -50,7 +64,10 @@ std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPai
             laid.cut = laid.chars < text.size();
             return layout;
         }
-        take = std::min({text.size(), take * 4, kMaxLaidChars});
+        // As much more as the lines so far say is missing, and at least
+        // twice as much, so that the tries cost at most twice the last.
+        const double missing = laid.height > 0 ? maxHeight / laid.height * 1.2 : 4;
+        take = std::min({text.size(), qsizetype(double(take) * std::clamp(missing, 2.0, 4.0)), kMaxLaidChars});
     }
 }
 

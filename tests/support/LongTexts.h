@@ -37,3 +37,16 @@ inline QString longText(LongShape shape, qsizetype bytes)
     return QStringLiteral("Start ") + unit.repeated(std::max<qsizetype>(1, bytes / unit.toUtf8().size()))
            + QStringLiteral("END");
 }
+
+// The long texts a canvas text item is edited in: a megabyte of words, of
+// emoji, of one word and of short lines, joined emoji and flags (characters
+// of several code points), and a text just over a line edit's default limit.
+inline QList<std::pair<const char*, QString>> longEditedTexts()
+{
+    return {{"1 MB of words", QStringLiteral("word ").repeated(200'000)},
+            {"250,000 emoji", QStringLiteral("\U0001F389").repeated(250'000)},
+            {"one 1 MB word", QString(1'000'000, u'w')},
+            {"100,000 short lines", QStringLiteral("line\n").repeated(100'000)},
+            {"joined emoji and flags", longText(LongShape::emoji, 1'000'000)},
+            {"40,000 characters", QString(40'000, u'x')}};
+}

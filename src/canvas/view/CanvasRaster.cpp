@@ -29,6 +29,11 @@ qsizetype indexOf(const QList<CanvasItem>& items, const std::optional<QUuid>& id
     return -1;
 }
 
+bool isText(const CanvasItem& item)
+{
+    return item.kind == CanvasKind::text || item.kind == CanvasKind::sticker;
+}
+
 // The drawing's size in device pixels; nothing for a scale or canvas that
 // can't be drawn.
 QRect drawingPixels(const CanvasDoc& doc, double scale, double dpr)
@@ -204,6 +209,10 @@ bool CanvasRaster::looksCheap(const Layers& layers) const
                 return false;
             if (item.points && (points += item.points->size()) > kCheapPoints)
                 return false;
+            // A long text's lines are shaped character by character (its
+            // emoji inflated from PNG each time).
+            if (isText(item) && item.text && item.text->size() > kLiveTextChars)
+                return false;
             // A picture not read yet is decoded on the way.
             if (item.kind == CanvasKind::image && item.image && !m_readPictures.contains(*item.image))
                 return false;
@@ -215,7 +224,7 @@ bool CanvasRaster::looksCheap(const Layers& layers) const
 bool CanvasRaster::drawableLive(const CanvasItem& item)
 {
     // Text is laid out afresh on every repaint; a text being edited is not drawn.
-    if ((item.kind == CanvasKind::text || item.kind == CanvasKind::sticker) && !m_scene.hideLive)
+    if (isText(item) && !m_scene.hideLive)
         return item.text.value_or(QString()).size() <= kLiveTextChars;
     if (item.kind != CanvasKind::draw || !item.points || item.points->size() <= kLivePoints)
         return true;
@@ -235,9 +244,12 @@ void CanvasRaster::setScene(const Scene& scene)
     // The item set apart stays apart until another one is asked for or it
     // leaves the canvas: drawing it on every repaint costs less than drawing
     // the pictures again.
+    // A text set apart while it was edited (and not drawn) goes back into
+    // the pictures when it is too long to lay out on every repaint.
     if (const qsizetype at = indexOf(scene.doc.items, scene.live); at >= 0 && drawableLive(scene.doc.items[at]))
         m_split = scene.live;
-    else if (indexOf(scene.doc.items, m_split) < 0)
+    else if (const qsizetype kept = indexOf(scene.doc.items, m_split);
+             kept < 0 || (isText(scene.doc.items[kept]) && !drawableLive(scene.doc.items[kept])))
         m_split.reset();
 
     Layers want = wanted();

@@ -61,8 +61,9 @@ public:
     static constexpr qint64 kWholePixels = 1'000'000;
     // Pictures that took less than this are drawn at once the next time.
     static constexpr double kAtOnceMs = 5;
-    // Pictures of at most this many items and stroke points, and no picture
-    // not yet read, are drawn at once; anything more on the worker.
+    // Pictures of at most this many items and stroke points, no text longer
+    // than kLiveTextChars and no picture not yet read, are drawn at once;
+    // anything more on the worker.
     static constexpr qsizetype kCheapItems = 200;
     static constexpr qsizetype kCheapPoints = 20'000;
     // A stroke that still has more points than this once thinned to the

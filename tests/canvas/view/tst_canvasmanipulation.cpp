@@ -4,10 +4,11 @@
 #include "canvas/view/CanvasElementBar.h"
 #include "canvas/view/CanvasTextEditor.h"
 #include "CanvasFixture.h"
+#include "support/LongTexts.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QLineEdit>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QToolButton>
 
@@ -134,6 +135,10 @@ private Q_SLOTS:
     void pressAfterALostReleaseStartsAfresh();
     void doubleClickEditsTextAndTypingWrites();
     void typingAfterDuplicateChangesTheEditedItem();
+    void longTextsAreEditedInPlace_data();
+    void longTextsAreEditedInPlace();
+    void arrowsFollowTheTextsDirection_data();
+    void arrowsFollowTheTextsDirection();
     void editorLiesOverTheTurnedItem();
     void inspectorControlsWriteOnce_data();
     void inspectorControlsWriteOnce();
@@ -301,15 +306,15 @@ void TestCanvasManipulation::doubleClickEditsTextAndTypingWrites()
     doubleClick(f.surface(), at(f, centreOf(item)));
     turns();
     QCOMPARE(f.state().editingText(), id);
-    QLineEdit* field = f.surface()->textEditor()->field();
-    QTRY_VERIFY(field->hasFocus());
-    QTRY_COMPARE(field->selectedText(), QString("Text"));
+    CanvasTextEditor* editor = f.surface()->textEditor();
+    QTRY_VERIFY(editor->hasFocus());
+    QTRY_COMPARE(editor->buffer().selectedText(), QString("Text"));
     const int writes = f.writes();
-    QTest::keyClicks(field, "Hello");
+    QTest::keyClicks(editor, "Hello");
     QCOMPARE(f.writes(), writes + 5);
     QCOMPARE(storedItem(f, id)->text, QString("Hello"));
     // Return ends editing at once.
-    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Return);
     QVERIFY(!f.state().editingText());
     QVERIFY(!f.surface()->textEditor()->isVisible());
 
@@ -317,10 +322,10 @@ void TestCanvasManipulation::doubleClickEditsTextAndTypingWrites()
     f.state().beginEditing(id);
     turns();
     const QString longText(40'000, QLatin1Char('w'));
-    field->selectAll();
-    QTest::keyClicks(field, "x");
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "x");
     QApplication::clipboard()->setText(longText);
-    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(storedItem(f, id)->text->size(), longText.size() + 1);
 }
 
@@ -331,17 +336,143 @@ void TestCanvasManipulation::typingAfterDuplicateChangesTheEditedItem()
     const QUuid id = addItem(f, "text");
     f.state().beginEditing(id);
     turns();
-    QLineEdit* field = f.surface()->textEditor()->field();
-    QTRY_VERIFY(field->hasFocus());
+    CanvasTextEditor* editor = f.surface()->textEditor();
+    QTRY_VERIFY(editor->hasFocus());
     click(bar(f)->control("Duplicate"));
     const QUuid copy = *f.state().selected();
     QVERIFY(copy != id);
     QCOMPARE(f.state().editingText(), id);
-    QVERIFY(field->hasFocus());
-    field->end(false);
-    QTest::keyClicks(field, "!");
+    QVERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, "!");
     QCOMPARE(storedItem(f, id)->text, QString("Text!"));
     QCOMPARE(storedItem(f, copy)->text, QString("Text"));
+}
+
+void TestCanvasManipulation::longTextsAreEditedInPlace_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const auto& [name, text] : longEditedTexts())
+        QTest::newRow(name) << text;
+}
+
+// Typing, moving, selecting, deleting and undoing in a long text reach the
+// item and the file exactly, and no step works on the whole text: no text
+// field holds it, caret steps read around the caret only, and an input
+// method is told of a window of it.
+void TestCanvasManipulation::longTextsAreEditedInPlace()
+{
+    QFETCH(QString, text);
+    CanvasFixture f;
+    QApplication::setActiveWindow(f.view.get());
+    const QUuid id = addItem(f, "text");
+    f.state().updateSelected(true, [&](CanvasItem& it) { it.text = text; });
+    turns();
+    doubleClick(f.surface(), at(f, centreOf(currentItem(f, id))));
+    turns();
+    CanvasTextEditor* editor = f.surface()->textEditor();
+    const CanvasTextBuffer& buffer = editor->buffer();
+    QTRY_VERIFY(editor->hasFocus());
+    QTRY_COMPARE(buffer.selectedText().size(), text.size());
+    QVERIFY(editor->findChildren<QWidget*>().isEmpty());
+    buffer.takeExamined();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(editor, k, mods);
+        const qsizetype examined = buffer.takeExamined();
+        QVERIFY2(examined <= 4 * CanvasTextBuffer::kWindow, qPrintable(QString::number(examined)));
+        QVERIFY(editor->inputMethodQuery(Qt::ImSurroundingText).toString().size()
+                <= 2 * CanvasTextEditor::kSurroundingChars + 2);
+    };
+
+    key(Qt::Key_Home);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    const qsizetype caret = buffer.caret();
+    QVERIFY(caret > 0);
+    key(Qt::Key_Z);
+    const QString typed = text.left(caret) + u'z' + text.mid(caret);
+    QCOMPARE(currentItem(f, id).text.value_or(QString()), typed);
+    QCOMPARE(storedItem(f, id)->text.value_or(QString()), typed);
+    // Painted as far as it can be seen.
+    QVERIFY(!editor->grab().isNull());
+
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    const QString selected = buffer.selectedText();
+    QCOMPARE(selected, typed.mid(caret + 1, selected.size()));
+    key(Qt::Key_Delete);
+    QCOMPARE(currentItem(f, id).text.value_or(QString()),
+             typed.left(caret + 1) + typed.mid(caret + 1 + selected.size()));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(currentItem(f, id).text.value_or(QString()), text);
+    QCOMPARE(storedItem(f, id)->text, text);
+
+    // An input method composes at the end (nothing is written meanwhile),
+    // then commits.
+    key(Qt::Key_End);
+    QInputMethodEvent compose(QStringLiteral("e"), {});
+    QApplication::sendEvent(editor, &compose);
+    QVERIFY(!editor->grab().isNull());
+    QCOMPARE(currentItem(f, id).text.value_or(QString()), text);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u00e9"));
+    QApplication::sendEvent(editor, &commit);
+    QCOMPARE(editor->inputMethodQuery(Qt::ImTextBeforeCursor).toString().right(1), QStringLiteral("\u00e9"));
+    // A correction replaces text before the caret, as far back as it says.
+    QInputMethodEvent correct;
+    correct.setCommitString(QStringLiteral("\u00e8"), -1, 1);
+    QApplication::sendEvent(editor, &correct);
+    QCOMPARE(currentItem(f, id).text.value_or(QString()), text + QStringLiteral("\u00e8"));
+
+    // The lines beyond the frame show while editing, as the drawing shows
+    // them, and a click on one places the caret there.
+    const QRectF frame = editor->frame();
+    QVERIFY(editor->geometry().bottom() > frame.bottom() + frame.height());
+    const QPoint below =
+        editor->mapFrom(f.surface(), QPointF(frame.center().x(), frame.bottom() + frame.height()).toPoint());
+    QTest::mouseClick(editor, Qt::LeftButton, {}, below);
+    QCOMPARE(f.state().editingText(), id);
+    QVERIFY(buffer.caret() > 0);
+    QVERIFY(buffer.caret() < text.size());
+    key(Qt::Key_Return);
+    QVERIFY(!f.state().editingText());
+    QCOMPARE(storedItem(f, id)->text, text + QStringLiteral("\u00e8"));
+}
+
+void TestCanvasManipulation::arrowsFollowTheTextsDirection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("caret"); // from the start of the text
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    QTest::newRow("Right reads on in English") << "hello world" << int(Qt::Key_Right) << 0 << 1;
+    QTest::newRow("Ctrl+Right skips a word in English")
+        << "hello world" << int(Qt::Key_Right) << int(Qt::ControlModifier) << 6;
+    QTest::newRow("Left reads on in Hebrew") << hebrew << int(Qt::Key_Left) << 0 << 1;
+    QTest::newRow("Right goes back in Hebrew") << hebrew << int(Qt::Key_Right) << 0 << 0;
+    QTest::newRow("Ctrl+Left skips a word in Hebrew") << hebrew << int(Qt::Key_Left) << int(Qt::ControlModifier) << 5;
+    QTest::newRow("Shift+End selects to the end") << "hello world" << int(Qt::Key_End) << int(Qt::ShiftModifier) << 11;
+}
+
+void TestCanvasManipulation::arrowsFollowTheTextsDirection()
+{
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, caret);
+    CanvasFixture f;
+    QApplication::setActiveWindow(f.view.get());
+    const QUuid id = addItem(f, "text");
+    f.state().updateSelected(true, [&](CanvasItem& it) { it.text = text; });
+    f.state().beginEditing(id);
+    turns();
+    CanvasTextEditor* editor = f.surface()->textEditor();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Home);
+    QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(editor->buffer().caret(), caret);
+    QCOMPARE(editor->buffer().anchor(), modifiers == Qt::ShiftModifier ? 0 : caret);
 }
 
 void TestCanvasManipulation::editorLiesOverTheTurnedItem()
@@ -361,13 +492,13 @@ void TestCanvasManipulation::editorLiesOverTheTurnedItem()
     QCOMPARE(editor->frame(), QRectF(f.surface()->fromDrawing(QPointF(item.x, item.y) * scale), QSizeF(item.w, item.h) * scale));
     // The font is 0.78 of the frame's height on screen.
     const QFont font = canvasFont(item, item.h * 0.78 * scale, editor->logicalDpiY());
-    QCOMPARE(editor->field()->font(), font);
+    QCOMPARE(editor->textFont(), font);
     // A click on the turned text places the caret; one beside it goes to the drawing.
     const QPointF inText = CanvasEditing::turned(QPointF(item.x + item.h, centreOf(item).y()), centreOf(item), 30);
     QTest::mouseClick(editor, Qt::LeftButton, {}, editor->mapFrom(f.surface(), at(f, inText)));
     QCOMPARE(f.state().editingText(), id);
-    QVERIFY(editor->field()->cursorPosition() > 0);
-    QVERIFY(editor->field()->cursorPosition() < 4);
+    QVERIFY(editor->buffer().caret() > 0);
+    QVERIFY(editor->buffer().caret() < 4);
     // Beside the text, the press goes to the drawing: editing ends.
     const QPointF outside = CanvasEditing::turned(QPointF(item.x + item.w / 4, item.y - 10 / scale), centreOf(item), 30);
     QVERIFY(editor->geometry().contains(at(f, outside)));

@@ -290,7 +290,7 @@ void TestCanvasRaster::costlyItemsAreNotSetApart()
     // A stroke whose points all lie far apart keeps every one of them when
     // thinned, and a very long text is laid out afresh each time: drawn on
     // every repaint they would hold up the panel, so they stay in the
-    // pictures even while selected or dragged.
+    // pictures (drawn on the worker) even while selected or dragged.
     CanvasDoc doc = sample();
     CanvasItem stroke;
     stroke.id = QUuid::createUuid();
@@ -308,12 +308,26 @@ void TestCanvasRaster::costlyItemsAreNotSetApart()
     doc.items.append(stroke);
     doc.items.append(text);
     const QRectF view(0, 0, 400, 300);
+    // Laying the text out for the pictures is the worker's.
+    CanvasDoc withText = sample();
+    withText.items.append(text);
+    CanvasRaster first;
+    first.setScene({withText, 1, 1, view, std::nullopt, false});
+    QVERIFY(first.isRendering());
     CanvasRaster raster;
     for (const QUuid& id : {stroke.id, text.id}) {
         raster.setScene({doc, 1, 1, view, id, false, true});
         raster.finish();
         QCOMPARE(raster.liveItem(), std::nullopt);
     }
+    // While it is edited in place the text is set apart (and not drawn);
+    // when the editing ends it goes back into the pictures.
+    raster.setScene({doc, 1, 1, view, text.id, true});
+    QCOMPARE(raster.liveItem(), text.id);
+    raster.setScene({doc, 1, 1, view, std::nullopt, false});
+    raster.finish();
+    QCOMPARE(raster.liveItem(), std::nullopt);
+    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
     // An everyday item still is.
     raster.setScene({doc, 1, 1, view, doc.items[1].id, false, true});
     QCOMPARE(raster.liveItem(), doc.items[1].id);
