@@ -6,6 +6,8 @@
 #include "canvas/view/CanvasViewModel.h"
 #include "panel/PanelPalette.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -106,12 +108,120 @@ bool isTypedText(QKeyEvent* event)
 
 } // namespace
 
+// What a screen reader is told of the text being edited: the text itself,
+// the caret and the selection, read from the buffer in the ranges asked for
+// (a long text is never handed over whole unless it is asked for whole).
+class CanvasTextEditorAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit CanvasTextEditorAccessible(CanvasTextEditor* editor)
+        : QAccessibleWidget(editor, QAccessible::EditableText)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return buffer().text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && buffer().hasSelection()) {
+            *startOffset = int(buffer().selectionStart());
+            *endOffset = int(buffer().selectionEnd());
+        }
+    }
+    int selectionCount() const override { return buffer().hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int) override
+    {
+        editor()->m_buffer.setCaret(buffer().caret());
+        editor()->apply(false);
+    }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        editor()->m_buffer.setSelection(clamped(startOffset), clamped(endOffset));
+        editor()->apply(false);
+    }
+    int cursorPosition() const override { return int(buffer().caret()); }
+    void setCursorPosition(int position) override
+    {
+        editor()->m_buffer.setCaret(clamped(position));
+        editor()->apply(false);
+    }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const qsizetype from = clamped(startOffset), to = clamped(endOffset);
+        return to > from ? buffer().text().mid(from, to - from) : QString();
+    }
+    int characterCount() const override { return int(buffer().text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const std::optional<QRectF> box = editor()->caretBox(editor()->toLaid(clamped(offset)));
+        if (!box)
+            return {};
+        const QRect local = editor()->toWidget().mapRect(*box).toAlignedRect();
+        return QRect(editor()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const std::optional<qsizetype> at = editor()->cursorAt(editor()->mapFromGlobal(point));
+        return at ? int(*at) : -1;
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+private:
+    CanvasTextEditor* editor() const { return static_cast<CanvasTextEditor*>(widget()); }
+    const CanvasTextBuffer& buffer() const { return editor()->m_buffer; }
+    qsizetype clamped(int offset) const { return std::clamp<qsizetype>(offset, 0, buffer().text().size()); }
+};
+
+namespace {
+
+QAccessibleInterface* textEditorFactory(const QString&, QObject* object)
+{
+    if (auto* editor = qobject_cast<CanvasTextEditor*>(object))
+        return new CanvasTextEditorAccessible(editor);
+    return nullptr;
+}
+
+} // namespace
+
 CanvasTextEditor::CanvasTextEditor(CanvasViewModel& model, QWidget* surface)
     : QWidget(surface)
     , m_model(model)
 {
     setObjectName(QStringLiteral("canvas.textEditor"));
     setAccessibleName(QStringLiteral("The selected text"));
+    static const bool accessible = [] {
+        QAccessible::installFactory(&textEditorFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     // The I-beam shows over the text only; beside it, the drawing's pointer.
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -386,6 +496,10 @@ void CanvasTextEditor::apply(bool changed)
     update();
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    if (QAccessible::isActive() && isVisible()) {
+        QAccessibleTextCursorEvent moved(this, int(m_buffer.caret()));
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 bool CanvasTextEditor::event(QEvent* event)

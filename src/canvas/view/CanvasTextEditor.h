@@ -60,6 +60,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    friend class CanvasTextEditorAccessible;
     void refresh();
     // Lays the widget over the frame and the text's lines.
     void place();

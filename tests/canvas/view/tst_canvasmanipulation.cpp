@@ -7,6 +7,7 @@
 #include "support/LongTexts.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMenu>
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void longTextsAreEditedInPlace();
     void arrowsFollowTheTextsDirection_data();
     void arrowsFollowTheTextsDirection();
+    void screenReadersReadTheEditedText();
     void editorLiesOverTheTurnedItem();
     void inspectorControlsWriteOnce_data();
     void inspectorControlsWriteOnce();
@@ -360,6 +362,49 @@ void TestCanvasManipulation::longTextsAreEditedInPlace_data()
 // item and the file exactly, and no step works on the whole text: no text
 // field holds it, caret steps read around the caret only, and an input
 // method is told of a window of it.
+// The editor draws its text itself, so it tells screen readers of it
+// itself: the text (in the ranges asked for), the caret and the selection,
+// and a caret or selection set by them reaches the editor.
+void TestCanvasManipulation::screenReadersReadTheEditedText()
+{
+    CanvasFixture f;
+    QApplication::setActiveWindow(f.view.get());
+    const QUuid id = addItem(f, "text");
+    const QString text = QStringLiteral("Hello world ") + QString(100'000, u'x');
+    f.state().updateSelected(true, [&](CanvasItem& it) { it.text = text; });
+    turns();
+    doubleClick(f.surface(), at(f, centreOf(currentItem(f, id))));
+    turns();
+    CanvasTextEditor* editor = f.surface()->textEditor();
+    QTRY_VERIFY(editor->hasFocus());
+    QTRY_COMPARE(editor->buffer().selectedText().size(), text.size());
+
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(editor);
+    QVERIFY(reader);
+    QCOMPARE(reader->role(), QAccessible::EditableText);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("The selected text"));
+    QVERIFY(reader->state().editable);
+    QAccessibleTextInterface* textReader = reader->textInterface();
+    QVERIFY(textReader);
+    QCOMPARE(textReader->characterCount(), text.size());
+    QCOMPARE(textReader->text(0, 11), QStringLiteral("Hello world"));
+    QCOMPARE(textReader->selectionCount(), 1);
+    int start = -1, end = -1;
+    textReader->selection(0, &start, &end);
+    QCOMPARE(start, 0);
+    QCOMPARE(end, text.size());
+
+    textReader->setCursorPosition(5);
+    QCOMPARE(editor->buffer().caret(), 5);
+    QCOMPARE(textReader->selectionCount(), 0);
+    QVERIFY(textReader->characterRect(5).isValid());
+    QTest::keyClicks(editor, QStringLiteral(","));
+    QCOMPARE(textReader->text(0, 12), QStringLiteral("Hello, world"));
+    QCOMPARE(textReader->cursorPosition(), 6);
+    textReader->setSelection(0, 0, 6);
+    QCOMPARE(editor->buffer().selectedText(), QStringLiteral("Hello,"));
+}
+
 void TestCanvasManipulation::longTextsAreEditedInPlace()
 {
     QFETCH(QString, text);
