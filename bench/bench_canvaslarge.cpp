@@ -434,9 +434,28 @@ void BM_ExportPhotos(benchmark::State& state)
 // points. "screen" draws it as the panel shows it (400 points across, two
 // device pixels a point), "export" writes the picture as a PNG; the
 // largest canvas (16,384 a side, nearly blank) is exported too.
-enum LongItem { text1MB, sticker1MB, random3M, randomDashed3M, largestCanvas };
-const char* const kLongNames[] = {"1 MB text", "1 MB sticker", "3M random points", "3M random points, dashed",
-                                  "16384 x 16384"};
+// Then 3,000,000 random points across the largest canvas (16,384 a side),
+// where the "thin" pen is 63 points wide and the "thick" one 252.
+enum LongItem {
+    text1MB,
+    sticker1MB,
+    random3M,
+    randomDashed3M,
+    largestCanvas,
+    largestThin,
+    largestThinDashed,
+    largestThick,
+    largestThickDashed,
+};
+const char* const kLongNames[] = {"1 MB text",
+                                  "1 MB sticker",
+                                  "3M random points",
+                                  "3M random points, dashed",
+                                  "16384 x 16384",
+                                  "16384: 3M random points, thin",
+                                  "16384: 3M random points, thin, dashed",
+                                  "16384: 3M random points, thick",
+                                  "16384: 3M random points, thick, dashed"};
 
 CanvasDoc longItemCanvas(int kind)
 {
@@ -451,18 +470,24 @@ CanvasDoc longItemCanvas(int kind)
         item.text = text;
         if (kind == sticker1MB)
             item.w = item.h = 800;
-    } else if (kind == random3M || kind == randomDashed3M) {
+    } else if (kind == largestCanvas) {
+        doc.width = doc.height = 16384;
+        item.x = item.y = 8000;
+    } else {
+        if (kind >= largestThin)
+            doc.width = doc.height = 16384;
         QRandomGenerator random(21);
-        item = sampleItem(QStringLiteral("draw"), 0, 0, 1080, 1080, 7);
+        item = sampleItem(QStringLiteral("draw"), 0, 0, doc.width, doc.height, 7);
         QList<CanvasPoint> points;
         points.reserve(3'000'000);
         for (int i = 0; i < 3'000'000; ++i)
-            points.append({random.bounded(1080.0), random.bounded(1080.0), {}});
+            points.append({random.bounded(doc.width), random.bounded(doc.height), {}});
         item.points = std::move(points);
-        item.dashed = kind == randomDashed3M;
-    } else {
-        doc.width = doc.height = 16384;
-        item.x = item.y = 8000;
+        item.dashed = kind == randomDashed3M || kind == largestThinDashed || kind == largestThickDashed;
+        if (kind == largestThin || kind == largestThinDashed)
+            item.thickness = QStringLiteral("thin");
+        if (kind == largestThick || kind == largestThickDashed)
+            item.thickness = QStringLiteral("thick");
     }
     doc.items = {item};
     return doc;
@@ -554,8 +579,12 @@ void BM_KeystrokeInLongText(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LongItemScreen)->DenseRange(text1MB, randomDashed3M)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LongItemExport)->DenseRange(text1MB, largestCanvas)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongItemScreen)
+    ->DenseRange(text1MB, randomDashed3M)
+    ->DenseRange(largestThin, largestThickDashed)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_LongItemExport)->DenseRange(text1MB, largestThickDashed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_KeystrokeInLongText)->DenseRange(words1MB, lines100k)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OpenTool)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StartWithLargeCanvas)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -33,6 +33,9 @@ struct Reduced {
     qint64 coveredCells = 0;
     qint64 gridCells = 0;
     double cellSize = 1; // device pixels a side
+    // Dashes whose cells were looked at (tests look at the bound: the
+    // others lie over painted cells and cost nothing).
+    qint64 dashesLookedAt = 0;
     qsizetype pointCount() const
     {
         qsizetype n = 0;
