@@ -603,11 +603,11 @@ std::optional<Reduced> reduce(const QList<QPointF>& points, const QTransform& to
     double cell = std::max(1.0, halfWidth / 8);
     cell = std::max(cell, std::sqrt(area.width() * area.height() / kMaxCells));
     Grid grid(area, cell);
-    // A cell is painted by a piece when its centre lies within it, as a
-    // device without smoothing would paint it (what smoothing adds at the
-    // edges is less than a pixel); a hairline paints the cells it passes
-    // through.
-    const double inside = std::max(halfWidth, cell / 2);
+    // A cell is painted by a piece when it lies wholly within it (its centre
+    // half a diagonal inside the edge): a pixel that smoothing paints only in
+    // part is left to a later piece to paint whole, or it would show as a
+    // light speck. A hairline paints the cells it passes through.
+    const double inside = std::max(halfWidth - cell * M_SQRT1_2, cell / 2);
     // Cells no piece can hold count as painted, so that blocks along the
     // edges can fill up; a piece paints the cells within `inside` of it, or
     // the cell of its middle.

@@ -1,3 +1,4 @@
+#include "canvas/CanvasExport.h"
 #include "canvas/CanvasStrokes.h"
 
 #include <QImage>
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void workIsBoundedByCells();
     void keptPartsPaintLikeTheWhole_data();
     void keptPartsPaintLikeTheWhole();
+    void paintedOverLeavesNoSpecks_data();
+    void paintedOverLeavesNoSpecks();
 };
 
 namespace {
@@ -181,6 +184,49 @@ void TestCanvasStrokes::keptPartsPaintLikeTheWhole()
     QVERIFY(painted > 200);
     QCOMPARE(astray, 0);
     QVERIFY2(differing <= painted / 20, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(painted)));
+}
+
+void TestCanvasStrokes::paintedOverLeavesNoSpecks_data()
+{
+    QTest::addColumn<bool>("dashed");
+    QTest::addColumn<QString>("thickness");
+    // Pens wide enough to paint a pixel wholly (a pixel and a half and more).
+    QTest::newRow("solid") << false << QString();
+    QTest::newRow("solid, thick") << false << QStringLiteral("thick");
+    QTest::newRow("dashed") << true << QString();
+    QTest::newRow("dashed, thick") << true << QStringLiteral("thick");
+}
+
+void TestCanvasStrokes::paintedOverLeavesNoSpecks()
+{
+    // Random points all over an exported canvas paint it over and over, as
+    // the whole stroke does: no pixel inside is left partly painted because
+    // the parts that would have painted it whole were left out.
+    CanvasDoc doc = makeCanvasDoc(QStringLiteral("Over"));
+    doc.width = doc.height = 400;
+    doc.background.reset();
+    CanvasItem stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.kind = CanvasKind::draw;
+    stroke.w = stroke.h = 400;
+    stroke.color = 7;
+    QFETCH(bool, dashed);
+    QFETCH(QString, thickness);
+    stroke.dashed = dashed;
+    if (!thickness.isEmpty())
+        stroke.thickness = thickness;
+    QList<CanvasPoint> points;
+    for (const QPointF& p : randomPoints(kManyPoints / 10, QRectF(0, 0, 400, 400), 5))
+        points.append({p.x(), p.y(), {}});
+    stroke.points = points;
+    doc.items = {stroke};
+    const std::optional<QImage> image = CanvasExport::renderCanvasImage(doc, {});
+    QVERIFY(image);
+    int light = 0;
+    for (int y = 20; y < 380; ++y)
+        for (int x = 20; x < 380; ++x)
+            light += qAlpha(image->pixel(x, y)) < 250;
+    QCOMPARE(light, 0);
 }
 
 QTEST_MAIN(TestCanvasStrokes)
