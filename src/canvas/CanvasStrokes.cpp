@@ -294,7 +294,7 @@ public:
         if (!ordered && from > to)
             std::swap(from, to);
         const Key key {from << 32 | to, phase};
-        Key& slot = m_slots[((key.ends ^ key.phase * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull) >> 48];
+        Key& slot = m_slots[((key.ends ^ key.phase * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
         if (slot.ends == key.ends && slot.phase == key.phase)
             return true;
         slot = key;
@@ -311,7 +311,10 @@ private:
         return (quint64(quint32(qint32(std::floor(p.x())))) & 0xffff) << 16
                | (quint64(quint32(qint32(std::floor(p.y())))) & 0xffff);
     }
-    std::vector<Key> m_slots = std::vector<Key>(size_t(1) << 16);
+    // Small enough to stay in the cache: most segments of a long stroke are
+    // new ones.
+    static constexpr int kBits = 12;
+    std::vector<Key> m_slots = std::vector<Key>(size_t(1) << kBits);
 };
 
 // The reduction of a solid stroke: each segment is walked over the grid,
