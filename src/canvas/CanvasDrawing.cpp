@@ -128,9 +128,10 @@ void drawShape(const CanvasItem& item, Context& c)
 // Strokes a polyline in pieces that share their end points, carrying the dash
 // phase over so that the pattern runs on as if it were one path; pieces that
 // `inView` (given a rectangle in the painter's coordinates) says lie out of
-// view are left out. False when `stop` gave up between two pieces.
+// view are left out. With `cutLong`, a segment longer than a piece is cut
+// too. False when `stop` gave up between two pieces.
 bool strokePolyline(QPainter& painter, const QList<QPointF>& points, QPen pen, const Stop& stop = {},
-                    const std::function<bool(const QRectF&)>& inView = {})
+                    const std::function<bool(const QRectF&)>& inView = {}, bool cutLong = false)
 {
     const bool dashed = pen.style() == Qt::CustomDashLine;
     const double width = pen.widthF();
@@ -138,11 +139,12 @@ bool strokePolyline(QPainter& painter, const QList<QPointF>& points, QPen pen, c
     // its area would say, and where the edges of one path cross many times,
     // as long segments in every direction do: a piece ends after
     // kStrokeChunk points or kStrokeChunkPixels of length on the device.
-    // A longer segment is cut where its ends are round (their overlap lies
-    // inside the stroke); Qt draws a single line with flat ends quickly.
+    // A longer segment of a reduced stroke is cut where its ends are round
+    // (their overlap lies inside the stroke, as where its pieces meet); Qt
+    // draws a single line with flat ends quickly.
     const double devicePerPoint = std::sqrt(std::abs(painter.deviceTransform().determinant()));
     const double maxLength = devicePerPoint > 0 ? kStrokeChunkPixels / devicePerPoint : qInf();
-    const bool cut = pen.capStyle() == Qt::RoundCap && !dashed;
+    const bool cut = cutLong && pen.capStyle() == Qt::RoundCap && !dashed;
     const double reach = width / 2 + (devicePerPoint > 0 ? 1 / devicePerPoint : 0);
     double travelled = 0; // in pen widths, for the dash phase
     qsizetype next = 1;   // the next point of the polyline
@@ -217,7 +219,8 @@ void strokeRuns(const CanvasItem& item, const QList<QPolygonF>& runs, const QLis
             return;
         if (!bounds.isEmpty() && !c.inView(bounds[i]))
             continue;
-        if (!strokePolyline(c.painter, runs[i], pen, c.stop, [&](const QRectF& rect) { return c.inView(rect); })) {
+        if (!strokePolyline(
+                c.painter, runs[i], pen, c.stop, [&](const QRectF& rect) { return c.inView(rect); }, true)) {
             c.stopped = true;
             return;
         }
