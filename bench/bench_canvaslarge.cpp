@@ -9,13 +9,15 @@
 //  - ten 4000 × 3000 photos: zoom and scroll steps once every picture was
 //    read, how many reads that took, and the resident memory; and the
 //    export's rendering from the full-size pictures.
-// Long items alone (a 1 MB text, a 1 MB sticker, 3,000,000 random points) drawn
+// Long items alone (a 1 MB text, a 1 MB sticker, 3,000,000 random points,
+// solid and dashed, also with thin and thick pens on the largest canvas) drawn
 // for the screen and exported, and the largest canvas exported.
 // A keystroke in a long text edited in place (a megabyte of words, of emoji,
 // of one word, of short lines), from the key to the painted editor.
 // Canvases: 1,000 and 100,000 items of every kind, one freehand stroke of
 // 30,000, 100,000 and 3,000,000 points across the canvas, 2,400,000 scribble
-// points in 2,000 strokes, and the ten photos.
+// points in 2,000 strokes, the ten photos, and one dashed stroke of 3,000,000
+// random points.
 
 #include "CanvasSamples.h"
 #include "canvas/CanvasDrawing.h"
@@ -56,9 +58,9 @@ namespace {
 
 constexpr QSize kPanel(400, 480);
 
-enum Canvas { items1k, items100k, stroke30k, stroke100k, stroke3M, scribbles, photos };
+enum Canvas { items1k, items100k, stroke30k, stroke100k, stroke3M, scribbles, photos, dashed3M };
 const char* const kNames[] = {"1k items",  "100k items",     "stroke 30k", "stroke 100k",
-                              "stroke 3M", "scribbles 2.4M", "10 photos"};
+                              "stroke 3M", "scribbles 2.4M", "10 photos",  "dashed 3M random"};
 constexpr int kPhotos = 10;
 
 // One stroke from the left edge to the right, waving, with the jitter of a
@@ -129,6 +131,23 @@ CanvasDoc photoCanvas()
     return doc;
 }
 
+// One dashed stroke of 3,000,000 random points across the canvas.
+CanvasDoc randomDashedStroke()
+{
+    QRandomGenerator random(21);
+    CanvasDoc doc = makeCanvasDoc(QStringLiteral("Dashes"));
+    CanvasItem stroke = sampleItem(QStringLiteral("draw"), 0, 0, 1080, 1080, 7);
+    QList<CanvasPoint> points;
+    points.reserve(3'000'000);
+    for (int i = 0; i < 3'000'000; ++i)
+        points.append({std::round(random.bounded(1080.0) * 100) / 100, std::round(random.bounded(1080.0) * 100) / 100,
+                       {}});
+    stroke.points = std::move(points);
+    stroke.dashed = true;
+    doc.items = {CanvasEditing::fittedToPoints(stroke)};
+    return doc;
+}
+
 CanvasDoc canvasFor(int kind)
 {
     switch (kind) {
@@ -138,6 +157,7 @@ CanvasDoc canvasFor(int kind)
     case stroke100k: return longStroke(100'000);
     case stroke3M: return longStroke(3'000'000);
     case scribbles: return scribbleCanvas();
+    case dashed3M: return randomDashedStroke();
     default: return photoCanvas();
     }
 }
@@ -434,9 +454,28 @@ void BM_ExportPhotos(benchmark::State& state)
 // points. "screen" draws it as the panel shows it (400 points across, two
 // device pixels a point), "export" writes the picture as a PNG; the
 // largest canvas (16,384 a side, nearly blank) is exported too.
-enum LongItem { text1MB, sticker1MB, random3M, randomDashed3M, largestCanvas };
-const char* const kLongNames[] = {"1 MB text", "1 MB sticker", "3M random points", "3M random points, dashed",
-                                  "16384 x 16384"};
+// Then 3,000,000 random points across the largest canvas (16,384 a side),
+// where the "thin" pen is 63 points wide and the "thick" one 252.
+enum LongItem {
+    text1MB,
+    sticker1MB,
+    random3M,
+    randomDashed3M,
+    largestCanvas,
+    largestThin,
+    largestThinDashed,
+    largestThick,
+    largestThickDashed,
+};
+const char* const kLongNames[] = {"1 MB text",
+                                  "1 MB sticker",
+                                  "3M random points",
+                                  "3M random points, dashed",
+                                  "16384 x 16384",
+                                  "16384: 3M random points, thin",
+                                  "16384: 3M random points, thin, dashed",
+                                  "16384: 3M random points, thick",
+                                  "16384: 3M random points, thick, dashed"};
 
 CanvasDoc longItemCanvas(int kind)
 {
@@ -451,18 +490,24 @@ CanvasDoc longItemCanvas(int kind)
         item.text = text;
         if (kind == sticker1MB)
             item.w = item.h = 800;
-    } else if (kind == random3M || kind == randomDashed3M) {
+    } else if (kind == largestCanvas) {
+        doc.width = doc.height = 16384;
+        item.x = item.y = 8000;
+    } else {
+        if (kind >= largestThin)
+            doc.width = doc.height = 16384;
         QRandomGenerator random(21);
-        item = sampleItem(QStringLiteral("draw"), 0, 0, 1080, 1080, 7);
+        item = sampleItem(QStringLiteral("draw"), 0, 0, doc.width, doc.height, 7);
         QList<CanvasPoint> points;
         points.reserve(3'000'000);
         for (int i = 0; i < 3'000'000; ++i)
-            points.append({random.bounded(1080.0), random.bounded(1080.0), {}});
+            points.append({random.bounded(doc.width), random.bounded(doc.height), {}});
         item.points = std::move(points);
-        item.dashed = kind == randomDashed3M;
-    } else {
-        doc.width = doc.height = 16384;
-        item.x = item.y = 8000;
+        item.dashed = kind == randomDashed3M || kind == largestThinDashed || kind == largestThickDashed;
+        if (kind == largestThin || kind == largestThinDashed)
+            item.thickness = QStringLiteral("thin");
+        if (kind == largestThick || kind == largestThickDashed)
+            item.thickness = QStringLiteral("thick");
     }
     doc.items = {item};
     return doc;
@@ -554,14 +599,18 @@ void BM_KeystrokeInLongText(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LongItemScreen)->DenseRange(text1MB, randomDashed3M)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LongItemExport)->DenseRange(text1MB, largestCanvas)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongItemScreen)
+    ->DenseRange(text1MB, randomDashed3M)
+    ->DenseRange(largestThin, largestThickDashed)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_LongItemExport)->DenseRange(text1MB, largestThickDashed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_KeystrokeInLongText)->DenseRange(words1MB, lines100k)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_OpenTool)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenTool)->DenseRange(items1k, dashed3M)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StartWithLargeCanvas)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Click)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DragStep)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ZoomStep)->DenseRange(items1k, photos)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Click)->DenseRange(items1k, dashed3M)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DragStep)->DenseRange(items1k, dashed3M)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ZoomStep)->DenseRange(items1k, dashed3M)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PhotoSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Save)->Arg(items1k)->Arg(items100k)->Arg(stroke3M)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportPhotos)->Unit(benchmark::kMillisecond)->Iterations(3);

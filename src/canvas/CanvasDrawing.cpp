@@ -37,7 +37,9 @@ struct Context {
     int dpi;
     QRectF visible; // the view, in the painter's coordinates before the canvas transform
     QRectF deviceVisible; // the same in device pixels
+    QRectF deviceCanvas;  // the whole canvas in device pixels
     const Stop& stop;
+    StrokeParts* parts;
     bool stopped = false; // stop() gave up part way
 
     bool shouldStop()
@@ -124,34 +126,61 @@ void drawShape(const CanvasItem& item, Context& c)
 }
 
 // Strokes a polyline in pieces that share their end points, carrying the dash
-// phase over so that the pattern runs on as if it were one path. False when
-// `stop` gave up between two pieces.
-bool strokePolyline(QPainter& painter, const QList<QPointF>& points, QPen pen, const Stop& stop = {})
+// phase over so that the pattern runs on as if it were one path; pieces that
+// `inView` (given a rectangle in the painter's coordinates) says lie out of
+// view are left out. With `cutLong`, a segment longer than a piece is cut
+// too. False when `stop` gave up between two pieces.
+bool strokePolyline(QPainter& painter, const QList<QPointF>& points, QPen pen, const Stop& stop = {},
+                    const std::function<bool(const QRectF&)>& inView = {}, bool cutLong = false)
 {
     const bool dashed = pen.style() == Qt::CustomDashLine;
     const double width = pen.widthF();
-    // Qt's filler slows down sharply where the edges of one path cross many
-    // times, as long segments in every direction do: a piece ends after
+    // Qt's filler slows down sharply with the length of a path, more than
+    // its area would say, and where the edges of one path cross many times,
+    // as long segments in every direction do: a piece ends after
     // kStrokeChunk points or kStrokeChunkPixels of length on the device.
+    // A longer segment of a reduced stroke is cut where its ends are round
+    // (their overlap lies inside the stroke, as where its pieces meet); Qt
+    // draws a single line with flat ends quickly.
     const double devicePerPoint = std::sqrt(std::abs(painter.deviceTransform().determinant()));
     const double maxLength = devicePerPoint > 0 ? kStrokeChunkPixels / devicePerPoint : qInf();
+    const bool cut = cutLong && pen.capStyle() == Qt::RoundCap && !dashed;
+    const double reach = width / 2 + (devicePerPoint > 0 ? 1 / devicePerPoint : 0);
     double travelled = 0; // in pen widths, for the dash phase
-    for (qsizetype start = 0; start + 1 < points.size();) {
-        if (start > 0 && stop && stop())
+    qsizetype next = 1;   // the next point of the polyline
+    QPointF from = points.isEmpty() ? QPointF() : points.first();
+    // The next point along the polyline from `at`.
+    const auto step = [&](QPointF at) {
+        const QPointF to = points[next];
+        const double length = QLineF(at, to).length();
+        if (cut && length > maxLength)
+            return at + (to - at) * (maxLength / length);
+        ++next;
+        return to;
+    };
+    while (next < points.size()) {
+        if (next > 1 && stop && stop())
             return false;
-        QPainterPath path(points[start]);
+        QPainterPath path(from);
         double length = 0;
-        qsizetype end = start;
-        while (end + 1 < points.size() && end - start < kStrokeChunk && (end == start || length < maxLength)) {
-            length += QLineF(points[end], points[end + 1]).length();
-            path.lineTo(points[++end]);
+        double left = from.x(), right = left, top = from.y(), bottom = top;
+        for (qsizetype n = 0; next < points.size() && n < kStrokeChunk && (n == 0 || length < maxLength); ++n) {
+            const QPointF to = step(from);
+            length += QLineF(from, to).length();
+            path.lineTo(to);
+            left = std::min(left, to.x());
+            right = std::max(right, to.x());
+            top = std::min(top, to.y());
+            bottom = std::max(bottom, to.y());
+            from = to;
         }
         if (dashed)
             pen.setDashOffset(travelled);
-        painter.strokePath(path, pen);
+        if (!inView
+            || inView(QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-reach, -reach, reach, reach)))
+            painter.strokePath(path, pen);
         if (dashed && width > 0)
             travelled += length / width;
-        start = end;
     }
     return true;
 }
@@ -178,11 +207,39 @@ void drawLine(const CanvasItem& item, Context& c)
     c.painter.strokePath(path, head);
 }
 
+// Strokes the runs of a reduced stroke; with `bounds`, only those that reach
+// the view.
+void strokeRuns(const CanvasItem& item, const QList<QPolygonF>& runs, const QList<QRectF>& bounds, QPen pen, Context& c)
+{
+    // Dashes come as runs of their own, stroked solid.
+    if (isDashed(item))
+        pen.setStyle(Qt::SolidLine);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        if ((i & 0xff) == 0 && c.shouldStop())
+            return;
+        if (!bounds.isEmpty() && !c.inView(bounds[i]))
+            continue;
+        if (!strokePolyline(
+                c.painter, runs[i], pen, c.stop, [&](const QRectF& rect) { return c.inView(rect); }, true)) {
+            c.stopped = true;
+            return;
+        }
+    }
+}
+
 void drawStroke(const CanvasItem& item, Context& c)
 {
     if (!item.points || item.points->isEmpty())
         return;
     const double devicePerPoint = std::sqrt(std::abs(c.painter.deviceTransform().determinant()));
+    // Reduced for the whole canvas by an earlier part of the picture.
+    if (c.parts) {
+        const auto it = c.parts->strokes.constFind(item.id);
+        if (it != c.parts->strokes.cend() && it->devicePerPoint == devicePerPoint) {
+            strokeRuns(item, it->runs, it->bounds, strokePen(item, c), c);
+            return;
+        }
+    }
     std::optional<QList<QPointF>> points = thinnedStroke(*item.points, devicePerPoint, c.stop);
     if (!points) {
         c.stopped = true;
@@ -195,23 +252,24 @@ void drawStroke(const CanvasItem& item, Context& c)
         strokePolyline(c.painter, {first, first + QPointF(0.1, 0)}, pen);
         return;
     }
-    const std::optional<CanvasStrokes::Reduced> reduced = CanvasStrokes::reduce(
-        *points, c.painter.deviceTransform(), c.deviceVisible, {pen.widthF(), isDashed(item)}, c.stop);
+    const std::optional<CanvasStrokes::Reduced> reduced =
+        CanvasStrokes::reduce(*points, c.painter.deviceTransform(), c.parts ? c.deviceCanvas : c.deviceVisible,
+                              {pen.widthF(), isDashed(item)}, c.stop);
     if (!reduced) {
         c.stopped = true;
         return;
     }
-    // Dashes come as runs of their own, stroked solid.
-    if (isDashed(item))
-        pen.setStyle(Qt::SolidLine);
-    for (qsizetype i = 0; i < reduced->runs.size(); ++i) {
-        if ((i & 0xff) == 0 && c.shouldStop())
-            return;
-        if (!strokePolyline(c.painter, reduced->runs[i], pen, c.stop)) {
-            c.stopped = true;
-            return;
-        }
+    if (!c.parts) {
+        strokeRuns(item, reduced->runs, {}, pen, c);
+        return;
     }
+    StrokeParts::Stroke& kept = c.parts->strokes[item.id];
+    kept = {devicePerPoint, reduced->runs, {}};
+    kept.bounds.reserve(kept.runs.size());
+    const double reach = pen.widthF() / 2 + 1 / devicePerPoint;
+    for (const QPolygonF& run : std::as_const(kept.runs))
+        kept.bounds.append(run.boundingRect().adjusted(-reach, -reach, reach, reach));
+    strokeRuns(item, kept.runs, kept.bounds, pen, c);
 }
 
 // Texts are laid out in canvas points, for the paint device (or the font
@@ -477,7 +535,8 @@ std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, do
 }
 
 bool render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,
-            const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures, const Stop& stop)
+            const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures, const Stop& stop,
+            StrokeParts* parts)
 {
     if (!hasSaneSize(doc) || !(scale > 0) || !std::isfinite(scale))
         return true;
@@ -498,8 +557,10 @@ bool render(QPainter& painter, const CanvasDoc& doc, double scale, const std::op
         visible &= painter.worldTransform().mapRect(painter.clipBoundingRect());
     const double dpr = device ? device->devicePixelRatioF() : 1;
     const QRectF deviceVisible(visible.topLeft() * dpr, visible.size() * dpr);
-    Context c {painter, doc, pictures, canvasBaseUnit(doc), device ? device->logicalDpiY() : 96, visible, deviceVisible,
-               stop};
+    const QRectF deviceCanvas = painter.deviceTransform().mapRect(QRectF(0, 0, doc.width, doc.height));
+    Context c {
+        painter,      doc,  pictures, canvasBaseUnit(doc), device ? device->logicalDpiY() : 96, visible, deviceVisible,
+        deviceCanvas, stop, parts};
     for (const CanvasItem& item : doc.items) {
         if (c.shouldStop())
             break;

@@ -3,7 +3,10 @@
 #include "canvas/CanvasDoc.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
+#include <QPolygonF>
+#include <QRectF>
 #include <QUuid>
 
 #include <functional>
@@ -29,7 +32,7 @@ using Stop = std::function<bool()>;
 // slows down sharply on one long path.
 inline constexpr qsizetype kStrokeChunk = 500;
 // ... or of this many device pixels of length, where long segments cross.
-inline constexpr double kStrokeChunkPixels = 1024;
+inline constexpr double kStrokeChunkPixels = 256;
 
 // A point of a freehand stroke closer than this to the last point drawn
 // (in device pixels) is left out: it can't change what the device shows.
@@ -44,6 +47,19 @@ inline constexpr double kStrokeTolerance = 0.25;
 std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, double devicePerPoint,
                                             const Stop& stop = {});
 
+// Freehand strokes brought down to the device once for a picture drawn in
+// parts (the bands of an export): the first part reduces each stroke for the
+// whole picture, and every part strokes only the pieces that reach it. Parts
+// must differ only in where they lie, not in their scale.
+struct StrokeParts {
+    struct Stroke {
+        double devicePerPoint = 0;
+        QList<QPolygonF> runs; // canvas points, in the stroke's own (unturned) frame
+        QList<QRectF> bounds;  // of each run, with the pen's reach
+    };
+    QHash<QUuid, Stroke> strokes;
+};
+
 // Paints `doc` with the painter's current transform standing for the canvas's
 // top-left corner, scaled by `scale` screen units per canvas point (1 for an
 // export). The item whose id is `hidden` is left out (the text being edited
@@ -54,9 +70,10 @@ std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, do
 // Freehand strokes are thinned to the device's pixels (thinnedStroke) and
 // reduced to the parts that paint pixels not yet painted
 // (CanvasStrokes::reduce); texts are laid out only as far as can be seen.
-// Returns false when `stop` gave up part way.
+// With `parts`, strokes are reduced once for the whole canvas and kept there
+// for the next part. Returns false when `stop` gave up part way.
 bool render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,
             const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures = {},
-            const Stop& stop = {});
+            const Stop& stop = {}, StrokeParts* parts = nullptr);
 
 } // namespace CanvasDrawing

@@ -203,7 +203,7 @@ std::optional<QSize> pictureSize(const CanvasDoc& doc)
 }
 
 QImage renderBand(const CanvasDoc& doc, const CanvasDrawing::Pictures& pictures, int top, int rows,
-                  const CanvasDrawing::Stop& stop)
+                  const CanvasDrawing::Stop& stop, CanvasDrawing::StrokeParts* parts)
 {
     const std::optional<QSize> size = pictureSize(doc);
     if (!size || rows < 1)
@@ -217,7 +217,7 @@ QImage renderBand(const CanvasDoc& doc, const CanvasDrawing::Pictures& pictures,
         return {};
     // A canvas with a fractional side sits centred in its whole pixels.
     painter.translate((size->width() - doc.width) / 2, (size->height() - doc.height) / 2 - top);
-    if (!CanvasDrawing::render(painter, doc, 1, std::nullopt, std::nullopt, Qt::transparent, pictures, stop))
+    if (!CanvasDrawing::render(painter, doc, 1, std::nullopt, std::nullopt, Qt::transparent, pictures, stop, parts))
         return {};
     painter.end();
     return band;
@@ -280,11 +280,13 @@ Outcome exportToFile(const CanvasDoc& doc, const CanvasDrawing::Pictures& pictur
     if (!encoder->begin(*size))
         return failed();
     const int bandRows = int(std::clamp<qint64>(kBandPixels / size->width(), 1, size->height()));
+    // Each stroke is reduced once, for the whole picture.
+    CanvasDrawing::StrokeParts parts;
     for (int top = 0; top < size->height(); top += bandRows) {
         if (stop && stop())
             return Outcome::stopped;
         const int rows = std::min(bandRows, size->height() - top);
-        const QImage band = renderBand(doc, pictures, top, rows, stop);
+        const QImage band = renderBand(doc, pictures, top, rows, stop, &parts);
         if (band.isNull())
             return stop && stop() ? Outcome::stopped : Outcome::notMade;
         if (!encoder->write(band))

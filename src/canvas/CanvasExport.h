@@ -37,8 +37,9 @@ std::optional<QSize> pictureSize(const CanvasDoc& doc);
 // Rows [top, top + rows) of the picture as premultiplied ARGB, unpainted
 // pixels fully transparent; a null image when it can't be made or `stop`
 // gave up.
+// The bands of one picture share `parts` (see CanvasDrawing::StrokeParts).
 QImage renderBand(const CanvasDoc& doc, const CanvasDrawing::Pictures& pictures, int top, int rows,
-                  const CanvasDrawing::Stop& stop = {});
+                  const CanvasDrawing::Stop& stop = {}, CanvasDrawing::StrokeParts* parts = nullptr);
 
 // The whole picture in memory (tests and small pictures); nothing beyond
 // kMaxPixels or when the size is not sane.

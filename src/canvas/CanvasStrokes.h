@@ -33,6 +33,9 @@ struct Reduced {
     qint64 coveredCells = 0;
     qint64 gridCells = 0;
     double cellSize = 1; // device pixels a side
+    // Dashes whose cells were looked at (tests look at the bound: the
+    // others lie over painted cells and cost nothing).
+    qint64 dashesLookedAt = 0;
     qsizetype pointCount() const
     {
         qsizetype n = 0;
@@ -45,13 +48,14 @@ struct Reduced {
 // `points` in canvas points; `toDevice` maps them to device pixels (a
 // similarity: scale, turn, move); `visible` is the part of the device that
 // is drawn (device pixels): what lies beyond it is left out. A cell counts as
-// painted when its centre lies within a kept part (as a device paints it
-// without smoothing); a part whose own cells are all painted already is left
-// out, so nothing is kept twice and every kept part paints at least one cell
-// more. Cells are a device pixel a side for
-// pens up to 16 pixels across, and grow with the pen beyond (an eighth of its
-// half width), so the grid stays small for an export of a huge canvas.
-// Nothing when `stop` gave up.
+// painted when it lies wholly within a kept part (for a hairline, when the
+// part passes through it); a part whose own cells are all painted already is
+// left out, so nothing is kept twice and every kept part paints at least one
+// cell more. Cells are a device pixel a side for pens up to 16 pixels across,
+// and grow with the pen beyond (an eighth of its half width), so the grid
+// stays small for an export of a huge canvas. A dashed stroke's dashes over
+// painted cells are passed over without being looked at, so its cost too
+// follows the cells, not the length of its path. Nothing when `stop` gave up.
 std::optional<Reduced> reduce(const QList<QPointF>& points, const QTransform& toDevice, const QRectF& visible,
                               const Pen& pen, const CanvasDrawing::Stop& stop = {});
 
