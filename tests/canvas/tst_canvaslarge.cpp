@@ -4,6 +4,8 @@
 #include "canvas/CanvasStyle.h"
 #include "canvas/CanvasTextLayout.h"
 
+#include "support/InkCompare.h"
+
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -194,28 +196,11 @@ void TestCanvasLarge::reducedStrokeKeepsItsPixels()
     }
     // Every pixel one of them paints lies within a pixel of one the other
     // paints, and most are the same.
-    const auto inked = [](const QImage& image, int x, int y) {
-        return x >= 0 && y >= 0 && x < 200 && y < 200 && qGray(image.pixel(x, y)) < 128;
-    };
-    const auto near = [&](const QImage& image, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (inked(image, x + dx, y + dy))
-                    return true;
-        return false;
-    };
-    int painted = 0, differing = 0, astray = 0;
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 200; ++x) {
-            const bool a = inked(whole, x, y), b = inked(kept, x, y);
-            painted += a;
-            differing += a != b;
-            astray += (a && !near(kept, x, y)) || (b && !near(whole, x, y));
-        }
-    }
-    QVERIFY(painted > 50);
-    QCOMPARE(astray, 0);
-    QVERIFY2(differing <= painted / 10, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(painted)));
+    const InkCompare ink(whole, kept);
+    QVERIFY(ink.painted > 50);
+    QCOMPARE(ink.astray, 0);
+    QVERIFY2(ink.differing <= ink.painted / 10,
+             qPrintable(QStringLiteral("%1 of %2").arg(ink.differing).arg(ink.painted)));
 }
 
 void TestCanvasLarge::textIsLaidOutAsFarAsItCanBeSeen()

@@ -1,6 +1,8 @@
 #include "canvas/CanvasExport.h"
 #include "canvas/CanvasStrokes.h"
 
+#include "support/InkCompare.h"
+
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
@@ -178,28 +180,11 @@ void TestCanvasStrokes::keptPartsPaintLikeTheWhole()
         p.setPen(pen);
         p.drawPolyline(QPolygonF(points));
     }
-    const auto inked = [](const QImage& image, int x, int y) {
-        return x >= 0 && y >= 0 && x < 200 && y < 200 && qGray(image.pixel(x, y)) < 128;
-    };
-    const auto near = [&](const QImage& image, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (inked(image, x + dx, y + dy))
-                    return true;
-        return false;
-    };
-    int painted = 0, differing = 0, astray = 0;
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 200; ++x) {
-            const bool a = inked(whole, x, y), b = inked(kept, x, y);
-            painted += a;
-            differing += a != b;
-            astray += (a && !near(kept, x, y)) || (b && !near(whole, x, y));
-        }
-    }
-    QVERIFY(painted > 200);
-    QCOMPARE(astray, 0);
-    QVERIFY2(differing <= painted / 20, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(painted)));
+    const InkCompare ink(whole, kept);
+    QVERIFY(ink.painted > 200);
+    QCOMPARE(ink.astray, 0);
+    QVERIFY2(ink.differing <= ink.painted / 20,
+             qPrintable(QStringLiteral("%1 of %2").arg(ink.differing).arg(ink.painted)));
 }
 
 void TestCanvasStrokes::paintedOverLeavesNoSpecks_data()
