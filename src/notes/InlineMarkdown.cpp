@@ -1,6 +1,7 @@
 #include "notes/InlineMarkdown.h"
 
 #include <QHash>
+#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -279,6 +280,25 @@ void appendStretch(QList<InlineRun>& runs, QStringView stretch, bool underline)
 namespace {
 
 enum LookFlag : quint8 { kBold = 1, kItalic = 2, kStrike = 4, kCode = 8, kUnderline = 16 };
+constexpr int kLinkShift = 5;
+
+// What Qt's reader is given for a stretch, as UTF-8: made straight from the
+// stretch when nothing in it needs rewriting, so a paragraph of tens of
+// megabytes is not copied three times over on the way.
+QByteArray readerBytes(QStringView stretch)
+{
+    if (stretch.contains(u'\r') || stretch.contains(u"!["))
+        return readerInput(stretch.toString()).toUtf8();
+    static constexpr char kGuardBytes[] = "\xC2\xA0";
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    // Room for the worst case; pages never written to are never resident.
+    QByteArray bytes(toUtf8.requiredSpace(stretch.size()) + 4, Qt::Uninitialized);
+    char* out = std::copy_n(kGuardBytes, 2, bytes.data());
+    out = toUtf8.appendToBuffer(out, stretch);
+    out = std::copy_n(kGuardBytes, 2, out);
+    bytes.truncate(out - bytes.constData());
+    return bytes;
+}
 
 } // namespace
 
@@ -294,6 +314,7 @@ struct FormattedReader {
         int link = -1;
     };
     std::vector<Span> spans;
+    QHash<QString, int> linkIndex;
     int pictures = 0;
     // The guard each stretch starts and ends with: not shown.
     bool guardPending = true;
@@ -329,22 +350,23 @@ struct FormattedReader {
     // The look of what is appended next starts here, unless it goes on.
     void markLook()
     {
-        Span look = spans.empty() ? Span() : spans.back();
-        look.flags |= underline;
+        const Span span = spans.empty() ? Span() : spans.back();
+        const quint32 look = quint32(span.flags | underline) | quint32(span.link + 1) << kLinkShift;
+        const auto at = quint32(out.m_text.size());
         auto& looks = out.m_looks;
-        if (!looks.empty() && looks.back().flags == look.flags && looks.back().link == look.link)
+        if (!looks.empty() && looks.back().look == look)
             return;
-        if (!looks.empty() && looks.back().at == out.m_text.size())
-            looks.back() = {out.m_text.size(), look.flags, look.link};
+        if (!looks.empty() && looks.back().at == at)
+            looks.back() = {at, look};
         else
-            looks.push_back({out.m_text.size(), look.flags, look.link});
+            looks.push_back({at, look});
     }
 
     void read(QStringView stretch)
     {
         if (stretch.count(u'\r') == stretch.size())
             return;
-        const QByteArray bytes = readerInput(stretch.toString()).toUtf8();
+        const QByteArray bytes = readerBytes(stretch);
         const qsizetype start = out.m_text.size();
         guardPending = true;
         MD_PARSER parser {};
@@ -361,8 +383,14 @@ struct FormattedReader {
             case MD_SPAN_CODE: span.flags |= kCode; break;
             case MD_SPAN_A: {
                 const MD_ATTRIBUTE& href = static_cast<MD_SPAN_A_DETAIL*>(detail)->href;
-                reader.out.m_links.append(QString::fromUtf8(href.text, href.size));
-                span.link = int(reader.out.m_links.size()) - 1;
+                QStringList& links = reader.out.m_links;
+                const QString address = QString::fromUtf8(href.text, href.size);
+                auto it = reader.linkIndex.constFind(address);
+                if (it == reader.linkIndex.cend()) {
+                    it = reader.linkIndex.insert(address, int(links.size()));
+                    links.append(address);
+                }
+                span.link = *it;
                 break;
             }
             case MD_SPAN_IMG: ++reader.pictures; break;
@@ -398,7 +426,7 @@ struct FormattedReader {
         // The closing guard.
         if (out.m_text.size() > start && out.m_text.back() == kGuard)
             out.m_text.chop(1);
-        while (!out.m_looks.empty() && out.m_looks.back().at >= out.m_text.size())
+        while (!out.m_looks.empty() && out.m_looks.back().at >= quint32(out.m_text.size()))
             out.m_looks.pop_back();
     }
 
@@ -420,7 +448,11 @@ struct FormattedReader {
 FormattedText::FormattedText(const QString& source)
 {
     QString text = source;
-    text.replace(QStringLiteral("</u>"), QStringLiteral("<u>"));
+    if (text.contains(QStringLiteral("</u>")))
+        text.replace(QStringLiteral("</u>"), QStringLiteral("<u>"));
+    // The shown text is never longer than the source; the room it leaves
+    // unused is never written to, so never resident, and no squeeze copies
+    // the whole text once more.
     m_text.reserve(text.size());
     FormattedReader reader {*this};
     qsizetype start = 0;
@@ -432,7 +464,7 @@ FormattedText::FormattedText(const QString& source)
         start = tag + 3;
         reader.underline ^= kUnderline;
     }
-    m_text.squeeze();
+    m_looks.shrink_to_fit();
 }
 
 QList<InlineRun> FormattedText::runs(qsizetype from, qsizetype to) const
@@ -440,21 +472,23 @@ QList<InlineRun> FormattedText::runs(qsizetype from, qsizetype to) const
     QList<InlineRun> runs;
     from = std::clamp<qsizetype>(from, 0, m_text.size());
     to = std::clamp<qsizetype>(to, from, m_text.size());
-    auto look =
-        std::upper_bound(m_looks.cbegin(), m_looks.cend(), from, [](qsizetype at, const Look& l) { return at < l.at; });
+    auto look = std::upper_bound(m_looks.cbegin(), m_looks.cend(), from,
+                                 [](qsizetype at, const Look& l) { return at < qsizetype(l.at); });
     if (look != m_looks.cbegin())
         --look;
     for (qsizetype at = from; at < to; ++look) {
-        const qsizetype end = std::min(to, look + 1 == m_looks.cend() ? m_text.size() : (look + 1)->at);
+        const qsizetype end = std::min(to, look + 1 == m_looks.cend() ? m_text.size() : qsizetype((look + 1)->at));
+        const quint32 flags = look->look;
+        const qsizetype link = qsizetype(look->look >> kLinkShift) - 1;
         InlineRun run;
         run.text = m_text.sliced(at, end - at);
-        run.bold = look->flags & kBold;
-        run.italic = look->flags & kItalic;
-        run.strike = look->flags & kStrike;
-        run.code = look->flags & kCode;
-        run.underline = look->flags & kUnderline;
-        if (look->link >= 0)
-            run.link = m_links.at(look->link);
+        run.bold = flags & kBold;
+        run.italic = flags & kItalic;
+        run.strike = flags & kStrike;
+        run.code = flags & kCode;
+        run.underline = flags & kUnderline;
+        if (link >= 0)
+            run.link = m_links.at(link);
         runs.append(std::move(run));
         at = end;
     }

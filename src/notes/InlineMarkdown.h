@@ -46,16 +46,18 @@ public:
     QList<InlineRun> runs(qsizetype from, qsizetype to) const;
 
 private:
+    // Eight bytes a look: its start (a note holds far fewer than 2^32
+    // units), its flags in the low bits and its link's index plus one above.
     struct Look {
-        qsizetype at = 0;
-        quint8 flags = 0;
-        int link = -1;
+        quint32 at = 0;
+        quint32 look = 0;
     };
     friend struct FormattedReader;
     QString m_text;
     // Where each look starts, ascending; kept small, as a long text may
     // change looks every few words.
     std::vector<Look> m_looks;
+    // Each address once, however often it is linked.
     QStringList m_links;
 };
 

@@ -92,9 +92,11 @@ MarkdownBlock MarkdownBlock::divider()
     return b;
 }
 
-MarkdownBlock MarkdownBlock::gap()
+MarkdownBlock MarkdownBlock::gap(int lines)
 {
-    return MarkdownBlock();
+    MarkdownBlock b;
+    b.level = lines;
+    return b;
 }
 
 QUrl pictureAddress(QStringView address)
@@ -242,6 +244,10 @@ public:
             return;
         }
         flushTable();
+        if (t.isEmpty() && !m_blocks.isEmpty() && m_blocks.last().kind == MarkdownBlock::Kind::gap) {
+            ++m_blocks.last().level;
+            return;
+        }
         m_blocks.append(lineBlock(t, index));
     }
 

@@ -72,6 +72,9 @@ void TestMarkdownBlock::lines_data_for(Group group)
         QTest::newRow("upper-case X is done") << QStringLiteral("- [X] milk") << Blocks{B::check(true, "milk", 0)};
         QTest::newRow("asterisk check with its line index")
             << QStringLiteral("a\n\n* [ ] eggs") << Blocks{B::paragraph("a"), B::gap(), B::check(false, "eggs", 2)};
+        QTest::newRow("a run of empty lines is one gap, lines still counted")
+            << QStringLiteral("a\n\n \t\n\n- [ ] b\n\n|c|\n\n\n")
+            << Blocks{B::paragraph("a"), B::gap(3), B::check(false, "b", 4), B::gap(), B::table({{"c"}}), B::gap(3)};
         QTest::newRow("asterisk done item") << QStringLiteral("* [x] tea") << Blocks{B::check(true, "tea", 0)};
         QTest::newRow("four number signs are a paragraph")
             << QStringLiteral("#### Title") << Blocks{B::paragraph("#### Title")};

@@ -2,7 +2,7 @@
 
 #include "notes/view/SelectableText.h"
 
-#include <QElapsedTimer>
+#include <chrono>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -14,8 +14,15 @@ namespace {
 constexpr int kAtOnce = 4;
 // Widths whose chains are kept, for a panel resized back and forth.
 constexpr std::size_t kKeptWidths = 4;
-// How often the thread hands on what it found.
-constexpr int kBatchMs = 60;
+// How often the thread hands on what it found: never sooner than this after
+// the last batch was taken.
+constexpr qint64 kBatchMs = 60;
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -236,26 +243,31 @@ void ParagraphSeams::startWorker()
     const qsizetype start = chain->cuts.last();
     // The thread reads only the shared text and fonts of its own; what it
     // finds comes back as events.
+    m_takenAt = nowMs();
     m_worker = std::thread([this, width, start, fonts = m_makeFonts()] {
         const qsizetype size = m_text->text().size();
         qsizetype from = start;
         qsizetype batchFrom = start;
         QList<qsizetype> found;
-        QElapsedTimer batch;
-        batch.start();
         while (!m_stop) {
             const qsizetype cut = nextCut(from, width, fonts);
             const bool complete = cut >= size;
             if (!complete)
                 found.append(cut);
-            if (complete || batch.elapsed() >= kBatchMs) {
+            const qsizetype taken = m_takenAt;
+            if (complete || (taken >= 0 && nowMs() - taken >= kBatchMs)) {
+                // (The last batch goes at once; queued calls keep their order.)
+                m_takenAt = -1;
                 QMetaObject::invokeMethod(
-                    this, [this, width, batchFrom, found, complete] { merge(width, batchFrom, found, complete); },
+                    this,
+                    [this, width, batchFrom, found, complete] {
+                        merge(width, batchFrom, found, complete);
+                        m_takenAt = nowMs();
+                    },
                     Qt::QueuedConnection);
                 if (!found.isEmpty())
                     batchFrom = found.last();
                 found.clear();
-                batch.restart();
             }
             if (complete)
                 break;

@@ -82,4 +82,8 @@ private:
     std::vector<std::pair<int, Chain>> m_chains;
     std::thread m_worker;
     std::atomic<bool> m_stop {false};
+    // When this thread last took a batch (steady clock, in ms), or -1 while
+    // one is on its way: the next waits a while after it, so however long
+    // placing a batch takes, the event loop turns between batches.
+    std::atomic<qint64> m_takenAt {0};
 };

@@ -84,6 +84,7 @@ class TestMarkdownPreview : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void everyKindHasItsRow();
+    void aRunOfEmptyLinesIsOneRow();
     void newNoteShowsANumberSign();
     void rowsAreBuiltLazily();
     void longCodeBlockComesInPieces();
@@ -114,6 +115,20 @@ private Q_SLOTS:
     void oneLongSpanShowsNoMarks();
     void tableCellSlicesShowNoMarks();
 };
+
+void TestMarkdownPreview::aRunOfEmptyLinesIsOneRow()
+{
+    // Three empty lines: one row as tall as three, the item after them still
+    // ticking its own line.
+    PreviewFixture f(QStringLiteral("a\n\n\n\n- [ ] b"));
+    QCOMPARE(f.preview->blocks().size(), 3);
+    auto* gap = f.row<RuleRow>(1);
+    QVERIFY(gap && !gap->isDivider());
+    QCOMPARE(gap->height(), RuleRow::gapHeight(3));
+    QCOMPARE(f.preview->rowFor(2)->y(), gap->geometry().bottom() + 1 + 3);
+    f.row<CheckRow>(2)->activate();
+    QCOMPARE(f.store.text(), QStringLiteral("a\n\n\n\n- [x] b"));
+}
 
 void TestMarkdownPreview::everyKindHasItsRow()
 {
