@@ -267,8 +267,9 @@ double peakMegabytes()
 // `megabytes` MB (64: the largest note the store takes).
 QString shapeText(int index, int megabytes)
 {
+    // Made in the measuring process, so no other note's text counts.
     if (megabytes <= 2)
-        return shape(index).second;
+        return NoteShapes::shapes().at(index).make(1);
     const qsizetype units = std::min<qsizetype>(qsizetype(megabytes) * 1024 * 1024, NotesStore::kMaxNoteBytes);
     return NoteShapes::atSize(NoteShapes::shapes().at(index), units);
 }
@@ -360,7 +361,7 @@ void peakInChild(benchmark::State& state, Measure measure)
         state.counters["longestTurnMs"] = figures[3];
     }
     const int megabytes = int(state.range(1));
-    state.SetLabel(shape(int(state.range(0))).first.toStdString()
+    state.SetLabel(NoteShapes::shapes().at(int(state.range(0))).name.toStdString()
                    + (megabytes > 2 ? " grown to " + std::to_string(megabytes) + " MB" : std::string()));
 }
 

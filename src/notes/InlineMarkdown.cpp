@@ -445,25 +445,47 @@ struct FormattedReader {
     }
 };
 
+namespace {
+
+// "<u>" and "</u>" both switch underlining: `read` is given each stretch
+// between them, with whether it is underlined. One pass over the text
+// (replacing one tag by the other first moved the whole rest of the text for
+// every thousand tags: half a minute for a long paragraph dense with them).
+template <typename Read>
+void readUnderlineStretches(QStringView text, Read read)
+{
+    bool underline = false;
+    qsizetype start = 0;
+    for (qsizetype at = text.indexOf(u'<');; at = text.indexOf(u'<', at + 1)) {
+        qsizetype tag = 0;
+        if (at >= 0) {
+            const QStringView rest = text.sliced(at + 1);
+            tag = rest.startsWith(u"u>") ? 3 : rest.startsWith(u"/u>") ? 4 : 0;
+            if (tag == 0)
+                continue;
+        }
+        read(text.sliced(start, (at < 0 ? text.size() : at) - start), underline);
+        if (at < 0)
+            return;
+        start = at + tag;
+        underline = !underline;
+        at = start - 1;
+    }
+}
+
+} // namespace
+
 FormattedText::FormattedText(const QString& source)
 {
-    QString text = source;
-    if (text.contains(QStringLiteral("</u>")))
-        text.replace(QStringLiteral("</u>"), QStringLiteral("<u>"));
     // The shown text is never longer than the source; the room it leaves
     // unused is never written to, so never resident, and no squeeze copies
     // the whole text once more.
-    m_text.reserve(text.size());
+    m_text.reserve(source.size());
     FormattedReader reader {*this};
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype tag = text.indexOf(QStringLiteral("<u>"), start);
-        reader.read(QStringView(text).sliced(start, (tag < 0 ? text.size() : tag) - start));
-        if (tag < 0)
-            break;
-        start = tag + 3;
-        reader.underline ^= kUnderline;
-    }
+    readUnderlineStretches(source, [&reader](QStringView stretch, bool underline) {
+        reader.underline = underline ? kUnderline : 0;
+        reader.read(stretch);
+    });
     m_looks.shrink_to_fit();
 }
 
@@ -497,19 +519,9 @@ QList<InlineRun> FormattedText::runs(qsizetype from, qsizetype to) const
 
 QList<InlineRun> renderInlineMarkdown(const QString& source)
 {
-    QString text = source;
-    text.replace(QStringLiteral("</u>"), QStringLiteral("<u>"));
     QList<InlineRun> runs;
-    qsizetype start = 0;
-    bool underline = false;
-    for (;;) {
-        const qsizetype tag = text.indexOf(QStringLiteral("<u>"), start);
-        appendStretch(runs, QStringView(text).sliced(start, (tag < 0 ? text.size() : tag) - start), underline);
-        if (tag < 0)
-            break;
-        start = tag + 3;
-        underline = !underline;
-    }
+    readUnderlineStretches(source,
+                           [&runs](QStringView stretch, bool underline) { appendStretch(runs, stretch, underline); });
     return runs;
 }
 
