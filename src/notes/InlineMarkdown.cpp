@@ -475,8 +475,30 @@ void readUnderlineStretches(QStringView text, Read read)
 
 } // namespace
 
+namespace {
+
+// Whether the reader shows the text exactly as written, one plain run: no
+// character that could open a span, an entity, an escape or a tag, and none
+// it rewrites. Then the shown text is the source itself, shared, not a copy.
+bool readsAsWritten(QStringView text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || u == 0x7F || u == 0xA0 || u == u'\\' || u == u'`' || u == u'*' || u == u'_' || u == u'~'
+            || u == u'[' || u == u']' || u == u'<' || u == u'>' || u == u'&' || u == u'!';
+    });
+}
+
+} // namespace
+
 FormattedText::FormattedText(const QString& source)
 {
+    if (readsAsWritten(source)) {
+        m_text = source;
+        if (!m_text.isEmpty())
+            m_looks.push_back({});
+        return;
+    }
     // The shown text is never longer than the source; the room it leaves
     // unused is never written to, so never resident, and no squeeze copies
     // the whole text once more.

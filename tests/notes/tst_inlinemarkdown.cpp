@@ -91,6 +91,9 @@ void TestInlineMarkdown::render_data()
         << QStringLiteral("a<<u>b<</u>c") << Runs{plain("a<"), styled("b<", "u"), plain("c")};
     QTest::newRow("tag-like text that is no tag")
         << QStringLiteral("<u <b> </ u> <u") << Runs{plain("<u <b> </ u> <u")};
+    QTest::newRow("plain prose with punctuation") << QStringLiteral("Plain words: 1.5 (so), \"quoted\"; é #1 - done.")
+                                                  << Runs{plain("Plain words: 1.5 (so), \"quoted\"; é #1 - done.")};
+    QTest::newRow("tab and no-break space") << QStringLiteral("a\tb\u00A0c") << Runs{plain("a\tb\u00A0c")};
     QTest::newRow("empty underlined stretch") << QStringLiteral("a<u></u>b") << Runs{plain("ab")};
     QTest::newRow("span across a tag is not recognised")
         << QStringLiteral("**a<u>b**") << Runs{plain("**a"), styled("b**", "u")};
