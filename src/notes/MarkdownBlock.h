@@ -41,8 +41,13 @@ struct MarkdownBlock {
     // return directly before a line feed belongs to the line break, so a note
     // written on Windows shows the same blocks as one with plain line feeds.
     static QList<MarkdownBlock> parse(QStringView text);
+    // The same; a block whose text is all of the note's shares it.
+    static QList<MarkdownBlock> parse(const QString& text);
 
     friend bool operator==(const MarkdownBlock&, const MarkdownBlock&) = default;
+
+private:
+    static QList<MarkdownBlock> parse(QStringView text, const QString* whole);
 };
 // Every member moves by memory copy, so a long list of blocks grows cheaply.
 Q_DECLARE_TYPEINFO(MarkdownBlock, Q_RELOCATABLE_TYPE);

@@ -181,7 +181,14 @@ void TestMarkdownBlock::lines()
 {
     QFETCH(QString, text);
     QFETCH(Blocks, blocks);
-    QCOMPARE(MarkdownBlock::parse(text), blocks);
+    const Blocks parsed = MarkdownBlock::parse(text);
+    QCOMPARE(parsed, blocks);
+    QCOMPARE(MarkdownBlock::parse(QStringView(text)), blocks);
+    // A note of one paragraph line holds its text once.
+    if (parsed.size() == 1 && parsed[0].kind == MarkdownBlock::Kind::paragraph && parsed[0].text == text) {
+        const QString note(text.constData(), text.size());
+        QVERIFY(MarkdownBlock::parse(note)[0].text.isSharedWith(note));
+    }
 }
 
 void TestMarkdownBlock::toggle_data()
