@@ -312,6 +312,12 @@ void walk(View& view, const QElapsedTimer* opened = nullptr, double* openMs = nu
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QApplication::sendEvent(&view, &end);
     view.render(&canvas);
+    // A long paragraph is read and cut in the background: its peak counts.
+    if constexpr (std::is_same_v<View, MarkdownPreview>) {
+        QElapsedTimer settling;
+        settling.start();
+        longest = turnsWhile([&] { return !view.seamsSettled() && settling.elapsed() < 90'000; }, longest);
+    }
     if (longestMs)
         *longestMs = longest;
 }

@@ -308,6 +308,7 @@ QByteArray readerBytes(QStringView stretch)
 // written).
 struct FormattedReader {
     FormattedText& out;
+    const std::atomic<bool>* stop = nullptr;
     quint8 underline = 0;
     struct Span {
         quint8 flags = 0;
@@ -409,6 +410,8 @@ struct FormattedReader {
         };
         parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
             auto& reader = *static_cast<FormattedReader*>(data);
+            if (reader.stop && *reader.stop)
+                return 1;
             if (reader.pictures > 0)
                 return 0;
             switch (type) {
@@ -491,20 +494,29 @@ bool readsAsWritten(QStringView text)
 
 } // namespace
 
-FormattedText::FormattedText(const QString& source)
+FormattedText FormattedText::asWritten(const QString& source)
+{
+    FormattedText text;
+    text.m_text = source;
+    if (!source.isEmpty())
+        text.m_looks.push_back({});
+    return text;
+}
+
+FormattedText::FormattedText(const QString& source, const std::atomic<bool>* stop)
 {
     if (readsAsWritten(source)) {
-        m_text = source;
-        if (!m_text.isEmpty())
-            m_looks.push_back({});
+        *this = asWritten(source);
         return;
     }
     // The shown text is never longer than the source; the room it leaves
     // unused is never written to, so never resident, and no squeeze copies
     // the whole text once more.
     m_text.reserve(source.size());
-    FormattedReader reader {*this};
-    readUnderlineStretches(source, [&reader](QStringView stretch, bool underline) {
+    FormattedReader reader {*this, stop};
+    readUnderlineStretches(source, [&reader, stop](QStringView stretch, bool underline) {
+        if (stop && *stop)
+            return;
         reader.underline = underline ? kUnderline : 0;
         reader.read(stretch);
     });

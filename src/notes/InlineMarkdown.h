@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <vector>
 
 // The inline text of a formatted-view row: "<u>" and "</u>" both switch
@@ -39,7 +40,11 @@ class FormattedText
 {
 public:
     FormattedText() = default;
-    explicit FormattedText(const QString& source);
+    // A reading that `stop` turns true cuts short: it is of no use.
+    explicit FormattedText(const QString& source, const std::atomic<bool>* stop = nullptr);
+    // The source shown as written, one plain run: what a text far too long
+    // to read at once shows until its reading is done.
+    static FormattedText asWritten(const QString& source);
 
     // The shown text, and the runs of its units [from, to).
     const QString& text() const { return m_text; }

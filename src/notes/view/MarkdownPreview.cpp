@@ -134,7 +134,7 @@ void MarkdownPreview::reparse()
             MarkdownBlock look;
             look.kind = block.kind;
             look.level = block.level;
-            seams = std::make_unique<ParagraphSeams>(std::make_shared<const FormattedText>(block.text), [look] {
+            seams = std::make_unique<ParagraphSeams>(block.text, [look] {
                 return std::pair(TextRow::textFont(look), previewCodeFont());
             });
             connect(seams.get(), &ParagraphSeams::piecesChanged, this,

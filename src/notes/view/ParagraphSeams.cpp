@@ -34,9 +34,51 @@ ParagraphSeams::ParagraphSeams(std::shared_ptr<const FormattedText> text, Fonts 
 {
 }
 
+ParagraphSeams::ParagraphSeams(const QString& source, Fonts fonts, QObject* parent)
+    : ParagraphSeams(source.size() > kReadAtOnceUnits
+                         ? std::make_shared<const FormattedText>(FormattedText::asWritten(source))
+                         : std::make_shared<const FormattedText>(source),
+                     std::move(fonts), parent)
+{
+    if (source.size() <= kReadAtOnceUnits)
+        return;
+    // Reading a paragraph of tens of megabytes takes seconds: the view shows
+    // it as written meanwhile and stays responsive.
+    m_reader = std::thread([this, source] {
+        auto text = std::make_shared<const FormattedText>(source, &m_stopReading);
+        if (m_stopReading)
+            return;
+        QMetaObject::invokeMethod(this, [this, text] { adopt(text); }, Qt::QueuedConnection);
+    });
+}
+
 ParagraphSeams::~ParagraphSeams()
 {
+    stopReader();
     stopWorker();
+}
+
+void ParagraphSeams::stopReader()
+{
+    if (!m_reader.joinable())
+        return;
+    m_stopReading = true;
+    m_reader.join();
+}
+
+void ParagraphSeams::adopt(std::shared_ptr<const FormattedText> text)
+{
+    if (m_reader.joinable())
+        m_reader.join();
+    stopWorker();
+    m_text = std::move(text);
+    // The cuts were those of the text as written: each width's chain starts
+    // again, the current one first.
+    m_chains.clear();
+    const int width = std::exchange(m_width, -1);
+    if (width > 0)
+        setWidth(width);
+    Q_EMIT piecesChanged();
 }
 
 QList<int> ParagraphSeams::lineStarts(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont, int width)
@@ -115,7 +157,7 @@ void ParagraphSeams::setWidth(int width)
 bool ParagraphSeams::isSettled() const
 {
     const Chain* chain = chainFor(m_width);
-    return chain && chain->complete;
+    return isRead() && chain && chain->complete;
 }
 
 QList<PreviewPieces::TextPiece> ParagraphSeams::pieces() const
@@ -237,7 +279,8 @@ void ParagraphSeams::restartWorker()
 void ParagraphSeams::startWorker()
 {
     const Chain* chain = chainFor(m_width);
-    if (!chain || chain->complete)
+    // Cuts of the text as written would be of no use once it is read.
+    if (!chain || chain->complete || !isRead())
         return;
     const int width = m_width;
     const qsizetype start = chain->cuts.last();

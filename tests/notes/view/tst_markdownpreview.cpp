@@ -3,6 +3,7 @@
 #include "PictureServer.h"
 
 #include "notes/view/MarkdownPreview.h"
+#include "notes/view/ParagraphSeams.h"
 #include "notes/view/PreviewRows.h"
 #include "notes/view/RemotePicture.h"
 #include "notes/view/SelectableText.h"
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void oneLongSpanShowsNoMarks_data();
     void oneLongSpanShowsNoMarks();
     void tableCellSlicesShowNoMarks();
+    void aHugeParagraphShowsAtOnceThenFormatted();
 };
 
 void TestMarkdownPreview::aRunOfEmptyLinesIsOneRow()
@@ -792,6 +794,31 @@ void TestMarkdownPreview::tableCellSlicesShowNoMarks()
         shown += part->cellText(0, 0);
     }
     QCOMPARE(shown, plainText(expected));
+}
+
+
+// A paragraph too long to read at once shows as written straight away, the
+// view answering meanwhile, and formatted once its reading is done.
+void TestMarkdownPreview::aHugeParagraphShowsAtOnceThenFormatted()
+{
+    const QString sentence = QStringLiteral("some **bold** words ");
+    const QString paragraph = sentence.repeated(ParagraphSeams::kReadAtOnceUnits / sentence.size() + 1);
+    NotesStateFixture f;
+    f.store.setText(paragraph + QStringLiteral("\nnext"));
+    MarkdownPreview preview(f.state);
+    preview.resize(300, 400);
+    preview.show();
+    // Shown before the event loop turned once.
+    const auto firstRow = [&preview] { return qobject_cast<TextRow*>(preview.rowFor(0)); };
+    QVERIFY(firstRow());
+    QVERIFY(firstRow()->text()->text().startsWith(QStringLiteral("some **bold** words")));
+    QVERIFY(!preview.seamsSettled());
+    QTRY_VERIFY_WITH_TIMEOUT(firstRow() && firstRow()->text()->text().startsWith(u"some bold words"), 20'000);
+    auto fragment = firstRow()->text()->document().begin().begin();
+    QVERIFY(!(++fragment).atEnd());
+    QCOMPARE(fragment.fragment().text(), QStringLiteral("bold"));
+    QVERIFY(fragment.fragment().charFormat().fontWeight() > QFont::Normal);
+    QCOMPARE(preview.blocks().size(), 2);
 }
 
 QTEST_MAIN(TestMarkdownPreview)
