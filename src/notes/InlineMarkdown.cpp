@@ -488,7 +488,7 @@ bool readsAsWritten(QStringView text)
     return std::none_of(text.begin(), text.end(), [](QChar c) {
         const char16_t u = c.unicode();
         return u < 0x20 || u == 0x7F || u == 0xA0 || u == u'\\' || u == u'`' || u == u'*' || u == u'_' || u == u'~'
-            || u == u'[' || u == u']' || u == u'<' || u == u'>' || u == u'&' || u == u'!';
+               || u == u'[' || u == u']' || u == u'<' || u == u'>' || u == u'&' || u == u'!';
     });
 }
 

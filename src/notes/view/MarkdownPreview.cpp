@@ -134,9 +134,8 @@ void MarkdownPreview::reparse()
             MarkdownBlock look;
             look.kind = block.kind;
             look.level = block.level;
-            seams = std::make_unique<ParagraphSeams>(block.text, [look] {
-                return std::pair(TextRow::textFont(look), previewCodeFont());
-            });
+            seams = std::make_unique<ParagraphSeams>(
+                block.text, [look] { return std::pair(TextRow::textFont(look), previewCodeFont()); });
             connect(seams.get(), &ParagraphSeams::piecesChanged, this,
                     [this, changed = seams.get()] { seamsChanged(changed); });
         }
@@ -186,8 +185,8 @@ void MarkdownPreview::reparse()
     for (std::size_t i = 0; i < old.size() && i < m_pieces.size(); ++i) {
         Piece& now = m_pieces[i];
         Piece& was = old[i];
-        if (was.block < previous.size() && now.block == was.block && now.text == was.text
-            && now.table == was.table && previous[was.block] == m_blocks[now.block]) {
+        if (was.block < previous.size() && now.block == was.block && now.text == was.text && now.table == was.table
+            && previous[was.block] == m_blocks[now.block]) {
             now.row = was.row;
             now.height = was.height;
             now.measured = was.measured;

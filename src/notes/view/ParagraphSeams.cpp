@@ -2,10 +2,11 @@
 
 #include "notes/view/SelectableText.h"
 
-#include <chrono>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <chrono>
 
 namespace {
 
@@ -48,7 +49,8 @@ ParagraphSeams::ParagraphSeams(const QString& source, Fonts fonts, QObject* pare
         auto text = std::make_shared<const FormattedText>(source, &m_stopReading);
         if (m_stopReading)
             return;
-        QMetaObject::invokeMethod(this, [this, text] { adopt(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { adopt(text); }, Qt::QueuedConnection);
     });
 }
 

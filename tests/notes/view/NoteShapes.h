@@ -49,15 +49,18 @@ inline QList<Shape> shapes()
              return repeated(QStringLiteral("lorem ipsum dolor sit amet **bold** consectetur "), n(2'000'000));
          })},
         {QStringLiteral("a 2 MB check item"), sized([](const Scale& n) -> QString {
-             return QStringLiteral("- [ ] ") + repeated(QStringLiteral("see [a](https://a.example) <u>u</u> "), n(2'000'000));
+             return QStringLiteral("- [ ] ")
+                    + repeated(QStringLiteral("see [a](https://a.example) <u>u</u> "), n(2'000'000));
          })},
-        {QStringLiteral("a table of 70,000 rows"), sized([](const Scale& n) -> QString { return table(int(n(70'000))); })},
+        {QStringLiteral("a table of 70,000 rows"),
+         sized([](const Scale& n) -> QString { return table(int(n(70'000))); })},
         {QStringLiteral("a table with one 2 MB cell"), sized([](const Scale& n) -> QString {
              return QStringLiteral("| a | b |\n|---|---|\n| ") + repeated(QStringLiteral("word **b** "), n(2'000'000))
-                 + QStringLiteral(" | c |\n| d | e |\n");
+                    + QStringLiteral(" | c |\n| d | e |\n");
          })},
-        {QStringLiteral("a 2 MB table row of cells"),
-         sized([](const Scale& n) -> QString { return QStringLiteral("|") + repeated(QStringLiteral(" c |"), n(2'000'000)); })},
+        {QStringLiteral("a 2 MB table row of cells"), sized([](const Scale& n) -> QString {
+             return QStringLiteral("|") + repeated(QStringLiteral(" c |"), n(2'000'000));
+         })},
         {QStringLiteral("a 2 MB code line"), sized([](const Scale& n) -> QString {
              return QStringLiteral("```\n") + QString(n(2'000'000), u'c') + QStringLiteral("\n```\n");
          })},
@@ -83,7 +86,8 @@ inline QList<Shape> shapes()
              return repeated(QStringLiteral("- [ ] a **b** [c](https://c.example)\n"), n(5'000'000));
          })},
         // The most lines a note of the import's size can hold.
-        {QStringLiteral("2 MB of empty lines"), sized([](const Scale& n) -> QString { return QString(n(2'000'000), u'\n'); })},
+        {QStringLiteral("2 MB of empty lines"),
+         sized([](const Scale& n) -> QString { return QString(n(2'000'000), u'\n'); })},
         {QStringLiteral("2 MB of plain short lines"),
          sized([](const Scale& n) -> QString { return repeated(QStringLiteral("a line\n"), n(2'000'000)); })},
         {QStringLiteral("a million one-cell table rows"), sized([](const Scale& n) -> QString {

@@ -796,7 +796,6 @@ void TestMarkdownPreview::tableCellSlicesShowNoMarks()
     QCOMPARE(shown, plainText(expected));
 }
 
-
 // A paragraph too long to read at once shows as written straight away, the
 // view answering meanwhile, and formatted once its reading is done.
 void TestMarkdownPreview::aHugeParagraphShowsAtOnceThenFormatted()
