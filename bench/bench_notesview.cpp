@@ -17,10 +17,13 @@
 //    2 MB of empty lines included; and the same when another program writes
 //    the note's text into the editor open on a short note
 //    (BM_ShapeOutsidePeak). Each shape is measured as named and grown to
-//    the largest note the store takes, 64 MB: there too under about 500 MB
-//    in either view, the note's own text included, and openMs (making and
-//    painting the view) and longestTurnMs (the main thread's longest turn
-//    while the note loads and is walked) say how long the app stays deaf.
+//    the largest note the store takes, 64 MB (second argument): there too
+//    the aim is under about 500 MB in either view, the note's own text
+//    included (not yet met by shapes of millions of lines, rows or cells:
+//    the formatted view holds a block and a piece for each); openMs (making
+//    and painting the view) and longestTurnMs (the main thread's longest
+//    turn while the note loads, is walked and its long paragraphs are read
+//    and cut) say how long the app stays deaf.
 
 #include "notes/MarkdownBlock.h"
 #include "notes/NotesStore.h"
