@@ -16,7 +16,14 @@
 //    process before the view): a few hundred MB at most for every shape,
 //    2 MB of empty lines included; and the same when another program writes
 //    the note's text into the editor open on a short note
-//    (BM_ShapeOutsidePeak).
+//    (BM_ShapeOutsidePeak). Each shape is measured as named and grown to
+//    the largest note the store takes, 64 MB (second argument): there too
+//    the aim is under about 500 MB in either view, the note's own text
+//    included (not yet met by shapes of millions of lines, rows or cells:
+//    the formatted view holds a block and a piece for each); openMs (making
+//    and painting the view) and longestTurnMs (the main thread's longest
+//    turn while the note loads, is walked and its long paragraphs are read
+//    and cut) say how long the app stays deaf.
 
 #include "notes/MarkdownBlock.h"
 #include "notes/NotesStore.h"
@@ -40,6 +47,7 @@
 #include <memory>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,35 +266,75 @@ double peakMegabytes()
     return 0;
 }
 
+// The note of a peak measure: the shape as named (size 2), or grown to
+// `megabytes` MB (64: the largest note the store takes).
+QString shapeText(int index, int megabytes)
+{
+    // Made in the measuring process, so no other note's text counts.
+    if (megabytes <= 2)
+        return NoteShapes::shapes().at(index).make(1);
+    const qsizetype units = std::min<qsizetype>(qsizetype(megabytes) * 1024 * 1024, NotesStore::kMaxNoteBytes);
+    return NoteShapes::atSize(NoteShapes::shapes().at(index), units);
+}
+
+// The main thread's longest turn of the event loop while `busy` holds, in ms.
+template <typename Busy>
+double turnsWhile(Busy busy, double longest = 0)
+{
+    do {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+    } while (busy());
+    return longest;
+}
+
 // Opens the note in the view and walks it from top to end, painting a page
-// at each step of a tenth of the note.
+// at each step of a tenth of the note. Fills the main thread's time from
+// `opened` (made before the view) to the view painted, and its longest turn of the event loop on the way
+// (the editor's loading, the formatted view's chains coming in).
 template <typename View>
-void walk(View& view)
+void walk(View& view, const QElapsedTimer* opened = nullptr, double* openMs = nullptr, double* longestMs = nullptr)
 {
     QImage canvas(380, 400, QImage::Format_ARGB32_Premultiplied);
     view.resize(380, 400);
     view.show();
-    if constexpr (std::is_same_v<View, NoteEditor>) {
-        while (view.isLoading())
-            QCoreApplication::processEvents();
-    }
+    view.render(&canvas);
+    if (opened && openMs)
+        *openMs = opened->nsecsElapsed() / 1e6;
+    double longest = 0;
+    if constexpr (std::is_same_v<View, NoteEditor>)
+        longest = turnsWhile([&view] { return view.isLoading(); });
     QScrollBar* bar = view.verticalScrollBar();
     for (int step = 0; step <= 10; ++step) {
         bar->setValue(int(qint64(bar->maximum()) * step / 10));
         view.render(&canvas);
+        longest = turnsWhile([] { return false; }, longest);
     }
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QApplication::sendEvent(&view, &end);
     view.render(&canvas);
+    // A long paragraph is read and cut in the background: its peak counts.
+    if constexpr (std::is_same_v<View, MarkdownPreview>) {
+        QElapsedTimer settling;
+        settling.start();
+        longest = turnsWhile([&] { return !view.seamsSettled() && settling.elapsed() < 90'000; }, longest);
+    }
+    if (longestMs)
+        *longestMs = longest;
 }
 
 // Each measure runs in a child process of its own, so the peak is this
 // note's in this view, not the largest of everything measured before.
-// `measure` fills the resident memory before the view and the peak after,
-// or leaves the peak negative when the view never showed the note.
+// `measure` fills the resident memory before the view, the peak after, the
+// time to open the view and the longest turn of the event loop, or leaves
+// the peak negative when the view never showed the note.
 template <typename Measure>
 void peakInChild(benchmark::State& state, Measure measure)
 {
+    constexpr int kFigures = 4;
+    constexpr rlim_t kChildSpace = rlim_t(6) << 30;
     for (auto _ : state) {
         int pipe[2];
         if (::pipe(pipe) != 0) {
@@ -297,13 +345,16 @@ void peakInChild(benchmark::State& state, Measure measure)
         const pid_t child = fork();
         if (child == 0) {
             ::close(pipe[0]);
-            double figures[2] = {};
+            // A view far over its target fails here rather than take the machine.
+            const rlimit space {kChildSpace, kChildSpace};
+            setrlimit(RLIMIT_AS, &space);
+            double figures[kFigures] = {};
             measure(figures);
             const bool written = ::write(pipe[1], figures, sizeof figures) == sizeof figures;
             _exit(written ? 0 : 1);
         }
         ::close(pipe[1]);
-        double figures[2] = {};
+        double figures[kFigures] = {};
         const bool read = child > 0 && ::read(pipe[0], figures, sizeof figures) == sizeof figures;
         ::close(pipe[0]);
         int status = 0;
@@ -315,19 +366,27 @@ void peakInChild(benchmark::State& state, Measure measure)
         }
         state.counters["peakMB"] = figures[1];
         state.counters["viewMB"] = figures[1] - figures[0];
+        state.counters["openMs"] = figures[2];
+        state.counters["longestTurnMs"] = figures[3];
     }
-    state.SetLabel(shape(int(state.range(0))).first.toStdString());
+    const int megabytes = int(state.range(1));
+    state.SetLabel(NoteShapes::shapes().at(int(state.range(0))).name.toStdString()
+                   + (megabytes > 2 ? " grown to " + std::to_string(megabytes) + " MB" : std::string()));
 }
 
 template <typename View>
 void BM_ShapePeak(benchmark::State& state)
 {
-    const QString& text = shape(int(state.range(0))).second;
-    peakInChild(state, [&text](double* figures) {
-        Notes notes(text);
+    const int index = int(state.range(0));
+    const int megabytes = int(state.range(1));
+    peakInChild(state, [index, megabytes](double* figures) {
+        Notes notes(shapeText(index, megabytes));
+        malloc_trim(0);
         figures[0] = residentMegabytes();
+        QElapsedTimer opened;
+        opened.start();
         View view(notes.state);
-        walk(view);
+        walk(view, &opened, &figures[2], &figures[3]);
         figures[1] = peakMegabytes();
     });
 }
@@ -337,8 +396,10 @@ void BM_ShapePeak(benchmark::State& state)
 // and the editor's update, not through opening.
 void BM_ShapeOutsidePeak(benchmark::State& state)
 {
-    const QString& text = shape(int(state.range(0))).second;
-    peakInChild(state, [&text](double* figures) {
+    const int index = int(state.range(0));
+    const int megabytes = int(state.range(1));
+    peakInChild(state, [index, megabytes](double* figures) {
+        const QString text = shapeText(index, megabytes);
         Notes notes(QStringLiteral("A short note\n"));
         NoteEditor view(notes.state);
         view.resize(380, 400);
@@ -350,18 +411,22 @@ void BM_ShapeOutsidePeak(benchmark::State& state)
         file.close();
         QElapsedTimer clock;
         clock.start();
-        while (notes.store.text() != text && clock.elapsed() < 30'000)
+        while (notes.store.text() != text && clock.elapsed() < 60'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::processEvents();
-        walk(view);
+        walk(view, &clock, &figures[2], &figures[3]);
         figures[1] = notes.store.text() == text ? peakMegabytes() : -1;
     });
 }
 
+// Each shape as named (2 to 5 MB), and grown to the largest note the store
+// takes (64 MB): `--benchmark_filter=ShapePeak.*/64` for those alone.
 void peakArgs(benchmark::internal::Benchmark* b)
 {
-    for (int i = 0; i < NoteShapes::all(0.001).size(); ++i)
-        b->Arg(i);
+    for (const int megabytes : {2, 64}) {
+        for (int i = 0; i < NoteShapes::all(0.001).size(); ++i)
+            b->Args({i, megabytes});
+    }
     b->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 BENCHMARK_TEMPLATE(BM_ShapePeak, NoteEditor)->Apply(peakArgs);

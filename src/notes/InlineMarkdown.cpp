@@ -1,6 +1,7 @@
 #include "notes/InlineMarkdown.h"
 
 #include <QHash>
+#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -279,6 +280,25 @@ void appendStretch(QList<InlineRun>& runs, QStringView stretch, bool underline)
 namespace {
 
 enum LookFlag : quint8 { kBold = 1, kItalic = 2, kStrike = 4, kCode = 8, kUnderline = 16 };
+constexpr int kLinkShift = 5;
+
+// What Qt's reader is given for a stretch, as UTF-8: made straight from the
+// stretch when nothing in it needs rewriting, so a paragraph of tens of
+// megabytes is not copied three times over on the way.
+QByteArray readerBytes(QStringView stretch)
+{
+    if (stretch.contains(u'\r') || stretch.contains(u"!["))
+        return readerInput(stretch.toString()).toUtf8();
+    static constexpr char kGuardBytes[] = "\xC2\xA0";
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    // Room for the worst case; pages never written to are never resident.
+    QByteArray bytes(toUtf8.requiredSpace(stretch.size()) + 4, Qt::Uninitialized);
+    char* out = std::copy_n(kGuardBytes, 2, bytes.data());
+    out = toUtf8.appendToBuffer(out, stretch);
+    out = std::copy_n(kGuardBytes, 2, out);
+    bytes.truncate(out - bytes.constData());
+    return bytes;
+}
 
 } // namespace
 
@@ -288,12 +308,14 @@ enum LookFlag : quint8 { kBold = 1, kItalic = 2, kStrike = 4, kCode = 8, kUnderl
 // written).
 struct FormattedReader {
     FormattedText& out;
+    const std::atomic<bool>* stop = nullptr;
     quint8 underline = 0;
     struct Span {
         quint8 flags = 0;
         int link = -1;
     };
     std::vector<Span> spans;
+    QHash<QString, int> linkIndex;
     int pictures = 0;
     // The guard each stretch starts and ends with: not shown.
     bool guardPending = true;
@@ -329,22 +351,23 @@ struct FormattedReader {
     // The look of what is appended next starts here, unless it goes on.
     void markLook()
     {
-        Span look = spans.empty() ? Span() : spans.back();
-        look.flags |= underline;
+        const Span span = spans.empty() ? Span() : spans.back();
+        const quint32 look = quint32(span.flags | underline) | quint32(span.link + 1) << kLinkShift;
+        const auto at = quint32(out.m_text.size());
         auto& looks = out.m_looks;
-        if (!looks.empty() && looks.back().flags == look.flags && looks.back().link == look.link)
+        if (!looks.empty() && looks.back().look == look)
             return;
-        if (!looks.empty() && looks.back().at == out.m_text.size())
-            looks.back() = {out.m_text.size(), look.flags, look.link};
+        if (!looks.empty() && looks.back().at == at)
+            looks.back() = {at, look};
         else
-            looks.push_back({out.m_text.size(), look.flags, look.link});
+            looks.push_back({at, look});
     }
 
     void read(QStringView stretch)
     {
         if (stretch.count(u'\r') == stretch.size())
             return;
-        const QByteArray bytes = readerInput(stretch.toString()).toUtf8();
+        const QByteArray bytes = readerBytes(stretch);
         const qsizetype start = out.m_text.size();
         guardPending = true;
         MD_PARSER parser {};
@@ -361,8 +384,14 @@ struct FormattedReader {
             case MD_SPAN_CODE: span.flags |= kCode; break;
             case MD_SPAN_A: {
                 const MD_ATTRIBUTE& href = static_cast<MD_SPAN_A_DETAIL*>(detail)->href;
-                reader.out.m_links.append(QString::fromUtf8(href.text, href.size));
-                span.link = int(reader.out.m_links.size()) - 1;
+                QStringList& links = reader.out.m_links;
+                const QString address = QString::fromUtf8(href.text, href.size);
+                auto it = reader.linkIndex.constFind(address);
+                if (it == reader.linkIndex.cend()) {
+                    it = reader.linkIndex.insert(address, int(links.size()));
+                    links.append(address);
+                }
+                span.link = *it;
                 break;
             }
             case MD_SPAN_IMG: ++reader.pictures; break;
@@ -381,6 +410,8 @@ struct FormattedReader {
         };
         parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
             auto& reader = *static_cast<FormattedReader*>(data);
+            if (reader.stop && *reader.stop)
+                return 1;
             if (reader.pictures > 0)
                 return 0;
             switch (type) {
@@ -398,7 +429,7 @@ struct FormattedReader {
         // The closing guard.
         if (out.m_text.size() > start && out.m_text.back() == kGuard)
             out.m_text.chop(1);
-        while (!out.m_looks.empty() && out.m_looks.back().at >= out.m_text.size())
+        while (!out.m_looks.empty() && out.m_looks.back().at >= quint32(out.m_text.size()))
             out.m_looks.pop_back();
     }
 
@@ -417,22 +448,79 @@ struct FormattedReader {
     }
 };
 
-FormattedText::FormattedText(const QString& source)
+namespace {
+
+// "<u>" and "</u>" both switch underlining: `read` is given each stretch
+// between them, with whether it is underlined. One pass over the text
+// (replacing one tag by the other first moved the whole rest of the text for
+// every thousand tags: half a minute for a long paragraph dense with them).
+template <typename Read>
+void readUnderlineStretches(QStringView text, Read read)
 {
-    QString text = source;
-    text.replace(QStringLiteral("</u>"), QStringLiteral("<u>"));
-    m_text.reserve(text.size());
-    FormattedReader reader {*this};
+    bool underline = false;
     qsizetype start = 0;
-    for (;;) {
-        const qsizetype tag = text.indexOf(QStringLiteral("<u>"), start);
-        reader.read(QStringView(text).sliced(start, (tag < 0 ? text.size() : tag) - start));
-        if (tag < 0)
-            break;
-        start = tag + 3;
-        reader.underline ^= kUnderline;
+    for (qsizetype at = text.indexOf(u'<');; at = text.indexOf(u'<', at + 1)) {
+        qsizetype tag = 0;
+        if (at >= 0) {
+            const QStringView rest = text.sliced(at + 1);
+            tag = rest.startsWith(u"u>") ? 3 : rest.startsWith(u"/u>") ? 4 : 0;
+            if (tag == 0)
+                continue;
+        }
+        read(text.sliced(start, (at < 0 ? text.size() : at) - start), underline);
+        if (at < 0)
+            return;
+        start = at + tag;
+        underline = !underline;
+        at = start - 1;
     }
-    m_text.squeeze();
+}
+
+} // namespace
+
+namespace {
+
+// Whether the reader shows the text exactly as written, one plain run: no
+// character that could open a span, an entity, an escape or a tag, and none
+// it rewrites. Then the shown text is the source itself, shared, not a copy.
+bool readsAsWritten(QStringView text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || u == 0x7F || u == 0xA0 || u == u'\\' || u == u'`' || u == u'*' || u == u'_' || u == u'~'
+               || u == u'[' || u == u']' || u == u'<' || u == u'>' || u == u'&' || u == u'!';
+    });
+}
+
+} // namespace
+
+FormattedText FormattedText::asWritten(const QString& source)
+{
+    FormattedText text;
+    text.m_text = source;
+    if (!source.isEmpty())
+        text.m_looks.push_back({});
+    return text;
+}
+
+FormattedText::FormattedText(const QString& source, const std::atomic<bool>* stop)
+{
+    if (readsAsWritten(source)) {
+        *this = asWritten(source);
+        return;
+    }
+    // The shown text is never longer than the source; the room it leaves
+    // unused is never written to, so never resident, and no squeeze copies
+    // the whole text once more.
+    m_text.reserve(source.size());
+    FormattedReader reader {*this, stop};
+    readUnderlineStretches(source, [&reader, stop](QStringView stretch, bool underline) {
+        if (stop && *stop)
+            return;
+        reader.underline = underline ? kUnderline : 0;
+        reader.read(stretch);
+    });
+    m_looks.shrink_to_fit();
 }
 
 QList<InlineRun> FormattedText::runs(qsizetype from, qsizetype to) const
@@ -440,21 +528,23 @@ QList<InlineRun> FormattedText::runs(qsizetype from, qsizetype to) const
     QList<InlineRun> runs;
     from = std::clamp<qsizetype>(from, 0, m_text.size());
     to = std::clamp<qsizetype>(to, from, m_text.size());
-    auto look =
-        std::upper_bound(m_looks.cbegin(), m_looks.cend(), from, [](qsizetype at, const Look& l) { return at < l.at; });
+    auto look = std::upper_bound(m_looks.cbegin(), m_looks.cend(), from,
+                                 [](qsizetype at, const Look& l) { return at < qsizetype(l.at); });
     if (look != m_looks.cbegin())
         --look;
     for (qsizetype at = from; at < to; ++look) {
-        const qsizetype end = std::min(to, look + 1 == m_looks.cend() ? m_text.size() : (look + 1)->at);
+        const qsizetype end = std::min(to, look + 1 == m_looks.cend() ? m_text.size() : qsizetype((look + 1)->at));
+        const quint32 flags = look->look;
+        const qsizetype link = qsizetype(look->look >> kLinkShift) - 1;
         InlineRun run;
         run.text = m_text.sliced(at, end - at);
-        run.bold = look->flags & kBold;
-        run.italic = look->flags & kItalic;
-        run.strike = look->flags & kStrike;
-        run.code = look->flags & kCode;
-        run.underline = look->flags & kUnderline;
-        if (look->link >= 0)
-            run.link = m_links.at(look->link);
+        run.bold = flags & kBold;
+        run.italic = flags & kItalic;
+        run.strike = flags & kStrike;
+        run.code = flags & kCode;
+        run.underline = flags & kUnderline;
+        if (link >= 0)
+            run.link = m_links.at(link);
         runs.append(std::move(run));
         at = end;
     }
@@ -463,19 +553,9 @@ QList<InlineRun> FormattedText::runs(qsizetype from, qsizetype to) const
 
 QList<InlineRun> renderInlineMarkdown(const QString& source)
 {
-    QString text = source;
-    text.replace(QStringLiteral("</u>"), QStringLiteral("<u>"));
     QList<InlineRun> runs;
-    qsizetype start = 0;
-    bool underline = false;
-    for (;;) {
-        const qsizetype tag = text.indexOf(QStringLiteral("<u>"), start);
-        appendStretch(runs, QStringView(text).sliced(start, (tag < 0 ? text.size() : tag) - start), underline);
-        if (tag < 0)
-            break;
-        start = tag + 3;
-        underline = !underline;
-    }
+    readUnderlineStretches(source,
+                           [&runs](QStringView stretch, bool underline) { appendStretch(runs, stretch, underline); });
     return runs;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <vector>
 
 // The inline text of a formatted-view row: "<u>" and "</u>" both switch
@@ -39,23 +40,29 @@ class FormattedText
 {
 public:
     FormattedText() = default;
-    explicit FormattedText(const QString& source);
+    // A reading that `stop` turns true cuts short: it is of no use.
+    explicit FormattedText(const QString& source, const std::atomic<bool>* stop = nullptr);
+    // The source shown as written, one plain run: what a text far too long
+    // to read at once shows until its reading is done.
+    static FormattedText asWritten(const QString& source);
 
     // The shown text, and the runs of its units [from, to).
     const QString& text() const { return m_text; }
     QList<InlineRun> runs(qsizetype from, qsizetype to) const;
 
 private:
+    // Eight bytes a look: its start (a note holds far fewer than 2^32
+    // units), its flags in the low bits and its link's index plus one above.
     struct Look {
-        qsizetype at = 0;
-        quint8 flags = 0;
-        int link = -1;
+        quint32 at = 0;
+        quint32 look = 0;
     };
     friend struct FormattedReader;
     QString m_text;
     // Where each look starts, ascending; kept small, as a long text may
     // change looks every few words.
     std::vector<Look> m_looks;
+    // Each address once, however often it is linked.
     QStringList m_links;
 };
 

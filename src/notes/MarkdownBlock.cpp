@@ -92,9 +92,11 @@ MarkdownBlock MarkdownBlock::divider()
     return b;
 }
 
-MarkdownBlock MarkdownBlock::gap()
+MarkdownBlock MarkdownBlock::gap(int lines)
 {
-    return MarkdownBlock();
+    MarkdownBlock b;
+    b.level = lines;
+    return b;
 }
 
 QUrl pictureAddress(QStringView address)
@@ -189,7 +191,9 @@ std::optional<MarkdownBlock> pictureBlock(QStringView t)
     return MarkdownBlock::image(t.sliced(2, p - 2).toString(), url);
 }
 
-MarkdownBlock lineBlock(QStringView t, int index)
+// `whole` is the note's text when the line is all of it: a paragraph then
+// shares it rather than copy it (a note of one long paragraph, tens of MB).
+MarkdownBlock lineBlock(QStringView t, int index, const QString* whole = nullptr)
 {
     if (t.isEmpty())
         return MarkdownBlock::gap();
@@ -214,12 +218,17 @@ MarkdownBlock lineBlock(QStringView t, int index)
         return MarkdownBlock::numbered(t.first(dot).toString(), t.sliced(dot + 2).toString());
     if (std::optional<MarkdownBlock> picture = pictureBlock(t))
         return *picture;
-    return MarkdownBlock::paragraph(t.toString());
+    return MarkdownBlock::paragraph(whole ? *whole : t.toString());
 }
 
 class BlockParser
 {
 public:
+    explicit BlockParser(const QString* whole = nullptr)
+        : m_whole(whole)
+    {
+    }
+
     void line(QStringView line, int index)
     {
         const QStringView t = trimmedHorizontal(line);
@@ -242,7 +251,12 @@ public:
             return;
         }
         flushTable();
-        m_blocks.append(lineBlock(t, index));
+        if (t.isEmpty() && !m_blocks.isEmpty() && m_blocks.last().kind == MarkdownBlock::Kind::gap) {
+            ++m_blocks.last().level;
+            return;
+        }
+        const bool all = m_whole && t.data() == m_whole->constData() && t.size() == m_whole->size();
+        m_blocks.append(lineBlock(t, index, all ? m_whole : nullptr));
     }
 
     QList<MarkdownBlock> finish()
@@ -262,6 +276,7 @@ private:
         m_tableRows.clear();
     }
 
+    const QString* m_whole = nullptr;
     QList<MarkdownBlock> m_blocks;
     QList<QStringList> m_tableRows;
     QStringList m_codeLines;
@@ -293,7 +308,17 @@ LineRange findLine(QStringView text, int index)
 
 QList<MarkdownBlock> MarkdownBlock::parse(QStringView text)
 {
-    BlockParser parser;
+    return parse(text, nullptr);
+}
+
+QList<MarkdownBlock> MarkdownBlock::parse(const QString& text)
+{
+    return parse(text, &text);
+}
+
+QList<MarkdownBlock> MarkdownBlock::parse(QStringView text, const QString* whole)
+{
+    BlockParser parser(whole);
     qsizetype pos = 0;
     for (int index = 0;; ++index) {
         const qsizetype lf = text.indexOf(u'\n', pos);

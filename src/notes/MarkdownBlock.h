@@ -14,7 +14,7 @@ struct MarkdownBlock {
     enum class Kind { heading, bullet, numbered, check, quote, code, paragraph, table, image, divider, gap };
 
     Kind kind = Kind::gap;
-    int level = 0;            // heading: 1 to 3
+    int level = 0;            // heading: 1 to 3; gap: the empty lines it stands for
     QString number;           // numbered: the digits as written, without the dot
     QString text;             // heading, bullet, numbered, check, quote, code, paragraph
     bool done = false;        // check
@@ -33,14 +33,21 @@ struct MarkdownBlock {
     static MarkdownBlock table(const QList<QStringList>& rows);
     static MarkdownBlock image(const QString& alt, const QUrl& url);
     static MarkdownBlock divider();
-    static MarkdownBlock gap();
+    static MarkdownBlock gap(int lines = 1);
 
-    // Every text gives at least one block (the empty text one gap). A carriage
+    // Every text gives at least one block (the empty text one gap). A run of
+    // empty lines is one gap, so a note of millions of them costs one block,
+    // and a check item still knows its line by counting them. A carriage
     // return directly before a line feed belongs to the line break, so a note
     // written on Windows shows the same blocks as one with plain line feeds.
     static QList<MarkdownBlock> parse(QStringView text);
+    // The same; a block whose text is all of the note's shares it.
+    static QList<MarkdownBlock> parse(const QString& text);
 
     friend bool operator==(const MarkdownBlock&, const MarkdownBlock&) = default;
+
+private:
+    static QList<MarkdownBlock> parse(QStringView text, const QString* whole);
 };
 // Every member moves by memory copy, so a long list of blocks grows cheaply.
 Q_DECLARE_TYPEINFO(MarkdownBlock, Q_RELOCATABLE_TYPE);

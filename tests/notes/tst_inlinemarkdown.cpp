@@ -87,6 +87,14 @@ void TestInlineMarkdown::render_data()
         << QStringLiteral("a</u>b") << Runs{plain("a"), styled("b", "u")};
     QTest::newRow("unclosed tag underlines to the end")
         << QStringLiteral("<u>**x** y") << Runs{styled("x", "bu"), styled(" y", "u")};
+    QTest::newRow("tags right after a lone angle bracket")
+        << QStringLiteral("a<<u>b<</u>c") << Runs{plain("a<"), styled("b<", "u"), plain("c")};
+    QTest::newRow("tag-like text that is no tag")
+        << QStringLiteral("<u <b> </ u> <u") << Runs{plain("<u <b> </ u> <u")};
+    QTest::newRow("plain prose with punctuation") << QStringLiteral("Plain words: 1.5 (so), \"quoted\"; é #1 - done.")
+                                                  << Runs{plain("Plain words: 1.5 (so), \"quoted\"; é #1 - done.")};
+    QTest::newRow("tab and no-break space") << QStringLiteral("a\tb\u00A0c") << Runs{plain("a\tb\u00A0c")};
+    QTest::newRow("empty underlined stretch") << QStringLiteral("a<u></u>b") << Runs{plain("ab")};
     QTest::newRow("span across a tag is not recognised")
         << QStringLiteral("**a<u>b**") << Runs{plain("**a"), styled("b**", "u")};
     QTest::newRow("picture with a relative address stays as typed")
@@ -111,6 +119,8 @@ void TestInlineMarkdown::render()
     QFETCH(QString, source);
     QFETCH(Runs, runs);
     QCOMPARE(renderInlineMarkdown(source), runs);
+    // A text read as a whole shows the same.
+    QCOMPARE(FormattedText(source).runs(0, plainText(runs).size()), runs);
 }
 
 void TestInlineMarkdown::links_data()

@@ -72,6 +72,9 @@ void TestMarkdownBlock::lines_data_for(Group group)
         QTest::newRow("upper-case X is done") << QStringLiteral("- [X] milk") << Blocks{B::check(true, "milk", 0)};
         QTest::newRow("asterisk check with its line index")
             << QStringLiteral("a\n\n* [ ] eggs") << Blocks{B::paragraph("a"), B::gap(), B::check(false, "eggs", 2)};
+        QTest::newRow("a run of empty lines is one gap, lines still counted")
+            << QStringLiteral("a\n\n \t\n\n- [ ] b\n\n|c|\n\n\n")
+            << Blocks{B::paragraph("a"), B::gap(3), B::check(false, "b", 4), B::gap(), B::table({{"c"}}), B::gap(3)};
         QTest::newRow("asterisk done item") << QStringLiteral("* [x] tea") << Blocks{B::check(true, "tea", 0)};
         QTest::newRow("four number signs are a paragraph")
             << QStringLiteral("#### Title") << Blocks{B::paragraph("#### Title")};
@@ -178,7 +181,14 @@ void TestMarkdownBlock::lines()
 {
     QFETCH(QString, text);
     QFETCH(Blocks, blocks);
-    QCOMPARE(MarkdownBlock::parse(text), blocks);
+    const Blocks parsed = MarkdownBlock::parse(text);
+    QCOMPARE(parsed, blocks);
+    QCOMPARE(MarkdownBlock::parse(QStringView(text)), blocks);
+    // A note of one paragraph line holds its text once.
+    if (parsed.size() == 1 && parsed[0].kind == MarkdownBlock::Kind::paragraph && parsed[0].text == text) {
+        const QString note(text.constData(), text.size());
+        QVERIFY(MarkdownBlock::parse(note)[0].text.isSharedWith(note));
+    }
 }
 
 void TestMarkdownBlock::toggle_data()

@@ -134,9 +134,8 @@ void MarkdownPreview::reparse()
             MarkdownBlock look;
             look.kind = block.kind;
             look.level = block.level;
-            seams = std::make_unique<ParagraphSeams>(std::make_shared<const FormattedText>(block.text), [look] {
-                return std::pair(TextRow::textFont(look), previewCodeFont());
-            });
+            seams = std::make_unique<ParagraphSeams>(
+                block.text, [look] { return std::pair(TextRow::textFont(look), previewCodeFont()); });
             connect(seams.get(), &ParagraphSeams::piecesChanged, this,
                     [this, changed = seams.get()] { seamsChanged(changed); });
         }
@@ -176,13 +175,6 @@ void MarkdownPreview::reparse()
                 m_pieces.push_back(piece);
             }
             break;
-        case Kind::gap:
-            if (!m_pieces.empty() && m_blocks[m_pieces.back().block].kind == Kind::gap) {
-                ++m_pieces.back().blocks;
-                break;
-            }
-            m_pieces.push_back(piece);
-            break;
         default: m_pieces.push_back(piece); break;
         }
     }
@@ -193,8 +185,8 @@ void MarkdownPreview::reparse()
     for (std::size_t i = 0; i < old.size() && i < m_pieces.size(); ++i) {
         Piece& now = m_pieces[i];
         Piece& was = old[i];
-        if (was.block < previous.size() && now.block == was.block && now.blocks == was.blocks && now.text == was.text
-            && now.table == was.table && previous[was.block] == m_blocks[now.block]) {
+        if (was.block < previous.size() && now.block == was.block && now.text == was.text && now.table == was.table
+            && previous[was.block] == m_blocks[now.block]) {
             now.row = was.row;
             now.height = was.height;
             now.measured = was.measured;
@@ -215,7 +207,7 @@ int MarkdownPreview::estimate(const Piece& piece) const
     const auto lines = [perLine](qsizetype units) { return int(units / perLine) + 1; };
     const MarkdownBlock& block = m_blocks[piece.block];
     switch (block.kind) {
-    case MarkdownBlock::Kind::gap: return RuleRow::gapHeight(piece.blocks);
+    case MarkdownBlock::Kind::gap: return RuleRow::gapHeight(block.level);
     case MarkdownBlock::Kind::divider: return 9;
     case MarkdownBlock::Kind::code: {
         const QStringView text = QStringView(block.text).sliced(piece.text.from, piece.text.to - piece.text.from);
@@ -277,7 +269,7 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
         break;
     case MarkdownBlock::Kind::image: row = new ImageRow(block, context, viewport()); break;
     case MarkdownBlock::Kind::divider: row = new RuleRow(true, viewport()); break;
-    case MarkdownBlock::Kind::gap: row = new RuleRow(false, viewport(), piece.blocks); break;
+    case MarkdownBlock::Kind::gap: row = new RuleRow(false, viewport(), block.level); break;
     default: row = text(); break;
     }
     if (row->focusPolicy() & Qt::TabFocus)
@@ -511,7 +503,7 @@ const FormattedText& MarkdownPreview::longCell(int block, int row, int column)
 QWidget* MarkdownPreview::rowFor(int block) const
 {
     for (const Piece& piece : m_pieces) {
-        if (shows(piece, block))
+        if (piece.block == block)
             return piece.row;
     }
     return nullptr;
@@ -530,7 +522,7 @@ void MarkdownPreview::dropRow(QPointer<QWidget>& row)
 QWidget* MarkdownPreview::lastRowFor(int block) const
 {
     for (auto it = m_pieces.crbegin(); it != m_pieces.crend(); ++it) {
-        if (shows(*it, block))
+        if (it->block == block)
             return it->row;
     }
     return nullptr;
@@ -563,7 +555,7 @@ bool MarkdownPreview::eventFilter(QObject* watched, QEvent* event)
 void MarkdownPreview::scrollToBlock(int block)
 {
     for (std::size_t i = 0; i < m_pieces.size(); ++i) {
-        if (shows(m_pieces[i], block)) {
+        if (m_pieces[i].block == block) {
             verticalScrollBar()->setValue(m_tops[i]);
             relayout();
             verticalScrollBar()->setValue(m_tops[i]);

@@ -61,9 +61,6 @@ protected:
 private:
     struct Piece {
         int block = 0;
-        // Blocks the piece shows: a run of gaps (empty lines) is one piece,
-        // so two million empty lines cost one entry, not two million.
-        int blocks = 1;
         // Code pieces: the range of the block's text; pieces of a long
         // paragraph: the range of its shown text.
         PreviewPieces::TextPiece text;
@@ -94,10 +91,6 @@ private:
     const QList<double>& tableColumns(int block);
     void openLink(const QString& href);
     void dropRow(QPointer<QWidget>& row);
-    static bool shows(const Piece& piece, int block)
-    {
-        return block >= piece.block && block < piece.block + piece.blocks;
-    }
     QNetworkAccessManager& network();
     RemotePictures* pictures();
 

@@ -2,10 +2,11 @@
 
 #include "notes/view/SelectableText.h"
 
-#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <chrono>
 
 namespace {
 
@@ -14,8 +15,15 @@ namespace {
 constexpr int kAtOnce = 4;
 // Widths whose chains are kept, for a panel resized back and forth.
 constexpr std::size_t kKeptWidths = 4;
-// How often the thread hands on what it found.
-constexpr int kBatchMs = 60;
+// How often the thread hands on what it found: never sooner than this after
+// the last batch was taken.
+constexpr qint64 kBatchMs = 60;
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -27,9 +35,52 @@ ParagraphSeams::ParagraphSeams(std::shared_ptr<const FormattedText> text, Fonts 
 {
 }
 
+ParagraphSeams::ParagraphSeams(const QString& source, Fonts fonts, QObject* parent)
+    : ParagraphSeams(source.size() > kReadAtOnceUnits
+                         ? std::make_shared<const FormattedText>(FormattedText::asWritten(source))
+                         : std::make_shared<const FormattedText>(source),
+                     std::move(fonts), parent)
+{
+    if (source.size() <= kReadAtOnceUnits)
+        return;
+    // Reading a paragraph of tens of megabytes takes seconds: the view shows
+    // it as written meanwhile and stays responsive.
+    m_reader = std::thread([this, source] {
+        auto text = std::make_shared<const FormattedText>(source, &m_stopReading);
+        if (m_stopReading)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, text] { adopt(text); }, Qt::QueuedConnection);
+    });
+}
+
 ParagraphSeams::~ParagraphSeams()
 {
+    stopReader();
     stopWorker();
+}
+
+void ParagraphSeams::stopReader()
+{
+    if (!m_reader.joinable())
+        return;
+    m_stopReading = true;
+    m_reader.join();
+}
+
+void ParagraphSeams::adopt(std::shared_ptr<const FormattedText> text)
+{
+    if (m_reader.joinable())
+        m_reader.join();
+    stopWorker();
+    m_text = std::move(text);
+    // The cuts were those of the text as written: each width's chain starts
+    // again, the current one first.
+    m_chains.clear();
+    const int width = std::exchange(m_width, -1);
+    if (width > 0)
+        setWidth(width);
+    Q_EMIT piecesChanged();
 }
 
 QList<int> ParagraphSeams::lineStarts(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont, int width)
@@ -108,7 +159,7 @@ void ParagraphSeams::setWidth(int width)
 bool ParagraphSeams::isSettled() const
 {
     const Chain* chain = chainFor(m_width);
-    return chain && chain->complete;
+    return isRead() && chain && chain->complete;
 }
 
 QList<PreviewPieces::TextPiece> ParagraphSeams::pieces() const
@@ -230,32 +281,38 @@ void ParagraphSeams::restartWorker()
 void ParagraphSeams::startWorker()
 {
     const Chain* chain = chainFor(m_width);
-    if (!chain || chain->complete)
+    // Cuts of the text as written would be of no use once it is read.
+    if (!chain || chain->complete || !isRead())
         return;
     const int width = m_width;
     const qsizetype start = chain->cuts.last();
     // The thread reads only the shared text and fonts of its own; what it
     // finds comes back as events.
+    m_takenAt = nowMs();
     m_worker = std::thread([this, width, start, fonts = m_makeFonts()] {
         const qsizetype size = m_text->text().size();
         qsizetype from = start;
         qsizetype batchFrom = start;
         QList<qsizetype> found;
-        QElapsedTimer batch;
-        batch.start();
         while (!m_stop) {
             const qsizetype cut = nextCut(from, width, fonts);
             const bool complete = cut >= size;
             if (!complete)
                 found.append(cut);
-            if (complete || batch.elapsed() >= kBatchMs) {
+            const qsizetype taken = m_takenAt;
+            if (complete || (taken >= 0 && nowMs() - taken >= kBatchMs)) {
+                // (The last batch goes at once; queued calls keep their order.)
+                m_takenAt = -1;
                 QMetaObject::invokeMethod(
-                    this, [this, width, batchFrom, found, complete] { merge(width, batchFrom, found, complete); },
+                    this,
+                    [this, width, batchFrom, found, complete] {
+                        merge(width, batchFrom, found, complete);
+                        m_takenAt = nowMs();
+                    },
                     Qt::QueuedConnection);
                 if (!found.isEmpty())
                     batchFrom = found.last();
                 found.clear();
-                batch.restart();
             }
             if (complete)
                 break;

@@ -32,7 +32,15 @@ public:
     // lays the text out (a font's cached engines are no thing to share).
     using Fonts = std::function<std::pair<QFont, QFont>()>;
     ParagraphSeams(std::shared_ptr<const FormattedText> text, Fonts fonts, QObject* parent = nullptr);
+    // A paragraph of inline markdown, read on a thread of its own when it is
+    // too long to read at once (kReadAtOnceUnits): until then it shows as
+    // written, and piecesChanged says when its reading came.
+    static constexpr qsizetype kReadAtOnceUnits = 1'000'000;
+    ParagraphSeams(const QString& source, Fonts fonts, QObject* parent = nullptr);
     ~ParagraphSeams() override;
+
+    // Whether the text is read (else it shows as written).
+    bool isRead() const { return !m_reader.joinable(); }
 
     const FormattedText& text() const { return *m_text; }
     // The width the text is laid out at, in pixels; the chain for it goes on
@@ -74,7 +82,12 @@ private:
     void restartWorker();
     void merge(int width, qsizetype from, const QList<qsizetype>& cuts, bool complete);
 
+    void stopReader();
+    void adopt(std::shared_ptr<const FormattedText> text);
+
     std::shared_ptr<const FormattedText> m_text;
+    std::thread m_reader;
+    std::atomic<bool> m_stopReading {false};
     Fonts m_makeFonts;
     std::pair<QFont, QFont> m_fonts;
     int m_width = -1;
@@ -82,4 +95,8 @@ private:
     std::vector<std::pair<int, Chain>> m_chains;
     std::thread m_worker;
     std::atomic<bool> m_stop {false};
+    // When this thread last took a batch (steady clock, in ms), or -1 while
+    // one is on its way: the next waits a while after it, so however long
+    // placing a batch takes, the event loop turns between batches.
+    std::atomic<qint64> m_takenAt {0};
 };

@@ -3,6 +3,7 @@
 #include "PictureServer.h"
 
 #include "notes/view/MarkdownPreview.h"
+#include "notes/view/ParagraphSeams.h"
 #include "notes/view/PreviewRows.h"
 #include "notes/view/RemotePicture.h"
 #include "notes/view/SelectableText.h"
@@ -84,6 +85,7 @@ class TestMarkdownPreview : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void everyKindHasItsRow();
+    void aRunOfEmptyLinesIsOneRow();
     void newNoteShowsANumberSign();
     void rowsAreBuiltLazily();
     void longCodeBlockComesInPieces();
@@ -113,7 +115,22 @@ private Q_SLOTS:
     void oneLongSpanShowsNoMarks_data();
     void oneLongSpanShowsNoMarks();
     void tableCellSlicesShowNoMarks();
+    void aHugeParagraphShowsAtOnceThenFormatted();
 };
+
+void TestMarkdownPreview::aRunOfEmptyLinesIsOneRow()
+{
+    // Three empty lines: one row as tall as three, the item after them still
+    // ticking its own line.
+    PreviewFixture f(QStringLiteral("a\n\n\n\n- [ ] b"));
+    QCOMPARE(f.preview->blocks().size(), 3);
+    auto* gap = f.row<RuleRow>(1);
+    QVERIFY(gap && !gap->isDivider());
+    QCOMPARE(gap->height(), RuleRow::gapHeight(3));
+    QCOMPARE(f.preview->rowFor(2)->y(), gap->geometry().bottom() + 1 + 3);
+    f.row<CheckRow>(2)->activate();
+    QCOMPARE(f.store.text(), QStringLiteral("a\n\n\n\n- [x] b"));
+}
 
 void TestMarkdownPreview::everyKindHasItsRow()
 {
@@ -777,6 +794,30 @@ void TestMarkdownPreview::tableCellSlicesShowNoMarks()
         shown += part->cellText(0, 0);
     }
     QCOMPARE(shown, plainText(expected));
+}
+
+// A paragraph too long to read at once shows as written straight away, the
+// view answering meanwhile, and formatted once its reading is done.
+void TestMarkdownPreview::aHugeParagraphShowsAtOnceThenFormatted()
+{
+    const QString sentence = QStringLiteral("some **bold** words ");
+    const QString paragraph = sentence.repeated(ParagraphSeams::kReadAtOnceUnits / sentence.size() + 1);
+    NotesStateFixture f;
+    f.store.setText(paragraph + QStringLiteral("\nnext"));
+    MarkdownPreview preview(f.state);
+    preview.resize(300, 400);
+    preview.show();
+    // Shown before the event loop turned once.
+    const auto firstRow = [&preview] { return qobject_cast<TextRow*>(preview.rowFor(0)); };
+    QVERIFY(firstRow());
+    QVERIFY(firstRow()->text()->text().startsWith(QStringLiteral("some **bold** words")));
+    QVERIFY(!preview.seamsSettled());
+    QTRY_VERIFY_WITH_TIMEOUT(firstRow() && firstRow()->text()->text().startsWith(u"some bold words"), 20'000);
+    auto fragment = firstRow()->text()->document().begin().begin();
+    QVERIFY(!(++fragment).atEnd());
+    QCOMPARE(fragment.fragment().text(), QStringLiteral("bold"));
+    QVERIFY(fragment.fragment().charFormat().fontWeight() > QFont::Normal);
+    QCOMPARE(preview.blocks().size(), 2);
 }
 
 QTEST_MAIN(TestMarkdownPreview)
