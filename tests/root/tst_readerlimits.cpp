@@ -1,6 +1,7 @@
 // Every writer stays within what its reader takes: a document the reader
 // would refuse at the next start is never written (the old file stays and the
 // user is told), and what is written reads back as it was.
+#include "support/DocumentChange.h"
 #include "support/ModelFixture.h"
 
 #include "canvas/CanvasEditing.h"
@@ -30,14 +31,7 @@ QString change(AppModel& m, Defaults& defaults, Kind kind, const QString& text)
     case Kind::sheet: m.sheets->set(QStringLiteral("A1"), text); return m.sheets->filePath(m.sheets->currentID());
     case Kind::note: m.notes->setText(text); return m.notes->notePath(m.notes->currentID());
     case Kind::canvas:
-        m.canvas->update(true, [&text](CanvasDoc& doc) {
-            CanvasItem item;
-            item.id = QUuid::createUuid();
-            item.kind = CanvasKind::text;
-            item.w = item.h = 100;
-            item.text = text;
-            doc.items = {item};
-        });
+        m.canvas->update(true, [&text](CanvasDoc& doc) { doc.items = {DocumentChange::textItem(text)}; });
         m.canvas->finishWrites();
         return m.canvas->folder() + u'/' + CanvasFile::fileName(m.canvas->currentID());
     case Kind::preferences: defaults.setValue(QStringLiteral("probe"), text); return defaults.filePath();

@@ -18,6 +18,17 @@
 
 namespace DocumentChange {
 
+// A text item holding `text`, as a canvas change.
+inline CanvasItem textItem(const QString& text)
+{
+    CanvasItem item;
+    item.id = QUuid::createUuid();
+    item.kind = CanvasKind::text;
+    item.w = item.h = 100;
+    item.text = text;
+    return item;
+}
+
 enum class Kind { sheet, note, canvas, todo, preferences };
 
 } // namespace DocumentChange
@@ -44,14 +55,7 @@ inline Document change(ModelFixture& f, Kind kind, const QString& text)
         m.notes->setText(QStringLiteral("Groceries\n") + text);
         return {m.notes->notePath(m.notes->currentID()), m.notes->current().title()};
     case Kind::canvas:
-        m.canvas->update(true, [&text](CanvasDoc& doc) {
-            CanvasItem item;
-            item.id = QUuid::createUuid();
-            item.kind = CanvasKind::text;
-            item.w = item.h = 100;
-            item.text = text;
-            doc.items.append(item);
-        });
+        m.canvas->update(true, [&text](CanvasDoc& doc) { doc.items.append(textItem(text)); });
         // Written on the store's writer; its outcome comes back here.
         m.canvas->finishWrites();
         return {m.canvas->folder() + u'/' + DocumentId::text(m.canvas->currentID()) + QStringLiteral(".json"),
