@@ -120,7 +120,7 @@ void BM_TickLastLine(benchmark::State& state)
     MarkdownPreview preview(notes.state);
     preview.resize(380, 400);
     preview.show();
-    const int last = int(preview.blocks().size()) - 1;
+    const int last = preview.blockCount() - 1;
     preview.scrollToBlock(last);
     QImage canvas(380, 400, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

@@ -50,8 +50,9 @@ struct PreviewFixture : NotesStateFixture {
 QList<TextRow*> rowsOf(const MarkdownPreview& preview, int block)
 {
     QList<TextRow*> rows;
+    const MarkdownBlock wanted = preview.blocks()[block];
     for (TextRow* row : preview.viewport()->findChildren<TextRow*>()) {
-        if (row->block() == preview.blocks()[block])
+        if (row->block() == wanted)
             rows.append(row);
     }
     std::sort(rows.begin(), rows.end(), [](TextRow* a, TextRow* b) { return a->y() < b->y(); });
@@ -660,7 +661,7 @@ void TestMarkdownPreview::longParagraphLinesAreTheWholeLines()
     QVERIFY(f.preview->lastRowFor(0) == rows.last());
 
     // The whole, laid out at once as a row lays it out.
-    const MarkdownBlock& block = f.preview->blocks()[0];
+    const MarkdownBlock block = f.preview->blocks()[0];
     SelectableText whole;
     whole.setRuns(renderInlineMarkdown(block.text), TextRow::textFont(block), previewCodeFont());
     whole.heightForWidth(rows.first()->text()->width());
