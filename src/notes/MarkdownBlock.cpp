@@ -469,6 +469,71 @@ QList<MarkdownBlock> MarkdownBlock::parse(const QString& text, const MarkdownSec
     return parser.finish(section.goesOn);
 }
 
+QStringList MarkdownBlock::tableRowAt(QStringView text, qsizetype from)
+{
+    std::vector<QStringView> cells;
+    QStringView line = text.sliced(from, NoteText::lineEnd(text, from) - from);
+    if (line.endsWith(u'\r') && from + line.size() < text.size())
+        line.chop(1);
+    QStringList row;
+    if (tableCells(trimmedHorizontal(line), cells)) {
+        for (QStringView cell : cells)
+            row.append(cell.toString());
+    }
+    return row;
+}
+
+namespace {
+
+// The rows of a table past its first section that hold its longest cells,
+// kept while the scan walks it.
+class WidestRows
+{
+public:
+    void add(const std::vector<QStringView>& cells, qsizetype at)
+    {
+        if (m_longest.size() < cells.size())
+            m_longest.resize(cells.size());
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            std::vector<std::pair<qsizetype, qsizetype>>& column = m_longest[c];
+            if (column.size() == kPerColumn && column.back().first >= cells[c].size())
+                continue;
+            column.emplace_back(cells[c].size(), at);
+            std::sort(column.begin(), column.end(), std::greater<>());
+            if (column.size() > kPerColumn)
+                column.pop_back();
+        }
+        if (qsizetype(cells.size()) > m_most) {
+            m_most = qsizetype(cells.size());
+            m_mostAt = at;
+        }
+    }
+
+    QList<qsizetype> take()
+    {
+        QList<qsizetype> rows;
+        if (m_mostAt >= 0)
+            rows.append(m_mostAt);
+        for (const auto& column : m_longest) {
+            for (const auto& [units, at] : column)
+                rows.append(at);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        *this = {};
+        return rows;
+    }
+
+private:
+    // As many as a view measures beside a table's first rows.
+    static constexpr std::size_t kPerColumn = 8;
+    std::vector<std::vector<std::pair<qsizetype, qsizetype>>> m_longest;
+    qsizetype m_most = 0;
+    qsizetype m_mostAt = -1;
+};
+
+} // namespace
+
 std::vector<MarkdownSection> MarkdownBlock::sections(QStringView text)
 {
     std::vector<MarkdownSection> sections;
@@ -477,6 +542,15 @@ std::vector<MarkdownSection> MarkdownBlock::sections(QStringView text)
     MarkdownSection current;
     int blocks = 0;
     int lines = 0;
+    // The section a table going on past it started in, and its widest rows since.
+    int tableSection = -1;
+    WidestRows widest;
+    const auto tableEnds = [&] {
+        if (tableSection < 0)
+            return;
+        sections[std::size_t(tableSection)].widestRows = widest.take();
+        tableSection = -1;
+    };
     forEachLine(text, 0, text.size(), 0, [&](QStringView line, int index, qsizetype start) {
         const QStringView t = trimmedHorizontal(line);
         const LineEffect effect = rules.effect(t, cells);
@@ -487,6 +561,8 @@ std::vector<MarkdownSection> MarkdownBlock::sections(QStringView text)
             current.goesOn = code || table;
             current.blocks = blocks - current.firstBlock;
             sections.push_back(current);
+            if (table && tableSection < 0)
+                tableSection = int(sections.size()) - 1;
             current = {};
             current.from = start;
             current.firstLine = index;
@@ -497,6 +573,10 @@ std::vector<MarkdownSection> MarkdownBlock::sections(QStringView text)
         }
         rules.apply(effect, t);
         ++lines;
+        if (rules.tableRows() == 0)
+            tableEnds();
+        else if (tableSection >= 0 && effect == LineEffect::tableRow)
+            widest.add(cells, start);
         switch (effect) {
         case LineEffect::codeOpen: ++blocks; break;
         case LineEffect::codeLine:
@@ -521,6 +601,7 @@ std::vector<MarkdownSection> MarkdownBlock::sections(QStringView text)
     current.to = text.size();
     current.blocks = blocks - current.firstBlock;
     sections.push_back(current);
+    tableEnds();
     return sections;
 }
 

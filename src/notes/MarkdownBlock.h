@@ -63,6 +63,8 @@ struct MarkdownBlock {
     // The text cut into sections of a few hundred lines, in one pass that
     // keeps nothing per line, so a view can parse only the sections it shows.
     static std::vector<MarkdownSection> sections(QStringView text);
+    // The cells of the table row whose line starts at `from`, as a parse reads them.
+    static QStringList tableRowAt(QStringView text, qsizetype from);
 
     friend bool operator==(const MarkdownBlock&, const MarkdownBlock&) = default;
 
@@ -85,6 +87,10 @@ struct MarkdownSection {
     int tableRow = 0;    // going on with a table: the table's row its first line is
     int codeLine = 0;    // going on with a code block: the block's line its first line is
     bool goesOn = false; // its last block goes on in the next section
+    // Going on with a table: where the rows of it past this section stand
+    // that hold its longest cells (a few per column) and the most cells, so
+    // its columns can be sized as for the whole table.
+    QList<qsizetype> widestRows;
 
     // What it holds, for a guess of its height: texts laid out as lines,
     // code lines, table rows and empty lines.

@@ -472,13 +472,20 @@ const QList<double>& MarkdownPreview::tableColumns(const Piece& piece)
     auto it = m_columns.find(piece.block);
     if (it != m_columns.end())
         return it->second;
-    // A table cut at section seams takes its columns from its first section.
+    // A table cut at section seams is measured on its first section and the
+    // rows past it holding its longest cells, as if it were whole.
     const MarkdownBlock& block = m_blocks[piece.local];
-    if (block.firstRow == 0)
+    if (!block.goesOn && block.firstRow == 0)
         return m_columns.emplace(piece.block, TableRow::naturalColumns(block)).first->second;
-    const int s = sectionOf(piece.block);
-    const QList<MarkdownBlock> first = MarkdownBlock::parse(m_parsed, m_sections[std::max(0, s)]);
-    const MarkdownBlock table = first.isEmpty() ? block : first.last();
+    const MarkdownSection& first = m_sections[std::max(0, sectionOf(piece.block))];
+    MarkdownBlock table = block;
+    if (block.firstRow > 0) {
+        const QList<MarkdownBlock> blocks = MarkdownBlock::parse(m_parsed, first);
+        if (!blocks.isEmpty() && blocks.last().kind == MarkdownBlock::Kind::table)
+            table = blocks.last();
+    }
+    for (const qsizetype at : first.widestRows)
+        table.rows.append(MarkdownBlock::tableRowAt(m_parsed, at));
     return m_columns.emplace(piece.block, TableRow::naturalColumns(table)).first->second;
 }
 

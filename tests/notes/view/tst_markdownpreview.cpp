@@ -117,6 +117,9 @@ private Q_SLOTS:
     void oneLongSpanShowsNoMarks();
     void tableCellSlicesShowNoMarks();
     void aHugeParagraphShowsAtOnceThenFormatted();
+    void blocksRunOnAcrossSectionSeams_data();
+    void blocksRunOnAcrossSectionSeams();
+    void tickingAnItemFarDown();
 };
 
 void TestMarkdownPreview::aRunOfEmptyLinesIsOneRow()
@@ -819,6 +822,122 @@ void TestMarkdownPreview::aHugeParagraphShowsAtOnceThenFormatted()
     QCOMPARE(fragment.fragment().text(), QStringLiteral("bold"));
     QVERIFY(fragment.fragment().charFormat().fontWeight() > QFont::Normal);
     QCOMPARE(preview.blocks().size(), 2);
+}
+
+void TestMarkdownPreview::blocksRunOnAcrossSectionSeams_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QString table = QStringLiteral("| h | value |\n|---|---|\n");
+    // Later cells are wider: columns measured anew past a seam would differ.
+    for (int r = 0; r < 1000; ++r)
+        table += QStringLiteral("| %1 | %2 |\n").arg(r).arg(QString(r / 100 + 1, u'w'));
+    QTest::newRow("a long table") << table + QStringLiteral("after") << QString();
+    QString code;
+    for (int i = 0; i < 1000; ++i)
+        code += QStringLiteral("let x = %1;\n").arg(i);
+    code.chop(1);
+    QTest::newRow("a long code block") << QStringLiteral("```\n") + code + QStringLiteral("\n```\nafter") << code;
+}
+
+// A table or code block far longer than a section is parsed in parts, yet
+// shows as one: its pieces meet with no gap, only its first carries the
+// header or the top inset, every table piece has the same columns, nothing
+// is lost or shown twice at a seam, and the end is where the note ends.
+void TestMarkdownPreview::blocksRunOnAcrossSectionSeams()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    PreviewFixture f(text);
+    QScrollBar* bar = f.preview->verticalScrollBar();
+    std::map<int, QString> shown;
+    std::map<int, int> insets;
+    QList<double> widths;
+    int headers = 0;
+    for (int step = 0;; ++step) {
+        QVERIFY(step < 1000);
+        QList<QWidget*> rows;
+        for (QWidget* row : f.preview->viewport()->findChildren<PreviewRow*>()) {
+            if (row->isVisible() && (qobject_cast<TableRow*>(row) || qobject_cast<CodeRow*>(row)))
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        for (int i = 0; i < rows.size(); ++i) {
+            if (i > 0)
+                QCOMPARE(rows[i]->y(), rows[i - 1]->geometry().bottom() + 1);
+            const int at = bar->value() + rows[i]->y();
+            if (shown.count(at))
+                continue;
+            if (auto* table = qobject_cast<TableRow*>(rows[i])) {
+                QString cells;
+                for (int r = 0; r < table->rowCount(); ++r)
+                    cells += table->cellText(r, 0) + u'|' + table->cellText(r, 1) + u'\n';
+                shown[at] = cells;
+                const bool bold = table->cell(0, 0).begin().begin().fragment().charFormat().fontWeight() == QFont::Bold;
+                headers += bold ? 1 : 0;
+                QCOMPARE(bold, table->cellText(0, 0) == QStringLiteral("h"));
+                widths.append(table->cell(0, 1).textWidth());
+            } else {
+                auto* piece = qobject_cast<CodeRow*>(rows[i]);
+                shown[at] = piece->text()->text();
+                insets[at] = piece->text()->y();
+            }
+        }
+        if (bar->value() == bar->maximum())
+            break;
+        bar->setValue(bar->value() + bar->pageStep() / 2);
+    }
+    // The note's last row ends the scroll range.
+    QWidget* last = f.preview->rowFor(f.preview->blockCount() - 1);
+    QVERIFY(last && last->isVisible());
+    QCOMPARE(last->geometry().bottom() + 1 + 9, f.preview->viewport()->height());
+
+    QStringList pieces;
+    for (const auto& [at, piece] : shown)
+        pieces.append(piece);
+    if (code.isEmpty()) {
+        QCOMPARE(headers, 1);
+        QVERIFY(widths.size() > 10);
+        QVERIFY(std::all_of(widths.cbegin(), widths.cend(), [&](double w) { return w == widths.first(); }));
+        const QString cells = pieces.join(QString());
+        QCOMPARE(cells.count(u'\n'), 1001);
+        QVERIFY(cells.startsWith(QStringLiteral("h|value\n0|w\n")));
+        QVERIFY(cells.endsWith(QStringLiteral("999|wwwwwwwwww\n")));
+    } else {
+        QCOMPARE(pieces.join(u'\n'), code);
+        QVERIFY(insets.size() > 10);
+        QCOMPARE(insets.begin()->second, 6);
+        QVERIFY(std::all_of(std::next(insets.begin()), insets.end(), [](const auto& inset) { return inset.second == 0; }));
+    }
+}
+
+// An item far down a long note, in a section of its own, ticks and unticks
+// its own line, and the view stays where it is.
+void TestMarkdownPreview::tickingAnItemFarDown()
+{
+    QString before;
+    for (int i = 0; i < 3000; ++i)
+        before += QStringLiteral("line %1\n").arg(i);
+    const QString text = before + QStringLiteral("- [ ] far\n") + before;
+    PreviewFixture f(text);
+    const int block = 3000;
+    f.preview->scrollToBlock(block);
+    auto* row = f.row<CheckRow>(block);
+    QVERIFY(row);
+    QCOMPARE(row->block(), MarkdownBlock::check(false, QStringLiteral("far"), 3000));
+    const int scroll = f.preview->verticalScrollBar()->value();
+    QVERIFY(scroll > 10'000);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(3, row->height() / 2));
+    const QString ticked = before + QStringLiteral("- [x] far\n") + before;
+    QCOMPARE(f.store.text(), ticked);
+    QCOMPARE(f.preview->verticalScrollBar()->value(), scroll);
+    auto* again = f.row<CheckRow>(block);
+    QVERIFY(again && again->isVisible());
+    QCOMPARE(again->block(), MarkdownBlock::check(true, QStringLiteral("far"), 3000));
+    QCOMPARE(f.preview->blocks()[block], again->block());
+    QTest::mouseClick(again, Qt::LeftButton, {}, QPoint(3, again->height() / 2));
+    QCOMPARE(f.store.text(), text);
+    QCOMPARE(f.row<CheckRow>(block)->block().done, false);
 }
 
 QTEST_MAIN(TestMarkdownPreview)
