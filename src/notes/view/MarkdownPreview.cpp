@@ -820,7 +820,15 @@ void MarkdownPreview::dropRow(QPointer<QWidget>& row)
     QWidget* focus = QApplication::focusWidget();
     if (focus && (focus == row || row->isAncestorOf(focus)))
         setFocus(Qt::OtherFocusReason);
-    delete row.data();
+    if (m_toggling < 0) {
+        delete row.data();
+        return;
+    }
+    // Ticking comes from a row's own click or key: it goes once that is done.
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
+    row = nullptr;
 }
 
 QWidget* MarkdownPreview::lastRowFor(int block) const
