@@ -154,25 +154,28 @@ bool isAlignmentCell(QStringView cell)
 
 // The cells of a table line, as views into it (storage the caller reuses, so
 // reading a line allocates nothing), or false when it is an alignment row.
-// Cells past the most a row keeps are looked at, not kept: a line of
-// millions of cells costs what its first ones cost.
+// Cells past the most a row keeps are not kept, and not even looked at once
+// the row is known to hold data: a line of millions of cells costs what its
+// first ones cost.
 bool tableCells(QStringView t, std::vector<QStringView>& cells)
 {
     cells.clear();
     // What stands before the first bar, and after a closing last one, is no cell.
-    const qsizetype first = t.indexOf(u'|');
+    const qsizetype first = t.indexOf(QChar(u'|'));
     const qsizetype end = t.endsWith(u'|') && first < t.size() - 1 ? t.size() - 1 : t.size();
     qsizetype start = first + 1;
     bool alignment = true;
     bool any = false;
     for (; start <= end && start > 0;) {
-        const qsizetype bar = t.indexOf(u'|', start);
+        const qsizetype bar = t.indexOf(QChar(u'|'), start);
         const qsizetype stop = bar < 0 || bar > end ? end : bar;
         const QStringView cell = trimmedHorizontal(t.sliced(start, stop - start));
         any = true;
         alignment = alignment && isAlignmentCell(cell);
         if (cells.size() < std::size_t(MarkdownBlock::kMaxCells))
             cells.push_back(cell);
+        else if (!alignment)
+            break;
         if (stop == end)
             break;
         start = stop + 1;
@@ -304,6 +307,8 @@ public:
         }
     }
 
+    // Whether an empty line now is one more line of the gap before.
+    bool extendsGap() const { return !m_inCode && m_lastGap; }
     int codeLines() const { return m_codeLines; }
     int tableRows() const { return m_tableRows; }
     bool inCode() const { return m_inCode; }
@@ -357,6 +362,15 @@ public:
         m_blocks.append(lineBlock(t, index, all ? m_whole : nullptr));
     }
 
+    // Empty lines that only make the gap before longer are counted at once.
+    qsizetype emptyRun(qsizetype count)
+    {
+        if (!m_rules.extendsGap())
+            return 0;
+        m_blocks.last().level += int(count);
+        return count;
+    }
+
     QList<MarkdownBlock> finish(bool goesOn = false)
     {
         flushTable();
@@ -379,7 +393,9 @@ private:
 
     void flushCode()
     {
-        m_blocks.append(MarkdownBlock::code(m_codeLines.join(u'\n')));
+        // One line is taken as it is: a line of tens of MB is not copied again.
+        m_blocks.append(
+            MarkdownBlock::code(m_codeLines.size() == 1 ? m_codeLines.takeFirst() : m_codeLines.join(u'\n')));
         m_blocks.last().firstRow = std::exchange(m_codeFirstLine, 0);
         m_codeLines.clear();
     }
@@ -396,13 +412,33 @@ private:
 
 // Calls f(line, index, start) for each line-feed separated line from `from`
 // (the start of line `index`) to `to` (a line's start, or the text's end),
-// a carriage return before a line feed left off.
-template<typename F>
-void forEachLine(QStringView text, qsizetype from, qsizetype to, int index, F f)
+// a carriage return before a line feed left off. Where empty lines follow one
+// another, run(count, index, start) may take as many of them at once as it
+// can, and says how many it took: a note of millions of them is not walked
+// line by line.
+template <typename F, typename Run>
+void forEachLine(QStringView text, qsizetype from, qsizetype to, int index, F f, Run run)
 {
+    const qsizetype limit = std::min(to, text.size());
     qsizetype pos = from;
-    for (;; ++index) {
-        const qsizetype lf = text.indexOf(u'\n', pos);
+    qsizetype runEnd = from;
+    for (;;) {
+        if (pos < limit && text[pos] == u'\n') {
+            if (runEnd <= pos) {
+                runEnd = pos;
+                while (runEnd < limit && text[runEnd] == u'\n')
+                    ++runEnd;
+            }
+            const qsizetype taken = runEnd - pos > 1 ? run(runEnd - pos, index, pos) : 0;
+            if (taken > 0) {
+                pos += taken;
+                index += int(taken);
+                if (to < text.size() && pos >= to)
+                    return;
+                continue;
+            }
+        }
+        const qsizetype lf = text.indexOf(QChar(u'\n'), pos);
         if (lf < 0) {
             f(text.sliced(pos), index, pos);
             return;
@@ -412,6 +448,7 @@ void forEachLine(QStringView text, qsizetype from, qsizetype to, int index, F f)
             line.chop(1);
         f(line, index, pos);
         pos = lf + 1;
+        ++index;
         if (to < text.size() && pos >= to)
             return;
     }
@@ -457,15 +494,19 @@ QList<MarkdownBlock> MarkdownBlock::parse(const QString& text)
 QList<MarkdownBlock> MarkdownBlock::parse(QStringView text, const QString* whole)
 {
     BlockParser parser(whole);
-    forEachLine(text, 0, text.size(), 0, [&parser](QStringView line, int index, qsizetype) { parser.line(line, index); });
+    forEachLine(
+        text, 0, text.size(), 0, [&parser](QStringView line, int index, qsizetype) { parser.line(line, index); },
+        [&parser](qsizetype count, int, qsizetype) { return parser.emptyRun(count); });
     return parser.finish();
 }
 
 QList<MarkdownBlock> MarkdownBlock::parse(const QString& text, const MarkdownSection& section)
 {
     BlockParser parser(&text, section);
-    forEachLine(text, section.from, section.to, section.firstLine,
-                [&parser](QStringView line, int index, qsizetype) { parser.line(line, index); });
+    forEachLine(
+        text, section.from, section.to, section.firstLine,
+        [&parser](QStringView line, int index, qsizetype) { parser.line(line, index); },
+        [&parser](qsizetype count, int, qsizetype) { return parser.emptyRun(count); });
     return parser.finish(section.goesOn);
 }
 
@@ -551,53 +592,62 @@ std::vector<MarkdownSection> MarkdownBlock::sections(QStringView text)
         sections[std::size_t(tableSection)].widestRows = widest.take();
         tableSection = -1;
     };
-    forEachLine(text, 0, text.size(), 0, [&](QStringView line, int index, qsizetype start) {
-        const QStringView t = trimmedHorizontal(line);
-        const LineEffect effect = rules.effect(t, cells);
-        if ((lines >= kSectionLines || start - current.from >= kSectionUnits) && rules.mayCutBefore(effect)) {
-            const bool code = effect == LineEffect::codeLine;
-            const bool table = effect == LineEffect::tableRow;
-            current.to = start;
-            current.goesOn = code || table;
-            current.blocks = blocks - current.firstBlock;
-            sections.push_back(current);
-            if (table && tableSection < 0)
-                tableSection = int(sections.size()) - 1;
-            current = {};
-            current.from = start;
-            current.firstLine = index;
-            current.firstBlock = code || table ? blocks - 1 : blocks;
-            current.codeLine = code ? rules.codeLines() : 0;
-            current.tableRow = table ? rules.tableRows() : 0;
-            lines = 0;
-        }
-        rules.apply(effect, t);
-        ++lines;
-        if (rules.tableRows() == 0)
-            tableEnds();
-        else if (tableSection >= 0 && effect == LineEffect::tableRow)
-            widest.add(cells, start);
-        switch (effect) {
-        case LineEffect::codeOpen: ++blocks; break;
-        case LineEffect::codeLine:
-            ++current.codeLines;
-            current.codeUnits += line.size();
-            break;
-        case LineEffect::tableStart: ++blocks; [[fallthrough]];
-        case LineEffect::tableRow: ++current.tableRows; break;
-        case LineEffect::moreGap: ++current.emptyLines; break;
-        case LineEffect::block:
-            ++blocks;
-            if (t.isEmpty()) {
-                ++current.emptyLines;
-            } else {
-                ++current.textLines;
-                current.textUnits += t.size();
+    forEachLine(
+        text, 0, text.size(), 0,
+        [&](QStringView line, int index, qsizetype start) {
+            const QStringView t = trimmedHorizontal(line);
+            const LineEffect effect = rules.effect(t, cells);
+            if ((lines >= kSectionLines || start - current.from >= kSectionUnits) && rules.mayCutBefore(effect)) {
+                const bool code = effect == LineEffect::codeLine;
+                const bool table = effect == LineEffect::tableRow;
+                current.to = start;
+                current.goesOn = code || table;
+                current.blocks = blocks - current.firstBlock;
+                sections.push_back(current);
+                if (table && tableSection < 0)
+                    tableSection = int(sections.size()) - 1;
+                current = {};
+                current.from = start;
+                current.firstLine = index;
+                current.firstBlock = code || table ? blocks - 1 : blocks;
+                current.codeLine = code ? rules.codeLines() : 0;
+                current.tableRow = table ? rules.tableRows() : 0;
+                lines = 0;
             }
-            break;
-        default: break;
-        }
-    });
+            rules.apply(effect, t);
+            ++lines;
+            if (rules.tableRows() == 0)
+                tableEnds();
+            else if (tableSection >= 0 && effect == LineEffect::tableRow)
+                widest.add(cells, start);
+            switch (effect) {
+            case LineEffect::codeOpen: ++blocks; break;
+            case LineEffect::codeLine:
+                ++current.codeLines;
+                current.codeUnits += line.size();
+                break;
+            case LineEffect::tableStart: ++blocks; [[fallthrough]];
+            case LineEffect::tableRow: ++current.tableRows; break;
+            case LineEffect::moreGap: ++current.emptyLines; break;
+            case LineEffect::block:
+                ++blocks;
+                if (t.isEmpty()) {
+                    ++current.emptyLines;
+                } else {
+                    ++current.textLines;
+                    current.textUnits += t.size();
+                }
+                break;
+            default: break;
+            }
+        },
+        [&](qsizetype count, int, qsizetype) -> qsizetype {
+            if (!rules.extendsGap())
+                return 0;
+            current.emptyLines += int(count);
+            lines += int(std::min<qsizetype>(count, kSectionLines));
+            return count;
+        });
     current.to = text.size();
     current.blocks = blocks - current.firstBlock;
     sections.push_back(current);

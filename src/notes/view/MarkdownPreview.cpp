@@ -356,12 +356,12 @@ void MarkdownPreview::hideSection(bool first)
 {
     const int s = first ? m_windowBegin : m_windowEnd - 1;
     keepHeights();
-    const auto begin = first ? m_pieces.begin()
-                             : std::find_if(m_pieces.begin(), m_pieces.end(),
-                                            [s](const Piece& piece) { return piece.section == s; });
-    const auto end = first ? std::find_if(m_pieces.begin(), m_pieces.end(),
-                                          [s](const Piece& piece) { return piece.section != s; })
-                           : m_pieces.end();
+    const auto begin =
+        first ? m_pieces.begin()
+              : std::find_if(m_pieces.begin(), m_pieces.end(), [s](const Piece& piece) { return piece.section == s; });
+    const auto end =
+        first ? std::find_if(m_pieces.begin(), m_pieces.end(), [s](const Piece& piece) { return piece.section != s; })
+              : m_pieces.end();
     for (auto it = begin; it != end; ++it) {
         if (it->row)
             dropRow(it->row);

@@ -907,7 +907,8 @@ void TestMarkdownPreview::blocksRunOnAcrossSectionSeams()
         QCOMPARE(pieces.join(u'\n'), code);
         QVERIFY(insets.size() > 10);
         QCOMPARE(insets.begin()->second, 6);
-        QVERIFY(std::all_of(std::next(insets.begin()), insets.end(), [](const auto& inset) { return inset.second == 0; }));
+        QVERIFY(
+            std::all_of(std::next(insets.begin()), insets.end(), [](const auto& inset) { return inset.second == 0; }));
     }
 }
 
