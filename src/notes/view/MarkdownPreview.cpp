@@ -339,17 +339,20 @@ void MarkdownPreview::showSection(int s)
     }
 }
 
-void MarkdownPreview::keepHeights()
+int MarkdownPreview::shownHeight(int s) const
 {
     int height = 0;
-    for (std::size_t i = 0; i < m_pieces.size(); ++i) {
-        const Piece& piece = m_pieces[i];
-        height += piece.gapBefore + (piece.measured ? piece.height : estimate(piece));
-        if (i + 1 == m_pieces.size() || m_pieces[i + 1].section != piece.section) {
-            m_heights[piece.section] = height;
-            height = 0;
-        }
+    for (const Piece& piece : m_pieces) {
+        if (piece.section == s)
+            height += piece.gapBefore + (piece.measured ? piece.height : estimate(piece));
     }
+    return height;
+}
+
+void MarkdownPreview::keepHeights()
+{
+    for (int s = m_windowBegin; s < m_windowEnd; ++s)
+        m_heights[s] = shownHeight(s);
 }
 
 void MarkdownPreview::hideSection(bool first)
@@ -404,24 +407,44 @@ bool MarkdownPreview::fillWindow(int from, int to)
     };
     const int first = at(from);
     const int last = std::max(first, at(to));
+    // A section above the view parsed for the first time turns from its
+    // guessed height to its pieces': what is in view stays where it is.
+    QScrollBar* bar = verticalScrollBar();
+    const int scroll = bar->value();
+    int shift = 0;
+    const auto show = [&](int s) {
+        const int guessed = sectionHeight(s);
+        const bool above = m_sectionTops[s] + guessed <= scroll;
+        showSection(s);
+        if (above)
+            shift += shownHeight(s) - guessed;
+    };
+    const auto anchored = [&] {
+        if (shift == 0)
+            return;
+        placeTops();
+        bar->setValue(scroll + shift);
+    };
     if (m_windowBegin == m_windowEnd || last + 1 < m_windowBegin || first > m_windowEnd) {
         // A jump far from what is parsed: start afresh there.
         while (m_windowEnd > m_windowBegin)
             hideSection(false);
         m_windowBegin = m_windowEnd = 0;
         for (int s = first; s <= last; ++s)
-            showSection(s);
+            show(s);
+        anchored();
         return true;
     }
     bool changed = false;
     while (m_windowBegin > first) {
-        showSection(m_windowBegin - 1);
+        show(m_windowBegin - 1);
         changed = true;
     }
     while (m_windowEnd <= last) {
-        showSection(m_windowEnd);
+        show(m_windowEnd);
         changed = true;
     }
+    anchored();
     return changed;
 }
 
@@ -585,6 +608,10 @@ void MarkdownPreview::relayout()
             continue;
         }
         bool changed = false;
+        // Pieces above the view laid out now grow or shrink above it: what
+        // is in view stays where it is.
+        const int scroll = verticalScrollBar()->value();
+        int shift = 0;
         for (std::size_t i = begin; i < m_pieces.size() && m_tops[i] <= to; ++i) {
             Piece& piece = m_pieces[i];
             if (!piece.row) {
@@ -593,10 +620,17 @@ void MarkdownPreview::relayout()
             }
             if (!piece.measured) {
                 const int height = piece.row->heightForWidth(width);
-                changed = changed || height != (piece.measured ? piece.height : estimate(piece));
+                const int guessed = estimate(piece);
+                changed = changed || height != guessed;
+                if (m_tops[i] + guessed <= scroll)
+                    shift += height - guessed;
                 piece.height = height;
                 piece.measured = true;
             }
+        }
+        if (shift != 0) {
+            placeTops();
+            verticalScrollBar()->setValue(scroll + shift);
         }
         if (!changed)
             break;

@@ -104,6 +104,8 @@ private:
     void showSection(int section);
     // Lets the first or last parsed section go, keeping its height.
     void hideSection(bool first);
+    // The height of a parsed section's pieces, and keeping it for each.
+    int shownHeight(int section) const;
     void keepHeights();
     std::vector<Piece> makePieces(int section, int local, int count);
     LongParagraph& longParagraph(int block, const MarkdownBlock& paragraph);

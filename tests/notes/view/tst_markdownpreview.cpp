@@ -120,6 +120,7 @@ private Q_SLOTS:
     void blocksRunOnAcrossSectionSeams_data();
     void blocksRunOnAcrossSectionSeams();
     void tickingAnItemFarDown();
+    void scrollingUpFromTheEndStaysInPlace();
 };
 
 void TestMarkdownPreview::aRunOfEmptyLinesIsOneRow()
@@ -939,6 +940,41 @@ void TestMarkdownPreview::tickingAnItemFarDown()
     QTest::mouseClick(again, Qt::LeftButton, {}, QPoint(3, again->height() / 2));
     QCOMPARE(f.store.text(), text);
     QCOMPARE(f.row<CheckRow>(block)->block().done, false);
+}
+
+// From the end of a long note, scrolling up shows each page right above the
+// one before: the parts above, parsed and laid out as they come near, do not
+// push what is in view about.
+void TestMarkdownPreview::scrollingUpFromTheEndStaysInPlace()
+{
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("line %1 %2\n").arg(i).arg(QString(i % 97, u'x'));
+    PreviewFixture f(text);
+    f.preview->setFocus();
+    QTest::keyClick(f.preview.get(), Qt::Key_End);
+    QScrollBar* bar = f.preview->verticalScrollBar();
+    const auto topRow = [&f]() -> QPair<QString, int> {
+        TextRow* top = nullptr;
+        for (TextRow* row : f.preview->viewport()->findChildren<TextRow*>()) {
+            if (row->isVisible() && row->y() >= 0 && (!top || row->y() < top->y()))
+                top = row;
+        }
+        return top ? qMakePair(top->block().text, top->y()) : qMakePair(QString(), 0);
+    };
+    for (int step = 0; step < 40; ++step) {
+        const auto [was, y] = topRow();
+        QVERIFY(!was.isEmpty());
+        QVERIFY(bar->value() >= 300);
+        bar->setValue(bar->value() - 300);
+        TextRow* now = nullptr;
+        for (TextRow* row : f.preview->viewport()->findChildren<TextRow*>()) {
+            if (row->isVisible() && row->block().text == was)
+                now = row;
+        }
+        QVERIFY2(now, qPrintable(was));
+        QCOMPARE(now->y(), y + 300);
+    }
 }
 
 QTEST_MAIN(TestMarkdownPreview)
