@@ -161,13 +161,19 @@ bool tableCells(QStringView t, std::vector<QStringView>& cells)
 {
     cells.clear();
     // What stands before the first bar, and after a closing last one, is no cell.
-    const qsizetype first = t.indexOf(QChar(u'|'));
+    // Bars are looked for by hand: cells are short, and a call each costs more.
+    const char16_t* units = t.utf16();
+    const auto barFrom = [units, &t](qsizetype from) -> qsizetype {
+        const char16_t* bar = std::find(units + from, units + t.size(), u'|');
+        return bar == units + t.size() ? -1 : bar - units;
+    };
+    const qsizetype first = barFrom(0);
     const qsizetype end = t.endsWith(u'|') && first < t.size() - 1 ? t.size() - 1 : t.size();
     qsizetype start = first + 1;
     bool alignment = true;
     bool any = false;
     for (; start <= end && start > 0;) {
-        const qsizetype bar = t.indexOf(QChar(u'|'), start);
+        const qsizetype bar = barFrom(start);
         const qsizetype stop = bar < 0 || bar > end ? end : bar;
         const QStringView cell = trimmedHorizontal(t.sliced(start, stop - start));
         any = true;
@@ -255,7 +261,8 @@ public:
     // cells go to `cells`.
     LineEffect effect(QStringView t, std::vector<QStringView>& cells) const
     {
-        if (t.startsWith(u"```"))
+        // Compared by hand: this runs for every line of the note.
+        if (t.size() >= 3 && t[0] == u'`' && t[1] == u'`' && t[2] == u'`')
             return m_inCode ? LineEffect::codeClose : LineEffect::codeOpen;
         if (m_inCode)
             return LineEffect::codeLine;
