@@ -417,6 +417,19 @@ private:
     int m_codeFirstLine = 0;
 };
 
+// The next line feed from `from`, or -1: the first units are looked at by
+// hand (most lines are short, and a call costs more than they do), the rest
+// by the library's fast search.
+qsizetype lineFeedFrom(QStringView text, qsizetype from)
+{
+    const qsizetype near = std::min(text.size(), from + 64);
+    for (qsizetype i = from; i < near; ++i) {
+        if (text[i] == u'\n')
+            return i;
+    }
+    return near == text.size() ? -1 : text.indexOf(QChar(u'\n'), near);
+}
+
 // Calls f(line, index, start) for each line-feed separated line from `from`
 // (the start of line `index`) to `to` (a line's start, or the text's end),
 // a carriage return before a line feed left off. Where empty lines follow one
@@ -445,7 +458,7 @@ void forEachLine(QStringView text, qsizetype from, qsizetype to, int index, F f,
                 continue;
             }
         }
-        const qsizetype lf = text.indexOf(QChar(u'\n'), pos);
+        const qsizetype lf = lineFeedFrom(text, pos);
         if (lf < 0) {
             f(text.sliced(pos), index, pos);
             return;
