@@ -391,9 +391,16 @@ void MarkdownPreview::hideSection(bool first)
             ++it;
         }
     }
-    std::erase_if(m_cells, [from, to](const auto& cell) {
-        return std::get<0>(cell.first) < from || std::get<0>(cell.first) > to;
-    });
+    // A table going on past the parsed sections keeps only its parsed rows' cells.
+    const auto outside = [this, from, to](int block, int row) {
+        if (block < from || block > to)
+            return true;
+        const MarkdownBlock& first = m_blocks.first();
+        const MarkdownBlock& last = m_blocks.last();
+        return (block == from && row < first.firstRow) || (block == to && row >= last.firstRow + last.rows.size());
+    };
+    std::erase_if(m_cells,
+                  [&outside](const auto& cell) { return outside(std::get<0>(cell.first), std::get<1>(cell.first)); });
 }
 
 bool MarkdownPreview::fillWindow(int from, int to)
