@@ -177,12 +177,19 @@ void MarkdownPreview::reparse()
             break;
         heights[same] = m_heights[same];
     }
-    for (std::size_t back = 1; back <= sections.size() - same && back <= m_sections.size() - same; ++back) {
-        const std::size_t was = m_sections.size() - back;
-        const std::size_t now = sections.size() - back;
+    std::size_t back = 0;
+    for (; back < sections.size() - same && back < m_sections.size() - same; ++back) {
+        const std::size_t was = m_sections.size() - 1 - back;
+        const std::size_t now = sections.size() - 1 - back;
         if (!sameSection(m_sections[was], m_parsed, sections[now], text))
             break;
         heights[now] = m_heights[was];
+    }
+    // Sections changed in place (a key typed, a box ticked elsewhere) keep
+    // theirs as a guess until they are shown again.
+    if (sections.size() == m_sections.size()) {
+        for (std::size_t i = same; i < sections.size() - back; ++i)
+            heights[i] = m_heights[i];
     }
 
     // Rows of blocks that did not change stay (ticking one item rebuilds

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void blocksRunOnAcrossSectionSeams();
     void tickingAnItemFarDown();
     void scrollingUpFromTheEndStaysInPlace();
+    void anEditFarAboveKeepsTheRowsInView();
 };
 
 void TestMarkdownPreview::aRunOfEmptyLinesIsOneRow()
@@ -975,6 +976,28 @@ void TestMarkdownPreview::scrollingUpFromTheEndStaysInPlace()
         QVERIFY2(now, qPrintable(was));
         QCOMPARE(now->y(), y + 300);
     }
+}
+
+// Another program or the editor changes a line far above what is shown: the
+// rows in view stay as they were, where they were.
+void TestMarkdownPreview::anEditFarAboveKeepsTheRowsInView()
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("line %1 **b**\n").arg(i);
+    PreviewFixture f(text);
+    f.preview->scrollToBlock(2000);
+    const int scroll = f.preview->verticalScrollBar()->value();
+    QWidget* row = f.preview->rowFor(2000);
+    QVERIFY(row && row->isVisible());
+    const QPointer<QWidget> kept = row;
+    const int y = row->y();
+    f.store.setText(QString(text).replace(0, 6, QStringLiteral("line X")));
+    QCOMPARE(f.preview->verticalScrollBar()->value(), scroll);
+    QVERIFY(kept);
+    QCOMPARE(f.preview->rowFor(2000), kept.data());
+    QCOMPARE(kept->y(), y);
+    QCOMPARE(f.preview->blocks()[0].text, QStringLiteral("line X **b**"));
 }
 
 QTEST_MAIN(TestMarkdownPreview)
