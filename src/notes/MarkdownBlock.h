@@ -72,6 +72,9 @@ private:
     static QList<MarkdownBlock> parse(QStringView text, const QString* whole);
 };
 
+// Every member moves by memory copy, so a long list of blocks grows cheaply.
+Q_DECLARE_TYPEINFO(MarkdownBlock, Q_RELOCATABLE_TYPE);
+
 // A stretch of whole lines of a note, cut only where parsing it on its own
 // gives the blocks a parse of the whole note has there: never inside a run of
 // empty lines or at a table's alignment row; a long table is cut between rows
@@ -87,9 +90,9 @@ struct MarkdownSection {
     int tableRow = 0;    // going on with a table: the table's row its first line is
     int codeLine = 0;    // going on with a code block: the block's line its first line is
     bool goesOn = false; // its last block goes on in the next section
-    // Going on with a table: where the rows of it past this section stand
-    // that hold its longest cells (a few per column) and the most cells, so
-    // its columns can be sized as for the whole table.
+    // When a table starts here and goes on past it: where its rows in later
+    // sections stand that hold its longest cells (a few per column) and its
+    // most cells, so its columns can be sized as for the whole table.
     QList<qsizetype> widestRows;
 
     // What it holds, for a guess of its height: texts laid out as lines,
@@ -104,8 +107,6 @@ struct MarkdownSection {
     int lastBlock() const { return firstBlock + blocks - 1; }
     friend bool operator==(const MarkdownSection&, const MarkdownSection&) = default;
 };
-// Every member moves by memory copy, so a long list of blocks grows cheaply.
-Q_DECLARE_TYPEINFO(MarkdownBlock, Q_RELOCATABLE_TYPE);
 
 // The note text with the check box of one line (lines split at line feeds)
 // flipped; unchanged when the index lies outside the text or the line holds no

@@ -159,7 +159,8 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     RemotePictures* m_pictures = nullptr;
     // Column widths of the tables shown so far, by block, until the next
-    // parse: measured on a table's first section, shared by all its pieces.
+    // parse: measured on a table's first rows and its longest cells, shared
+    // by all its pieces.
     std::map<int, QList<double>> m_columns;
     // Paragraphs far longer than ordinary ones, by block, read as a whole,
     // while their section is parsed.
