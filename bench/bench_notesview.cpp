@@ -19,9 +19,10 @@
 //    (BM_ShapeOutsidePeak). Each shape is measured as named and grown to
 //    the largest note the store takes, 64 MB (second argument): there too
 //    the aim is under about 500 MB in either view, the note's own text
-//    included (not yet met by shapes of millions of lines, rows or cells:
-//    the formatted view holds a block and a piece for each); openMs (making
-//    and painting the view) and longestTurnMs (the main thread's longest
+//    included (the formatted view parses only the sections of a few hundred
+//    lines near it, so shapes of millions of lines, rows or cells hold about
+//    75 MB over the process before it); openMs (making and painting the
+//    view) and longestTurnMs (the main thread's longest
 //    turn while the note loads, is walked and its long paragraphs are read
 //    and cut) say how long the app stays deaf.
 
@@ -120,7 +121,7 @@ void BM_TickLastLine(benchmark::State& state)
     MarkdownPreview preview(notes.state);
     preview.resize(380, 400);
     preview.show();
-    const int last = int(preview.blocks().size()) - 1;
+    const int last = preview.blockCount() - 1;
     preview.scrollToBlock(last);
     QImage canvas(380, 400, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using Blocks = QList<MarkdownBlock>;
 using B = MarkdownBlock;
 
@@ -43,6 +45,8 @@ private Q_SLOTS:
     void toggle_data();
     void toggle();
     void toggleTwiceRestores();
+    void sectionsParseAsTheWhole_data();
+    void sectionsParseAsTheWhole();
 
 private:
     enum class Group { lines, tables, code, pictures };
@@ -137,6 +141,15 @@ void TestMarkdownBlock::lines_data_for(Group group)
         QTest::newRow("table at the end of the text") << QStringLiteral("x\n| a |")
                                                       << Blocks{B::paragraph("x"), B::table({{"a"}})};
         QTest::newRow("two bars give an empty row") << QStringLiteral("||") << Blocks{B::table({{""}})};
+        QTest::newRow("a row keeps its first cells, as many as are shown")
+            << QStringLiteral("|") + QStringLiteral(" c |").repeated(B::kMaxCells) + QStringLiteral(" past | cells |")
+            << Blocks {B::table({QStringList(B::kMaxCells, QStringLiteral("c"))})};
+        QTest::newRow("an alignment row of many cells")
+            << QStringLiteral("|") + QStringLiteral("--|").repeated(B::kMaxCells + 3) + QStringLiteral("\nx")
+            << Blocks {B::paragraph("x")};
+        QTest::newRow("alignment cells, then past the kept ones a data cell")
+            << QStringLiteral("|") + QStringLiteral("--|").repeated(B::kMaxCells + 3) + QStringLiteral(" d |")
+            << Blocks {B::table({QStringList(B::kMaxCells, QStringLiteral("--"))})};
         break;
     case Group::code:
         QTest::newRow("fence with language keeps indentation")
@@ -239,6 +252,100 @@ void TestMarkdownBlock::toggleTwiceRestores()
     QCOMPARE(ticked, QString(text).replace(QStringLiteral("- [ ] item"), QStringLiteral("- [x] item")));
     QVERIFY(MarkdownBlock::parse(ticked).contains(B::check(true, "item", 7)));
     QCOMPARE(toggleCheck(ticked, 7), text);
+}
+
+namespace {
+
+QString repeatedLines(int count, const std::function<QString(int)>& line)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += line(i);
+    return text;
+}
+
+} // namespace
+
+void TestMarkdownBlock::sectionsParseAsTheWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    const auto row = [](int i) -> QString { return QStringLiteral("| r%1 | **%2** |\n").arg(i).arg(i * 7); };
+    QTest::newRow("short lines") << repeatedLines(1000,
+                                                  [](int i) -> QString { return QStringLiteral("line %1\n").arg(i); });
+    QTest::newRow("a long table under its header")
+        << QStringLiteral("# T\n| h | v |\n|---|---|\n") + repeatedLines(1000, row) + QStringLiteral("after");
+    QTest::newRow("alignment rows where a seam could fall") << row(0) + repeatedLines(600, [](int) -> QString {
+                                                                   return QStringLiteral("|---|\n");
+                                                               }) + repeatedLines(300, row);
+    QTest::newRow("empty lines around alignment rows")
+        << repeatedLines(800, [](int i) -> QString {
+               return i % 3 == 1 ? QStringLiteral("|--|\n") : QStringLiteral("\n");
+           }) + u'x';
+    QTest::newRow("a long code block, then text")
+        << QStringLiteral("```\n") + repeatedLines(1000, [](int i) -> QString {
+               return QStringLiteral("  let x = %1\n").arg(i);
+           }) + QStringLiteral("```\nafter\n");
+    QTest::newRow("a code block opening at a seam")
+        << repeatedLines(255, [](int i) -> QString { return QStringLiteral("p%1\n").arg(i); }) + QStringLiteral("```\n")
+               + repeatedLines(600, [](int i) -> QString { return QStringLiteral("c%1\n").arg(i); });
+    QTest::newRow("a fence ending a table")
+        << repeatedLines(300, row) + QStringLiteral("```\ncode\n```\n") + repeatedLines(300, row);
+    QTest::newRow("runs of empty lines across the seams")
+        << repeatedLines(40, [](int i) -> QString { return QStringLiteral("p%1\n").arg(i) + QString(97, u'\n'); });
+    QTest::newRow("check items with carriage returns") << repeatedLines(
+        1000, [](int i) -> QString { return QStringLiteral("- [%1] item %2\r\n").arg(i % 2 ? u'x' : u' ').arg(i); });
+    QTest::newRow("long lines") << repeatedLines(
+        60, [](int i) -> QString { return QString(1000, QChar(u'a' + i % 26)) + u'\n'; });
+    QTest::newRow("one long table row") << QStringLiteral("| a |\n") + QStringLiteral("| ")
+                                               + QStringLiteral("c | ").repeated(20'000) + u'\n' + row(1);
+    QTest::newRow("every kind") << QStringLiteral(
+                                       "# Plan\nSome **bold** text.\n- [ ] call\n| a | b |\n|---|---|\n| 1 | 2 |\n"
+                                       "```\ncode\n```\n---\n\n![p](https://a.example/p.png)\n1. one\n> quote\n")
+                                       .repeated(300);
+}
+
+// Parsed section by section, a note gives the blocks of one whole parse,
+// tables and code blocks cut at a seam joined again.
+void TestMarkdownBlock::sectionsParseAsTheWhole()
+{
+    QFETCH(QString, text);
+    const std::vector<MarkdownSection> sections = MarkdownBlock::sections(text);
+    QVERIFY2(sections.size() > 1, "the note is cut");
+    Blocks joined;
+    qsizetype from = 0;
+    int line = 0;
+    for (const MarkdownSection& section : sections) {
+        QCOMPARE(section.from, from);
+        QCOMPARE(section.firstLine, line);
+        const bool goesOn = section.tableRow > 0 || section.codeLine > 0;
+        QCOMPARE(section.firstBlock, int(joined.size()) - (goesOn ? 1 : 0));
+        Blocks blocks = MarkdownBlock::parse(text, section);
+        QCOMPARE(blocks.size(), section.blocks);
+        QCOMPARE(blocks.last().goesOn, section.goesOn);
+        if (goesOn) {
+            B& before = joined.last();
+            const B& after = blocks.takeFirst();
+            QCOMPARE(after.kind, before.kind);
+            QVERIFY(before.goesOn);
+            if (after.kind == B::Kind::table) {
+                QCOMPARE(after.firstRow, before.firstRow + before.rows.size());
+                before.rows += after.rows;
+            } else {
+                QCOMPARE(after.firstRow, before.firstRow + before.text.count(u'\n') + 1);
+                before.text += u'\n' + after.text;
+            }
+            before.goesOn = after.goesOn;
+        }
+        joined += blocks;
+        from = section.to;
+        line += int(QStringView(text).sliced(section.from, section.to - section.from).count(u'\n'));
+    }
+    QCOMPARE(from, text.size());
+    for (B& block : joined) {
+        QVERIFY(!block.goesOn);
+        block.firstRow = 0;
+    }
+    QCOMPARE(joined, MarkdownBlock::parse(text));
 }
 
 QTEST_APPLESS_MAIN(TestMarkdownBlock)

@@ -14,10 +14,13 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
 
 constexpr int kInset = 9;
+static_assert(PreviewPieces::kMaxColumns <= MarkdownBlock::kMaxCells, "a table shows no cells its rows do not keep");
 
 MarkdownPreview::LinkOpener& linkOpener()
 {
@@ -65,25 +68,69 @@ RemotePictures* MarkdownPreview::pictures()
     return m_pictures;
 }
 
-void MarkdownPreview::toggle(int block)
+QList<MarkdownBlock> MarkdownPreview::blocks() const
+{
+    return MarkdownBlock::parse(m_parsed);
+}
+
+int MarkdownPreview::blockCount() const
+{
+    return m_sections.empty() ? 0 : m_sections.back().lastBlock() + 1;
+}
+
+MarkdownBlock* MarkdownPreview::windowBlock(int block, int firstRow)
+{
+    return const_cast<MarkdownBlock*>(std::as_const(*this).windowBlock(block, firstRow));
+}
+
+const MarkdownBlock* MarkdownPreview::windowBlock(int block, int firstRow) const
+{
+    const auto byBlock = [](const Piece& piece, int b) { return piece.block < b; };
+    for (auto it = std::lower_bound(m_pieces.begin(), m_pieces.end(), block, byBlock);
+         it != m_pieces.end() && it->block == block; ++it) {
+        if (m_blocks[it->local].firstRow == firstRow)
+            return &m_blocks[it->local];
+    }
+    return nullptr;
+}
+
+int MarkdownPreview::sectionOf(int block) const
+{
+    const auto it = std::lower_bound(m_sections.begin(), m_sections.end(), block,
+                                     [](const MarkdownSection& s, int b) { return s.lastBlock() < b; });
+    return it == m_sections.end() || block < 0 ? -1 : int(it - m_sections.begin());
+}
+
+void MarkdownPreview::toggle(int block, int line)
 {
     m_toggling = block;
-    m_state.toggleCheck(m_blocks[block].line);
+    m_state.toggleCheck(line);
     m_toggling = -1;
 }
 
 bool MarkdownPreview::patchToggle(const QString& text)
 {
     // Ticking an item changes one character of its line and nothing else, so
-    // parsing the new text gives the same blocks with that item flipped: no
-    // need to parse a long note again for it.
-    if (m_toggling < 0 || m_toggling >= m_blocks.size() || !m_hasParsed)
+    // the sections stay and only the item's block changes: no need to parse
+    // a long note again for it, nor to copy it.
+    if (m_toggling < 0 || !m_hasParsed)
         return false;
-    MarkdownBlock& block = m_blocks[m_toggling];
-    if (block.kind != MarkdownBlock::Kind::check || toggleCheck(m_parsed, block.line) != text)
+    MarkdownBlock* block = windowBlock(m_toggling);
+    const int s = sectionOf(m_toggling);
+    if (!block || s < 0 || block->kind != MarkdownBlock::Kind::check || text.size() != m_parsed.size())
         return false;
-    block.done = !block.done;
+    const MarkdownSection& section = m_sections[s];
+    const qsizetype at = checkBoxPosition(m_parsed, block->line, section.from, section.firstLine);
+    if (at < 0 || text[at] != (m_parsed[at] != u' ' ? u' ' : u'x')
+        || QStringView(text).first(at) != QStringView(m_parsed).first(at)
+        || QStringView(text).sliced(at + 1) != QStringView(m_parsed).sliced(at + 1))
+        return false;
+    const MarkdownBlock ticked = MarkdownBlock::parse(text, section).value(m_toggling - section.firstBlock);
+    // A box in the item's text rather than its marker: its reading changes.
+    if (ticked.text != block->text)
+        return false;
     m_parsed = text;
+    *block = ticked;
     bool hadKeyboard = false;
     for (Piece& piece : m_pieces) {
         if (piece.block == m_toggling && piece.row) {
@@ -99,6 +146,17 @@ bool MarkdownPreview::patchToggle(const QString& text)
     return true;
 }
 
+namespace {
+
+bool sameSection(const MarkdownSection& a, QStringView aText, const MarkdownSection& b, QStringView bText)
+{
+    return a.to - a.from == b.to - b.from && a.tableRow == b.tableRow && a.codeLine == b.codeLine
+           && a.goesOn == b.goesOn && (a.firstBlock == 0) == (b.firstBlock == 0)
+           && aText.sliced(a.from, a.to - a.from) == bText.sliced(b.from, b.to - b.from);
+}
+
+} // namespace
+
 void MarkdownPreview::reparse()
 {
     const QString text = m_state.store().text();
@@ -107,47 +165,122 @@ void MarkdownPreview::reparse()
     if (patchToggle(text))
         return;
     m_hasParsed = true;
-    m_parsed = text;
-    const QList<MarkdownBlock> previous = std::exchange(m_blocks, MarkdownBlock::parse(text));
-    std::vector<Piece> old = std::exchange(m_pieces, {});
-    m_pieces.reserve(m_blocks.size());
+    std::vector<MarkdownSection> sections = MarkdownBlock::sections(text);
 
+    // Sections whose text did not change keep their height, before and
+    // after the change, so the view stays where it was.
+    keepHeights();
+    std::vector<int> heights(sections.size(), -1);
+    std::size_t same = 0;
+    for (; same < sections.size() && same < m_sections.size(); ++same) {
+        if (!sameSection(m_sections[same], m_parsed, sections[same], text))
+            break;
+        heights[same] = m_heights[same];
+    }
+    std::size_t back = 0;
+    for (; back < sections.size() - same && back < m_sections.size() - same; ++back) {
+        const std::size_t was = m_sections.size() - 1 - back;
+        const std::size_t now = sections.size() - 1 - back;
+        if (!sameSection(m_sections[was], m_parsed, sections[now], text))
+            break;
+        heights[now] = m_heights[was];
+    }
+    // Sections changed in place (a key typed, a box ticked elsewhere) keep
+    // theirs as a guess until they are shown again.
+    if (sections.size() == m_sections.size()) {
+        for (std::size_t i = same; i < sections.size() - back; ++i)
+            heights[i] = m_heights[i];
+    }
+
+    // Rows of blocks that did not change stay (ticking one item rebuilds
+    // one row), and so do the readings of long paragraphs.
+    m_reuse = std::exchange(m_pieces, {});
+    m_reuseBlocks = std::exchange(m_blocks, {});
+    for (auto& [block, paragraph] : m_long)
+        m_oldLong.push_back(std::move(paragraph));
+    m_long.clear();
+    m_windowBegin = m_windowEnd = 0;
+    m_sections = std::move(sections);
+    m_heights = std::move(heights);
+    m_parsed = text;
     m_columns.clear();
     m_cells.clear();
-    // A long paragraph whose text and look did not change keeps its reading
-    // and its cuts (a key typed elsewhere in the note reads it no more).
-    std::map<int, std::unique_ptr<ParagraphSeams>> oldLong = std::exchange(m_long, {});
-    const auto sameLook = [](const MarkdownBlock& a, const MarkdownBlock& b) {
-        return a.kind == b.kind && a.level == b.level && a.text == b.text;
-    };
-    const auto longParagraph = [&](int b) -> ParagraphSeams& {
-        const MarkdownBlock& block = m_blocks[b];
-        std::unique_ptr<ParagraphSeams> seams;
-        for (auto it = oldLong.begin(); it != oldLong.end(); ++it) {
-            if (it->first < previous.size() && sameLook(previous[it->first], block)) {
-                seams = std::move(it->second);
-                oldLong.erase(it);
+    relayout();
+    for (Piece& piece : m_reuse) {
+        if (piece.row)
+            dropRow(piece.row);
+    }
+    m_reuse.clear();
+    m_reuseBlocks.clear();
+    for (LongParagraph& paragraph : m_oldLong)
+        dropLong(paragraph);
+    m_oldLong.clear();
+}
+
+void MarkdownPreview::dropLong(LongParagraph& paragraph)
+{
+    // Its reading may be what is calling back right now.
+    if (paragraph.seams)
+        paragraph.seams.release()->deleteLater();
+}
+
+MarkdownPreview::LongParagraph& MarkdownPreview::longParagraph(int block, const MarkdownBlock& paragraph)
+{
+    LongParagraph& entry = m_long[block];
+    if (entry.seams)
+        return entry;
+    const auto was = std::find_if(m_oldLong.begin(), m_oldLong.end(), [&paragraph](const LongParagraph& old) {
+        return old.seams && old.kind == paragraph.kind && old.level == paragraph.level && old.source == paragraph.text;
+    });
+    if (was != m_oldLong.end()) {
+        entry = std::move(*was);
+        m_oldLong.erase(was);
+    } else {
+        MarkdownBlock look;
+        look.kind = paragraph.kind;
+        look.level = paragraph.level;
+        entry.kind = paragraph.kind;
+        entry.level = paragraph.level;
+        entry.source = paragraph.text;
+        entry.seams = std::make_unique<ParagraphSeams>(
+            paragraph.text, [look] { return std::pair(TextRow::textFont(look), previewCodeFont()); });
+        connect(entry.seams.get(), &ParagraphSeams::piecesChanged, this,
+                [this, changed = entry.seams.get()] { seamsChanged(changed); });
+    }
+    if (m_width > 0)
+        entry.seams->setWidth(TextRow::textWidth(paragraph, m_width));
+    return entry;
+}
+
+std::vector<MarkdownPreview::Piece> MarkdownPreview::makePieces(int section, int local, int count)
+{
+    using Kind = MarkdownBlock::Kind;
+    std::vector<Piece> pieces;
+    const auto byBlock = [](const Piece& piece, int b) { return piece.block < b; };
+    const auto add = [&](Piece piece, bool opens) {
+        piece.gapBefore = opens && piece.block > 0 ? 3 : 0;
+        // The row of a piece before the text changed, when its block is the same.
+        const MarkdownBlock& block = m_blocks[piece.local];
+        for (auto was = std::lower_bound(m_reuse.begin(), m_reuse.end(), piece.block, byBlock);
+             was != m_reuse.end() && was->block == piece.block; ++was) {
+            if (was->text == piece.text && was->table == piece.table && was->height >= 0
+                && m_reuseBlocks[was->local] == block) {
+                piece.row = was->row;
+                piece.height = was->height;
+                piece.measured = was->measured;
+                was->row = nullptr;
+                was->height = -1;
                 break;
             }
         }
-        if (!seams) {
-            MarkdownBlock look;
-            look.kind = block.kind;
-            look.level = block.level;
-            seams = std::make_unique<ParagraphSeams>(
-                block.text, [look] { return std::pair(TextRow::textFont(look), previewCodeFont()); });
-            connect(seams.get(), &ParagraphSeams::piecesChanged, this,
-                    [this, changed = seams.get()] { seamsChanged(changed); });
-        }
-        if (m_width > 0)
-            seams->setWidth(TextRow::textWidth(block, m_width));
-        return *(m_long[b] = std::move(seams));
+        pieces.push_back(piece);
     };
-    using Kind = MarkdownBlock::Kind;
-    for (int b = 0; b < m_blocks.size(); ++b) {
-        const MarkdownBlock& block = m_blocks[b];
+    for (int i = 0; i < count; ++i) {
+        const MarkdownBlock& block = m_blocks[local + i];
         Piece piece;
-        piece.block = b;
+        piece.block = m_sections[section].firstBlock + i;
+        piece.local = local + i;
+        piece.section = section;
         switch (block.kind) {
         case Kind::code:
         case Kind::heading:
@@ -160,44 +293,191 @@ void MarkdownPreview::reparse()
             if (block.kind == Kind::code)
                 cuts = PreviewPieces::cutCode(block.text);
             else if (block.text.size() > PreviewPieces::kWholeUnits)
-                cuts = longParagraph(b).pieces();
+                cuts = longParagraph(piece.block, block).seams->pieces();
             for (const PreviewPieces::TextPiece& cut : cuts) {
                 piece.text = cut;
-                piece.gapBefore = cut.from == 0 ? 3 : 0;
-                m_pieces.push_back(piece);
+                add(piece, cut.from == 0 && block.firstRow == 0);
             }
             break;
         }
         case Kind::table:
             for (const PreviewPieces::TablePiece& cut : PreviewPieces::cutTable(block.rows)) {
                 piece.table = cut;
-                piece.gapBefore = cut.firstRow == 0 && cut.part <= 0 ? 3 : 0;
-                m_pieces.push_back(piece);
+                add(piece, cut.firstRow == 0 && cut.part <= 0 && block.firstRow == 0);
             }
             break;
-        default: m_pieces.push_back(piece); break;
+        default: add(piece, true); break;
         }
     }
-    if (!m_pieces.empty())
-        m_pieces.front().gapBefore = 0;
+    return pieces;
+}
 
-    // Rows of blocks that did not change stay (ticking one item rebuilds one row).
-    for (std::size_t i = 0; i < old.size() && i < m_pieces.size(); ++i) {
-        Piece& now = m_pieces[i];
-        Piece& was = old[i];
-        if (was.block < previous.size() && now.block == was.block && now.text == was.text && now.table == was.table
-            && previous[was.block] == m_blocks[now.block]) {
-            now.row = was.row;
-            now.height = was.height;
-            now.measured = was.measured;
-            was.row = nullptr;
+void MarkdownPreview::showSection(int s)
+{
+    const MarkdownSection& section = m_sections[s];
+    QList<MarkdownBlock> blocks = MarkdownBlock::parse(m_parsed, section);
+    // The scan and the parse follow one set of line rules; should they ever
+    // part, the view shows what the parse gives rather than index past it.
+    while (blocks.size() < section.blocks)
+        blocks.append(MarkdownBlock::gap());
+    blocks.resize(section.blocks);
+    const bool empty = m_windowBegin == m_windowEnd;
+    const bool front = !empty && s < m_windowBegin;
+    int local = int(m_blocks.size());
+    if (front) {
+        local = 0;
+        for (Piece& piece : m_pieces)
+            piece.local += int(blocks.size());
+        blocks.append(std::move(m_blocks));
+        m_blocks = std::move(blocks);
+    } else {
+        m_blocks.append(std::move(blocks));
+    }
+    std::vector<Piece> pieces = makePieces(s, local, section.blocks);
+    m_pieces.insert(front ? m_pieces.begin() : m_pieces.end(), std::make_move_iterator(pieces.begin()),
+                    std::make_move_iterator(pieces.end()));
+    if (empty) {
+        m_windowBegin = s;
+        m_windowEnd = s + 1;
+    } else if (front) {
+        m_windowBegin = s;
+    } else {
+        m_windowEnd = s + 1;
+    }
+}
+
+int MarkdownPreview::shownHeight(int s) const
+{
+    int height = 0;
+    for (const Piece& piece : m_pieces) {
+        if (piece.section == s)
+            height += piece.gapBefore + (piece.measured ? piece.height : estimate(piece));
+    }
+    return height;
+}
+
+void MarkdownPreview::keepHeights()
+{
+    for (int s = m_windowBegin; s < m_windowEnd; ++s)
+        m_heights[s] = shownHeight(s);
+}
+
+void MarkdownPreview::hideSection(bool first)
+{
+    const int s = first ? m_windowBegin : m_windowEnd - 1;
+    keepHeights();
+    const auto begin =
+        first ? m_pieces.begin()
+              : std::find_if(m_pieces.begin(), m_pieces.end(), [s](const Piece& piece) { return piece.section == s; });
+    const auto end =
+        first ? std::find_if(m_pieces.begin(), m_pieces.end(), [s](const Piece& piece) { return piece.section != s; })
+              : m_pieces.end();
+    for (auto it = begin; it != end; ++it) {
+        if (it->row)
+            dropRow(it->row);
+    }
+    m_pieces.erase(begin, end);
+    const int count = m_sections[s].blocks;
+    if (first) {
+        m_blocks.remove(0, count);
+        for (Piece& piece : m_pieces)
+            piece.local -= count;
+        ++m_windowBegin;
+    } else {
+        m_blocks.resize(m_blocks.size() - count);
+        --m_windowEnd;
+    }
+    // What only this section's blocks held goes with them.
+    const int from = m_windowBegin < m_windowEnd ? m_sections[m_windowBegin].firstBlock : 0;
+    const int to = m_windowBegin < m_windowEnd ? m_sections[m_windowEnd - 1].lastBlock() : -1;
+    for (auto it = m_long.begin(); it != m_long.end();) {
+        if (it->first < from || it->first > to) {
+            dropLong(it->second);
+            it = m_long.erase(it);
+        } else {
+            ++it;
         }
     }
-    for (Piece& piece : old) {
-        if (piece.row)
-            dropRow(piece.row);
+    // A table going on past the parsed sections keeps only its parsed rows' cells.
+    const auto outside = [this, from, to](int block, int row) {
+        if (block < from || block > to)
+            return true;
+        const MarkdownBlock& first = m_blocks.first();
+        const MarkdownBlock& last = m_blocks.last();
+        return (block == from && row < first.firstRow) || (block == to && row >= last.firstRow + last.rows.size());
+    };
+    std::erase_if(m_cells,
+                  [&outside](const auto& cell) { return outside(std::get<0>(cell.first), std::get<1>(cell.first)); });
+}
+
+bool MarkdownPreview::fillWindow(int from, int to)
+{
+    if (m_sections.empty())
+        return false;
+    const int count = int(m_sections.size());
+    const auto at = [this, count](int y) {
+        const auto next = std::upper_bound(m_sectionTops.begin(), m_sectionTops.begin() + count, y);
+        return std::max(0, int(next - m_sectionTops.begin()) - 1);
+    };
+    const int first = at(from);
+    const int last = std::max(first, at(to));
+    // A section above the view parsed for the first time turns from its
+    // guessed height to its pieces': what is in view stays where it is.
+    QScrollBar* bar = verticalScrollBar();
+    const int scroll = bar->value();
+    int shift = 0;
+    const auto show = [&](int s) {
+        const int guessed = sectionHeight(s);
+        const bool above = m_sectionTops[s] + guessed <= scroll;
+        showSection(s);
+        if (above)
+            shift += shownHeight(s) - guessed;
+    };
+    const auto anchored = [&] {
+        if (shift == 0)
+            return;
+        placeTops();
+        bar->setValue(scroll + shift);
+    };
+    if (m_windowBegin == m_windowEnd || last + 1 < m_windowBegin || first > m_windowEnd) {
+        // A jump far from what is parsed: start afresh there.
+        while (m_windowEnd > m_windowBegin)
+            hideSection(false);
+        m_windowBegin = m_windowEnd = 0;
+        for (int s = first; s <= last; ++s)
+            show(s);
+        anchored();
+        return true;
     }
-    relayout();
+    bool changed = false;
+    while (m_windowBegin > first) {
+        show(m_windowBegin - 1);
+        changed = true;
+    }
+    while (m_windowEnd <= last) {
+        show(m_windowEnd);
+        changed = true;
+    }
+    anchored();
+    return changed;
+}
+
+int MarkdownPreview::guessHeight(const MarkdownSection& section) const
+{
+    // As the pieces' own guesses add up, from what the section holds.
+    const qint64 perLine = std::max(1, m_width / 6);
+    qint64 height = qint64(section.blocks) * 3 + qint64(section.emptyLines) * 6;
+    height += (section.textLines + section.textUnits / perLine) * 15;
+    if (section.codeLines > 0)
+        height += (section.codeLines + section.codeUnits / perLine) * 13 + (section.codeLines / 100 + 1) * 12;
+    if (section.tableRows > 0)
+        height += qint64(section.tableRows) * 17 + (section.tableRows / 25 + 1) * 16;
+    return int(std::min<qint64>(height, std::numeric_limits<int>::max() / 4));
+}
+
+int MarkdownPreview::sectionHeight(int s) const
+{
+    return m_heights[s] >= 0 ? m_heights[s] : guessHeight(m_sections[s]);
 }
 
 int MarkdownPreview::estimate(const Piece& piece) const
@@ -205,7 +485,7 @@ int MarkdownPreview::estimate(const Piece& piece) const
     // About six points a letter at the panel's widths, until the piece is laid out.
     const int perLine = std::max(1, m_width / 6);
     const auto lines = [perLine](qsizetype units) { return int(units / perLine) + 1; };
-    const MarkdownBlock& block = m_blocks[piece.block];
+    const MarkdownBlock& block = m_blocks[piece.local];
     switch (block.kind) {
     case MarkdownBlock::Kind::gap: return RuleRow::gapHeight(block.level);
     case MarkdownBlock::Kind::divider: return 9;
@@ -224,25 +504,40 @@ int MarkdownPreview::estimate(const Piece& piece) const
     }
 }
 
-const QList<double>& MarkdownPreview::tableColumns(int block)
+const QList<double>& MarkdownPreview::tableColumns(const Piece& piece)
 {
-    auto it = m_columns.find(block);
-    if (it == m_columns.end())
-        it = m_columns.emplace(block, TableRow::naturalColumns(m_blocks[block])).first;
-    return it->second;
+    auto it = m_columns.find(piece.block);
+    if (it != m_columns.end())
+        return it->second;
+    // A table cut at section seams is measured on its first section and the
+    // rows past it holding its longest cells, as if it were whole.
+    const MarkdownBlock& block = m_blocks[piece.local];
+    if (!block.goesOn && block.firstRow == 0)
+        return m_columns.emplace(piece.block, TableRow::naturalColumns(block)).first->second;
+    const MarkdownSection& first = m_sections[std::max(0, sectionOf(piece.block))];
+    MarkdownBlock table = block;
+    if (block.firstRow > 0) {
+        const QList<MarkdownBlock> blocks = MarkdownBlock::parse(m_parsed, first);
+        if (!blocks.isEmpty() && blocks.last().kind == MarkdownBlock::Kind::table)
+            table = blocks.last();
+    }
+    for (const qsizetype at : first.widestRows)
+        table.rows.append(MarkdownBlock::tableRowAt(m_parsed, at));
+    return m_columns.emplace(piece.block, TableRow::naturalColumns(table)).first->second;
 }
 
 QWidget* MarkdownPreview::buildRow(const Piece& piece)
 {
-    const MarkdownBlock& block = m_blocks[piece.block];
+    const MarkdownBlock& block = m_blocks[piece.local];
     PreviewRow::Context context;
     const int index = piece.block;
-    context.toggle = [this, index](int) { toggle(index); };
+    // The row, and this call with it, may go while the item is ticked.
+    context.toggle = [this, index](int line) { toggle(index, line); };
     context.openLink = [this](const QString& href) { openLink(href); };
     context.pictures = [this] { return pictures(); };
 
-    context.longCell = [this, index](int row, int column) -> const FormattedText& {
-        return longCell(index, row, column);
+    context.longCell = [this, index, firstRow = block.firstRow](int row, int column) -> const FormattedText& {
+        return longCell(index, firstRow, row, column);
     };
 
     PreviewRow* row = nullptr;
@@ -253,7 +548,7 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
                 return new CheckRow(block, context, viewport());
             return new TextRow(block, context, viewport());
         }
-        const QList<InlineRun> runs = seams->second->text().runs(piece.text.from, piece.text.to);
+        const QList<InlineRun> runs = seams->second.seams->text().runs(piece.text.from, piece.text.to);
         if (block.kind == MarkdownBlock::Kind::check && piece.text.from == 0)
             return new CheckRow(block, runs, context, viewport());
         return new TextRow(block, runs, piece.text.from == 0, context, viewport());
@@ -261,11 +556,12 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
     switch (block.kind) {
     case MarkdownBlock::Kind::check: row = text(); break;
     case MarkdownBlock::Kind::code:
-        row = new CodeRow(block.text.mid(piece.text.from, piece.text.to - piece.text.from), piece.text.from == 0,
-                          piece.text.to >= block.text.size(), viewport());
+        row = new CodeRow(block.text.mid(piece.text.from, piece.text.to - piece.text.from),
+                          piece.text.from == 0 && block.firstRow == 0,
+                          piece.text.to >= block.text.size() && !block.goesOn, viewport());
         break;
     case MarkdownBlock::Kind::table:
-        row = new TableRow(block, piece.table, tableColumns(piece.block), context, viewport());
+        row = new TableRow(block, piece.table, tableColumns(piece), context, viewport());
         break;
     case MarkdownBlock::Kind::image: row = new ImageRow(block, context, viewport()); break;
     case MarkdownBlock::Kind::divider: row = new RuleRow(true, viewport()); break;
@@ -295,8 +591,10 @@ void MarkdownPreview::relayout()
         for (Piece& piece : m_pieces)
             piece.measured = false;
         // Long paragraphs are cut anew where their lines start at this width.
-        for (const auto& [block, seams] : m_long) {
-            seams->setWidth(TextRow::textWidth(m_blocks[block], width));
+        std::fill(m_heights.begin(), m_heights.end(), -1);
+        for (const auto& [block, paragraph] : m_long) {
+            if (const MarkdownBlock* text = windowBlock(block))
+                paragraph.seams->setWidth(TextRow::textWidth(*text, width));
             placeLongPieces(block);
         }
     }
@@ -304,11 +602,17 @@ void MarkdownPreview::relayout()
     const int margin = viewHeight;
     bool built = false;
 
-    for (int round = 0, cuts = 0; round < 4; ++round) {
+    for (int round = 0, cuts = 0, fills = 0; round < 4; ++round) {
         placeTops();
 
         const int from = verticalScrollBar()->value() - margin;
         const int to = verticalScrollBar()->value() + viewHeight + margin;
+        // The sections there parsed first (their guessed heights may be far
+        // off; then again).
+        if (fills++ < 8 && fillWindow(from, to)) {
+            --round;
+            continue;
+        }
         const auto first = std::upper_bound(m_tops.begin(), m_tops.end() - 1, from);
         std::size_t begin = first == m_tops.begin() ? 0 : std::size_t(first - m_tops.begin() - 1);
         // Long paragraphs near the view are cut where their lines start
@@ -318,6 +622,10 @@ void MarkdownPreview::relayout()
             continue;
         }
         bool changed = false;
+        // Pieces above the view laid out now grow or shrink above it: what
+        // is in view stays where it is.
+        const int scroll = verticalScrollBar()->value();
+        int shift = 0;
         for (std::size_t i = begin; i < m_pieces.size() && m_tops[i] <= to; ++i) {
             Piece& piece = m_pieces[i];
             if (!piece.row) {
@@ -326,10 +634,17 @@ void MarkdownPreview::relayout()
             }
             if (!piece.measured) {
                 const int height = piece.row->heightForWidth(width);
-                changed = changed || height != (piece.measured ? piece.height : estimate(piece));
+                const int guessed = estimate(piece);
+                changed = changed || height != guessed;
+                if (m_tops[i] + guessed <= scroll)
+                    shift += height - guessed;
                 piece.height = height;
                 piece.measured = true;
             }
+        }
+        if (shift != 0) {
+            placeTops();
+            verticalScrollBar()->setValue(scroll + shift);
         }
         if (!changed)
             break;
@@ -338,6 +653,18 @@ void MarkdownPreview::relayout()
     const int scroll = verticalScrollBar()->value();
     const int keepFrom = scroll - 2 * viewHeight;
     const int keepTo = scroll + 3 * viewHeight;
+    // Sections far out of view let their blocks and pieces go.
+    bool hidden = false;
+    while (m_windowEnd - m_windowBegin > 1 && m_sectionTops[m_windowBegin + 1] < keepFrom) {
+        hideSection(true);
+        hidden = true;
+    }
+    while (m_windowEnd - m_windowBegin > 1 && m_sectionTops[m_windowEnd - 1] > keepTo) {
+        hideSection(false);
+        hidden = true;
+    }
+    if (hidden)
+        placeTops();
     for (std::size_t i = 0; i < m_pieces.size(); ++i) {
         Piece& piece = m_pieces[i];
         if (!piece.row)
@@ -374,18 +701,35 @@ void MarkdownPreview::relayout()
 
 void MarkdownPreview::placeTops()
 {
+    // Pixels add up in 64 bits and stop short of the int range, however
+    // many lines the note holds.
+    static constexpr qint64 kMost = std::numeric_limits<int>::max() / 2;
+    const auto clamped = [](qint64 y) { return int(std::min(y, kMost)); };
+    const int count = int(m_sections.size());
+    m_sectionTops.resize(count + 1);
     m_tops.resize(m_pieces.size() + 1);
-    int y = kInset;
-    for (std::size_t i = 0; i < m_pieces.size(); ++i) {
-        const Piece& piece = m_pieces[i];
-        if (i > 0)
+    qint64 y = kInset;
+    std::size_t i = 0;
+    for (int s = 0; s < count; ++s) {
+        m_sectionTops[s] = clamped(y);
+        if (s < m_windowBegin || s >= m_windowEnd) {
+            y += sectionHeight(s);
+            continue;
+        }
+        for (; i < m_pieces.size() && m_pieces[i].section == s; ++i) {
+            const Piece& piece = m_pieces[i];
             y += piece.gapBefore;
-        m_tops[i] = y;
-        y += piece.measured ? piece.height : estimate(piece);
+            m_tops[i] = clamped(y);
+            y += piece.measured ? piece.height : estimate(piece);
+        }
+        if (s + 1 == m_windowEnd)
+            m_tops[m_pieces.size()] = clamped(y);
     }
-    m_tops[m_pieces.size()] = y + kInset;
+    m_sectionTops[count] = clamped(y);
+    if (m_windowBegin == m_windowEnd)
+        m_tops[m_pieces.size()] = clamped(y);
     const int viewHeight = viewport()->height();
-    verticalScrollBar()->setRange(0, std::max(0, m_tops[m_pieces.size()] - viewHeight));
+    verticalScrollBar()->setRange(0, std::max(0, clamped(y + kInset) - viewHeight));
     verticalScrollBar()->setPageStep(viewHeight);
 }
 
@@ -396,15 +740,19 @@ void MarkdownPreview::placeLongPieces(int block)
     auto end = begin;
     while (end != m_pieces.end() && end->block == block)
         ++end;
-    const QList<PreviewPieces::TextPiece> cuts = m_long.at(block)->pieces();
+    if (begin == end)
+        return;
+    const QList<PreviewPieces::TextPiece> cuts = m_long.at(block).seams->pieces();
     std::vector<Piece> placed;
     placed.reserve(cuts.size());
     auto was = begin;
     for (const PreviewPieces::TextPiece& cut : cuts) {
         Piece piece;
         piece.block = block;
+        piece.local = begin->local;
+        piece.section = begin->section;
         piece.text = cut;
-        piece.gapBefore = cut.from == 0 && begin != m_pieces.begin() ? 3 : 0;
+        piece.gapBefore = cut.from == 0 && block > 0 ? 3 : 0;
         while (was != end && was->text.from < cut.from) {
             if (was->row)
                 dropRow(was->row);
@@ -430,8 +778,8 @@ void MarkdownPreview::placeLongPieces(int block)
 void MarkdownPreview::seamsChanged(const ParagraphSeams* seams)
 {
     int block = -1;
-    for (const auto& [b, s] : m_long) {
-        if (s.get() == seams)
+    for (const auto& [b, paragraph] : m_long) {
+        if (paragraph.seams.get() == seams)
             block = b;
     }
     if (block < 0)
@@ -477,7 +825,7 @@ bool MarkdownPreview::cutLongNear(std::size_t begin, int to)
     }
     bool changed = false;
     for (const auto& [block, range] : near) {
-        if (m_long.at(block)->cutNear(range.first, range.second)) {
+        if (m_long.at(block).seams->cutNear(range.first, range.second)) {
             placeLongPieces(block);
             changed = true;
         }
@@ -488,15 +836,19 @@ bool MarkdownPreview::cutLongNear(std::size_t begin, int to)
 bool MarkdownPreview::seamsSettled() const
 {
     return std::all_of(m_long.cbegin(), m_long.cend(), [this](const auto& entry) {
-        return entry.second->width() == TextRow::textWidth(m_blocks[entry.first], m_width) && entry.second->isSettled();
+        const MarkdownBlock* block = windowBlock(entry.first);
+        const ParagraphSeams& seams = *entry.second.seams;
+        return (!block || seams.width() == TextRow::textWidth(*block, m_width)) && seams.isSettled();
     });
 }
 
-const FormattedText& MarkdownPreview::longCell(int block, int row, int column)
+const FormattedText& MarkdownPreview::longCell(int block, int firstRow, int row, int column)
 {
-    std::unique_ptr<FormattedText>& cell = m_cells[{block, row, column}];
-    if (!cell)
-        cell = std::make_unique<FormattedText>(m_blocks[block].rows.value(row).value(column));
+    std::unique_ptr<FormattedText>& cell = m_cells[{block, firstRow + row, column}];
+    if (!cell) {
+        const MarkdownBlock* table = windowBlock(block, firstRow);
+        cell = std::make_unique<FormattedText>(table ? table->rows.value(row).value(column) : QString());
+    }
     return *cell;
 }
 
@@ -516,7 +868,15 @@ void MarkdownPreview::dropRow(QPointer<QWidget>& row)
     QWidget* focus = QApplication::focusWidget();
     if (focus && (focus == row || row->isAncestorOf(focus)))
         setFocus(Qt::OtherFocusReason);
-    delete row.data();
+    if (m_toggling < 0) {
+        delete row.data();
+        return;
+    }
+    // Ticking comes from a row's own click or key: it goes once that is done.
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
+    row = nullptr;
 }
 
 QWidget* MarkdownPreview::lastRowFor(int block) const
@@ -554,6 +914,12 @@ bool MarkdownPreview::eventFilter(QObject* watched, QEvent* event)
 
 void MarkdownPreview::scrollToBlock(int block)
 {
+    // Its section first, so its pieces are there.
+    const int s = sectionOf(block);
+    if (s < 0)
+        return;
+    verticalScrollBar()->setValue(m_sectionTops[s]);
+    relayout();
     for (std::size_t i = 0; i < m_pieces.size(); ++i) {
         if (m_pieces[i].block == block) {
             verticalScrollBar()->setValue(m_tops[i]);

@@ -23,9 +23,13 @@ class RemotePictures;
 // visible scroll bars. Rows are built only as they come into view (a long
 // note must not build thousands of widgets up front) and dropped again far
 // out of view; long texts, code blocks and tables come in pieces for the same
-// reason, so no row's layout grows with the note (see PreviewPieces). The text
-// is parsed again whenever it changes; rows whose block did not change are
-// kept. Once focused, it scrolls with the arrow, page, Home and End keys.
+// reason, so no row's layout grows with the note (see PreviewPieces). Nor is
+// the whole note kept as blocks: it is cut into sections of a few hundred
+// lines (MarkdownSection), and only the sections near the view are parsed
+// into blocks and pieces; the others keep only their height, as last shown
+// or as guessed from what they hold. The text is cut again whenever it
+// changes; rows whose block did not change are kept. Once focused, it
+// scrolls with the arrow, page, Home and End keys.
 class MarkdownPreview : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -33,7 +37,10 @@ public:
     explicit MarkdownPreview(NotesViewModel& state, QWidget* parent = nullptr);
     ~MarkdownPreview() override;
 
-    const QList<MarkdownBlock>& blocks() const { return m_blocks; }
+    // The note's blocks, numbered as rowFor and scrollToBlock number them:
+    // parsed afresh for each call (the view keeps only those near it).
+    QList<MarkdownBlock> blocks() const;
+    int blockCount() const;
     // The row showing a block (its first piece), or null when it is not built.
     QWidget* rowFor(int block) const;
     // The row showing a block's last piece, or null when it is not built.
@@ -60,7 +67,9 @@ protected:
 
 private:
     struct Piece {
-        int block = 0;
+        int block = 0;   // among the note's blocks
+        int local = 0;   // in m_blocks
+        int section = 0; // in m_sections
         // Code pieces: the range of the block's text; pieces of a long
         // paragraph: the range of its shown text.
         PreviewPieces::TextPiece text;
@@ -71,11 +80,40 @@ private:
         QPointer<QWidget> row;
     };
 
+    // A paragraph far longer than ordinary ones, read as a whole, with what
+    // it was read from.
+    struct LongParagraph {
+        std::unique_ptr<ParagraphSeams> seams;
+        MarkdownBlock::Kind kind = MarkdownBlock::Kind::paragraph;
+        int level = 0;
+        QString source;
+    };
+
     void reparse();
     bool patchToggle(const QString& text);
-    void toggle(int block);
+    void toggle(int block, int line);
     void relayout();
     void placeTops();
+    // The section a block starts in, or -1.
+    int sectionOf(int block) const;
+    int sectionHeight(int section) const;
+    int guessHeight(const MarkdownSection& section) const;
+    // Parses the sections over [from, to] (pixels) that are not yet; whether any were.
+    bool fillWindow(int from, int to);
+    // Parses a section next to those parsed (or the first), and builds its pieces.
+    void showSection(int section);
+    // Lets the first or last parsed section go, keeping its height.
+    void hideSection(bool first);
+    // The height of a parsed section's pieces, and keeping it for each.
+    int shownHeight(int section) const;
+    void keepHeights();
+    std::vector<Piece> makePieces(int section, int local, int count);
+    LongParagraph& longParagraph(int block, const MarkdownBlock& paragraph);
+    void dropLong(LongParagraph& paragraph);
+    // The parsed block with that number (and, for a table or code block cut
+    // at section seams, that first row), or null.
+    MarkdownBlock* windowBlock(int block, int firstRow = 0);
+    const MarkdownBlock* windowBlock(int block, int firstRow = 0) const;
     // A long paragraph's pieces, as its seams now cut it; rows of pieces
     // that did not change stay.
     void placeLongPieces(int block);
@@ -85,10 +123,10 @@ private:
     // Long paragraphs among the pieces from `begin` to the point `to` cut
     // where their lines start; whether any pieces changed.
     bool cutLongNear(std::size_t begin, int to);
-    const FormattedText& longCell(int block, int row, int column);
+    const FormattedText& longCell(int block, int firstRow, int row, int column);
     QWidget* buildRow(const Piece& piece);
     int estimate(const Piece& piece) const;
-    const QList<double>& tableColumns(int block);
+    const QList<double>& tableColumns(const Piece& piece);
     void openLink(const QString& href);
     void dropRow(QPointer<QWidget>& row);
     QNetworkAccessManager& network();
@@ -97,20 +135,37 @@ private:
     NotesViewModel& m_state;
     QString m_parsed;
     bool m_hasParsed = false;
+    std::vector<MarkdownSection> m_sections;
+    // Per section, its height when last shown at this width, or -1.
+    std::vector<int> m_heights;
+    // Per section, its top, and the end of the last.
+    std::vector<int> m_sectionTops;
+    // The parsed sections [m_windowBegin, m_windowEnd): their blocks, and
+    // their pieces with each one's top (and the end of the last).
+    int m_windowBegin = 0;
+    int m_windowEnd = 0;
     QList<MarkdownBlock> m_blocks;
     std::vector<Piece> m_pieces;
     std::vector<int> m_tops;
+    // While the text is parsed anew: the pieces and blocks before, whose
+    // rows stay where their block did not change.
+    std::vector<Piece> m_reuse;
+    QList<MarkdownBlock> m_reuseBlocks;
+    std::vector<LongParagraph> m_oldLong;
     int m_width = -1;
     bool m_laying = false;
     // The check item this view is ticking, while the store takes the text.
     int m_toggling = -1;
     QNetworkAccessManager* m_network = nullptr;
     RemotePictures* m_pictures = nullptr;
-    // Column widths of the tables shown so far, by block, until the next parse.
+    // Column widths of the tables shown so far, by block, until the next
+    // parse: measured on a table's first rows and its longest cells, shared
+    // by all its pieces.
     std::map<int, QList<double>> m_columns;
-    // Paragraphs far longer than ordinary ones, by block, read as a whole.
-    std::map<int, std::unique_ptr<ParagraphSeams>> m_long;
-    // Long table cells read as a whole, by block, row and column, until the
-    // next parse.
+    // Paragraphs far longer than ordinary ones, by block, read as a whole,
+    // while their section is parsed.
+    std::map<int, LongParagraph> m_long;
+    // Long table cells read as a whole, by block, row and column, while
+    // their section is parsed.
     std::map<std::tuple<int, int, int>, std::unique_ptr<FormattedText>> m_cells;
 };

@@ -357,16 +357,17 @@ TableRow::TableRow(const MarkdownBlock& block, const PreviewPieces::TablePiece& 
     , m_text(new SelectableText(this))
     , m_natural(columns)
     , m_rows(piece.rowCount)
-    , m_first(piece.firstRow == 0 && piece.part <= 0)
-    , m_last(piece.firstRow + piece.rowCount >= block.rows.size() && piece.lastPart)
-    , m_header(piece.firstRow == 0)
+    , m_first(block.firstRow == 0 && piece.firstRow == 0 && piece.part <= 0)
+    , m_last(!block.goesOn && piece.firstRow + piece.rowCount >= block.rows.size() && piece.lastPart)
+    , m_header(block.firstRow == 0 && piece.firstRow == 0)
 {
     const QFont regular = previewFont();
     const QFont bold = previewFont(11.5, QFont::Bold);
     for (int r = 0; r < m_rows; ++r) {
         const int row = piece.firstRow + r;
+        const bool header = block.firstRow + row == 0;
         for (int c = 0; c < columnCount(); ++c)
-            m_text->addBox(cellRuns(block, piece.part, row, c, context), row == 0 ? bold : regular, previewCodeFont());
+            m_text->addBox(cellRuns(block, piece.part, row, c, context), header ? bold : regular, previewCodeFont());
     }
     m_minimum = QList<double>(columnCount(), 0);
     for (int r = 0; r < m_rows; ++r) {

@@ -116,7 +116,9 @@ private:
 // Part of a table, painted as one block: the cells are boxes of one
 // selectable text, not widgets of their own, and only the columns that can
 // fit are laid out. Every piece of one table shares its column widths, taken
-// from the table's first rows, so the pieces line up.
+// from the table's first rows, so the pieces line up. The block may hold only
+// some of a table's rows (MarkdownBlock::firstRow, goesOn): the header row and
+// the table's ends are those of the whole table.
 class TableRow : public PreviewRow
 {
     Q_OBJECT

@@ -50,8 +50,9 @@ struct PreviewFixture : NotesStateFixture {
 QList<TextRow*> rowsOf(const MarkdownPreview& preview, int block)
 {
     QList<TextRow*> rows;
+    const MarkdownBlock wanted = preview.blocks()[block];
     for (TextRow* row : preview.viewport()->findChildren<TextRow*>()) {
-        if (row->block() == preview.blocks()[block])
+        if (row->block() == wanted)
             rows.append(row);
     }
     std::sort(rows.begin(), rows.end(), [](TextRow* a, TextRow* b) { return a->y() < b->y(); });
@@ -116,6 +117,11 @@ private Q_SLOTS:
     void oneLongSpanShowsNoMarks();
     void tableCellSlicesShowNoMarks();
     void aHugeParagraphShowsAtOnceThenFormatted();
+    void blocksRunOnAcrossSectionSeams_data();
+    void blocksRunOnAcrossSectionSeams();
+    void tickingAnItemFarDown();
+    void scrollingUpFromTheEndStaysInPlace();
+    void anEditFarAboveKeepsTheRowsInView();
 };
 
 void TestMarkdownPreview::aRunOfEmptyLinesIsOneRow()
@@ -660,7 +666,7 @@ void TestMarkdownPreview::longParagraphLinesAreTheWholeLines()
     QVERIFY(f.preview->lastRowFor(0) == rows.last());
 
     // The whole, laid out at once as a row lays it out.
-    const MarkdownBlock& block = f.preview->blocks()[0];
+    const MarkdownBlock block = f.preview->blocks()[0];
     SelectableText whole;
     whole.setRuns(renderInlineMarkdown(block.text), TextRow::textFont(block), previewCodeFont());
     whole.heightForWidth(rows.first()->text()->width());
@@ -818,6 +824,180 @@ void TestMarkdownPreview::aHugeParagraphShowsAtOnceThenFormatted()
     QCOMPARE(fragment.fragment().text(), QStringLiteral("bold"));
     QVERIFY(fragment.fragment().charFormat().fontWeight() > QFont::Normal);
     QCOMPARE(preview.blocks().size(), 2);
+}
+
+void TestMarkdownPreview::blocksRunOnAcrossSectionSeams_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QString table = QStringLiteral("| h | value |\n|---|---|\n");
+    // Later cells are wider: columns measured anew past a seam would differ.
+    for (int r = 0; r < 1000; ++r)
+        table += QStringLiteral("| %1 | %2 |\n").arg(r).arg(QString(r / 100 + 1, u'w'));
+    QTest::newRow("a long table") << table + QStringLiteral("after") << QString();
+    QString code;
+    for (int i = 0; i < 1000; ++i)
+        code += QStringLiteral("let x = %1;\n").arg(i);
+    code.chop(1);
+    QTest::newRow("a long code block") << QStringLiteral("```\n") + code + QStringLiteral("\n```\nafter") << code;
+}
+
+// A table or code block far longer than a section is parsed in parts, yet
+// shows as one: its pieces meet with no gap, only its first carries the
+// header or the top inset, every table piece has the same columns, nothing
+// is lost or shown twice at a seam, and the end is where the note ends.
+void TestMarkdownPreview::blocksRunOnAcrossSectionSeams()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    PreviewFixture f(text);
+    QScrollBar* bar = f.preview->verticalScrollBar();
+    std::map<int, QString> shown;
+    std::map<int, int> insets;
+    QList<double> widths;
+    int headers = 0;
+    for (int step = 0;; ++step) {
+        QVERIFY(step < 1000);
+        QList<QWidget*> rows;
+        for (QWidget* row : f.preview->viewport()->findChildren<PreviewRow*>()) {
+            if (row->isVisible() && (qobject_cast<TableRow*>(row) || qobject_cast<CodeRow*>(row)))
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        for (int i = 0; i < rows.size(); ++i) {
+            if (i > 0)
+                QCOMPARE(rows[i]->y(), rows[i - 1]->geometry().bottom() + 1);
+            const int at = bar->value() + rows[i]->y();
+            if (shown.count(at))
+                continue;
+            if (auto* table = qobject_cast<TableRow*>(rows[i])) {
+                QString cells;
+                for (int r = 0; r < table->rowCount(); ++r)
+                    cells += table->cellText(r, 0) + u'|' + table->cellText(r, 1) + u'\n';
+                shown[at] = cells;
+                const bool bold = table->cell(0, 0).begin().begin().fragment().charFormat().fontWeight() == QFont::Bold;
+                headers += bold ? 1 : 0;
+                QCOMPARE(bold, table->cellText(0, 0) == QStringLiteral("h"));
+                widths.append(table->cell(0, 1).textWidth());
+            } else {
+                auto* piece = qobject_cast<CodeRow*>(rows[i]);
+                shown[at] = piece->text()->text();
+                insets[at] = piece->text()->y();
+            }
+        }
+        if (bar->value() == bar->maximum())
+            break;
+        bar->setValue(bar->value() + bar->pageStep() / 2);
+    }
+    // The note's last row ends the scroll range.
+    QWidget* last = f.preview->rowFor(f.preview->blockCount() - 1);
+    QVERIFY(last && last->isVisible());
+    QCOMPARE(last->geometry().bottom() + 1 + 9, f.preview->viewport()->height());
+
+    QStringList pieces;
+    for (const auto& [at, piece] : shown)
+        pieces.append(piece);
+    if (code.isEmpty()) {
+        QCOMPARE(headers, 1);
+        QVERIFY(widths.size() > 10);
+        QVERIFY(std::all_of(widths.cbegin(), widths.cend(), [&](double w) { return w == widths.first(); }));
+        const QString cells = pieces.join(QString());
+        QCOMPARE(cells.count(u'\n'), 1001);
+        QVERIFY(cells.startsWith(QStringLiteral("h|value\n0|w\n")));
+        QVERIFY(cells.endsWith(QStringLiteral("999|wwwwwwwwww\n")));
+    } else {
+        QCOMPARE(pieces.join(u'\n'), code);
+        QVERIFY(insets.size() > 10);
+        QCOMPARE(insets.begin()->second, 6);
+        QVERIFY(
+            std::all_of(std::next(insets.begin()), insets.end(), [](const auto& inset) { return inset.second == 0; }));
+    }
+}
+
+// An item far down a long note, in a section of its own, ticks and unticks
+// its own line, and the view stays where it is.
+void TestMarkdownPreview::tickingAnItemFarDown()
+{
+    QString before;
+    for (int i = 0; i < 3000; ++i)
+        before += QStringLiteral("line %1\n").arg(i);
+    const QString text = before + QStringLiteral("- [ ] far\n") + before;
+    PreviewFixture f(text);
+    const int block = 3000;
+    f.preview->scrollToBlock(block);
+    auto* row = f.row<CheckRow>(block);
+    QVERIFY(row);
+    QCOMPARE(row->block(), MarkdownBlock::check(false, QStringLiteral("far"), 3000));
+    const int scroll = f.preview->verticalScrollBar()->value();
+    QVERIFY(scroll > 10'000);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(3, row->height() / 2));
+    const QString ticked = before + QStringLiteral("- [x] far\n") + before;
+    QCOMPARE(f.store.text(), ticked);
+    QCOMPARE(f.preview->verticalScrollBar()->value(), scroll);
+    auto* again = f.row<CheckRow>(block);
+    QVERIFY(again && again->isVisible());
+    QCOMPARE(again->block(), MarkdownBlock::check(true, QStringLiteral("far"), 3000));
+    QCOMPARE(f.preview->blocks()[block], again->block());
+    QTest::mouseClick(again, Qt::LeftButton, {}, QPoint(3, again->height() / 2));
+    QCOMPARE(f.store.text(), text);
+    QCOMPARE(f.row<CheckRow>(block)->block().done, false);
+}
+
+// From the end of a long note, scrolling up shows each page right above the
+// one before: the parts above, parsed and laid out as they come near, do not
+// push what is in view about.
+void TestMarkdownPreview::scrollingUpFromTheEndStaysInPlace()
+{
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("line %1 %2\n").arg(i).arg(QString(i % 97, u'x'));
+    PreviewFixture f(text);
+    f.preview->setFocus();
+    QTest::keyClick(f.preview.get(), Qt::Key_End);
+    QScrollBar* bar = f.preview->verticalScrollBar();
+    const auto topRow = [&f]() -> QPair<QString, int> {
+        TextRow* top = nullptr;
+        for (TextRow* row : f.preview->viewport()->findChildren<TextRow*>()) {
+            if (row->isVisible() && row->y() >= 0 && (!top || row->y() < top->y()))
+                top = row;
+        }
+        return top ? qMakePair(top->block().text, top->y()) : qMakePair(QString(), 0);
+    };
+    for (int step = 0; step < 40; ++step) {
+        const auto [was, y] = topRow();
+        QVERIFY(!was.isEmpty());
+        QVERIFY(bar->value() >= 300);
+        bar->setValue(bar->value() - 300);
+        TextRow* now = nullptr;
+        for (TextRow* row : f.preview->viewport()->findChildren<TextRow*>()) {
+            if (row->isVisible() && row->block().text == was)
+                now = row;
+        }
+        QVERIFY2(now, qPrintable(was));
+        QCOMPARE(now->y(), y + 300);
+    }
+}
+
+// Another program or the editor changes a line far above what is shown: the
+// rows in view stay as they were, where they were.
+void TestMarkdownPreview::anEditFarAboveKeepsTheRowsInView()
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("line %1 **b**\n").arg(i);
+    PreviewFixture f(text);
+    f.preview->scrollToBlock(2000);
+    const int scroll = f.preview->verticalScrollBar()->value();
+    QWidget* row = f.preview->rowFor(2000);
+    QVERIFY(row && row->isVisible());
+    const QPointer<QWidget> kept = row;
+    const int y = row->y();
+    f.store.setText(QString(text).replace(0, 6, QStringLiteral("line X")));
+    QCOMPARE(f.preview->verticalScrollBar()->value(), scroll);
+    QVERIFY(kept);
+    QCOMPARE(f.preview->rowFor(2000), kept.data());
+    QCOMPARE(kept->y(), y);
+    QCOMPARE(f.preview->blocks()[0].text, QStringLiteral("line X **b**"));
 }
 
 QTEST_MAIN(TestMarkdownPreview)
