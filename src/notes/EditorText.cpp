@@ -62,17 +62,25 @@ QString EditorText::display() const
 
 QString EditorText::displayOf(qsizetype from, qsizetype to) const
 {
-    QString out;
-    out.reserve(to - from);
-    for (qsizetype i = from; i < to; ++i) {
-        const char16_t c = m_stored[i].unicode();
-        if (c == u'\r' && i + 1 < m_stored.size() && m_stored[i + 1] == u'\n') {
-            out += u'\n';
+    const auto* stored = reinterpret_cast<const char16_t*>(m_stored.constData());
+    const char16_t* special =
+        std::find_if(stored + from, stored + to, [](char16_t c) { return c != u'\n' && isEditorBlockBreak(c); });
+    // Most notes break lines with line feeds alone: their display text is
+    // the stored one, shared rather than copied (a whole note is megabytes).
+    if (special == stored + to)
+        return m_stored.mid(from, to - from);
+    QString out(to - from, Qt::Uninitialized);
+    char16_t* written = std::copy(stored + from, special, reinterpret_cast<char16_t*>(out.data()));
+    for (qsizetype i = special - stored; i < to; ++i) {
+        const char16_t c = stored[i];
+        if (c == u'\r' && i + 1 < m_stored.size() && stored[i + 1] == u'\n') {
+            *written++ = u'\n';
             ++i;
         } else {
-            out += isEditorBlockBreak(c) ? QChar(u'\n') : QChar(c);
+            *written++ = isEditorBlockBreak(c) ? u'\n' : c;
         }
     }
+    out.truncate(written - reinterpret_cast<const char16_t*>(out.constData()));
     return out;
 }
 
@@ -120,7 +128,12 @@ TextRange EditorText::toDisplay(TextRange stored) const
 void EditorText::replace(qsizetype from, qsizetype to, const QString& text)
 {
     m_stored.replace(from, to - from, text);
-    const qsizetype delta = text.size() - (to - from);
+    pairsReplaced(from, to, text.size());
+}
+
+void EditorText::pairsReplaced(qsizetype from, qsizetype to, qsizetype inserted)
+{
+    const qsizetype delta = inserted - (to - from);
     // Pairs whose CR or LF lay in the replaced range, or whose LF began it,
     // are found again; later ones move.
     const auto first = std::lower_bound(m_crlf.begin(), m_crlf.end(), from - 1);
@@ -128,7 +141,7 @@ void EditorText::replace(qsizetype from, qsizetype to, const QString& text)
     for (auto it = last; it != m_crlf.end(); ++it)
         *it += delta;
     std::vector<qsizetype> found;
-    findCrlf(m_stored, from - 1, from + text.size(), found);
+    findCrlf(m_stored, from - 1, from + inserted, found);
     const auto at = m_crlf.erase(first, last);
     m_crlf.insert(at, found.cbegin(), found.cend());
 }
@@ -188,7 +201,10 @@ EditorText::DisplayEdit EditorText::setStored(const QString& text)
     const qsizetype to = m_stored.size() - tail;
     const qsizetype displayFrom = toDisplay(from);
     const qsizetype displayTo = toDisplay(to);
-    replace(from, to, text.mid(head, text.size() - head - tail));
+    // The new text is taken as it is, shared with whoever holds it: a note
+    // written from outside may be megabytes.
+    m_stored = text;
+    pairsReplaced(from, to, text.size() - head - tail);
     DisplayEdit edit;
     edit.position = displayFrom;
     edit.removed = displayTo - displayFrom;

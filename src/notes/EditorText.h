@@ -49,6 +49,8 @@ public:
 
 private:
     void replace(qsizetype from, qsizetype to, const QString& text);
+    // Finds the CR LF pairs again after [from, to) became `inserted` units.
+    void pairsReplaced(qsizetype from, qsizetype to, qsizetype inserted);
     QString displayOf(qsizetype from, qsizetype to) const;
 
     QString m_stored;

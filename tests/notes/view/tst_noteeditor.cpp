@@ -435,7 +435,7 @@ void TestNoteEditor::softBreaksNeverReachTheNote()
 // long note: it shows once the part that holds it has come in.
 void TestNoteEditor::keptSelectionWaitsForItsPart()
 {
-    const QString text = QStringLiteral("line\n").repeated(3 * NoteEditor::kLoadLines);
+    const QString text = QStringLiteral("line\n").repeated(3 * NoteEditor::kLoadUnits / 5);
     NotesStateFixture f;
     f.store.setText(text);
     f.state.setSelection(TextRange{text.size() - 5, 4});
@@ -555,7 +555,7 @@ void TestNoteEditor::namedByItsNote()
 void TestNoteEditor::keysDuringALoadWaitForTheWholeNote()
 {
     // Many lines: the note comes in over many turns of the event loop.
-    const QString text = NoteShapes::repeated(QStringLiteral("x\n"), 600'000);
+    const QString text = NoteShapes::repeated(QStringLiteral("x\n"), 8 * NoteEditor::kLoadUnits);
     EditorFixture f(text);
     QVERIFY(f.editor->isLoading());
     QTest::keyClick(f.editor.get(), Qt::Key_Home, Qt::ControlModifier);
