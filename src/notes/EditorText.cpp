@@ -60,11 +60,28 @@ QString EditorText::display() const
     return displayOf(0, m_stored.size());
 }
 
+QStringView EditorText::display(qsizetype from, qsizetype to, QString& holder) const
+{
+    const qsizetype storedFrom = toStored(from);
+    const qsizetype storedTo = toStored(to);
+    if (firstSpecialBreak(storedFrom, storedTo) == reinterpret_cast<const char16_t*>(m_stored.constData()) + storedTo) {
+        holder = m_stored;
+        return QStringView(holder).sliced(storedFrom, storedTo - storedFrom);
+    }
+    holder = displayOf(storedFrom, storedTo);
+    return holder;
+}
+
+const char16_t* EditorText::firstSpecialBreak(qsizetype from, qsizetype to) const
+{
+    const auto* stored = reinterpret_cast<const char16_t*>(m_stored.constData());
+    return std::find_if(stored + from, stored + to, [](char16_t c) { return c != u'\n' && isEditorBlockBreak(c); });
+}
+
 QString EditorText::displayOf(qsizetype from, qsizetype to) const
 {
     const auto* stored = reinterpret_cast<const char16_t*>(m_stored.constData());
-    const char16_t* special =
-        std::find_if(stored + from, stored + to, [](char16_t c) { return c != u'\n' && isEditorBlockBreak(c); });
+    const char16_t* special = firstSpecialBreak(from, to);
     // Most notes break lines with line feeds alone: their display text is
     // the stored one, shared rather than copied (a whole note is megabytes).
     if (special == stored + to)
@@ -208,6 +225,6 @@ EditorText::DisplayEdit EditorText::setStored(const QString& text)
     DisplayEdit edit;
     edit.position = displayFrom;
     edit.removed = displayTo - displayFrom;
-    edit.inserted = displayOf(from, from + (text.size() - head - tail));
+    edit.added = toDisplay(from + (text.size() - head - tail)) - displayFrom;
     return edit;
 }

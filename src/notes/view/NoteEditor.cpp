@@ -341,14 +341,15 @@ void NoteEditor::applyState()
     const bool pushed = m_state.revision() != m_revision;
     if (pushed) {
         const EditorText::DisplayEdit edit = m_text.setStored(store.current().text);
-        const SoftBreaks::DisplayChange change =
-            m_breaks.displayChanged(edit.position, edit.removed, edit.inserted.size());
+        const SoftBreaks::DisplayChange change = m_breaks.displayChanged(edit.position, edit.removed, edit.added);
+        QString holder;
+        const QStringView incoming = m_text.display(edit.position, edit.position + edit.added, holder);
         // The new text comes in with soft breaks of its own, as it would in
         // a note opened with it: another program's change may bring a line
         // of megabytes, and one block of it would freeze the editor. The
         // breaks continue the block the text lands in.
         SoftBreaks inserted;
-        inserted.place(edit.inserted, blockRun(edit.position));
+        inserted.place(incoming, blockRun(edit.position));
         m_breaks.insert(edit.position, inserted);
         // Lines share blocks as they would in the note opened with its new
         // text: another program may write a million short lines into it.
@@ -363,7 +364,6 @@ void NoteEditor::applyState()
         // next key follows what they typed (Qt would move the caret along).
         const bool caretAtEdit = !textCursor().hasSelection() && textCursor().position() == change.position;
         // In parts, so no copy of a long text stands beside the document's.
-        const QStringView incoming(edit.inserted);
         qsizetype at = 0;
         do {
             qsizetype end = std::min(incoming.size(), at + kLoadUnits);
