@@ -2,19 +2,14 @@
 
 #include <algorithm>
 
-bool isEditorBlockBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
-}
-
 namespace {
 
 void findCrlf(QStringView text, qsizetype from, qsizetype to, std::vector<qsizetype>& out)
 {
     from = std::max<qsizetype>(from, 0);
     to = std::min(to, text.size() - 1);
-    for (qsizetype i = from; i < to; ++i) {
-        if (text[i] == u'\r' && text[i + 1] == u'\n')
+    for (qsizetype i = text.indexOf(u'\r', from); i >= 0 && i < to; i = text.indexOf(u'\r', i + 1)) {
+        if (text[i + 1] == u'\n')
             out.push_back(i);
     }
 }
@@ -75,7 +70,22 @@ QStringView EditorText::display(qsizetype from, qsizetype to, QString& holder) c
 const char16_t* EditorText::firstSpecialBreak(qsizetype from, qsizetype to) const
 {
     const auto* stored = reinterpret_cast<const char16_t*>(m_stored.constData());
-    return std::find_if(stored + from, stored + to, [](char16_t c) { return c != u'\n' && isEditorBlockBreak(c); });
+    const auto special = [](char16_t c) { return c == u'\r' || c == 0x2029 || (c & 0xFFFE) == 0xFDD0; };
+    // Runs are first looked through without a branch per unit (a whole note
+    // passes through here as it opens), then the one that holds a break.
+    constexpr qsizetype kRun = 1024;
+    const char16_t* at = stored + from;
+    const char16_t* const end = stored + to;
+    for (; end - at >= kRun; at += kRun) {
+        unsigned any = 0;
+        for (qsizetype i = 0; i < kRun; ++i) {
+            const char16_t c = at[i];
+            any |= unsigned(c == u'\r') | unsigned(c == 0x2029) | unsigned((c & 0xFFFE) == 0xFDD0);
+        }
+        if (any)
+            break;
+    }
+    return std::find_if(at, end, special);
 }
 
 QString EditorText::displayOf(qsizetype from, qsizetype to) const

@@ -80,4 +80,7 @@ SharedEnds sharedEnds(QStringView before, QStringView after);
 SharedEnds sharedDocumentEnds(QStringView before, QStringView reported);
 
 // Whether the editor's document turns this character into a block break.
-bool isEditorBlockBreak(char16_t c);
+inline bool isEditorBlockBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+}

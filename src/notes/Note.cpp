@@ -26,6 +26,22 @@ QStringView firstTextLine(QStringView text)
     // the whole line: a note of millions of blank lines, or of one line of
     // megabytes, is titled in one quick pass.
     qsizetype start = 0;
+    // Runs of plain blank lines are passed over without a branch per unit.
+    constexpr qsizetype kRun = 1024;
+    const auto* units = reinterpret_cast<const char16_t*>(text.data());
+    for (; text.size() - start >= kRun; start += kRun) {
+        unsigned words = 0;
+        const char16_t* run = units + start;
+        for (qsizetype i = 0; i < kRun; ++i) {
+            // Anything but a tab (9), line feed (10), carriage return (13)
+            // or space (32), in ranges the compiler checks many at a time.
+            const char16_t c = run[i];
+            words |=
+                unsigned(c > 32) | unsigned(c < 9) | unsigned(c > 13 && c < 32) | unsigned(c == 11) | unsigned(c == 12);
+        }
+        if (words)
+            break;
+    }
     while (start < text.size()
            && (isTitleLineBreak(text[start].unicode()) || NoteText::isHorizontalSpace(text[start].unicode())))
         ++start;

@@ -8,7 +8,13 @@
 void SoftBreaks::place(QStringView display, qsizetype lead)
 {
     m_breaks.clear();
-    m_groupLines = display.count(u'\n') > kGroupAboveLines;
+    // Counted only as far as the bound: a note of millions of lines need
+    // not be counted through.
+    qsizetype lines = 0;
+    for (qsizetype feed = display.indexOf(u'\n'); feed >= 0 && lines <= kGroupAboveLines;
+         feed = display.indexOf(u'\n', feed + 1))
+        ++lines;
+    m_groupLines = lines > kGroupAboveLines;
     qsizetype start = 0;
     // A lead of a whole block or more is a block that is already long; the
     // text then starts its own.
@@ -102,7 +108,9 @@ QString SoftBreaks::documentText(QStringView display, qsizetype from, qsizetype 
     QString out(display.size() + (softEnd - soft), Qt::Uninitialized);
     char16_t* written = reinterpret_cast<char16_t*>(out.data());
     const auto* units = reinterpret_cast<const char16_t*>(display.data());
-    qsizetype previous = previousFeed;
+    // A line feed ends a block when it is the first at or after a multiple
+    // of kGroupUnits: the first after the previous one's group.
+    qsizetype groupEnd = previousFeed < 0 ? 0 : (previousFeed / kGroupUnits + 1) * kGroupUnits;
     for (qsizetype i = 0; i < display.size();) {
         const qsizetype runEnd = soft != softEnd ? *soft - from : display.size();
         if (!m_groupLines) {
@@ -111,12 +119,11 @@ QString SoftBreaks::documentText(QStringView display, qsizetype from, qsizetype 
             for (qsizetype at = i; at < runEnd; ++at) {
                 char16_t c = units[at];
                 if (c == u'\n') {
-                    // A line feed ends a block when it is the first at or
-                    // after a multiple of kGroupUnits.
                     const qsizetype position = from + at;
-                    if (previous >= 0 && previous / kGroupUnits == position / kGroupUnits)
+                    if (position < groupEnd)
                         c = QChar::LineSeparator;
-                    previous = position;
+                    else
+                        groupEnd = (position / kGroupUnits + 1) * kGroupUnits;
                 }
                 *written++ = c;
             }
