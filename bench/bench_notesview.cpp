@@ -21,7 +21,8 @@
 //    the aim is under about 500 MB in either view, the note's own text
 //    included (the formatted view parses only the sections of a few hundred
 //    lines near it, so shapes of millions of lines, rows or cells hold about
-//    75 MB over the process before it); openMs (making and painting the
+//    75 MB over the process before it; the editor, the document's own copy
+//    of the text and about 15 MB more); openMs (making and painting the
 //    view) and longestTurnMs (the main thread's longest
 //    turn while the note loads, is walked and its long paragraphs are read
 //    and cut) say how long the app stays deaf.
