@@ -87,10 +87,15 @@ struct Notes {
 
 void BM_KeyToFile(benchmark::State& state)
 {
-    Notes notes(realisticNote(state.range(0)));
+    const QString text = realisticNote(state.range(0));
+    Notes notes(text);
     NoteEditor editor(notes.state);
     editor.resize(380, 400);
     editor.show();
+    // Keys typed while a long note comes in wait for it: the measure starts
+    // once it is whole.
+    while (editor.isLoading())
+        QCoreApplication::processEvents();
     QTextCursor cursor = editor.textCursor();
     cursor.setPosition(editor.document()->characterCount() / 2);
     editor.setTextCursor(cursor);
@@ -98,7 +103,7 @@ void BM_KeyToFile(benchmark::State& state)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(&editor, &press);
     }
-    if (notes.store.text().size() <= state.range(0))
+    if (notes.store.text().size() != text.size() + qsizetype(state.iterations()))
         state.SkipWithError("the typing did not reach the store");
 }
 BENCHMARK(BM_KeyToFile)->Arg(1'000)->Arg(200'000)->Arg(2'000'000)->UseRealTime()->Unit(benchmark::kMillisecond);
