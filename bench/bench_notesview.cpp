@@ -21,7 +21,8 @@
 //    the aim is under about 500 MB in either view, the note's own text
 //    included (the formatted view parses only the sections of a few hundred
 //    lines near it, so shapes of millions of lines, rows or cells hold about
-//    75 MB over the process before it); openMs (making and painting the
+//    75 MB over the process before it; the editor, the document's own copy
+//    of the text and about 15 MB more); openMs (making and painting the
 //    view) and longestTurnMs (the main thread's longest
 //    turn while the note loads, is walked and its long paragraphs are read
 //    and cut) say how long the app stays deaf.
@@ -86,10 +87,15 @@ struct Notes {
 
 void BM_KeyToFile(benchmark::State& state)
 {
-    Notes notes(realisticNote(state.range(0)));
+    const QString text = realisticNote(state.range(0));
+    Notes notes(text);
     NoteEditor editor(notes.state);
     editor.resize(380, 400);
     editor.show();
+    // Keys typed while a long note comes in wait for it: the measure starts
+    // once it is whole.
+    while (editor.isLoading())
+        QCoreApplication::processEvents();
     QTextCursor cursor = editor.textCursor();
     cursor.setPosition(editor.document()->characterCount() / 2);
     editor.setTextCursor(cursor);
@@ -97,7 +103,7 @@ void BM_KeyToFile(benchmark::State& state)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(&editor, &press);
     }
-    if (notes.store.text().size() <= state.range(0))
+    if (notes.store.text().size() != text.size() + qsizetype(state.iterations()))
         state.SkipWithError("the typing did not reach the store");
 }
 BENCHMARK(BM_KeyToFile)->Arg(1'000)->Arg(200'000)->Arg(2'000'000)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const EditorText::DisplayEdit edit = editor.setStored(pushed.text);
     check(editor.stored() == pushed.text);
     check(editor.display() == EditorText(pushed.text).display());
-    check(QString(before).replace(edit.position, edit.removed, edit.inserted) == editor.display());
+    check(QString(before).replace(edit.position, edit.removed, editor.display(edit.position, edit.position + edit.added))
+          == editor.display());
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     if (const NoteImportResult imported = importNoteBytes(bytes, QStringLiteral("fuzz.md")))

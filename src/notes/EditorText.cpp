@@ -2,19 +2,14 @@
 
 #include <algorithm>
 
-bool isEditorBlockBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
-}
-
 namespace {
 
 void findCrlf(QStringView text, qsizetype from, qsizetype to, std::vector<qsizetype>& out)
 {
     from = std::max<qsizetype>(from, 0);
     to = std::min(to, text.size() - 1);
-    for (qsizetype i = from; i < to; ++i) {
-        if (text[i] == u'\r' && text[i + 1] == u'\n')
+    for (qsizetype i = text.indexOf(u'\r', from); i >= 0 && i < to; i = text.indexOf(u'\r', i + 1)) {
+        if (text[i + 1] == u'\n')
             out.push_back(i);
     }
 }
@@ -60,19 +55,59 @@ QString EditorText::display() const
     return displayOf(0, m_stored.size());
 }
 
+QStringView EditorText::display(qsizetype from, qsizetype to, QString& holder) const
+{
+    const qsizetype storedFrom = toStored(from);
+    const qsizetype storedTo = toStored(to);
+    if (firstSpecialBreak(storedFrom, storedTo) == reinterpret_cast<const char16_t*>(m_stored.constData()) + storedTo) {
+        holder = m_stored;
+        return QStringView(holder).sliced(storedFrom, storedTo - storedFrom);
+    }
+    holder = displayOf(storedFrom, storedTo);
+    return holder;
+}
+
+const char16_t* EditorText::firstSpecialBreak(qsizetype from, qsizetype to) const
+{
+    const auto* stored = reinterpret_cast<const char16_t*>(m_stored.constData());
+    const auto special = [](char16_t c) { return c == u'\r' || c == 0x2029 || (c & 0xFFFE) == 0xFDD0; };
+    // Runs are first looked through without a branch per unit (a whole note
+    // passes through here as it opens), then the one that holds a break.
+    constexpr qsizetype kRun = 1024;
+    const char16_t* at = stored + from;
+    const char16_t* const end = stored + to;
+    for (; end - at >= kRun; at += kRun) {
+        unsigned any = 0;
+        for (qsizetype i = 0; i < kRun; ++i) {
+            const char16_t c = at[i];
+            any |= unsigned(c == u'\r') | unsigned(c == 0x2029) | unsigned((c & 0xFFFE) == 0xFDD0);
+        }
+        if (any)
+            break;
+    }
+    return std::find_if(at, end, special);
+}
+
 QString EditorText::displayOf(qsizetype from, qsizetype to) const
 {
-    QString out;
-    out.reserve(to - from);
-    for (qsizetype i = from; i < to; ++i) {
-        const char16_t c = m_stored[i].unicode();
-        if (c == u'\r' && i + 1 < m_stored.size() && m_stored[i + 1] == u'\n') {
-            out += u'\n';
+    const auto* stored = reinterpret_cast<const char16_t*>(m_stored.constData());
+    const char16_t* special = firstSpecialBreak(from, to);
+    // Most notes break lines with line feeds alone: their display text is
+    // the stored one, shared rather than copied (a whole note is megabytes).
+    if (special == stored + to)
+        return m_stored.mid(from, to - from);
+    QString out(to - from, Qt::Uninitialized);
+    char16_t* written = std::copy(stored + from, special, reinterpret_cast<char16_t*>(out.data()));
+    for (qsizetype i = special - stored; i < to; ++i) {
+        const char16_t c = stored[i];
+        if (c == u'\r' && i + 1 < m_stored.size() && stored[i + 1] == u'\n') {
+            *written++ = u'\n';
             ++i;
         } else {
-            out += isEditorBlockBreak(c) ? QChar(u'\n') : QChar(c);
+            *written++ = isEditorBlockBreak(c) ? u'\n' : c;
         }
     }
+    out.truncate(written - reinterpret_cast<const char16_t*>(out.constData()));
     return out;
 }
 
@@ -120,7 +155,12 @@ TextRange EditorText::toDisplay(TextRange stored) const
 void EditorText::replace(qsizetype from, qsizetype to, const QString& text)
 {
     m_stored.replace(from, to - from, text);
-    const qsizetype delta = text.size() - (to - from);
+    pairsReplaced(from, to, text.size());
+}
+
+void EditorText::pairsReplaced(qsizetype from, qsizetype to, qsizetype inserted)
+{
+    const qsizetype delta = inserted - (to - from);
     // Pairs whose CR or LF lay in the replaced range, or whose LF began it,
     // are found again; later ones move.
     const auto first = std::lower_bound(m_crlf.begin(), m_crlf.end(), from - 1);
@@ -128,7 +168,7 @@ void EditorText::replace(qsizetype from, qsizetype to, const QString& text)
     for (auto it = last; it != m_crlf.end(); ++it)
         *it += delta;
     std::vector<qsizetype> found;
-    findCrlf(m_stored, from - 1, from + text.size(), found);
+    findCrlf(m_stored, from - 1, from + inserted, found);
     const auto at = m_crlf.erase(first, last);
     m_crlf.insert(at, found.cbegin(), found.cend());
 }
@@ -188,10 +228,13 @@ EditorText::DisplayEdit EditorText::setStored(const QString& text)
     const qsizetype to = m_stored.size() - tail;
     const qsizetype displayFrom = toDisplay(from);
     const qsizetype displayTo = toDisplay(to);
-    replace(from, to, text.mid(head, text.size() - head - tail));
+    // The new text is taken as it is, shared with whoever holds it: a note
+    // written from outside may be megabytes.
+    m_stored = text;
+    pairsReplaced(from, to, text.size() - head - tail);
     DisplayEdit edit;
     edit.position = displayFrom;
     edit.removed = displayTo - displayFrom;
-    edit.inserted = displayOf(from, from + (text.size() - head - tail));
+    edit.added = toDisplay(from + (text.size() - head - tail)) - displayFrom;
     return edit;
 }

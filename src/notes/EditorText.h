@@ -24,6 +24,10 @@ public:
     QString display() const;
     // The display text of the display range [from, to).
     QString display(qsizetype from, qsizetype to) const { return displayOf(toStored(from), toStored(to)); }
+    // The same as a view, valid while `holder` lives: into the stored text
+    // when the range holds nothing to convert (no copy of megabytes), else
+    // into the converted copy `holder` keeps.
+    QStringView display(qsizetype from, qsizetype to, QString& holder) const;
     qsizetype displayLength() const { return m_stored.size() - qsizetype(m_crlf.size()); }
 
     // Positions: a stored offset between CR and LF maps to the break's start.
@@ -38,18 +42,25 @@ public:
     // there is left alone. Returns whether the stored text changed.
     bool documentChanged(qsizetype position, qsizetype removed, const QString& added);
 
-    // A replacement the editor should make to show a new stored text.
+    // A replacement the editor should make to show a new stored text: the
+    // display range [position, position + removed) becomes the display text
+    // [position, position + added) of the new one.
     struct DisplayEdit {
         qsizetype position = 0;
         qsizetype removed = 0;
-        QString inserted; // line feeds for breaks
+        qsizetype added = 0;
         friend bool operator==(const DisplayEdit&, const DisplayEdit&) = default;
     };
     DisplayEdit setStored(const QString& text);
 
 private:
     void replace(qsizetype from, qsizetype to, const QString& text);
+    // Finds the CR LF pairs again after [from, to) became `inserted` units.
+    void pairsReplaced(qsizetype from, qsizetype to, qsizetype inserted);
     QString displayOf(qsizetype from, qsizetype to) const;
+    // The first unit of the stored range [from, to) that the display text
+    // shows otherwise (a break other than a line feed), or its end.
+    const char16_t* firstSpecialBreak(qsizetype from, qsizetype to) const;
 
     QString m_stored;
     // Stored offsets of the CR of every CR LF pair, ascending.
@@ -69,4 +80,7 @@ SharedEnds sharedEnds(QStringView before, QStringView after);
 SharedEnds sharedDocumentEnds(QStringView before, QStringView reported);
 
 // Whether the editor's document turns this character into a block break.
-bool isEditorBlockBreak(char16_t c);
+inline bool isEditorBlockBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+}

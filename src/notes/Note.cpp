@@ -21,29 +21,44 @@ constexpr qsizetype kTitleUnits = 500;
 
 QStringView firstTextLine(QStringView text)
 {
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        qsizetype end = pos;
-        while (end < text.size() && !isTitleLineBreak(text[end].unicode()))
-            ++end;
-        if (end - pos > kTitleUnits) {
-            // Blank space before the words does not count against the bound.
-            const QStringView line = NoteText::trimmedHorizontal(text.sliced(pos, end - pos));
-            if (line.isEmpty()) {
-                pos = end + 1;
-                continue;
-            }
-            if (line.size() <= kTitleUnits)
-                return line;
-            const qsizetype cut = line[kTitleUnits - 1].isHighSurrogate() ? kTitleUnits - 1 : kTitleUnits;
-            return NoteText::trimmedHorizontal(line.first(cut));
+    // The words start at the first unit that is neither blank space nor a
+    // line break, and the title reads its line from there, never measuring
+    // the whole line: a note of millions of blank lines, or of one line of
+    // megabytes, is titled in one quick pass.
+    qsizetype start = 0;
+    // Runs of plain blank lines are passed over without a branch per unit.
+    constexpr qsizetype kRun = 1024;
+    const auto* units = reinterpret_cast<const char16_t*>(text.data());
+    for (; text.size() - start >= kRun; start += kRun) {
+        unsigned words = 0;
+        const char16_t* run = units + start;
+        for (qsizetype i = 0; i < kRun; ++i) {
+            // Anything but a tab (9), line feed (10), carriage return (13)
+            // or space (32), in ranges the compiler checks many at a time.
+            const char16_t c = run[i];
+            words |=
+                unsigned(c > 32) | unsigned(c < 9) | unsigned(c > 13 && c < 32) | unsigned(c == 11) | unsigned(c == 12);
         }
-        const QStringView line = NoteText::trimmedHorizontal(text.sliced(pos, end - pos));
-        if (!line.isEmpty())
-            return line;
-        pos = end + 1;
+        if (words)
+            break;
     }
-    return {};
+    while (start < text.size()
+           && (isTitleLineBreak(text[start].unicode()) || NoteText::isHorizontalSpace(text[start].unicode())))
+        ++start;
+    const QStringView line = text.sliced(start);
+    qsizetype end = 0;
+    while (end < line.size() && end < kTitleUnits && !isTitleLineBreak(line[end].unicode()))
+        ++end;
+    // A surrogate pair is not cut when the line goes on with words past the bound.
+    if (end == kTitleUnits && line[end - 1].isHighSurrogate()) {
+        for (qsizetype at = end; at < line.size() && !isTitleLineBreak(line[at].unicode()); ++at) {
+            if (!NoteText::isHorizontalSpace(line[at].unicode())) {
+                --end;
+                break;
+            }
+        }
+    }
+    return NoteText::trimmedHorizontal(line.first(end));
 }
 
 } // namespace

@@ -8,13 +8,31 @@
 void SoftBreaks::place(QStringView display, qsizetype lead)
 {
     m_breaks.clear();
-    m_groupLines = display.count(u'\n') > kGroupAboveLines;
+    // Counted only as far as the bound: a note of millions of lines need
+    // not be counted through.
+    qsizetype lines = 0;
+    for (qsizetype feed = display.indexOf(u'\n'); feed >= 0 && lines <= kGroupAboveLines;
+         feed = display.indexOf(u'\n', feed + 1))
+        ++lines;
+    m_groupLines = lines > kGroupAboveLines;
     qsizetype start = 0;
     // A lead of a whole block or more is a block that is already long; the
     // text then starts its own.
     qsizetype run = lead < kUnits ? lead : 0;
     while (start < display.size()) {
-        qsizetype end = display.indexOf(u'\n', start);
+        // Every line that ends within a block's reach fits: the search jumps
+        // to the last line feed there, so a note of millions of short lines
+        // is crossed a block at a time.
+        const qsizetype reach = start - run + kUnits;
+        if (reach >= display.size())
+            break;
+        const qsizetype feed = display.sliced(start, reach - start + 1).lastIndexOf(u'\n');
+        if (feed >= 0) {
+            start += feed + 1;
+            run = 0;
+            continue;
+        }
+        qsizetype end = display.indexOf(u'\n', reach + 1);
         if (end < 0)
             end = display.size();
         // Where the line's current block starts; before the text for its lead.
@@ -83,25 +101,38 @@ bool SoftBreaks::contains(qsizetype display) const
 
 QString SoftBreaks::documentText(QStringView display, qsizetype from, qsizetype previousFeed) const
 {
-    QString out;
-    out.reserve(display.size() + 16);
+    const qsizetype to = from + display.size();
     auto soft = std::upper_bound(m_breaks.cbegin(), m_breaks.cend(), from);
-    qsizetype previous = previousFeed;
-    for (qsizetype i = 0; i < display.size(); ++i) {
-        const qsizetype position = from + i;
-        if (soft != m_breaks.cend() && *soft == position) {
-            out += u'\n';
+    const auto softEnd = std::lower_bound(soft, m_breaks.cend(), to);
+    // Written straight into place: a note's whole text passes through here.
+    QString out(display.size() + (softEnd - soft), Qt::Uninitialized);
+    char16_t* written = reinterpret_cast<char16_t*>(out.data());
+    const auto* units = reinterpret_cast<const char16_t*>(display.data());
+    // A line feed ends a block when it is the first at or after a multiple
+    // of kGroupUnits: the first after the previous one's group.
+    qsizetype groupEnd = previousFeed < 0 ? 0 : (previousFeed / kGroupUnits + 1) * kGroupUnits;
+    for (qsizetype i = 0; i < display.size();) {
+        const qsizetype runEnd = soft != softEnd ? *soft - from : display.size();
+        if (!m_groupLines) {
+            written = std::copy(units + i, units + runEnd, written);
+        } else {
+            for (qsizetype at = i; at < runEnd; ++at) {
+                char16_t c = units[at];
+                if (c == u'\n') {
+                    const qsizetype position = from + at;
+                    if (position < groupEnd)
+                        c = QChar::LineSeparator;
+                    else
+                        groupEnd = (position / kGroupUnits + 1) * kGroupUnits;
+                }
+                *written++ = c;
+            }
+        }
+        if (soft != softEnd) {
+            *written++ = u'\n';
             ++soft;
         }
-        QChar c = display[i];
-        if (c == u'\n' && m_groupLines) {
-            // A line feed ends a block when it is the first at or after a
-            // multiple of kGroupUnits.
-            if (previous >= 0 && previous / kGroupUnits == position / kGroupUnits)
-                c = QChar::LineSeparator;
-            previous = position;
-        }
-        out += c;
+        i = runEnd;
     }
     return out;
 }

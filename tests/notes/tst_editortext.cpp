@@ -177,7 +177,7 @@ void TestEditorText::newStoredTextIsAMinimalEdit()
     const EditorText::DisplayEdit edit = bridge.text.setStored(after);
     QCOMPARE(edit.position, position);
     QCOMPARE(edit.removed, removed);
-    QCOMPARE(edit.inserted, inserted);
+    QCOMPARE(bridge.text.display(edit.position, edit.position + edit.added), inserted);
     QCOMPARE(bridge.text.stored(), after);
     QCOMPARE(bridge.text.display(), EditorText(after).display());
 }

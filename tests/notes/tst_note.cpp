@@ -42,6 +42,16 @@ void TestNote::title_data()
         << (QStringLiteral("# ") + QString(1'000'000, u'a')) << none << QString(498, u'a');
     QTest::newRow("a long line of blanks before the words is skipped")
         << (QString(1'000, u' ') + QStringLiteral("\nTitle")) << none << QStringLiteral("Title");
+    QTest::newRow("thousands of blank lines before the words")
+        << (QStringLiteral("\n \t\r").repeated(1'000) + QStringLiteral("\u3000Title\nnext")) << none
+        << QStringLiteral("Title");
+    QTest::newRow("blanks longer than the bound before the words on their line")
+        << (QString(1'000, u' ') + QStringLiteral("Title  ")) << none << QStringLiteral("Title");
+    QTest::newRow("a surrogate pair across the bound is left whole out")
+        << (QString(499, u'a') + QStringLiteral("\U0001F600 b")) << none << QString(499, u'a');
+    QTest::newRow("a pair ending at the bound stays")
+        << (QString(498, u'a') + QStringLiteral("\U0001F600\nb")) << none
+        << (QString(498, u'a') + QStringLiteral("\U0001F600"));
     QTest::newRow("inner marks stay") << QStringLiteral("## a - [b] #c ##") << none << QStringLiteral("a - [b] #c");
 }
 

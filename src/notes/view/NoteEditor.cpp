@@ -1,5 +1,6 @@
 #include "notes/view/NoteEditor.h"
 
+#include "notes/NoteText.h"
 #include "notes/view/NotesViewModel.h"
 #include "platform/Fonts.h"
 
@@ -71,9 +72,8 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     const QString display = m_text.display();
     m_breaks.place(display);
     m_loaded = partEnd(display, 0);
-    const QString first = display.first(m_loaded);
     m_updating = true;
-    setPlainText(m_breaks.isEmpty() && !m_breaks.groupsLines() ? first : m_breaks.documentText(first, 0));
+    setPlainText(documentPart(QStringView(display).first(m_loaded), 0, false));
     m_updating = false;
     m_loader.setSingleShot(true);
     m_loader.setInterval(0);
@@ -95,24 +95,36 @@ qsizetype NoteEditor::partEnd(QStringView rest, qsizetype offset) const
 {
     // A part ends at the line feed that ends its last line, or, when its
     // text grows too long inside a line, at one of that line's soft breaks.
+    // Lines that share blocks cost the document a character each, so there
+    // only the length bounds a part.
     qsizetype at = 0;
-    for (int line = 0; line < kLoadLines; ++line) {
-        const qsizetype next = rest.indexOf(u'\n', at + 1);
-        const qsizetype end = next < 0 ? rest.size() : next;
-        if (end > kLoadUnits) {
-            const qsizetype soft = m_breaks.lastAtOrBefore(offset + kLoadUnits) - offset;
-            if (soft > at)
-                return soft;
-            if (line > 0)
-                return at;
-            const qsizetype first = m_breaks.firstAfter(offset + at);
-            return first >= 0 && first - offset < end ? first - offset : end;
-        }
-        if (next < 0)
+    int line = 0;
+    if (m_breaks.groupsLines()) {
+        if (rest.size() <= kLoadUnits)
             return rest.size();
-        at = next;
+        at = std::max<qsizetype>(0, rest.first(kLoadUnits + 1).lastIndexOf(u'\n'));
+        line = at > 0 ? 1 : 0;
+    } else {
+        for (; line < kLoadLines; ++line) {
+            const qsizetype next = rest.indexOf(u'\n', at + 1);
+            if ((next < 0 ? rest.size() : next) > kLoadUnits)
+                break;
+            if (next < 0)
+                return rest.size();
+            at = next;
+        }
+        if (line == kLoadLines)
+            return at;
     }
-    return at;
+    const qsizetype next = rest.indexOf(u'\n', at + 1);
+    const qsizetype end = next < 0 ? rest.size() : next;
+    const qsizetype soft = m_breaks.lastAtOrBefore(offset + kLoadUnits) - offset;
+    if (soft > at)
+        return soft;
+    if (line > 0)
+        return at;
+    const qsizetype first = m_breaks.firstAfter(offset + at);
+    return first >= 0 && first - offset < end ? first - offset : end;
 }
 
 void NoteEditor::loadMore()
@@ -123,29 +135,56 @@ void NoteEditor::loadMore()
     // No part reaches further than this, so each turn copies only its own.
     const QString rest = m_text.display(m_loaded, std::min(length, m_loaded + kLoadUnits + 1));
     const qsizetype end = partEnd(rest, m_loaded);
-    const QString part = rest.first(end);
     // A part that starts at a soft break starts with it.
-    const QString text =
-        (m_breaks.contains(m_loaded) ? QStringLiteral("\n") : QString())
-        + (m_breaks.isEmpty() && !m_breaks.groupsLines() ? part
-                                                         : m_breaks.documentText(part, m_loaded, feedBefore(m_loaded)));
+    const QString text = documentPart(QStringView(rest).first(end), m_loaded, true);
     m_updating = true;
     // The document's own loading is no step the user can undo.
     document()->setUndoRedoEnabled(false);
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    {
+        // Qt sizes the scroll range after every change by laying out the
+        // document's last blocks, and a layout stays with its block (one of
+        // lines sharing a block keeps a record per line): part after part
+        // that left hundreds of megabytes behind in a long note. The range
+        // grows by the lines come in instead, and is sized once, when the
+        // note is whole.
+        const QSignalBlocker quiet(document()->documentLayout());
+        // Nor, in an edit block, does the cursor lay out its block to find
+        // its x.
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+        cursor.endEditBlock();
+    }
     document()->setUndoRedoEnabled(true);
     m_updating = false;
     m_loaded += end;
+    verticalScrollBar()->setMaximum(std::max(verticalScrollBar()->maximum(), document()->lineCount() - 1));
+    viewport()->update();
     if (m_loaded < length) {
         m_loader.start();
         return;
     }
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
     // Loaded: a selection the tool kept past the first part shows now, and
     // then the keys typed meanwhile land.
     applyState();
     replayHeld();
+}
+
+QString NoteEditor::documentPart(QStringView display, qsizetype from, bool breakFirst) const
+{
+    const bool lead = breakFirst && m_breaks.contains(from);
+    if (m_breaks.isEmpty() && !m_breaks.groupsLines()) {
+        QString text;
+        text.reserve(display.size() + 1);
+        if (lead)
+            text += u'\n';
+        return text += display;
+    }
+    const QString text = m_breaks.documentText(display, from, feedBefore(from));
+    return lead ? u'\n' + text : text;
 }
 
 void NoteEditor::finishLoading()
@@ -302,14 +341,15 @@ void NoteEditor::applyState()
     const bool pushed = m_state.revision() != m_revision;
     if (pushed) {
         const EditorText::DisplayEdit edit = m_text.setStored(store.current().text);
-        const SoftBreaks::DisplayChange change =
-            m_breaks.displayChanged(edit.position, edit.removed, edit.inserted.size());
+        const SoftBreaks::DisplayChange change = m_breaks.displayChanged(edit.position, edit.removed, edit.added);
+        QString holder;
+        const QStringView incoming = m_text.display(edit.position, edit.position + edit.added, holder);
         // The new text comes in with soft breaks of its own, as it would in
         // a note opened with it: another program's change may bring a line
         // of megabytes, and one block of it would freeze the editor. The
         // breaks continue the block the text lands in.
         SoftBreaks inserted;
-        inserted.place(edit.inserted, blockRun(edit.position));
+        inserted.place(incoming, blockRun(edit.position));
         m_breaks.insert(edit.position, inserted);
         // Lines share blocks as they would in the note opened with its new
         // text: another program may write a million short lines into it.
@@ -323,7 +363,15 @@ void NoteEditor::applyState()
         // Text that arrives right at the caret goes after it, so the user's
         // next key follows what they typed (Qt would move the caret along).
         const bool caretAtEdit = !textCursor().hasSelection() && textCursor().position() == change.position;
-        cursor.insertText(m_breaks.documentText(edit.inserted, edit.position, feedBefore(edit.position)));
+        // In parts, so no copy of a long text stands beside the document's.
+        qsizetype at = 0;
+        do {
+            qsizetype end = std::min(incoming.size(), at + kLoadUnits);
+            if (NoteText::splitsPair(incoming, end))
+                --end;
+            cursor.insertText(documentPart(incoming.sliced(at, end - at), edit.position + at, at > 0));
+            at = end;
+        } while (at < incoming.size());
         cursor.endEditBlock();
         if (caretAtEdit) {
             QTextCursor caret = textCursor();

@@ -65,6 +65,10 @@ protected:
 
 private:
     qsizetype partEnd(QStringView rest, qsizetype offset) const;
+    // The document's text for display text standing at `from`: with its soft
+    // breaks and lines sharing blocks, and the soft break at `from` itself
+    // when `breakFirst`.
+    QString documentPart(QStringView display, qsizetype from, bool breakFirst) const;
     void loadMore();
     void finishLoading();
     // Input that arrived while the note was loading, held until it is whole.

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void setUp();
     void namedByItsNote();
     void keysDuringALoadWaitForTheWholeNote();
+    void longNotesOfEveryBreakComeBackExactly_data();
+    void longNotesOfEveryBreakComeBackExactly();
     void typingChangesOneLetter_data();
     void typingChangesOneLetter();
     void inputMethodCommitChangesOnlyItsText();
@@ -435,7 +437,7 @@ void TestNoteEditor::softBreaksNeverReachTheNote()
 // long note: it shows once the part that holds it has come in.
 void TestNoteEditor::keptSelectionWaitsForItsPart()
 {
-    const QString text = QStringLiteral("line\n").repeated(3 * NoteEditor::kLoadLines);
+    const QString text = QStringLiteral("line\n").repeated(3 * NoteEditor::kLoadUnits / 5);
     NotesStateFixture f;
     f.store.setText(text);
     f.state.setSelection(TextRange{text.size() - 5, 4});
@@ -555,7 +557,7 @@ void TestNoteEditor::namedByItsNote()
 void TestNoteEditor::keysDuringALoadWaitForTheWholeNote()
 {
     // Many lines: the note comes in over many turns of the event loop.
-    const QString text = NoteShapes::repeated(QStringLiteral("x\n"), 600'000);
+    const QString text = NoteShapes::repeated(QStringLiteral("x\n"), 8 * NoteEditor::kLoadUnits);
     EditorFixture f(text);
     QVERIFY(f.editor->isLoading());
     QTest::keyClick(f.editor.get(), Qt::Key_Home, Qt::ControlModifier);
@@ -573,6 +575,67 @@ void TestNoteEditor::keysDuringALoadWaitForTheWholeNote()
     QTest::keyClick(g.editor.get(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(g.editor.get(), QStringLiteral("Y"));
     QTRY_COMPARE_WITH_TIMEOUT(g.store.text(), QStringLiteral("Y"), 20'000);
+}
+
+void TestNoteEditor::longNotesOfEveryBreakComeBackExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fromOutside");
+    // Lines of every break the editor shows as a line feed, and characters
+    // it keeps as they are, over several parts of a load and of an outside
+    // write, so lines share blocks and parts meet inside pairs.
+    const QList<std::pair<QString, QString>> kinds = {
+        {QStringLiteral("empty lines"), QStringLiteral("\n")},
+        {QStringLiteral("CR LF lines"), QStringLiteral("a\r\n")},
+        {QStringLiteral("empty CR LF lines"), QStringLiteral("\r\n")},
+        {QStringLiteral("lone CRs"), QStringLiteral("b\r")},
+        {QStringLiteral("line separators in the note"), QStringLiteral("c\u2028\n")},
+        {QStringLiteral("paragraph separators and U+FDD0"), QStringLiteral("d\u2029e\uFDD0\n")},
+        {QStringLiteral("a surrogate pair on every line"), QStringLiteral("\U0001F600\n")},
+    };
+    const qsizetype size = 3 * NoteEditor::kLoadUnits;
+    for (const auto& [name, line] : kinds) {
+        const QString text = line.repeated(size / line.size());
+        QTest::newRow(qPrintable(name + QStringLiteral(", opened"))) << text << false;
+        QTest::newRow(qPrintable(name + QStringLiteral(", written from outside"))) << text << true;
+    }
+    const QString longLine = QStringLiteral("\n").repeated(size) + QString(size, u'x') + QStringLiteral("\r\nend");
+    QTest::newRow("a long line after many, opened") << longLine << false;
+    QTest::newRow("a long line after many, written from outside") << longLine << true;
+}
+
+// However a long note reaches the editor, opened or written by another
+// program into it, the editor holds its text exactly: keys at its two ends
+// reach the file around it with no break changed, and a copy of all of it
+// is the note's text as shown (every break a line feed), never the editor's
+// own grouping of lines.
+void TestNoteEditor::longNotesOfEveryBreakComeBackExactly()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fromOutside);
+    EditorFixture f(fromOutside ? QStringLiteral("short") : text);
+    if (fromOutside) {
+        QVERIFY(OutsideWriter::write(OutsideWriter::Kind::rewriteInPlace, f.store.notePath(f.store.currentID()),
+                                     text.toUtf8(), {}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.editor->editorText().stored(), text, 10'000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.editor->isLoading(), 20'000);
+    // The document shows every unit once (plain text reads line separators
+    // as line feeds), plus a line feed at each soft break.
+    QString shown = f.editor->toPlainText();
+    QString display = EditorText(text).display().replace(QChar::LineSeparator, u'\n');
+    QCOMPARE(shown.size(), display.size() + f.editor->softBreaks().count());
+    QCOMPARE(shown.remove(u'\n'), display.remove(u'\n'));
+    f.editor->selectAll();
+    f.editor->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), EditorText(text).display());
+    QTest::keyClick(f.editor.get(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("Z"));
+    QTest::keyClick(f.editor.get(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("A"));
+    const QString expected = u'A' + text + u'Z';
+    QCOMPARE(f.store.text(), expected);
+    QCOMPARE(f.currentFile(), expected.toUtf8());
 }
 
 QTEST_MAIN(TestNoteEditor)
