@@ -1,5 +1,6 @@
 #include "notes/view/MarkdownPreview.h"
 
+#include "notes/FormattedReading.h"
 #include "notes/InlineMarkdown.h"
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/ParagraphSeams.h"
@@ -787,14 +788,7 @@ void MarkdownPreview::seamsChanged(const ParagraphSeams* seams)
     // What is at the top of the view stays there, though pieces above it
     // change their lengths.
     QScrollBar* bar = verticalScrollBar();
-    const int scroll = bar->value();
-    std::size_t anchor = m_pieces.size();
-    int into = 0;
-    if (m_tops.size() == m_pieces.size() + 1 && !m_pieces.empty()) {
-        const auto next = std::upper_bound(m_tops.begin(), m_tops.end() - 1, scroll);
-        anchor = next == m_tops.begin() ? 0 : std::size_t(next - m_tops.begin() - 1);
-        into = scroll - m_tops[anchor];
-    }
+    auto [anchor, into] = topPiece();
     const std::size_t before = m_pieces.size();
     const int anchorBlock = anchor < m_pieces.size() ? m_pieces[anchor].block : -1;
     const qsizetype anchorFrom = anchor < m_pieces.size() ? m_pieces[anchor].text.from : 0;
@@ -835,21 +829,83 @@ bool MarkdownPreview::cutLongNear(std::size_t begin, int to)
 
 bool MarkdownPreview::seamsSettled() const
 {
-    return std::all_of(m_long.cbegin(), m_long.cend(), [this](const auto& entry) {
-        const MarkdownBlock* block = windowBlock(entry.first);
-        const ParagraphSeams& seams = *entry.second.seams;
-        return (!block || seams.width() == TextRow::textWidth(*block, m_width)) && seams.isSettled();
-    });
+    return std::all_of(m_long.cbegin(), m_long.cend(),
+                       [this](const auto& entry) {
+                           const MarkdownBlock* block = windowBlock(entry.first);
+                           const ParagraphSeams& seams = *entry.second.seams;
+                           return (!block || seams.width() == TextRow::textWidth(*block, m_width)) && seams.isSettled();
+                       })
+           && std::all_of(m_cells.cbegin(), m_cells.cend(), [](const auto& cell) { return cell.second->isRead(); });
+}
+
+std::pair<std::size_t, int> MarkdownPreview::topPiece() const
+{
+    if (m_tops.size() != m_pieces.size() + 1 || m_pieces.empty())
+        return {m_pieces.size(), 0};
+    const int scroll = verticalScrollBar()->value();
+    const auto next = std::upper_bound(m_tops.begin(), m_tops.end() - 1, scroll);
+    const std::size_t piece = next == m_tops.begin() ? 0 : std::size_t(next - m_tops.begin() - 1);
+    return {piece, scroll - m_tops[piece]};
 }
 
 const FormattedText& MarkdownPreview::longCell(int block, int firstRow, int row, int column)
 {
-    std::unique_ptr<FormattedText>& cell = m_cells[{block, firstRow + row, column}];
+    std::unique_ptr<FormattedReading>& cell = m_cells[{block, firstRow + row, column}];
     if (!cell) {
         const MarkdownBlock* table = windowBlock(block, firstRow);
-        cell = std::make_unique<FormattedText>(table ? table->rows.value(row).value(column) : QString());
+        cell = std::make_unique<FormattedReading>(table ? table->rows.value(row).value(column) : QString());
+        // Queued: what the slices are made again with may let this reading go.
+        connect(
+            cell.get(), &FormattedReading::read, this, [this, block] { cellRead(block); }, Qt::QueuedConnection);
     }
-    return *cell;
+    return cell->text();
+}
+
+void MarkdownPreview::cellRead(int block)
+{
+    // The slices come out as many as before, each at its share of the cell,
+    // only shorter, their marks gone: the view stays as far into the slice
+    // at its top, in proportion, as it was. (Sections parsed or let go on
+    // the way renumber the pieces: the slice is found again each time.)
+    const auto [top, into] = topPiece();
+    if (top >= m_pieces.size()) {
+        relayout();
+        return;
+    }
+    const Piece anchor = m_pieces[top];
+    const int anchorRow = m_blocks[anchor.local].firstRow;
+    const auto find = [&]() -> std::size_t {
+        for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+            const Piece& piece = m_pieces[i];
+            if (piece.block == anchor.block && piece.text == anchor.text && piece.table == anchor.table
+                && m_blocks[piece.local].firstRow == anchorRow)
+                return i;
+        }
+        return m_pieces.size();
+    };
+    const int was = anchor.measured ? anchor.height : 0;
+    for (Piece& piece : m_pieces) {
+        if (piece.block != block || piece.table.part < 0)
+            continue;
+        if (piece.row)
+            dropRow(piece.row);
+        piece.measured = false;
+    }
+    // Again while measuring the slices above it near the view moves it.
+    for (int round = 0; round < 8; ++round) {
+        placeTops();
+        std::size_t at = find();
+        if (at >= m_pieces.size())
+            break;
+        const int y = m_tops[at];
+        const int now = m_pieces[at].measured ? m_pieces[at].height : estimate(m_pieces[at]);
+        verticalScrollBar()->setValue(y + (was > 0 ? int(qint64(into) * now / was) : into));
+        relayout();
+        at = find();
+        if (at >= m_pieces.size() || (m_tops[at] == y && m_pieces[at].measured && m_pieces[at].height == now))
+            break;
+    }
+    relayout();
 }
 
 QWidget* MarkdownPreview::rowFor(int block) const
