@@ -2,6 +2,7 @@
 
 FormattedReading::FormattedReading(const QString& source, QObject* parent)
     : QObject(parent)
+    , m_source(source)
 {
     if (source.size() <= kReadAtOnceUnits) {
         m_text = std::make_shared<const FormattedText>(source);

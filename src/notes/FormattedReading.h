@@ -23,6 +23,7 @@ public:
     explicit FormattedReading(const QString& source, QObject* parent = nullptr);
     ~FormattedReading() override;
 
+    const QString& source() const { return m_source; }
     // Whether the text is read (else it shows as written).
     bool isRead() const { return m_read; }
     const FormattedText& text() const { return *m_text; }
@@ -35,6 +36,7 @@ Q_SIGNALS:
     void read();
 
 private:
+    QString m_source;
     std::shared_ptr<const FormattedText> m_text;
     bool m_read = true;
     std::thread m_reader;

@@ -205,8 +205,15 @@ void MarkdownPreview::reparse()
     m_heights = std::move(heights);
     m_parsed = text;
     m_columns.clear();
-    m_cells.clear();
+    // A cell of millions keeps its reading for when its slices are made
+    // again: read again, it would show its marks for seconds again.
+    m_keptCells.clear();
+    for (auto& [key, cell] : std::exchange(m_cells, {})) {
+        if (cell->source().size() > FormattedReading::kReadAtOnceUnits)
+            m_keptCells.push_back(std::move(cell));
+    }
     relayout();
+    dropKeptCells();
     for (Piece& piece : m_reuse) {
         if (piece.row)
             dropRow(piece.row);
@@ -409,6 +416,21 @@ void MarkdownPreview::hideSection(bool first)
     };
     std::erase_if(m_cells,
                   [&outside](const auto& cell) { return outside(std::get<0>(cell.first), std::get<1>(cell.first)); });
+    dropKeptCells();
+}
+
+void MarkdownPreview::dropKeptCells()
+{
+    // Only while the cell is one of the parsed sections'.
+    std::erase_if(m_keptCells, [this](const std::unique_ptr<FormattedReading>& cell) {
+        const QString& source = cell->source();
+        return std::none_of(m_blocks.cbegin(), m_blocks.cend(), [&source](const MarkdownBlock& block) {
+            return std::any_of(block.rows.cbegin(), block.rows.cend(), [&source](const QStringList& row) {
+                return std::any_of(row.cbegin(), row.cend(),
+                                   [&source](const QString& c) { return c.size() == source.size() && c == source; });
+            });
+        });
+    });
 }
 
 bool MarkdownPreview::fillWindow(int from, int to)
@@ -851,13 +873,22 @@ std::pair<std::size_t, int> MarkdownPreview::topPiece() const
 const FormattedText& MarkdownPreview::longCell(int block, int firstRow, int row, int column)
 {
     std::unique_ptr<FormattedReading>& cell = m_cells[{block, firstRow + row, column}];
-    if (!cell) {
-        const MarkdownBlock* table = windowBlock(block, firstRow);
-        cell = std::make_unique<FormattedReading>(table ? table->rows.value(row).value(column) : QString());
-        // Queued: what the slices are made again with may let this reading go.
-        connect(
-            cell.get(), &FormattedReading::read, this, [this, block] { cellRead(block); }, Qt::QueuedConnection);
+    if (cell)
+        return cell->text();
+    const MarkdownBlock* table = windowBlock(block, firstRow);
+    const QString source = table ? table->rows.value(row).value(column) : QString();
+    const auto kept = std::find_if(m_keptCells.begin(), m_keptCells.end(),
+                                   [&source](const auto& reading) { return reading->source() == source; });
+    if (kept != m_keptCells.end()) {
+        cell = std::move(*kept);
+        m_keptCells.erase(kept);
+        cell->disconnect(this);
+    } else {
+        cell = std::make_unique<FormattedReading>(source);
     }
+    // Queued: what the slices are made again with may let this reading go.
+    connect(
+        cell.get(), &FormattedReading::read, this, [this, block] { cellRead(block); }, Qt::QueuedConnection);
     return cell->text();
 }
 

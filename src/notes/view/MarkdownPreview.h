@@ -130,6 +130,8 @@ private:
     const FormattedText& longCell(int block, int firstRow, int row, int column);
     // A long cell's reading came: the slices of its table show it.
     void cellRead(int block);
+    // Lets the kept readings of cells no longer parsed go.
+    void dropKeptCells();
     QWidget* buildRow(const Piece& piece);
     int estimate(const Piece& piece) const;
     const QList<double>& tableColumns(const Piece& piece);
@@ -174,4 +176,7 @@ private:
     // Long table cells read as a whole, by block, row and column, while
     // their section is parsed.
     std::map<std::tuple<int, int, int>, std::unique_ptr<FormattedReading>> m_cells;
+    // Readings of cells of millions from before the last parse, till their
+    // slices are made again or their section goes.
+    std::vector<std::unique_ptr<FormattedReading>> m_keptCells;
 };

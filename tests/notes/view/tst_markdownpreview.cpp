@@ -1077,6 +1077,16 @@ void TestMarkdownPreview::aHugeTableCellShowsAtOnceThenFormatted()
         }
         QVERIFY(bold);
     }
+
+    // A line typed after the table leaves the cell read: slices made
+    // afterwards show it formatted at once.
+    f.store.setText(f.store.text() + QStringLiteral("\nmore"));
+    QCOMPARE(f.preview->blocks().size(), 3);
+    for (int page = 0; page < 10; ++page)
+        QTest::keyClick(f.preview.get(), Qt::Key_PageDown);
+    QVERIFY(f.preview->seamsSettled());
+    QVERIFY(!slices().isEmpty());
+    QVERIFY(slices().last()->cellText(0, 0).contains(QStringLiteral(" b ")));
 }
 
 QTEST_MAIN(TestMarkdownPreview)
