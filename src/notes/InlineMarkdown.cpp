@@ -317,15 +317,15 @@ qsizetype utf16Units(const char* begin, const char* end)
 
 // Whether the character at `at`, shown as text by the parser (so left
 // unmatched), could still open a span with something further on, as the
-// parser decides: a backtick or an opening bracket always, a tilde run
-// before anything but white space, an asterisk run that is left-flanking,
-// an underscore run that is left-flanking and not right-flanking unless
-// after punctuation. A character beyond ASCII next to a run counts as
-// whatever would let it open.
+// parser decides: a backtick always, a tilde run before anything but white
+// space, an asterisk run that is left-flanking, an underscore run that is
+// left-flanking and not right-flanking unless after punctuation. A
+// character beyond ASCII next to a run counts as whatever would let it
+// open. (Brackets are counted apart: one shown is open till a closing one.)
 bool couldOpen(const char* begin, const char* end, const char* at)
 {
     const char c = *at;
-    if (c == '`' || c == '[')
+    if (c == '`')
         return true;
     if (c != '*' && c != '_' && c != '~')
         return false;
@@ -385,6 +385,7 @@ struct FormattedReader {
         const char* begin = nullptr;
         const char* end = nullptr;
         bool open = false;
+        int brackets = 0;
         const char* cut = nullptr;
         qsizetype cutShown = 0;
     };
@@ -472,7 +473,8 @@ struct FormattedReader {
         guardPending = true;
         window.reset();
         if (cut)
-            window = Window {bytes.constData(), bytes.constData() + bytes.size(), false, bytes.constData() + 2, start};
+            window =
+                Window {bytes.constData(), bytes.constData() + bytes.size(), false, 0, bytes.constData() + 2, start};
         MD_PARSER parser {};
         parser.flags = unsigned(kFeatures);
         parser.enter_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
@@ -564,11 +566,21 @@ struct FormattedReader {
         }
         const char* place = nullptr;
         for (const char* p = text; p < text + size; ++p) {
-            if (couldOpen(w.begin, w.end, p)) {
+            // A bracket shown is no link's, yet a closing one after it takes
+            // it as its own, as "[1]"; an escaped one closes nothing. One
+            // before a parenthesis may still be a link's whose address or
+            // title runs past the window.
+            if (*p == '[')
+                ++w.brackets;
+            else if (*p == ']' && p + 1 < w.end && p[1] == '(')
                 w.open = true;
+            else if (*p == ']' && w.brackets > 0 && p > w.begin && p[-1] != '\\')
+                --w.brackets;
+            else if (couldOpen(w.begin, w.end, p))
+                w.open = true;
+            if (w.open)
                 break;
-            }
-            if (*p == ' ' && spans.empty())
+            if (*p == ' ' && spans.empty() && w.brackets == 0)
                 place = p + 1;
         }
         return place;

@@ -138,20 +138,29 @@ void TestPreviewPieces::hugeTextsReadAsTheWhole_data()
     QTest::newRow("a bracket far on closing much later")
         << words(QStringLiteral("w **b** "), 150'000) + QStringLiteral("[x ")
                + words(QStringLiteral("w **b** "), 150'000) + QStringLiteral("](https://e.com)");
-    QTest::newRow("marks that cannot open") << words(QStringLiteral("a * b _ c ~ d** e__ 2*3 "));
+    QTest::newRow("a link's title past a window")
+        << words(QStringLiteral("w **b** "), 100'000) + QStringLiteral("[a](https://e.com \"")
+               + words(QStringLiteral("t "), 60'000) + QStringLiteral("\") z ")
+               + words(QStringLiteral("w [1] "), 100'000);
+    QTest::newRow("lone marks") << words(QStringLiteral("a * b _ c ~ d** e__ 2*3 "));
+    QTest::newRow("brackets of no link") << words(QStringLiteral("see [1] and [a] b **c** "));
     QTest::newRow("marks left open everywhere") << words(QStringLiteral("a *b _c [d `e "));
     QTest::newRow("beyond ASCII") << words(QStringLiteral("é \U0001F600 **ü** *\u00A0x* _ñ_ "));
     QTest::newRow("entities and escapes") << words(QStringLiteral("&amp; \\*no\\* &#65; **b** "));
     // Spans of every kind and marks that open none at random, now and then
     // a mark left open (each seed the same every run).
-    const QStringList closed {
-        QStringLiteral("**b**"),     QStringLiteral("*i*"),   QStringLiteral("_u_"),
-        QStringLiteral("~~s~~"),     QStringLiteral("`c d`"), QStringLiteral("[t u](https://e.com)"),
-        QStringLiteral("***b* c**"), QStringLiteral("&amp;"), QStringLiteral("a_b_c"),
-        QStringLiteral("5 * 3"),     QStringLiteral("(*p*)"), QStringLiteral("\u00E9 **x**"),
-        QStringLiteral("a~ b"),      QStringLiteral("x]y")};
-    const QStringList open {QStringLiteral("**"),  QStringLiteral("["),   QStringLiteral("`"), QStringLiteral("2*3"),
-                            QStringLiteral("\\*"), QStringLiteral("a~."), QStringLiteral("_x")};
+    const QStringList closed {QStringLiteral("**b**"),     QStringLiteral("*i*"),
+                              QStringLiteral("_u_"),       QStringLiteral("~~s~~"),
+                              QStringLiteral("`c d`"),     QStringLiteral("[t u](https://e.com)"),
+                              QStringLiteral("***b* c**"), QStringLiteral("&amp;"),
+                              QStringLiteral("a_b_c"),     QStringLiteral("5 * 3"),
+                              QStringLiteral("(*p*)"),     QStringLiteral("\u00E9 **x**"),
+                              QStringLiteral("a~ b"),      QStringLiteral("x]y"),
+                              QStringLiteral("[1]"),       QStringLiteral("[a [b] c](https://e.com)"),
+                              QStringLiteral("\\[x]")};
+    const QStringList open {QStringLiteral("**"),  QStringLiteral("["),       QStringLiteral("`"),
+                            QStringLiteral("2*3"), QStringLiteral("\\*"),     QStringLiteral("a~."),
+                            QStringLiteral("_x"),  QStringLiteral("[a \\] b")};
     for (const quint32 seed : {1u, 2u, 3u, 4u}) {
         QString strewn;
         for (quint32 state = seed; strewn.size() < 400'000;) {
