@@ -857,6 +857,7 @@ bool MarkdownPreview::seamsSettled() const
                            const ParagraphSeams& seams = *entry.second.seams;
                            return (!block || seams.width() == TextRow::textWidth(*block, m_width)) && seams.isSettled();
                        })
+           && m_cellsArriving == 0
            && std::all_of(m_cells.cbegin(), m_cells.cend(), [](const auto& cell) { return cell.second->isRead(); });
 }
 
@@ -887,8 +888,14 @@ const FormattedText& MarkdownPreview::longCell(int block, int firstRow, int row,
         cell = std::make_unique<FormattedReading>(source);
     }
     // Queued: what the slices are made again with may let this reading go.
+    connect(cell.get(), &FormattedReading::read, this, [this] { ++m_cellsArriving; });
     connect(
-        cell.get(), &FormattedReading::read, this, [this, block] { cellRead(block); }, Qt::QueuedConnection);
+        cell.get(), &FormattedReading::read, this,
+        [this, block] {
+            --m_cellsArriving;
+            cellRead(block);
+        },
+        Qt::QueuedConnection);
     return cell->text();
 }
 

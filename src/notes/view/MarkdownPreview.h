@@ -179,4 +179,6 @@ private:
     // Readings of cells of millions from before the last parse, till their
     // slices are made again or their section goes.
     std::vector<std::unique_ptr<FormattedReading>> m_keptCells;
+    // Readings come whose slices are not yet made again.
+    int m_cellsArriving = 0;
 };
