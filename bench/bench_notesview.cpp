@@ -23,9 +23,9 @@
 //    lines near it, so shapes of millions of lines, rows or cells hold about
 //    75 MB over the process before it; the editor, the document's own copy
 //    of the text and about 15 MB more); openMs (making and painting the
-//    view) and longestTurnMs (the main thread's longest
-//    turn while the note loads, is walked and its long paragraphs are read
-//    and cut) say how long the app stays deaf.
+//    view) and longestTurnMs (the main thread's longest turn while the note
+//    loads, is walked and its long paragraphs and cells are read and cut)
+//    say how long the app stays deaf.
 
 #include "notes/MarkdownBlock.h"
 #include "notes/NotesStore.h"
@@ -322,7 +322,8 @@ void walk(View& view, const QElapsedTimer* opened = nullptr, double* openMs = nu
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QApplication::sendEvent(&view, &end);
     view.render(&canvas);
-    // A long paragraph is read and cut in the background: its peak counts.
+    // A long paragraph is read and cut, a long cell read, in the background:
+    // their peak counts.
     if constexpr (std::is_same_v<View, MarkdownPreview>) {
         QElapsedTimer settling;
         settling.start();

@@ -4,14 +4,15 @@
 //  - one piece of 2,000 units laid out to find its line starts (one step of
 //    the chain of cuts, on the chain's own thread): about 1 ms of plain
 //    prose, 2 ms dense with marks;
-//  - the paragraph read as a whole, on the main thread when the note is
-//    shown: 2 MB 0.12 s, 64 MB 4.9 s (BM_ReadWhole);
+//  - the paragraph read as a whole (a window of the text at a time), on
+//    the main thread when the note is shown, on a thread of its own past a
+//    million units: 2 MB 0.06-0.1 s, 64 MB 2-3 s (BM_ReadWhole);
 //  - the chain from the start to the end, in the background: 2 MB 2.2 s
 //    (641 pieces), 64 MB 79 s (20,488 pieces) (BM_ChainToEnd);
 //  - a note of one such paragraph shown, then End: the main thread is held
-//    0.2-0.3 s and 30-40 ms for 2 MB, 4.4-6.4 s and 55-65 ms for 64 MB (the
-//    showing is mostly the reading); the rows at the end are cut where their
-//    lines start at once, before the chain comes (BM_JumpToEnd).
+//    30-45 ms and 10 ms for 2 MB, 0.2-0.35 s and 30 ms for 64 MB (shown as
+//    written until its reading comes); the rows at the end are cut where
+//    their lines start at once, before the chain comes (BM_JumpToEnd).
 
 #include "notes/InlineMarkdown.h"
 #include "notes/NotesStore.h"

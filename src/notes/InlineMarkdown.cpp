@@ -10,6 +10,8 @@
 #include <md4c.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -300,6 +302,61 @@ QByteArray readerBytes(QStringView stretch)
     return bytes;
 }
 
+// The UTF-16 units of the UTF-8 bytes [begin, end).
+qsizetype utf16Units(const char* begin, const char* end)
+{
+    qsizetype units = 0;
+    for (const char* p = begin; p < end; ++p) {
+        const auto c = uchar(*p);
+        units += (c & 0xC0) != 0x80 ? 1 : 0;
+        // A character of four bytes is two units.
+        units += c >= 0xF0 ? 1 : 0;
+    }
+    return units;
+}
+
+// Whether the character at `at`, shown as text by the parser (so left
+// unmatched), could still open a span with something further on, as the
+// parser decides: a backtick always, a tilde run before anything but white
+// space, an asterisk run that is left-flanking, an underscore run that is
+// left-flanking and not right-flanking unless after punctuation. A
+// character beyond ASCII next to a run counts as whatever would let it
+// open. (Brackets are counted apart: one shown is open till a closing one.)
+bool couldOpen(const char* begin, const char* end, const char* at)
+{
+    const char c = *at;
+    if (c == '`')
+        return true;
+    if (c != '*' && c != '_' && c != '~')
+        return false;
+    const char* first = at;
+    while (first > begin && first[-1] == c)
+        --first;
+    const char* last = at;
+    while (last + 1 < end && last[1] == c)
+        ++last;
+    if (first == begin || last + 1 == end)
+        return true;
+    enum Kind { space, punct, other, unknown };
+    const auto kind = [](char b) {
+        const auto u = uchar(b);
+        if (u >= 0x80)
+            return unknown;
+        if (b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f' || b == '\v')
+            return space;
+        return std::ispunct(u) ? punct : other;
+    };
+    const Kind before = kind(first[-1]);
+    const Kind after = kind(last[1]);
+    if (c == '~')
+        return after != space;
+    if (before == unknown || after == unknown)
+        return after != space;
+    const bool left = after != space && (after != punct || before == space || before == punct);
+    const bool right = before != space && (before != punct || after == space || after == punct);
+    return c == '*' ? left : left && (!right || before == punct);
+}
+
 } // namespace
 
 // Reads a stretch with the parser and flags Qt's reader uses, taking the
@@ -319,6 +376,20 @@ struct FormattedReader {
     int pictures = 0;
     // The guard each stretch starts and ends with: not shown.
     bool guardPending = true;
+    // Cutting a long stretch into windows read one at a time: the window's
+    // bytes, whether a mark that could open a span was left unmatched, and
+    // the last place so far where the window reads as within the whole (just
+    // after a space outside every span, with nothing open before it): its
+    // byte in the window and where the shown text was then.
+    struct Window {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        bool open = false;
+        int brackets = 0;
+        const char* cut = nullptr;
+        qsizetype cutShown = 0;
+    };
+    std::optional<Window> window;
 
     // The text as UTF-8 from the parser: most of a note is ASCII, taken as
     // it is, without a string made for each stretch between marks.
@@ -363,13 +434,47 @@ struct FormattedReader {
             looks.push_back({at, look});
     }
 
+    // The parser's memory grows with the marks of what it reads at once (a
+    // table cell of tens of megabytes dense with marks took over half a
+    // gigabyte): a long stretch is read a window at a time, each kept up to
+    // its last place that reads as within the whole, the next starting
+    // there. One whose windows find no such place is read at once.
+    static constexpr qsizetype kWindowUnits = 1 << 16;
+
     void read(QStringView stretch)
     {
         if (stretch.count(u'\r') == stretch.size())
             return;
+        // Pictures and carriage returns are rewritten for the parser, so its
+        // bytes are no longer the stretch's own.
+        const bool windows = stretch.size() > 2 * kWindowUnits && !stretch.contains(u'\r') && !stretch.contains(u"![");
+        qsizetype from = 0;
+        for (qsizetype size = kWindowUnits; windows && stretch.size() - from > 2 * size;) {
+            if (stop && *stop)
+                return;
+            qsizetype to = from + size;
+            if (stretch[to - 1].isHighSurrogate())
+                --to;
+            const qsizetype taken = readPart(stretch.sliced(from, to - from), true);
+            from += taken;
+            // Little of the window could be kept (a span opens in it and
+            // closes past it): a wider one, till the span fits.
+            size = taken < size / 4 ? 2 * size : kWindowUnits;
+        }
+        readPart(stretch.sliced(from), false);
+    }
+
+    // Reads a part of a stretch; whether to keep it only up to its last
+    // place that reads as within the whole, and the units kept.
+    qsizetype readPart(QStringView stretch, bool cut)
+    {
         const QByteArray bytes = readerBytes(stretch);
         const qsizetype start = out.m_text.size();
         guardPending = true;
+        window.reset();
+        if (cut)
+            window =
+                Window {bytes.constData(), bytes.constData() + bytes.size(), false, 0, bytes.constData() + 2, start};
         MD_PARSER parser {};
         parser.flags = unsigned(kFeatures);
         parser.enter_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
@@ -414,6 +519,9 @@ struct FormattedReader {
                 return 1;
             if (reader.pictures > 0)
                 return 0;
+            const char* space = nullptr;
+            if (type == MD_TEXT_NORMAL && reader.window)
+                space = reader.lastPlaceToCut(text, size);
             switch (type) {
             case MD_TEXT_NULLCHAR: reader.append(u"\uFFFD"); break;
             case MD_TEXT_BR: reader.append(u"\n"); break;
@@ -421,16 +529,61 @@ struct FormattedReader {
             case MD_TEXT_ENTITY: reader.append(decodeEntity(QString::fromUtf8(text, size))); break;
             default: reader.append(text, size); break;
             }
+            if (space) {
+                reader.window->cut = space;
+                reader.window->cutShown = reader.out.m_text.size() - utf16Units(space, text + size);
+            }
             return 0;
         };
         md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, this);
         spans.clear();
         pictures = 0;
-        // The closing guard.
-        if (out.m_text.size() > start && out.m_text.back() == kGuard)
+        qsizetype taken = stretch.size();
+        if (window) {
+            out.m_text.truncate(window->cutShown);
+            taken = utf16Units(bytes.constData() + 2, window->cut);
+            window.reset();
+        } else if (out.m_text.size() > start && out.m_text.back() == kGuard) {
+            // The closing guard.
             out.m_text.chop(1);
+        }
         while (!out.m_looks.empty() && out.m_looks.back().at >= quint32(out.m_text.size()))
             out.m_looks.pop_back();
+        return taken;
+    }
+
+    // In text the parser shows plainly: the place just after its last space
+    // where the window can be cut, if any, before a mark that could open a
+    // span with something further on (then no place after it is one).
+    const char* lastPlaceToCut(const char* text, MD_SIZE size)
+    {
+        Window& w = *window;
+        if (w.open || pictures > 0)
+            return nullptr;
+        if (text < w.begin || text + size > w.end) {
+            w.open = true;
+            return nullptr;
+        }
+        const char* place = nullptr;
+        for (const char* p = text; p < text + size; ++p) {
+            // A bracket shown is no link's, yet a closing one after it takes
+            // it as its own, as "[1]"; an escaped one closes nothing. One
+            // before a parenthesis may still be a link's whose address or
+            // title runs past the window.
+            if (*p == '[')
+                ++w.brackets;
+            else if (*p == ']' && p + 1 < w.end && p[1] == '(')
+                w.open = true;
+            else if (*p == ']' && w.brackets > 0 && p > w.begin && p[-1] != '\\')
+                --w.brackets;
+            else if (couldOpen(w.begin, w.end, p))
+                w.open = true;
+            if (w.open)
+                break;
+            if (*p == ' ' && spans.empty() && w.brackets == 0)
+                place = p + 1;
+        }
+        return place;
     }
 
     static QString decodeEntity(const QString& entity)
@@ -520,7 +673,6 @@ FormattedText::FormattedText(const QString& source, const std::atomic<bool>* sto
         reader.underline = underline ? kUnderline : 0;
         reader.read(stretch);
     });
-    m_looks.shrink_to_fit();
 }
 
 QList<InlineRun> FormattedText::runs(qsizetype from, qsizetype to) const

@@ -5,7 +5,7 @@
 #include <QStringView>
 
 #include <atomic>
-#include <vector>
+#include <deque>
 
 // The inline text of a formatted-view row: "<u>" and "</u>" both switch
 // underlining, and each piece between them is read as inline markdown only
@@ -60,8 +60,9 @@ private:
     friend struct FormattedReader;
     QString m_text;
     // Where each look starts, ascending; kept small, as a long text may
-    // change looks every few words.
-    std::vector<Look> m_looks;
+    // change looks every few words. In blocks, so growing never holds the
+    // old copy and the new at once (tens of millions of looks: a hundred MB).
+    std::deque<Look> m_looks;
     // Each address once, however often it is linked.
     QStringList m_links;
 };

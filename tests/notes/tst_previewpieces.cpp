@@ -17,6 +17,8 @@ private Q_SLOTS:
     void longTextReadsAsTheWhole_data();
     void longTextReadsAsTheWhole();
     void ordinaryParagraphsReadAsOne();
+    void hugeTextsReadAsTheWhole_data();
+    void hugeTextsReadAsTheWhole();
     void cellSlicesCoverTheCell();
     void codePiecesEndAtLineFeeds();
     void tablePiecesBoundRowsAndCells();
@@ -114,6 +116,75 @@ void TestPreviewPieces::ordinaryParagraphsReadAsOne()
         QStringLiteral("Some words with **bold** and a [link](https://a.example) here. ").repeated(300);
     QVERIFY(paragraph.size() > 15'000 && paragraph.size() <= kWholeUnits);
     QCOMPARE(FormattedText(paragraph).runs(0, paragraph.size()), renderInlineMarkdown(paragraph));
+}
+
+// A text of hundreds of thousands of characters is read a stretch at a
+// time, cut where nothing before could still open a span: it shows what a
+// reading of the whole shows, whatever crosses where a stretch would end.
+void TestPreviewPieces::hugeTextsReadAsTheWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    const auto words = [](const QString& chunk, qsizetype size = 140'000) {
+        return chunk.repeated(size / chunk.size() + 1);
+    };
+    QTest::newRow("dense marks") << words(QStringLiteral("word **b** *i* ~~s~~ [l](https://l.example) `c` "));
+    QTest::newRow("a span over all of it")
+        << QStringLiteral("**") + words(QStringLiteral("plain words ")) + QStringLiteral("end**");
+    QTest::newRow("a link's text over all of it")
+        << QStringLiteral("a [") + words(QStringLiteral("plain *i* words ")) + QStringLiteral("](https://e.com) z");
+    QTest::newRow("a code span opened far on") << words(QStringLiteral("w **b** "), 150'000) + QStringLiteral("`")
+                                                      + words(QStringLiteral("*c* "), 150'000)
+                                                      + QStringLiteral("` **x**");
+    QTest::newRow("a bracket far on closing much later")
+        << words(QStringLiteral("w **b** "), 150'000) + QStringLiteral("[x ")
+               + words(QStringLiteral("w **b** "), 150'000) + QStringLiteral("](https://e.com)");
+    QTest::newRow("a link's title past a window")
+        << words(QStringLiteral("w **b** "), 100'000) + QStringLiteral("[a](https://e.com \"")
+               + words(QStringLiteral("t "), 60'000) + QStringLiteral("\") z ")
+               + words(QStringLiteral("w [1] "), 100'000);
+    QTest::newRow("lone marks") << words(QStringLiteral("a * b _ c ~ d** e__ 2*3 "));
+    QTest::newRow("brackets of no link") << words(QStringLiteral("see [1] and [a] b **c** "));
+    QTest::newRow("marks left open everywhere") << words(QStringLiteral("a *b _c [d `e "));
+    QTest::newRow("beyond ASCII") << words(QStringLiteral("é \U0001F600 **ü** *\u00A0x* _ñ_ "));
+    QTest::newRow("entities and escapes") << words(QStringLiteral("&amp; \\*no\\* &#65; **b** "));
+    // Spans of every kind and marks that open none at random, now and then
+    // a mark left open (each seed the same every run).
+    const QStringList closed {QStringLiteral("**b**"),     QStringLiteral("*i*"),
+                              QStringLiteral("_u_"),       QStringLiteral("~~s~~"),
+                              QStringLiteral("`c d`"),     QStringLiteral("[t u](https://e.com)"),
+                              QStringLiteral("***b* c**"), QStringLiteral("&amp;"),
+                              QStringLiteral("a_b_c"),     QStringLiteral("5 * 3"),
+                              QStringLiteral("(*p*)"),     QStringLiteral("\u00E9 **x**"),
+                              QStringLiteral("a~ b"),      QStringLiteral("x]y"),
+                              QStringLiteral("[1]"),       QStringLiteral("[a [b] c](https://e.com)"),
+                              QStringLiteral("\\[x]")};
+    const QStringList open {QStringLiteral("**"),  QStringLiteral("["),       QStringLiteral("`"),
+                            QStringLiteral("2*3"), QStringLiteral("\\*"),     QStringLiteral("a~."),
+                            QStringLiteral("_x"),  QStringLiteral("[a \\] b")};
+    for (const quint32 seed : {1u, 2u, 3u, 4u}) {
+        QString strewn;
+        for (quint32 state = seed; strewn.size() < 400'000;) {
+            state = state * 1'103'515'245u + 12'345u;
+            const quint32 pick = (state >> 8) % 400'000;
+            strewn += pick < quint32(open.size()) ? open[pick]
+                      : pick % 4                  ? QStringLiteral("w")
+                                                  : closed[pick % closed.size()];
+            strewn += u' ';
+        }
+        QTest::addRow("spans at random, seed %u", seed) << strewn;
+    }
+    QTest::newRow("emphasis after punctuation") << words(QStringLiteral("(*a*) \"**b**\" x*.*y *(c)* "));
+}
+
+void TestPreviewPieces::hugeTextsReadAsTheWhole()
+{
+    QFETCH(QString, text);
+    const FormattedText read(text);
+    // A carriage return, which the reader drops, keeps a text from being
+    // read a stretch at a time: this is the reading of the whole at once.
+    const FormattedText atOnce(text + u'\r');
+    QCOMPARE(read.text(), atOnce.text());
+    QCOMPARE(read.runs(0, read.text().size()), atOnce.runs(0, atOnce.text().size()));
 }
 
 void TestPreviewPieces::codePiecesEndAtLineFeeds()

@@ -1,5 +1,6 @@
 #include "notes/view/MarkdownPreview.h"
 
+#include "notes/FormattedReading.h"
 #include "notes/InlineMarkdown.h"
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/ParagraphSeams.h"
@@ -204,8 +205,15 @@ void MarkdownPreview::reparse()
     m_heights = std::move(heights);
     m_parsed = text;
     m_columns.clear();
-    m_cells.clear();
+    // A cell of millions keeps its reading for when its slices are made
+    // again: read again, it would show its marks for seconds again.
+    m_keptCells.clear();
+    for (auto& [key, cell] : std::exchange(m_cells, {})) {
+        if (cell->source().size() > FormattedReading::kReadAtOnceUnits)
+            m_keptCells.push_back(std::move(cell));
+    }
     relayout();
+    dropKeptCells();
     for (Piece& piece : m_reuse) {
         if (piece.row)
             dropRow(piece.row);
@@ -408,6 +416,21 @@ void MarkdownPreview::hideSection(bool first)
     };
     std::erase_if(m_cells,
                   [&outside](const auto& cell) { return outside(std::get<0>(cell.first), std::get<1>(cell.first)); });
+    dropKeptCells();
+}
+
+void MarkdownPreview::dropKeptCells()
+{
+    // Only while the cell is one of the parsed sections'.
+    std::erase_if(m_keptCells, [this](const std::unique_ptr<FormattedReading>& cell) {
+        const QString& source = cell->source();
+        return std::none_of(m_blocks.cbegin(), m_blocks.cend(), [&source](const MarkdownBlock& block) {
+            return std::any_of(block.rows.cbegin(), block.rows.cend(), [&source](const QStringList& row) {
+                return std::any_of(row.cbegin(), row.cend(),
+                                   [&source](const QString& c) { return c.size() == source.size() && c == source; });
+            });
+        });
+    });
 }
 
 bool MarkdownPreview::fillWindow(int from, int to)
@@ -787,14 +810,7 @@ void MarkdownPreview::seamsChanged(const ParagraphSeams* seams)
     // What is at the top of the view stays there, though pieces above it
     // change their lengths.
     QScrollBar* bar = verticalScrollBar();
-    const int scroll = bar->value();
-    std::size_t anchor = m_pieces.size();
-    int into = 0;
-    if (m_tops.size() == m_pieces.size() + 1 && !m_pieces.empty()) {
-        const auto next = std::upper_bound(m_tops.begin(), m_tops.end() - 1, scroll);
-        anchor = next == m_tops.begin() ? 0 : std::size_t(next - m_tops.begin() - 1);
-        into = scroll - m_tops[anchor];
-    }
+    auto [anchor, into] = topPiece();
     const std::size_t before = m_pieces.size();
     const int anchorBlock = anchor < m_pieces.size() ? m_pieces[anchor].block : -1;
     const qsizetype anchorFrom = anchor < m_pieces.size() ? m_pieces[anchor].text.from : 0;
@@ -835,21 +851,99 @@ bool MarkdownPreview::cutLongNear(std::size_t begin, int to)
 
 bool MarkdownPreview::seamsSettled() const
 {
-    return std::all_of(m_long.cbegin(), m_long.cend(), [this](const auto& entry) {
-        const MarkdownBlock* block = windowBlock(entry.first);
-        const ParagraphSeams& seams = *entry.second.seams;
-        return (!block || seams.width() == TextRow::textWidth(*block, m_width)) && seams.isSettled();
-    });
+    return std::all_of(m_long.cbegin(), m_long.cend(),
+                       [this](const auto& entry) {
+                           const MarkdownBlock* block = windowBlock(entry.first);
+                           const ParagraphSeams& seams = *entry.second.seams;
+                           return (!block || seams.width() == TextRow::textWidth(*block, m_width)) && seams.isSettled();
+                       })
+           && m_cellsArriving == 0
+           && std::all_of(m_cells.cbegin(), m_cells.cend(), [](const auto& cell) { return cell.second->isRead(); });
+}
+
+std::pair<std::size_t, int> MarkdownPreview::topPiece() const
+{
+    if (m_tops.size() != m_pieces.size() + 1 || m_pieces.empty())
+        return {m_pieces.size(), 0};
+    const int scroll = verticalScrollBar()->value();
+    const auto next = std::upper_bound(m_tops.begin(), m_tops.end() - 1, scroll);
+    const std::size_t piece = next == m_tops.begin() ? 0 : std::size_t(next - m_tops.begin() - 1);
+    return {piece, scroll - m_tops[piece]};
 }
 
 const FormattedText& MarkdownPreview::longCell(int block, int firstRow, int row, int column)
 {
-    std::unique_ptr<FormattedText>& cell = m_cells[{block, firstRow + row, column}];
-    if (!cell) {
-        const MarkdownBlock* table = windowBlock(block, firstRow);
-        cell = std::make_unique<FormattedText>(table ? table->rows.value(row).value(column) : QString());
+    std::unique_ptr<FormattedReading>& cell = m_cells[{block, firstRow + row, column}];
+    if (cell)
+        return cell->text();
+    const MarkdownBlock* table = windowBlock(block, firstRow);
+    const QString source = table ? table->rows.value(row).value(column) : QString();
+    const auto kept = std::find_if(m_keptCells.begin(), m_keptCells.end(),
+                                   [&source](const auto& reading) { return reading->source() == source; });
+    if (kept != m_keptCells.end()) {
+        cell = std::move(*kept);
+        m_keptCells.erase(kept);
+        cell->disconnect(this);
+    } else {
+        cell = std::make_unique<FormattedReading>(source);
     }
-    return *cell;
+    // Queued: what the slices are made again with may let this reading go.
+    connect(cell.get(), &FormattedReading::read, this, [this] { ++m_cellsArriving; });
+    connect(
+        cell.get(), &FormattedReading::read, this,
+        [this, block] {
+            --m_cellsArriving;
+            cellRead(block);
+        },
+        Qt::QueuedConnection);
+    return cell->text();
+}
+
+void MarkdownPreview::cellRead(int block)
+{
+    // The slices come out as many as before, each at its share of the cell,
+    // only shorter, their marks gone: the view stays as far into the slice
+    // at its top, in proportion, as it was. (Sections parsed or let go on
+    // the way renumber the pieces: the slice is found again each time.)
+    const auto [top, into] = topPiece();
+    if (top >= m_pieces.size()) {
+        relayout();
+        return;
+    }
+    const Piece anchor = m_pieces[top];
+    const int anchorRow = m_blocks[anchor.local].firstRow;
+    const auto find = [&]() -> std::size_t {
+        for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+            const Piece& piece = m_pieces[i];
+            if (piece.block == anchor.block && piece.text == anchor.text && piece.table == anchor.table
+                && m_blocks[piece.local].firstRow == anchorRow)
+                return i;
+        }
+        return m_pieces.size();
+    };
+    const int was = anchor.measured ? anchor.height : 0;
+    for (Piece& piece : m_pieces) {
+        if (piece.block != block || piece.table.part < 0)
+            continue;
+        if (piece.row)
+            dropRow(piece.row);
+        piece.measured = false;
+    }
+    // Again while measuring the slices above it near the view moves it.
+    for (int round = 0; round < 8; ++round) {
+        placeTops();
+        std::size_t at = find();
+        if (at >= m_pieces.size())
+            break;
+        const int y = m_tops[at];
+        const int now = m_pieces[at].measured ? m_pieces[at].height : estimate(m_pieces[at]);
+        verticalScrollBar()->setValue(y + (was > 0 ? int(qint64(into) * now / was) : into));
+        relayout();
+        at = find();
+        if (at >= m_pieces.size() || (m_tops[at] == y && m_pieces[at].measured && m_pieces[at].height == now))
+            break;
+    }
+    relayout();
 }
 
 QWidget* MarkdownPreview::rowFor(int block) const

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+class FormattedReading;
 class FormattedText;
 class NotesViewModel;
 class ParagraphSeams;
@@ -49,7 +50,8 @@ public:
     // Scrolls so the block's row is at the top, building it.
     void scrollToBlock(int block);
     // Whether every paragraph far longer than ordinary ones is cut where its
-    // lines start at the current width (worked out in the background).
+    // lines start at the current width, and every long table cell shown is
+    // read (worked out in the background).
     bool seamsSettled() const;
 
     // Where followed links go: the desktop's browser or mail program. Only
@@ -123,7 +125,13 @@ private:
     // Long paragraphs among the pieces from `begin` to the point `to` cut
     // where their lines start; whether any pieces changed.
     bool cutLongNear(std::size_t begin, int to);
+    // The piece at the top of the view, and how far into it the view starts.
+    std::pair<std::size_t, int> topPiece() const;
     const FormattedText& longCell(int block, int firstRow, int row, int column);
+    // A long cell's reading came: the slices of its table show it.
+    void cellRead(int block);
+    // Lets the kept readings of cells no longer parsed go.
+    void dropKeptCells();
     QWidget* buildRow(const Piece& piece);
     int estimate(const Piece& piece) const;
     const QList<double>& tableColumns(const Piece& piece);
@@ -167,5 +175,10 @@ private:
     std::map<int, LongParagraph> m_long;
     // Long table cells read as a whole, by block, row and column, while
     // their section is parsed.
-    std::map<std::tuple<int, int, int>, std::unique_ptr<FormattedText>> m_cells;
+    std::map<std::tuple<int, int, int>, std::unique_ptr<FormattedReading>> m_cells;
+    // Readings of cells of millions from before the last parse, till their
+    // slices are made again or their section goes.
+    std::vector<std::unique_ptr<FormattedReading>> m_keptCells;
+    // Readings come whose slices are not yet made again.
+    int m_cellsArriving = 0;
 };

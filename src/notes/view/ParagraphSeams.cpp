@@ -36,42 +36,21 @@ ParagraphSeams::ParagraphSeams(std::shared_ptr<const FormattedText> text, Fonts 
 }
 
 ParagraphSeams::ParagraphSeams(const QString& source, Fonts fonts, QObject* parent)
-    : ParagraphSeams(source.size() > kReadAtOnceUnits
-                         ? std::make_shared<const FormattedText>(FormattedText::asWritten(source))
-                         : std::make_shared<const FormattedText>(source),
-                     std::move(fonts), parent)
+    : ParagraphSeams(std::shared_ptr<const FormattedText>(), std::move(fonts), parent)
 {
-    if (source.size() <= kReadAtOnceUnits)
-        return;
-    // Reading a paragraph of tens of megabytes takes seconds: the view shows
-    // it as written meanwhile and stays responsive.
-    m_reader = std::thread([this, source] {
-        auto text = std::make_shared<const FormattedText>(source, &m_stopReading);
-        if (m_stopReading)
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, text] { adopt(text); }, Qt::QueuedConnection);
-    });
+    m_reading = std::make_unique<FormattedReading>(source);
+    m_text = m_reading->shared();
+    connect(m_reading.get(), &FormattedReading::read, this, [this] { adopt(m_reading->shared()); });
 }
 
 ParagraphSeams::~ParagraphSeams()
 {
-    stopReader();
+    m_reading.reset();
     stopWorker();
-}
-
-void ParagraphSeams::stopReader()
-{
-    if (!m_reader.joinable())
-        return;
-    m_stopReading = true;
-    m_reader.join();
 }
 
 void ParagraphSeams::adopt(std::shared_ptr<const FormattedText> text)
 {
-    if (m_reader.joinable())
-        m_reader.join();
     stopWorker();
     m_text = std::move(text);
     // The cuts were those of the text as written: each width's chain starts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notes/FormattedReading.h"
 #include "notes/InlineMarkdown.h"
 #include "notes/PreviewPieces.h"
 
@@ -33,14 +34,13 @@ public:
     using Fonts = std::function<std::pair<QFont, QFont>()>;
     ParagraphSeams(std::shared_ptr<const FormattedText> text, Fonts fonts, QObject* parent = nullptr);
     // A paragraph of inline markdown, read on a thread of its own when it is
-    // too long to read at once (kReadAtOnceUnits): until then it shows as
-    // written, and piecesChanged says when its reading came.
-    static constexpr qsizetype kReadAtOnceUnits = 1'000'000;
+    // too long to read at once (see FormattedReading): until then it shows
+    // as written, and piecesChanged says when its reading came.
     ParagraphSeams(const QString& source, Fonts fonts, QObject* parent = nullptr);
     ~ParagraphSeams() override;
 
     // Whether the text is read (else it shows as written).
-    bool isRead() const { return !m_reader.joinable(); }
+    bool isRead() const { return !m_reading || m_reading->isRead(); }
 
     const FormattedText& text() const { return *m_text; }
     // The width the text is laid out at, in pixels; the chain for it goes on
@@ -82,12 +82,12 @@ private:
     void restartWorker();
     void merge(int width, qsizetype from, const QList<qsizetype>& cuts, bool complete);
 
-    void stopReader();
     void adopt(std::shared_ptr<const FormattedText> text);
 
+    // The text the chains are cut in, shared with the thread cutting them.
     std::shared_ptr<const FormattedText> m_text;
-    std::thread m_reader;
-    std::atomic<bool> m_stopReading {false};
+    // The paragraph's reading, while and after it is read on its own thread.
+    std::unique_ptr<FormattedReading> m_reading;
     Fonts m_makeFonts;
     std::pair<QFont, QFont> m_fonts;
     int m_width = -1;

@@ -2,6 +2,7 @@
 #include "NotesFixture.h"
 #include "PictureServer.h"
 
+#include "notes/FormattedReading.h"
 #include "notes/view/MarkdownPreview.h"
 #include "notes/view/ParagraphSeams.h"
 #include "notes/view/PreviewRows.h"
@@ -15,10 +16,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace PictureTest;
@@ -122,6 +125,7 @@ private Q_SLOTS:
     void tickingAnItemFarDown();
     void scrollingUpFromTheEndStaysInPlace();
     void anEditFarAboveKeepsTheRowsInView();
+    void aHugeTableCellShowsAtOnceThenFormatted();
 };
 
 void TestMarkdownPreview::aRunOfEmptyLinesIsOneRow()
@@ -807,7 +811,7 @@ void TestMarkdownPreview::tableCellSlicesShowNoMarks()
 void TestMarkdownPreview::aHugeParagraphShowsAtOnceThenFormatted()
 {
     const QString sentence = QStringLiteral("some **bold** words ");
-    const QString paragraph = sentence.repeated(ParagraphSeams::kReadAtOnceUnits / sentence.size() + 1);
+    const QString paragraph = sentence.repeated(FormattedReading::kReadAtOnceUnits / sentence.size() + 1);
     NotesStateFixture f;
     f.store.setText(paragraph + QStringLiteral("\nnext"));
     MarkdownPreview preview(f.state);
@@ -998,6 +1002,91 @@ void TestMarkdownPreview::anEditFarAboveKeepsTheRowsInView()
     QCOMPARE(f.preview->rowFor(2000), kept.data());
     QCOMPARE(kept->y(), y);
     QCOMPARE(f.preview->blocks()[0].text, QStringLiteral("line X **b**"));
+}
+
+// A table cell too long to read at once: its slices show as written
+// straight away, the view scrolling with its keys while it is read, and
+// formatted once its reading is done, the slice at the top of the view
+// staying where it was.
+void TestMarkdownPreview::aHugeTableCellShowsAtOnceThenFormatted()
+{
+    // Words of one length, so each slice holds as many before as after.
+    QString cell;
+    for (int i = 0; cell.size() <= FormattedReading::kReadAtOnceUnits; ++i)
+        cell += QStringLiteral("%1 **b** ").arg(i, 6, 10, QChar(u'0'));
+    PreviewFixture f(QStringLiteral("| a | b |\n|---|---|\n| %1 | c |\nafter").arg(cell));
+    // The slice rows shown, top to bottom.
+    const auto slices = [&f] {
+        QList<TableRow*> rows = f.preview->viewport()->findChildren<TableRow*>();
+        rows.removeIf([&f](TableRow* row) {
+            return !row->isVisible() || !f.preview->viewport()->rect().intersects(row->geometry())
+                   || row->cellText(0, 0) == u"a";
+        });
+        std::sort(rows.begin(), rows.end(), [](TableRow* a, TableRow* b) { return a->y() < b->y(); });
+        return rows;
+    };
+    const auto asWritten = [&] {
+        const QList<TableRow*> rows = slices();
+        return !rows.isEmpty() && std::all_of(rows.cbegin(), rows.cend(), [](TableRow* row) {
+            return row->cellText(0, 0).contains(QStringLiteral(" **b** "));
+        });
+    };
+    // Which of the cell's words is at the view's top, about: its words are
+    // numbered.
+    const auto wordAtTop = [&] {
+        TableRow* top = slices().value(0);
+        const QStringList words =
+            top->cellText(0, 0).split(u' ', Qt::SkipEmptyParts).filter(QRegularExpression("^\\d+$"));
+        const double into = double(-top->y()) / top->height();
+        return words.first().toInt() + into * (words.last().toInt() - words.first().toInt());
+    };
+    // Shown before the event loop turned once.
+    QVERIFY(asWritten());
+    QVERIFY(!f.preview->seamsSettled());
+
+    // The event loop turns and the keys scroll while the cell is read.
+    int turnsAsWritten = 0;
+    QTimer turns;
+    connect(&turns, &QTimer::timeout, this, [&] { turnsAsWritten += asWritten() ? 1 : 0; });
+    turns.start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(turnsAsWritten > 0, 5'000);
+    f.preview->setFocus();
+    const int scrolled = f.preview->verticalScrollBar()->value();
+    for (int page = 0; page < 5; ++page)
+        QTest::keyClick(f.preview.get(), Qt::Key_PageDown);
+    QTest::keyClick(f.preview.get(), Qt::Key_Down);
+    QVERIFY(f.preview->verticalScrollBar()->value() > scrolled);
+    const bool stillReading = !f.preview->seamsSettled();
+    const double before = wordAtTop();
+
+    QTRY_VERIFY_WITH_TIMEOUT(f.preview->seamsSettled(), 20'000);
+    turns.stop();
+    QVERIFY(turnsAsWritten > 1);
+    // What was at the top stays there (a slice shows about 60 words).
+    if (stillReading)
+        QVERIFY2(std::abs(wordAtTop() - before) < 12, qPrintable(QStringLiteral("%1 %2").arg(wordAtTop()).arg(before)));
+    const QList<TableRow*> read = slices();
+    QVERIFY(!read.isEmpty());
+    for (TableRow* row : read) {
+        QVERIFY2(row->cellText(0, 0).contains(QStringLiteral(" b ")), qPrintable(row->cellText(0, 0).left(40)));
+        QTextDocument& document = row->cell(0, 0);
+        bool bold = false;
+        for (auto it = document.begin().begin(); !it.atEnd(); ++it) {
+            QVERIFY(!it.fragment().text().contains(u'*'));
+            bold = bold || (it.fragment().text() == u"b" && it.fragment().charFormat().fontWeight() > QFont::Normal);
+        }
+        QVERIFY(bold);
+    }
+
+    // A line typed after the table leaves the cell read: slices made
+    // afterwards show it formatted at once.
+    f.store.setText(f.store.text() + QStringLiteral("\nmore"));
+    QCOMPARE(f.preview->blocks().size(), 3);
+    for (int page = 0; page < 10; ++page)
+        QTest::keyClick(f.preview.get(), Qt::Key_PageDown);
+    QVERIFY(f.preview->seamsSettled());
+    QVERIFY(!slices().isEmpty());
+    QVERIFY(slices().last()->cellText(0, 0).contains(QStringLiteral(" b ")));
 }
 
 QTEST_MAIN(TestMarkdownPreview)
