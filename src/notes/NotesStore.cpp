@@ -224,6 +224,10 @@ bool NotesStore::takeOutside(const QString& id, bool byContent)
     // Removed from outside: the next write puts the note back.
     if (!now.exists)
         return false;
+    // Most notices are of Tindelle's own writes: the file is compared part by
+    // part, and read whole only when it differs.
+    if (SafeFile::holdsOneOf(path, {&known.bytes}))
+        return false;
     const SafeFile::ReadResult bytes = SafeFile::read(path, kMaxNoteBytes);
     if (!bytes || *bytes == known.bytes)
         return false;
