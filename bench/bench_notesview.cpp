@@ -1,7 +1,10 @@
 // The notes tool's speed targets, at the panel's largest size:
 //  - a key typed into the editor, to the note's file written: 1 KB note under
 //    2 ms, 2 MB note under 30 ms (the atomic write syncs to disk, so the disk
-//    sets the floor);
+//    sets the floor); a note just under the 64 MB the store takes about 0.6 s,
+//    a key raising memory by about 190 MB (transientMB): the editor's text
+//    copied once for its new version, the note's bytes made once, written and
+//    synced, and the displaced file compared part by part;
 //  - the formatted view of a 2 MB note, made and painted once: under 100 ms;
 //  - ticking the check item on the last line of a 2 MB note in the formatted
 //    view, to the row shown again: under 30 ms;
