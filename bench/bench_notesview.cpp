@@ -1,7 +1,10 @@
 // The notes tool's speed targets, at the panel's largest size:
 //  - a key typed into the editor, to the note's file written: 1 KB note under
 //    2 ms, 2 MB note under 30 ms (the atomic write syncs to disk, so the disk
-//    sets the floor);
+//    sets the floor); a note just under the 64 MB the store takes about 0.6 s,
+//    a key raising memory by about 190 MB (transientMB): the editor's text
+//    copied once for its new version, the note's bytes made once, written and
+//    synced, and the displaced file compared part by part;
 //  - the formatted view of a 2 MB note, made and painted once: under 100 ms;
 //  - ticking the check item on the last line of a 2 MB note in the formatted
 //    view, to the row shown again: under 30 ms;
@@ -85,6 +88,21 @@ struct Notes {
     explicit Notes(const QString& text) { store.setText(text); }
 };
 
+// Resident memory of this process, and its peak since the last reset, in
+// megabytes.
+double residentMegabytes();
+double peakMegabytes();
+// Starts the peak afresh at what is resident now; false where the system
+// does not allow it.
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// A key typed into the editor, to the note's file written and the notices
+// of that write handled, as between two keys of the user. transientMB is the
+// most one key raised resident memory above what it was before.
 void BM_KeyToFile(benchmark::State& state)
 {
     const QString text = realisticNote(state.range(0));
@@ -99,14 +117,36 @@ void BM_KeyToFile(benchmark::State& state)
     QTextCursor cursor = editor.textCursor();
     cursor.setPosition(editor.document()->characterCount() / 2);
     editor.setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    double transient = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double before = residentMegabytes();
+        const bool reset = resetPeak();
+        state.ResumeTiming();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(&editor, &press);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (reset)
+            transient = std::max(transient, peakMegabytes() - before);
+        state.ResumeTiming();
     }
     if (notes.store.text().size() != text.size() + qsizetype(state.iterations()))
         state.SkipWithError("the typing did not reach the store");
+    state.counters["transientMB"] = transient;
+    state.counters["rssMB"] = residentMegabytes();
 }
-BENCHMARK(BM_KeyToFile)->Arg(1'000)->Arg(200'000)->Arg(2'000'000)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The last: a note just under the largest the store takes, so the keys are
+// written, not refused.
+BENCHMARK(BM_KeyToFile)
+    ->Arg(1'000)
+    ->Arg(200'000)
+    ->Arg(2'000'000)
+    ->Arg(NotesStore::kMaxNoteBytes - 4'096)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PreviewFirstPaint(benchmark::State& state)
 {

@@ -133,8 +133,10 @@ bool NotesStore::writeNote(Note& note)
 {
     const QString path = notePath(note.id);
     // A note its reader would refuse is not written: the file stays as it
-    // was, and the note as it is here.
-    if (note.text.toUtf8().size() > kMaxNoteBytes) {
+    // was, and the note as it is here. Converted once: a long note's bytes
+    // are tens of megabytes, and these are the ones written.
+    const QByteArray bytes = note.text.toUtf8();
+    if (bytes.size() > kMaxNoteBytes) {
         Q_EMIT writeFinished(path, note.title(), SafeFile::WriteResult {SafeFile::WriteError::tooLarge});
         return false;
     }
@@ -163,8 +165,7 @@ bool NotesStore::writeNote(Note& note)
         return settled;
     };
     FileStamp stamp;
-    const SafeFile::ReplaceResult result =
-        SafeFile::replace(path, note.text.toUtf8(), knownBytes, kMaxNoteBytes, merge, &stamp);
+    const SafeFile::ReplaceResult result = SafeFile::replace(path, bytes, knownBytes, kMaxNoteBytes, merge, &stamp);
     Synced& synced = m_synced[note.id];
     if (result) {
         synced.stamp = stamp;
@@ -222,6 +223,10 @@ bool NotesStore::takeOutside(const QString& id, bool byContent)
     known.stamp = now;
     // Removed from outside: the next write puts the note back.
     if (!now.exists)
+        return false;
+    // Most notices are of Tindelle's own writes: the file is compared part by
+    // part, and read whole only when it differs.
+    if (SafeFile::holdsOneOf(path, {&known.bytes}))
         return false;
     const SafeFile::ReadResult bytes = SafeFile::read(path, kMaxNoteBytes);
     if (!bytes || *bytes == known.bytes)

@@ -18,41 +18,57 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace SafeFile {
+
+namespace {
+
+// Opened without blocking, then judged by what was opened: a FIFO opened
+// this way never waits for a writer, and the checks can't be raced by
+// swapping the path. A plain file of at most maxBytes, open, with its size;
+// else the reason, and nothing left open.
+struct Opened {
+    int fd = -1;
+    qint64 size = 0;
+    ReadError error = ReadError::missing;
+};
+Opened openRegular(const QString& path, qint64 maxBytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        return {-1, 0,
+                error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG ? ReadError::missing
+                                                                                               : ReadError::unreadable};
+    }
+    struct stat st = {};
+    ReadError error = ReadError::missing;
+    if (::fstat(fd, &st) != 0)
+        error = ReadError::unreadable;
+    // A FIFO or device would block or never end; only plain files are read.
+    else if (!S_ISREG(st.st_mode))
+        error = ReadError::notRegular;
+    else if (st.st_size > maxBytes)
+        error = ReadError::tooLarge;
+    else
+        return {fd, qint64(st.st_size)};
+    ::close(fd);
+    return {-1, 0, error};
+}
+
+} // namespace
 
 ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty)
 {
     ReadResult result;
-    // Opened without blocking, then judged by what was opened: a FIFO opened
-    // this way never waits for a writer, and the checks below can't be
-    // raced by swapping the path.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        result.error = error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG
-                           ? ReadError::missing
-                           : ReadError::unreadable;
+    const Opened opened = openRegular(path, maxBytes);
+    if (opened.fd < 0) {
+        result.error = opened.error;
         return result;
     }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        result.error = ReadError::unreadable;
-        return result;
-    }
-    // A FIFO or device would block or never end; only plain files are read.
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        result.error = ReadError::notRegular;
-        return result;
-    }
-    const qint64 size = st.st_size;
-    if (size > maxBytes) {
-        ::close(fd);
-        result.error = ReadError::tooLarge;
-        return result;
-    }
+    const int fd = opened.fd;
+    const qint64 size = opened.size;
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -74,6 +90,49 @@ ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty)
     }
     result.bytes = std::move(bytes);
     return result;
+}
+
+bool holdsOneOf(const QString& path, std::initializer_list<const QByteArray*> versions)
+{
+    qint64 longest = 0;
+    for (const QByteArray* version : versions)
+        longest = std::max<qint64>(longest, version ? version->size() : 0);
+    const Opened opened = openRegular(path, longest);
+    if (opened.fd < 0)
+        return false;
+    // Only the versions of the file's length can match, and each stays a
+    // candidate while every part read so far matches it.
+    std::vector<const QByteArray*> candidates;
+    for (const QByteArray* version : versions) {
+        if (version && version->size() == opened.size)
+            candidates.push_back(version);
+    }
+    constexpr qint64 kPart = 1 << 20;
+    QByteArray part(std::min(kPart, opened.size) + 1, Qt::Uninitialized);
+    qint64 at = 0;
+    bool same = false;
+    while (!candidates.empty()) {
+        // One byte more than is left, so a file grown meanwhile shows.
+        const qint64 want = std::min(kPart, opened.size - at + 1);
+        const ssize_t got = ::read(opened.fd, part.data(), size_t(want));
+        if (got < 0 && errno == EINTR)
+            continue;
+        // Unreadable, or grown since its size was taken.
+        if (got < 0 || at + got > opened.size)
+            break;
+        // Ended: the same only where its size said (not cut meanwhile).
+        if (got == 0) {
+            same = at == opened.size;
+            break;
+        }
+        const auto differs = [&](const QByteArray* version) {
+            return std::memcmp(version->constData() + at, part.constData(), size_t(got)) != 0;
+        };
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(), differs), candidates.end());
+        at += got;
+    }
+    ::close(opened.fd);
+    return same;
 }
 
 int writeAll(int fd, const QByteArray& bytes)
@@ -453,6 +512,15 @@ ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const 
         }
         if (!swap.displaced)
             return finish(temp.stamp);
+        // Most often the displaced version is the one this write started
+        // from, and a part-by-part look tells so without a second copy of a
+        // long document in memory.
+        // (Versions past the cap count for none, as a read would refuse them.)
+        const auto within = [maxBytes](const QByteArray& version) { return version.size() <= maxBytes; };
+        if (holdsOneOf(*swap.displaced, {base && within(*base) ? &*base : nullptr, within(ours) ? &ours : nullptr})) {
+            ::unlink(QFile::encodeName(*swap.displaced).constData());
+            return finish(temp.stamp);
+        }
         Displaced theirs {*swap.displaced, read(*swap.displaced, maxBytes)};
         if (theirs.bytes.error == ReadError::notRegular) {
             // A folder or device took the name meanwhile: it goes back.

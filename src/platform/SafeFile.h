@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 struct FileStamp;
@@ -28,6 +29,11 @@ struct ReadResult {
 // waiting and checked as opened, so a FIFO or device swapped in after a look
 // at the path is refused too, never read.
 ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty = false);
+
+// Whether the file at `path` is a plain file holding exactly the bytes of
+// one of `versions` (null ones count for none): compared part by part, so a
+// long file is never held twice in memory.
+bool holdsOneOf(const QString& path, std::initializer_list<const QByteArray*> versions);
 
 enum class WriteError {
     none,

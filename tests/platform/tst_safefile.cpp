@@ -397,6 +397,55 @@ private Q_SLOTS:
         QCOMPARE(result.onDisk, std::optional<QByteArray>("theirs\n"));
         QCOMPARE(entries(dir.path()), QStringList {QStringLiteral("doc.txt")});
     }
+
+    // Whether a file holds one of the versions a caller knows, told part by
+    // part: any difference, at a part's seam or in the last byte, or a file
+    // longer or shorter, is no match.
+    void holdsOneOfComparesEveryByte_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("holds");
+        const QByteArray long3 = QByteArray(3 * 1024 * 1024 + 17, 'a');
+        QByteArray lastByte = long3;
+        lastByte.back() = 'b';
+        QByteArray atSeam = long3;
+        atSeam[1024 * 1024] = 'b';
+        QTest::newRow("the first of two") << long3 << long3 << lastByte << true;
+        QTest::newRow("the second of two") << lastByte << long3 << lastByte << true;
+        QTest::newRow("a byte at a part's seam differs") << atSeam << long3 << lastByte << false;
+        QTest::newRow("the last byte differs") << lastByte << long3 << QByteArray() << false;
+        QTest::newRow("one byte longer") << long3 + 'a' << long3 << QByteArray("x") << false;
+        QTest::newRow("one byte shorter") << long3.chopped(1) << long3 << QByteArray("x") << false;
+        QTest::newRow("empty, an empty version") << QByteArray() << QByteArray("x") << QByteArray() << true;
+        QTest::newRow("short") << QByteArray("note\n") << QByteArray("note\n") << QByteArray() << true;
+    }
+
+    void holdsOneOfComparesEveryByte()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(bool, holds);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.txt"));
+        QVERIFY(SafeFile::write(path, file));
+        QCOMPARE(SafeFile::holdsOneOf(path, {&first, &second}), holds);
+        // A null version is none.
+        QVERIFY(!SafeFile::holdsOneOf(path, {nullptr}));
+    }
+
+    void holdsOneOfOnlyPlainFiles()
+    {
+        QTemporaryDir dir;
+        const QByteArray empty;
+        QVERIFY(!SafeFile::holdsOneOf(dir.filePath(QStringLiteral("missing")), {&empty}));
+        QVERIFY(!SafeFile::holdsOneOf(dir.path(), {&empty}));
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        QVERIFY(makeFifo(fifo));
+        QVERIFY(!SafeFile::holdsOneOf(fifo, {&empty}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSafeFile)

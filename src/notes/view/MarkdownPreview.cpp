@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <limits>
@@ -48,9 +49,33 @@ MarkdownPreview::MarkdownPreview(NotesViewModel& state, QWidget* parent)
     verticalScrollBar()->setSingleStep(20);
 
     const NotesStore& store = m_state.store();
-    connect(&store, &NotesStore::notesChanged, this, &MarkdownPreview::reparse);
-    connect(&store, &NotesStore::currentIDChanged, this, &MarkdownPreview::reparse);
+    connect(&store, &NotesStore::notesChanged, this, &MarkdownPreview::noteChanged);
+    connect(&store, &NotesStore::currentIDChanged, this, &MarkdownPreview::noteChanged);
     reparse();
+}
+
+void MarkdownPreview::noteChanged()
+{
+    // Hidden (the panel closed, another tool in front, the editor shown):
+    // a long note is read again once, when the view is shown, not at every
+    // change nobody sees.
+    if (m_hasParsed && !isVisible()) {
+        m_stale = true;
+        return;
+    }
+    reparse();
+}
+
+void MarkdownPreview::catchUp() const
+{
+    if (m_stale)
+        const_cast<MarkdownPreview*>(this)->reparse();
+}
+
+void MarkdownPreview::showEvent(QShowEvent* event)
+{
+    catchUp();
+    QAbstractScrollArea::showEvent(event);
 }
 
 MarkdownPreview::~MarkdownPreview() = default;
@@ -71,11 +96,13 @@ RemotePictures* MarkdownPreview::pictures()
 
 QList<MarkdownBlock> MarkdownPreview::blocks() const
 {
+    catchUp();
     return MarkdownBlock::parse(m_parsed);
 }
 
 int MarkdownPreview::blockCount() const
 {
+    catchUp();
     return m_sections.empty() ? 0 : m_sections.back().lastBlock() + 1;
 }
 
@@ -160,6 +187,7 @@ bool sameSection(const MarkdownSection& a, QStringView aText, const MarkdownSect
 
 void MarkdownPreview::reparse()
 {
+    m_stale = false;
     const QString text = m_state.store().text();
     if (m_hasParsed && text == m_parsed)
         return;
@@ -851,6 +879,7 @@ bool MarkdownPreview::cutLongNear(std::size_t begin, int to)
 
 bool MarkdownPreview::seamsSettled() const
 {
+    catchUp();
     return std::all_of(m_long.cbegin(), m_long.cend(),
                        [this](const auto& entry) {
                            const MarkdownBlock* block = windowBlock(entry.first);
@@ -948,6 +977,7 @@ void MarkdownPreview::cellRead(int block)
 
 QWidget* MarkdownPreview::rowFor(int block) const
 {
+    catchUp();
     for (const Piece& piece : m_pieces) {
         if (piece.block == block)
             return piece.row;
@@ -975,6 +1005,7 @@ void MarkdownPreview::dropRow(QPointer<QWidget>& row)
 
 QWidget* MarkdownPreview::lastRowFor(int block) const
 {
+    catchUp();
     for (auto it = m_pieces.crbegin(); it != m_pieces.crend(); ++it) {
         if (it->block == block)
             return it->row;
@@ -984,6 +1015,7 @@ QWidget* MarkdownPreview::lastRowFor(int block) const
 
 int MarkdownPreview::builtRows() const
 {
+    catchUp();
     return int(std::count_if(m_pieces.cbegin(), m_pieces.cend(), [](const Piece& p) { return bool(p.row); }));
 }
 
@@ -1008,6 +1040,7 @@ bool MarkdownPreview::eventFilter(QObject* watched, QEvent* event)
 
 void MarkdownPreview::scrollToBlock(int block)
 {
+    catchUp();
     // Its section first, so its pieces are there.
     const int s = sectionOf(block);
     if (s < 0)

@@ -29,8 +29,9 @@ class RemotePictures;
 // lines (MarkdownSection), and only the sections near the view are parsed
 // into blocks and pieces; the others keep only their height, as last shown
 // or as guessed from what they hold. The text is cut again whenever it
-// changes; rows whose block did not change are kept. Once focused, it
-// scrolls with the arrow, page, Home and End keys.
+// changes (while hidden, once it is shown again); rows whose block did not
+// change are kept. Once focused, it scrolls with the arrow, page, Home and
+// End keys.
 class MarkdownPreview : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -66,6 +67,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Piece {
@@ -91,6 +93,10 @@ private:
         QString source;
     };
 
+    // The note or the current note changed: read again now, or, while
+    // hidden, when shown (or asked about).
+    void noteChanged();
+    void catchUp() const;
     void reparse();
     bool patchToggle(const QString& text);
     void toggle(int block, int line);
@@ -143,6 +149,8 @@ private:
     NotesViewModel& m_state;
     QString m_parsed;
     bool m_hasParsed = false;
+    // The note changed while the view was hidden: m_parsed is not its text.
+    bool m_stale = false;
     std::vector<MarkdownSection> m_sections;
     // Per section, its height when last shown at this width, or -1.
     std::vector<int> m_heights;

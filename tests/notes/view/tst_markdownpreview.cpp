@@ -126,6 +126,8 @@ private Q_SLOTS:
     void scrollingUpFromTheEndStaysInPlace();
     void anEditFarAboveKeepsTheRowsInView();
     void aHugeTableCellShowsAtOnceThenFormatted();
+    void aHiddenViewShowsTheLatestNote_data();
+    void aHiddenViewShowsTheLatestNote();
 };
 
 void TestMarkdownPreview::aRunOfEmptyLinesIsOneRow()
@@ -1087,6 +1089,62 @@ void TestMarkdownPreview::aHugeTableCellShowsAtOnceThenFormatted()
     QVERIFY(f.preview->seamsSettled());
     QVERIFY(!slices().isEmpty());
     QVERIFY(slices().last()->cellText(0, 0).contains(QStringLiteral(" b ")));
+}
+
+// The note changes while the view is hidden (the panel closed, another tool
+// in front): shown again, it shows the note as it is now, and its rows act
+// on that text.
+void TestMarkdownPreview::aHiddenViewShowsTheLatestNote_data()
+{
+    QTest::addColumn<bool>("windowHidden");
+    QTest::addColumn<bool>("otherNote");
+    QTest::addColumn<bool>("askedWhileHidden");
+    QTest::newRow("the view hidden, its note edited") << false << false << false;
+    QTest::newRow("its window hidden, another note made current") << true << true << false;
+    QTest::newRow("its window hidden, its blocks asked for before it shows") << true << false << true;
+}
+
+void TestMarkdownPreview::aHiddenViewShowsTheLatestNote()
+{
+    QFETCH(bool, windowHidden);
+    QFETCH(bool, otherNote);
+    QFETCH(bool, askedWhileHidden);
+    NotesStateFixture f;
+    f.store.setText(QStringLiteral("# First\n- [ ] one\n"));
+    QWidget window;
+    window.resize(300, 400);
+    auto* preview = new MarkdownPreview(f.state, &window);
+    preview->resize(300, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget& hidden = windowHidden ? window : static_cast<QWidget&>(*preview);
+    hidden.hide();
+    QVERIFY(!preview->isVisible());
+
+    f.store.setText(QStringLiteral("# Second\n- [ ] two\n"));
+    const QString latest = QStringLiteral("# Third\n- [ ] three\nmore\n");
+    if (otherNote)
+        f.store.newNote(latest);
+    else
+        f.store.setText(latest);
+    if (askedWhileHidden) {
+        QCOMPARE(preview->blocks(), MarkdownBlock::parse(latest));
+    }
+    hidden.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // What shows, before anything is asked of the view.
+    QStringList shown;
+    for (SelectableText* text : preview->viewport()->findChildren<SelectableText*>()) {
+        if (text->isVisibleTo(&window))
+            shown.append(text->text());
+    }
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, (QStringList {QStringLiteral("Third"), QStringLiteral("more"), QStringLiteral("three")}));
+    auto* item = qobject_cast<CheckRow*>(preview->rowFor(1));
+    QVERIFY(item);
+    item->activate();
+    QCOMPARE(f.store.text(), QStringLiteral("# Third\n- [x] three\nmore\n"));
 }
 
 QTEST_MAIN(TestMarkdownPreview)
