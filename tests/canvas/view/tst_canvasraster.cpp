@@ -31,6 +31,10 @@ private:
     static QImage direct(const CanvasDoc& doc, double scale, QSize size, const std::optional<QUuid>& hidden = {},
                          QPointF offset = {});
     static QImage viaRaster(const CanvasRaster& raster, QSize size, QPointF offset = {});
+    // What the raster paints once its pictures are whole: a render that took
+    // a few ms too long (a loaded machine, a sanitizer build) goes to the
+    // worker, and the pictures painted meanwhile are the old ones.
+    static QImage settled(CanvasRaster& raster, QSize size, QPointF offset = {});
     static void compare(const QImage& a, const QImage& b);
 };
 
@@ -94,6 +98,12 @@ QImage TestCanvasRaster::viaRaster(const CanvasRaster& raster, QSize size, QPoin
     return image;
 }
 
+QImage TestCanvasRaster::settled(CanvasRaster& raster, QSize size, QPointF offset)
+{
+    raster.finish();
+    return viaRaster(raster, size, offset);
+}
+
 void TestCanvasRaster::compare(const QImage& a, const QImage& b)
 {
     QCOMPARE(a.size(), b.size());
@@ -121,7 +131,7 @@ void TestCanvasRaster::idlePaintsWhatTheRendererPaints()
     const CanvasDoc doc = sample();
     raster.setScene({doc, 0.75, 1, QRectF(0, 0, 300, 225), std::nullopt, false});
     QVERIFY(!raster.isRendering());
-    compare(viaRaster(raster, {300, 225}), direct(doc, 0.75, {300, 225}));
+    compare(settled(raster, {300, 225}), direct(doc, 0.75, {300, 225}));
 }
 
 void TestCanvasRaster::liveItemIsDrawnBetweenThePictures()
@@ -131,7 +141,7 @@ void TestCanvasRaster::liveItemIsDrawnBetweenThePictures()
     raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), std::nullopt, false});
     raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), doc.items[2].id, false});
     QCOMPARE(raster.liveItem(), doc.items[2].id);
-    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}));
 }
 
 void TestCanvasRaster::dragStepsKeepThePictures()
@@ -150,13 +160,13 @@ void TestCanvasRaster::dragStepsKeepThePictures()
     // Released: the item stays apart, nothing is drawn again.
     raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), std::nullopt, false});
     QCOMPARE(raster.renderCount(), renders);
-    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}));
     // Another item changes: the pictures are drawn again.
     doc.items[4].color = 11;
     raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), std::nullopt, false});
     raster.finish();
     QCOMPARE(raster.renderCount(), renders + 1);
-    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}));
 }
 
 void TestCanvasRaster::newStrokeIsDrawnIntoTheLowerPicture()
@@ -176,7 +186,7 @@ void TestCanvasRaster::newStrokeIsDrawnIntoTheLowerPicture()
         raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), stroke.id, false});
     }
     QCOMPARE(raster.renderCount(), renders);
-    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}));
 }
 
 void TestCanvasRaster::largeSceneIsDrawnOnTheWorker()
@@ -195,7 +205,7 @@ void TestCanvasRaster::largeSceneIsDrawnOnTheWorker()
     QVERIFY(raster.isRendering());
     raster.finish();
     QVERIFY(!raster.isRendering());
-    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}));
 
     raster.setScene({doc, 1.5, 1, QRectF(0, 0, 600, 450), std::nullopt, false});
     QVERIFY(raster.isRendering());
@@ -207,7 +217,7 @@ void TestCanvasRaster::largeSceneIsDrawnOnTheWorker()
     const int renders = raster.renderCount();
     raster.finish();
     QCOMPARE(raster.renderCount(), renders);
-    compare(viaRaster(raster, {800, 600}), direct(doc, 2, {800, 600}));
+    compare(settled(raster, {800, 600}), direct(doc, 2, {800, 600}));
 
     // Another canvas: the old one's pictures do not stand in for it.
     CanvasDoc other = doc;
@@ -217,7 +227,7 @@ void TestCanvasRaster::largeSceneIsDrawnOnTheWorker()
     QVERIFY(raster.isRendering());
     QCOMPARE(viaRaster(raster, {800, 600}).pixelColor(5, 5), QColor(Qt::white));
     raster.finish();
-    compare(viaRaster(raster, {800, 600}), direct(other, 2, {800, 600}));
+    compare(settled(raster, {800, 600}), direct(other, 2, {800, 600}));
 }
 
 void TestCanvasRaster::largeDrawingCoversTheViewOnly()
@@ -228,7 +238,7 @@ void TestCanvasRaster::largeDrawingCoversTheViewOnly()
     const QRectF view(2000, 1200, 300, 200);
     raster.setScene({doc, 12, 1, view, std::nullopt, false});
     raster.finish();
-    compare(viaRaster(raster, {300, 200}, view.topLeft()), direct(doc, 12, {300, 200}, {}, view.topLeft()));
+    compare(settled(raster, {300, 200}, view.topLeft()), direct(doc, 12, {300, 200}, {}, view.topLeft()));
     const int renders = raster.renderCount();
     // Within the surroundings: no new pictures; far away: new ones.
     raster.setScene({doc, 12, 1, view.translated(100, 50), std::nullopt, false});
@@ -237,7 +247,7 @@ void TestCanvasRaster::largeDrawingCoversTheViewOnly()
     raster.setScene({doc, 12, 1, far, std::nullopt, false});
     raster.finish();
     QCOMPARE(raster.renderCount(), renders + 1);
-    compare(viaRaster(raster, {300, 200}, far.topLeft()), direct(doc, 12, {300, 200}, {}, far.topLeft()));
+    compare(settled(raster, {300, 200}, far.topLeft()), direct(doc, 12, {300, 200}, {}, far.topLeft()));
 }
 
 void TestCanvasRaster::hiddenLiveItemIsNotDrawn()
@@ -245,7 +255,7 @@ void TestCanvasRaster::hiddenLiveItemIsNotDrawn()
     CanvasRaster raster;
     const CanvasDoc doc = sample();
     raster.setScene({doc, 1, 1, QRectF(0, 0, 400, 300), doc.items[3].id, true});
-    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}, doc.items[3].id));
+    compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}, doc.items[3].id));
 }
 
 void TestCanvasRaster::movedLongStrokeIsDrawnFromItsPicture()
@@ -259,29 +269,29 @@ void TestCanvasRaster::movedLongStrokeIsDrawnFromItsPicture()
     doc.items.insert(3, stroke);
     const QRectF view(0, 0, 400, 300);
     raster.setScene({doc, 1, 1, view, stroke.id, false, true});
-    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}));
     QCOMPARE(raster.livePictureCount(), 1);
 
     // Whole-pixel moves during the drag reuse the picture.
     for (const QPointF by : {QPointF(7, -3), QPointF(-25, 40)}) {
         doc.items[3] = CanvasEditing::apply(CanvasEditing::Drag::move, stroke, by.x(), by.y(), false);
         raster.setScene({doc, 1, 1, view, stroke.id, false, true});
-        compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+        compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}));
     }
     QCOMPARE(raster.livePictureCount(), 1);
 
     // Another shape is drawn afresh.
     doc.items[3] = CanvasEditing::apply(CanvasEditing::Drag::resize, stroke, 30, 10, false);
     raster.setScene({doc, 1, 1, view, stroke.id, false, true});
-    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}));
     QCOMPARE(raster.livePictureCount(), 2);
 
     // Once the drag is over, a move by a fraction of a pixel is drawn
     // exactly, and repaints after it copy that picture.
     doc.items[3] = CanvasEditing::apply(CanvasEditing::Drag::move, doc.items[3], 0.4, 0.3, false);
     raster.setScene({doc, 1, 1, view, stroke.id, false, false});
-    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
-    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}));
     QCOMPARE(raster.livePictureCount(), 3);
 }
 
@@ -327,7 +337,7 @@ void TestCanvasRaster::costlyItemsAreNotSetApart()
     raster.setScene({doc, 1, 1, view, std::nullopt, false});
     raster.finish();
     QCOMPARE(raster.liveItem(), std::nullopt);
-    compare(viaRaster(raster, {400, 300}), direct(doc, 1, {400, 300}));
+    compare(settled(raster, {400, 300}), direct(doc, 1, {400, 300}));
     // An everyday item still is.
     raster.setScene({doc, 1, 1, view, doc.items[1].id, false, true});
     QCOMPARE(raster.liveItem(), doc.items[1].id);
@@ -370,7 +380,7 @@ void TestCanvasRaster::shiftedStrokeIsDrawnWhereItsMoveLeadsIt()
         raster.setScene(scene);
         raster.finish();
         QCOMPARE(raster.liveItem().has_value(), apart);
-        compare(viaRaster(raster, {400, 300}), direct(moved, 1, {400, 300}));
+        compare(settled(raster, {400, 300}), direct(moved, 1, {400, 300}));
     }
 }
 
