@@ -17,6 +17,7 @@
 #include "notes/InlineMarkdown.h"
 #include "notes/NotesStore.h"
 #include "notes/view/MarkdownPreview.h"
+#include "notes/view/NoteShapes.h"
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/ParagraphSeams.h"
 #include "notes/view/PreviewRows.h"
@@ -38,13 +39,7 @@ QString prose(qsizetype units, bool marks)
     const QString plain = QStringLiteral("Some words of an ordinary sentence, and then a few more of them. ");
     const QString dense =
         QStringLiteral("Some **bold** and *italic* words, `code`, ~~gone~~ and a [link](https://a.example) here. ");
-    const QString& chunk = marks ? dense : plain;
-    QString text;
-    text.reserve(units + chunk.size());
-    while (text.size() < units)
-        text += chunk;
-    text.truncate(units);
-    return text;
+    return NoteShapes::repeated(marks ? dense : plain, units);
 }
 
 // One step of the chain: a piece laid out as its row lays it out.
