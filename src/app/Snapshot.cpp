@@ -51,8 +51,8 @@ SafeFile::WriteResult writeSnapshotPicture(const QString& path, const QImage& pi
 
 bool writeExportIcon(const QString& folder, double dpr)
 {
-    return bool(writeSnapshotPicture(QDir(folder).filePath(QString::fromLatin1(kExportIconFileName)),
-                                     exportIconImage(dpr)));
+    return bool(
+        writeSnapshotPicture(QDir(folder).filePath(QString::fromLatin1(kExportIconFileName)), exportIconImage(dpr)));
 }
 
 SnapshotRun::SnapshotRun(QString folder, Hooks hooks, QObject* parent)

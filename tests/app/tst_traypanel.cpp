@@ -713,11 +713,10 @@ void TestTrayPanel::snapshotPicturesCutShortAreNamedAndRemoved()
 // the desktop's panels took part of it, while the panel was open or opening.
 void TestTrayPanel::panelComesBackInsideAChangedArea_data()
 {
-    QTest::addColumn<QPointF>("click"); // as a fraction of the area
+    QTest::addColumn<QPointF>("click");  // as a fraction of the area
     QTest::addColumn<QRectF>("newArea"); // as fractions of the area
     QTest::addColumn<bool>("sliding");
-    QTest::newRow("bottom-right tray, the screen shrinks")
-        << QPointF(1, 1) << QRectF(0, 0, 0.8, 0.75) << false;
+    QTest::newRow("bottom-right tray, the screen shrinks") << QPointF(1, 1) << QRectF(0, 0, 0.8, 0.75) << false;
     QTest::newRow("bottom-right tray, the screen shrinks while opening")
         << QPointF(1, 1) << QRectF(0, 0, 0.8, 0.75) << true;
     QTest::newRow("top-right tray, a bar takes the top") << QPointF(1, 0) << QRectF(0, 0.1, 1, 0.9) << false;
@@ -746,11 +745,9 @@ void TestTrayPanel::panelComesBackInsideAChangedArea()
     const QRect frame = panel->geometry();
     QCOMPARE(frame.size(), QSize(300, 400));
     const QRectF inside = changed.adjusted(PanelSlide::kScreenMargin, 0, -PanelSlide::kScreenMargin, 0);
-    QVERIFY2(inside.contains(QRectF(frame)), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                              .arg(frame.x())
-                                                              .arg(frame.y())
-                                                              .arg(frame.width())
-                                                              .arg(frame.height())));
+    QVERIFY2(
+        inside.contains(QRectF(frame)),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
 }
 
 void TestTrayPanel::screenChangesBringThePanelBack_data()

@@ -133,22 +133,23 @@ private Q_SLOTS:
                                                                "DTEND;TZID=Europe/Berlin:20240520T103000\r\n"
                                                                "RRULE:FREQ=DAILY;COUNT=10\r\n")));
         m_store->events(day);
-        QTRY_COMPARE_WITH_TIMEOUT(startsOn(day), QList<QTime>{QTime(10, 0)}, 20'000);
-        QVERIFY(m_service->changeOccurrence(m_personal, vevent("sync", "SUMMARY:Team sync\r\n"
-                                                                       "RECURRENCE-ID;TZID=Europe/Berlin:20240522T100000\r\n"
-                                                                       "DTSTART;TZID=Europe/Berlin:20240522T160000\r\n"
-                                                                       "DTEND;TZID=Europe/Berlin:20240522T163000\r\n")));
-        QTRY_COMPARE_WITH_TIMEOUT(startsOn(day), QList<QTime>{QTime(16, 0)}, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(startsOn(day), QList<QTime> {QTime(10, 0)}, 20'000);
+        QVERIFY(m_service->changeOccurrence(m_personal,
+                                            vevent("sync", "SUMMARY:Team sync\r\n"
+                                                           "RECURRENCE-ID;TZID=Europe/Berlin:20240522T100000\r\n"
+                                                           "DTSTART;TZID=Europe/Berlin:20240522T160000\r\n"
+                                                           "DTEND;TZID=Europe/Berlin:20240522T163000\r\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(startsOn(day), QList<QTime> {QTime(16, 0)}, 20'000);
         QCOMPARE(m_store->events(day).first().title, QStringLiteral("Team sync"));
-        QCOMPARE(startsOn(day.addDays(1)), QList<QTime>{QTime(10, 0)});
+        QCOMPARE(startsOn(day.addDays(1)), QList<QTime> {QTime(10, 0)});
 
         // Something else changes: the month is read again, the moved
         // occurrence still in its place.
         QVERIFY(m_service->addEvent(m_personal, vevent("lunch", "SUMMARY:Lunch\r\n"
                                                                 "DTSTART;TZID=Europe/Berlin:20240522T120000\r\n"
                                                                 "DTEND;TZID=Europe/Berlin:20240522T130000\r\n")));
-        QTRY_COMPARE_WITH_TIMEOUT(startsOn(day), (QList<QTime>{QTime(12, 0), QTime(16, 0)}), 20'000);
-        QCOMPARE(startsOn(day.addDays(-1)), QList<QTime>{QTime(10, 0)});
+        QTRY_COMPARE_WITH_TIMEOUT(startsOn(day), (QList<QTime> {QTime(12, 0), QTime(16, 0)}), 20'000);
+        QCOMPARE(startsOn(day.addDays(-1)), QList<QTime> {QTime(10, 0)});
     }
 
     void anEventAddedAtHalfPastElevenRunsIntoTheNextDay()

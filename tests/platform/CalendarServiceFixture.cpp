@@ -180,8 +180,8 @@ bool CalendarServiceFixture::changeOccurrence(const QString& calendarUid, const 
     if (!component)
         return false;
     GError* error = nullptr;
-    const bool ok = e_cal_client_modify_object_sync(c, component, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE,
-                                                    nullptr, &error);
+    const bool ok =
+        e_cal_client_modify_object_sync(c, component, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
     if (error)
         qWarning("changing an occurrence failed: %s", error->message);
     g_clear_error(&error);

@@ -545,20 +545,23 @@ private Q_SLOTS:
         QVERIFY(m_service->clear(m_personal));
         QSignalSpy changed(m_backend.get(), &CalendarBackend::calendarsChanged);
         const QString prefix = floating ? QStringLiteral(":") : ";TZID=" + QString::fromLatin1(zone) + ":";
-        const QString start = first.toString(QStringLiteral("yyyyMMdd")) + u'T' + time.toString(QStringLiteral("HHmmss"));
-        const QString end = first.toString(QStringLiteral("yyyyMMdd")) + u'T'
-                            + time.addSecs(1800).toString(QStringLiteral("HHmmss"));
+        const QString start =
+            first.toString(QStringLiteral("yyyyMMdd")) + u'T' + time.toString(QStringLiteral("HHmmss"));
+        const QString end =
+            first.toString(QStringLiteral("yyyyMMdd")) + u'T' + time.addSecs(1800).toString(QStringLiteral("HHmmss"));
         QVERIFY(m_service->addEvent(
-            m_personal, vevent(QStringLiteral("series"), "SUMMARY:Early shift\r\nDTSTART" + prefix + start
-                                                             + "\r\nDTEND" + prefix + end + "\r\nRRULE:FREQ="
-                                                             + (stepDays == 1 ? "DAILY" : "WEEKLY") + "\r\n")));
+            m_personal, vevent(QStringLiteral("series"),
+                               "SUMMARY:Early shift\r\nDTSTART" + prefix + start + "\r\nDTEND" + prefix + end
+                                   + "\r\nRRULE:FREQ=" + (stepDays == 1 ? "DAILY" : "WEEKLY") + "\r\n")));
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20'000);
 
         // Read as iCalendar reads a wall time: a time the clocks skip with
         // the offset in force before the change.
         const QTimeZone tz(zone);
         QVERIFY(tz.isValid());
-        const auto offsetAt = [&](qint64 secs) { return tz.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC)); };
+        const auto offsetAt = [&](qint64 secs) {
+            return tz.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC));
+        };
         const auto meant = [&](QDate day) {
             const qint64 wall = QDateTime(day, time, Qt::UTC).toSecsSinceEpoch();
             std::optional<qint64> moment;
@@ -607,8 +610,7 @@ private Q_SLOTS:
             QTest::addRow("%s, into the next month", form)
                 << form << QDate(2026, 6, 30) << QDateTime(QDate(2026, 7, 2), QTime(11, 0));
         }
-        QTest::newRow("all-day, to another day")
-            << "all-day" << QDate(2026, 6, 22) << QDate(2026, 6, 24).startOfDay();
+        QTest::newRow("all-day, to another day") << "all-day" << QDate(2026, 6, 22) << QDate(2026, 6, 24).startOfDay();
     }
 
     void aMovedOccurrenceReplacesItsOwn()
@@ -630,14 +632,14 @@ private Q_SLOTS:
         const qint64 length = allDay ? 86400 : 1800;
         const QDateTime first(QDate(2026, 6, 15), at);
         QVERIFY(m_service->addEvent(
-            m_personal, vevent(QStringLiteral("sync"), "SUMMARY:Team sync\r\nDTSTART" + prefix + stamp(first)
-                                                           + "\r\nDTEND" + prefix + stamp(first.addSecs(length))
-                                                           + "\r\nRRULE:FREQ=DAILY;COUNT=30\r\n")));
+            m_personal,
+            vevent(QStringLiteral("sync"), "SUMMARY:Team sync\r\nDTSTART" + prefix + stamp(first) + "\r\nDTEND" + prefix
+                                               + stamp(first.addSecs(length)) + "\r\nRRULE:FREQ=DAILY;COUNT=30\r\n")));
         QVERIFY(m_service->changeOccurrence(
-            m_personal, vevent(QStringLiteral("sync"),
-                               "SUMMARY:Team sync\r\nRECURRENCE-ID" + prefix + stamp(QDateTime(movedFrom, at))
-                                   + "\r\nDTSTART" + prefix + stamp(movedTo) + "\r\nDTEND" + prefix
-                                   + stamp(movedTo.addSecs(length)) + "\r\n")));
+            m_personal,
+            vevent(QStringLiteral("sync"),
+                   "SUMMARY:Team sync\r\nRECURRENCE-ID" + prefix + stamp(QDateTime(movedFrom, at)) + "\r\nDTSTART"
+                       + prefix + stamp(movedTo) + "\r\nDTEND" + prefix + stamp(movedTo.addSecs(length)) + "\r\n")));
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20'000);
 
         // Every occurrence from 15 June to 14 July, as months and as days.
@@ -654,7 +656,7 @@ private Q_SLOTS:
             QList<QDateTime> starts;
             for (const CalendarInstance& i : list) {
                 if (i.eventId != u"sync" || i.title != u"Team sync")
-                    return QList<QDateTime>{};
+                    return QList<QDateTime> {};
                 starts << i.start.toLocalTime();
             }
             std::sort(starts.begin(), starts.end());

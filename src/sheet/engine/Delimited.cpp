@@ -208,6 +208,18 @@ Delimited::LimitedTable readTable(const QString& source, const QString& separato
     return out;
 }
 
+// A number written with a decimal comma: sign, whole part (plain digits, or
+// groups of three after a dot with no leading zero), the fraction after a
+// comma between digits, an exponent. Grouping dots and an exponent never go
+// together: "1.234e3" is a point-decimal number. ASCII digits only: the
+// engine reads no others.
+QRegularExpressionMatch matchCommaNumber(const QString& field)
+{
+    static const QRegularExpression number(QStringLiteral(
+        "^([+-]?)(?:([1-9][0-9]{0,2}(?:\\.[0-9]{3})+)(?:,([0-9]+))?|([0-9]+)(?:,([0-9]+))?([eE][+-]?[0-9]+)?)$"));
+    return number.match(field);
+}
+
 } // namespace
 
 DelimitedTable parseDelimited(const QString& text, const QString& separator)
@@ -254,11 +266,11 @@ QString detectSeparator(const QString& source, const QString& path)
                 ++commas;
                 if (i > 0 && isAsciiDigit(text[i - 1]) && i + 1 < text.size() && isAsciiDigit(text[i + 1]))
                     ++commasBetweenDigits;
-            }
-            else if (c == u'\t')
+            } else if (c == u'\t') {
                 ++tabs;
-            else
+            } else {
                 ++semicolons;
+            }
         }
     }
     // Beside a semicolon, a comma between two digits is a decimal comma
@@ -271,18 +283,6 @@ QString detectSeparator(const QString& source, const QString& path)
     if (tabs >= semicolons)
         return QStringLiteral("\t");
     return QStringLiteral(";");
-}
-
-// A number written with a decimal comma: sign, whole part (plain digits, or
-// groups of three after a dot with no leading zero), the fraction after a
-// comma between digits, an exponent. Grouping dots and an exponent never go
-// together: "1.234e3" is a point-decimal number. ASCII digits only: the
-// engine reads no others.
-static QRegularExpressionMatch matchCommaNumber(const QString& field)
-{
-    static const QRegularExpression number(QStringLiteral(
-        "^([+-]?)(?:([1-9][0-9]{0,2}(?:\\.[0-9]{3})+)(?:,([0-9]+))?|([0-9]+)(?:,([0-9]+))?([eE][+-]?[0-9]+)?)$"));
-    return number.match(field);
 }
 
 DecimalMark decimalMarkFor(const QString& separator, const LimitedTable& table)

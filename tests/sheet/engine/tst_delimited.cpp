@@ -100,8 +100,8 @@ void TestDelimited::separator_data()
         << QStringLiteral("1,5;2,5") << QStringLiteral("f.csv") << QStringLiteral(";");
     QTest::newRow("a grouped decimal comma beside a semicolon")
         << QStringLiteral("-1.234,5;x") << QStringLiteral("f.csv") << QStringLiteral(";");
-    QTest::newRow("a word and a decimal comma") << QStringLiteral("Apfel;1,5") << QStringLiteral("f.csv")
-                                                << QStringLiteral(";");
+    QTest::newRow("a word and a decimal comma")
+        << QStringLiteral("Apfel;1,5") << QStringLiteral("f.csv") << QStringLiteral(";");
     QTest::newRow("a comma beside a digit still counts")
         << QStringLiteral("x,1,5;y") << QStringLiteral("f.csv") << QStringLiteral(",");
     QTest::newRow("commas between digits count without a semicolon")
