@@ -248,6 +248,7 @@ void AppDelegate::takeOver(const QJsonObject& message)
     // Started again, from a menu or with "--open": the user wants the panel.
     TindellePanel* panel = m_controller->panel();
     if (panel->isVisible() && !m_controller->isClosing()) {
+        m_controller->keepInside();
         panel->raise();
         panel->activateWindow();
     } else {

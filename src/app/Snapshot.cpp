@@ -2,7 +2,9 @@
 
 #include "core/StatusIcon.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <cmath>
@@ -28,9 +30,29 @@ double snapshotWaitSeconds(Tool tool)
     return tool == Tool::browser ? 4.0 : 0.8;
 }
 
+SafeFile::WriteResult writeSnapshotPicture(const QString& path, const QImage& picture)
+{
+    // Encoded whole in memory, then written with every step checked: a PNG
+    // saved straight to the file reports success when its last bytes fail to
+    // reach a full disk at close, leaving a cut or empty picture behind.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    SafeFile::WriteResult result;
+    if (picture.isNull() || !picture.save(&buffer, "PNG"))
+        result = {SafeFile::WriteError::failed};
+    else
+        result = SafeFile::write(path, png);
+    // An older picture under this name would pass for one of this run.
+    if (!result)
+        QFile::remove(path);
+    return result;
+}
+
 bool writeExportIcon(const QString& folder, double dpr)
 {
-    return exportIconImage(dpr).save(QDir(folder).filePath(QString::fromLatin1(kExportIconFileName)), "PNG");
+    return bool(
+        writeSnapshotPicture(QDir(folder).filePath(QString::fromLatin1(kExportIconFileName)), exportIconImage(dpr)));
 }
 
 SnapshotRun::SnapshotRun(QString folder, Hooks hooks, QObject* parent)
@@ -68,7 +90,14 @@ void SnapshotRun::take()
     const SnapshotShot shot = m_shots.at(m_next++);
     const QImage picture = m_hooks.grab ? m_hooks.grab() : QImage();
     const QString name = snapshotFileName(shot);
-    if (picture.isNull() || !picture.save(QDir(m_folder).filePath(name), "PNG"))
-        noteFailed(name);
+    if (const SafeFile::WriteResult written = writeSnapshotPicture(QDir(m_folder).filePath(name), picture); !written)
+        noteFailed(name, written);
     prepare();
+}
+
+void SnapshotRun::noteFailed(const QString& fileName, const SafeFile::WriteResult& result)
+{
+    if (m_firstReason.isEmpty() && result.osError != 0)
+        m_firstReason = SafeFile::reason(result);
+    m_failed << fileName;
 }

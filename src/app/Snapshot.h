@@ -2,6 +2,7 @@
 
 #include "core/Tone.h"
 #include "core/Tool.h"
+#include "platform/SafeFile.h"
 
 #include <QImage>
 #include <QList>
@@ -27,6 +28,10 @@ QString snapshotFileName(const SnapshotShot& shot);
 // The browser needs time to load its page; the others only to settle.
 double snapshotWaitSeconds(Tool tool);
 
+// Writes one picture as PNG, whole or not at all: a failed write leaves no
+// file under the name, not even an older one.
+SafeFile::WriteResult writeSnapshotPicture(const QString& path, const QImage& picture);
+
 inline constexpr const char* kExportIconFileName = "menubar-icon.png";
 // Writes the 144-point icon on white into `folder`; false when it could not.
 bool writeExportIcon(const QString& folder, double dpr);
@@ -51,7 +56,10 @@ public:
 
     // The file names of the pictures that could not be written.
     const QStringList& failed() const { return m_failed; }
-    void noteFailed(const QString& fileName) { m_failed << fileName; }
+    // Why the first of them failed, as one sentence ("The disk is full."),
+    // when the system said.
+    const QString& firstReason() const { return m_firstReason; }
+    void noteFailed(const QString& fileName, const SafeFile::WriteResult& result = {SafeFile::WriteError::failed});
 
 Q_SIGNALS:
     void finished();
@@ -65,4 +73,5 @@ private:
     QList<SnapshotShot> m_shots;
     qsizetype m_next = 0;
     QStringList m_failed;
+    QString m_firstReason;
 };

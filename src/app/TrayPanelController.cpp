@@ -56,6 +56,7 @@ TrayPanelController::TrayPanelController(AppModel& model, ToolViewFactory factor
     , m_statusItem(new StatusItem(this))
     , m_panel(new TindellePanel)
     , m_slider(new SlideAnimation(this))
+    , m_screenChange(new QTimer(this))
 {
     const QSize size = fullSize(*m_model.prefs);
     m_panel->setContentSize(size);
@@ -70,6 +71,18 @@ TrayPanelController::TrayPanelController(AppModel& model, ToolViewFactory factor
     m_statusItem->setMenuBuilder([this](QMenu& menu) { buildMenu(menu); });
     connect(m_statusItem, &StatusItem::clicked, this, &TrayPanelController::clicked);
 
+    m_screenChange->setSingleShot(true);
+    m_screenChange->setInterval(0);
+    connect(m_screenChange, &QTimer::timeout, this, [this] { keepInside(); });
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        watchScreen(screen);
+        m_screenChange->start();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, m_screenChange, qOverload<>(&QTimer::start));
+    connect(qApp, &QGuiApplication::primaryScreenChanged, m_screenChange, qOverload<>(&QTimer::start));
+
     // The menu shows Ctrl+Q beside "Quit Tindelle": it works wherever the
     // panel has the keyboard.
     auto* quit = new QAction(QStringLiteral("Quit Tindelle"), m_panel);
@@ -80,6 +93,12 @@ TrayPanelController::TrayPanelController(AppModel& model, ToolViewFactory factor
     // While the status menu is open, "q" chooses its quit item.
     if (QMenu* menu = m_statusItem->menu())
         menu->installEventFilter(this);
+}
+
+void TrayPanelController::watchScreen(QScreen* screen)
+{
+    connect(screen, &QScreen::geometryChanged, m_screenChange, qOverload<>(&QTimer::start));
+    connect(screen, &QScreen::availableGeometryChanged, m_screenChange, qOverload<>(&QTimer::start));
 }
 
 bool TrayPanelController::eventFilter(QObject* watched, QEvent* event)
@@ -182,7 +201,8 @@ void TrayPanelController::hide()
     });
 }
 
-void TrayPanelController::place(bool keepX, std::optional<int> startHeight, int width, int height)
+void TrayPanelController::place(bool keepX, std::optional<int> startHeight, int width, int height,
+                                std::optional<QRectF> givenArea)
 {
     const std::optional<QRectF> anchor = m_statusItem->anchor();
     if (!anchor)
@@ -192,7 +212,7 @@ void TrayPanelController::place(bool keepX, std::optional<int> startHeight, int 
         screen = QGuiApplication::primaryScreen();
     // The available area: the panel never lies under the desktop's own
     // panels, nor off the screen when the tray is at its bottom edge.
-    const QRectF area = screen ? QRectF(screen->availableGeometry()) : *anchor;
+    const QRectF area = givenArea ? *givenArea : screen ? QRectF(screen->availableGeometry()) : *anchor;
     std::optional<double> currentLeft;
     std::optional<PanelSlide::Side> keptSide;
     if (keepX && m_panel->isVisible() && !m_closing) {
@@ -217,6 +237,17 @@ void TrayPanelController::place(bool keepX, std::optional<int> startHeight, int 
     m_content->grip()->setGrowsUp(upward);
     m_panel->setContentSize(QSize(width, height));
     m_panel->setGeometry(qRound(place.frame.x()), qRound(place.frame.y()), width, startHeight.value_or(height));
+}
+
+void TrayPanelController::keepInside(std::optional<QRectF> area)
+{
+    if (!m_panel->isVisible())
+        return;
+    // A slide under way goes on from the height it has reached, against the
+    // new fixed edge.
+    const QSize size = fullSize(*m_model.prefs);
+    const bool moving = m_closing || isSliding();
+    place(true, moving ? std::optional<int>(m_panel->height()) : std::nullopt, size.width(), size.height(), area);
 }
 
 void TrayPanelController::slide(int targetHeight, double seconds, std::function<void()> completion)
@@ -316,9 +347,10 @@ void TrayPanelController::snapshot(const QString& folder)
             QCoreApplication::exit(0);
             return;
         }
-        std::fprintf(stderr, "Tindelle could not write %lld of its pictures into %s: %s.\n",
+        const QString why = run->firstReason().isEmpty() ? QString() : u' ' + run->firstReason();
+        std::fprintf(stderr, "Tindelle could not write %lld of its pictures into %s: %s.%s\n",
                      static_cast<long long>(run->failed().size()), qPrintable(QDir::toNativeSeparators(folder)),
-                     qPrintable(run->failed().join(QStringLiteral(", "))));
+                     qPrintable(run->failed().join(QStringLiteral(", "))), qPrintable(why));
         QCoreApplication::exit(1);
     });
 }

@@ -14,6 +14,8 @@
 class AppModel;
 class Defaults;
 class QMenu;
+class QScreen;
+class QTimer;
 class SlideAnimation;
 class SnapshotRun;
 class StatusItem;
@@ -60,7 +62,15 @@ public:
     // `keepX` an open panel keeps its left edge, or its right edge when it
     // grows to the left (see PanelSlide::growDirection); placed afresh, it
     // settles which way it grows and puts the grip on that side.
-    void place(bool keepX, std::optional<int> startHeight, int width, int height);
+    // `area`, when given, stands for the screen's available area.
+    void place(bool keepX, std::optional<int> startHeight, int width, int height,
+               std::optional<QRectF> area = std::nullopt);
+    // Brings a shown panel back inside the available area (`area`, else the
+    // screen's), as little moved as it can be: after the screen or the
+    // desktop's panels changed while it was open, it would otherwise lie
+    // partly off the screen or over the status item. A hidden panel is
+    // placed afresh when it opens.
+    void keepInside(std::optional<QRectF> area = std::nullopt);
 
     // Writes the status icon and a picture of every tool, light then dark,
     // into `folder`, then ends the application.
@@ -87,12 +97,16 @@ private:
     bool slidesOff() const;
     void slide(int targetHeight, double seconds, std::function<void()> completion = {});
     void setPanelHeight(int height);
+    void watchScreen(QScreen* screen);
 
     AppModel& m_model;
     StatusItem* m_statusItem;
     QPointer<TindellePanel> m_panel;
     PanelView* m_content = nullptr;
     SlideAnimation* m_slider;
+    // Screen changes come in bursts (size, then free area): one re-place
+    // after them.
+    QTimer* m_screenChange;
     bool m_closing = false;
     // Placed near the screen's right edge, the panel widens to the left.
     bool m_growsLeft = false;

@@ -182,10 +182,11 @@ qint64 wallSecs(ICalTime* time)
 
 // The rule of a recurring event whose every occurrence keeps the start's time
 // of day in its zone: one RRULE of days or longer without hours, minutes or
-// seconds of its own, no extra dates, and a start with a zone. The library's
-// expansion drifts for these after an occurrence that falls into a skipped
-// hour (daily at 02:30: the day after the spring change comes out at 03:30),
-// so their occurrences are put back on the start's time of day.
+// seconds of its own, no extra dates, and a start at a time of day in a zone
+// or floating (no zone: the local clock's). The library's expansion drifts
+// for these after an occurrence that falls into a skipped hour (daily at
+// 02:30: the day after the spring change comes out at 03:30), so their
+// occurrences are put back on the start's time of day.
 struct Series {
     qint64 wallTimeOfDay = 0; // seconds after midnight
     // The excluded occurrences' wall times in the start's zone, and their
@@ -206,7 +207,7 @@ std::optional<Series> seriesOf(ICalComponent* event)
     ICalParameter* tzid = i_cal_property_get_first_parameter(start, I_CAL_TZID_PARAMETER);
     ICalTime* time = i_cal_property_get_dtstart(start);
     std::optional<Series> series;
-    if (tzid && time && !i_cal_time_is_date(time) && !i_cal_time_is_utc(time)) {
+    if (time && !i_cal_time_is_date(time) && !i_cal_time_is_utc(time)) {
         series = Series {wallSecs(time) % 86400, {}, {}};
         if (series->wallTimeOfDay < 0)
             series->wallTimeOfDay += 86400;
@@ -580,6 +581,8 @@ struct FetchPart
     };
     std::vector<Found> found;
     QColor color;
+    // The zone that floating times are read in.
+    ICalTimezone* localZone = nullptr;
     // The event being expanded.
     EventShape* shape = nullptr;
     bool detached = false;
@@ -682,14 +685,22 @@ public:
         ICalTime* spanEnd = i_cal_time_new_from_timet_with_zone(end, FALSE, utc);
         FetchPart part;
         part.color = color;
+        part.localZone = localZone;
         const bool storesOccurrences =
             e_client_check_capability(E_CLIENT(client), E_CAL_STATIC_CAPABILITY_RECURRENCES_NO_MASTER);
+        std::vector<ICalComponent*> components;
+        for (GSList* it = events; it; it = it->next)
+            components.push_back(static_cast<ICalComponent*>(it->data));
+        GSList* changedOccurrences = nullptr;
+        if (!storesOccurrences)
+            changedOccurrences = occurrencesOfSeries(client, components);
+        for (GSList* it = changedOccurrences; it; it = it->next)
+            components.push_back(static_cast<ICalComponent*>(it->data));
         // Changed occurrences by event: the moments of the ones they replace.
         std::map<QString, std::vector<qint64>> replaced;
         // Stable addresses: occurrences point at their event's series.
         std::vector<std::unique_ptr<EventShape>> shapes;
-        for (GSList* it = events; it; it = it->next) {
-            auto* event = static_cast<ICalComponent*>(it->data);
+        for (ICalComponent* event : components) {
             if (i_cal_component_isa(event) != I_CAL_VEVENT_COMPONENT)
                 continue;
             shapes.push_back(std::make_unique<EventShape>(
@@ -698,7 +709,14 @@ public:
             part.detached = false;
             if (ICalProperty* recurrenceId = i_cal_component_get_first_property(event, I_CAL_RECURRENCEID_PROPERTY)) {
                 ICalTime* replacedTime = i_cal_property_get_recurrenceid(recurrenceId);
-                if (const std::optional<qint64> moment = momentOf(recurrenceId, replacedTime, client, m_bridge.cancel))
+                std::optional<qint64> moment = momentOf(recurrenceId, replacedTime, client, m_bridge.cancel);
+                // An all-day series' occurrence starts at the start of its day.
+                if (!moment && replacedTime && i_cal_time_is_date(replacedTime)) {
+                    const QDateTime day = toLocal(replacedTime);
+                    if (day.isValid())
+                        moment = day.toSecsSinceEpoch();
+                }
+                if (moment)
                     replaced[fromUtf8(i_cal_component_get_uid(event))].push_back(*moment);
                 g_clear_object(&replacedTime);
                 g_object_unref(recurrenceId);
@@ -753,7 +771,76 @@ public:
                 into.append(std::move(found.instance));
         }
         g_slist_free_full(events, g_object_unref);
+        g_slist_free_full(changedOccurrences, g_object_unref);
         return true;
+    }
+
+    // The changed occurrences of the series among `listed` that the span
+    // query left out. A calendar program that moves one occurrence ("this
+    // occurrence only") stores it as an event of the series' UID with the
+    // RECURRENCE-ID of the occurrence it replaces; the service's span query
+    // lists the series but may not list it, though it replaces an occurrence
+    // of the span or lies in the span itself. So every series' events are
+    // asked for by UID, in few requests, and those not listed already are
+    // returned (owned by the caller). UIDs come from other programs: they go
+    // into the query as quoted strings, never as query text.
+    GSList* occurrencesOfSeries(ECalClient* client, const std::vector<ICalComponent*>& listed)
+    {
+        constexpr int kUidsPerQuery = 64;
+        std::set<QByteArray> series;
+        std::set<QByteArray> known;
+        for (ICalComponent* event : listed) {
+            if (i_cal_component_isa(event) != I_CAL_VEVENT_COMPONENT)
+                continue;
+            const QByteArray uid(i_cal_component_get_uid(event));
+            if (uid.isEmpty())
+                continue;
+            if (const std::optional<QByteArray> id = occurrenceId(event))
+                known.insert(uid + '\n' + *id);
+            else if (i_cal_component_count_properties(event, I_CAL_RRULE_PROPERTY)
+                         + i_cal_component_count_properties(event, I_CAL_RDATE_PROPERTY)
+                     > 0)
+                series.insert(uid);
+        }
+        GSList* found = nullptr;
+        auto next = series.begin();
+        while (next != series.end() && !m_closed && !g_cancellable_is_cancelled(m_bridge.cancel)) {
+            GString* query = g_string_new("(or");
+            for (int n = 0; n < kUidsPerQuery && next != series.end(); ++n, ++next) {
+                g_string_append(query, " (uid? ");
+                e_sexp_encode_string(query, next->constData());
+                g_string_append(query, ")");
+            }
+            g_string_append(query, ")");
+            GSList* events = nullptr;
+            GError* error = nullptr;
+            if (e_cal_client_get_object_list_sync(client, query->str, &events, m_bridge.cancel, &error)) {
+                for (GSList* it = events; it; it = it->next) {
+                    auto* event = static_cast<ICalComponent*>(it->data);
+                    const std::optional<QByteArray> id = occurrenceId(event);
+                    if (id && known.insert(QByteArray(i_cal_component_get_uid(event)) + '\n' + *id).second)
+                        found = g_slist_prepend(found, g_object_ref(event));
+                }
+                g_slist_free_full(events, g_object_unref);
+            }
+            g_clear_error(&error);
+            g_string_free(query, TRUE);
+        }
+        return g_slist_reverse(found);
+    }
+
+    // The RECURRENCE-ID of a changed occurrence, as written; none for a
+    // series or a single event.
+    static std::optional<QByteArray> occurrenceId(ICalComponent* event)
+    {
+        ICalProperty* property = i_cal_component_get_first_property(event, I_CAL_RECURRENCEID_PROPERTY);
+        if (!property)
+            return std::nullopt;
+        gchar* text = i_cal_property_as_ical_string(property);
+        const QByteArray id(text ? text : "");
+        g_free(text);
+        g_object_unref(property);
+        return id;
     }
 
     // A time of an event as a moment: in UTC, in the zone its TZID names, or
@@ -1293,7 +1380,10 @@ private:
         instance.color = part->color;
         found.detached = part->detached;
         if (part->shape->series && !instance.allDay && !i_cal_time_is_utc(start)) {
-            if (ICalTimezone* zone = i_cal_time_get_timezone(start)) {
+            ICalTimezone* zone = i_cal_time_get_timezone(start);
+            if (!zone)
+                zone = part->localZone;
+            if (zone) {
                 found.series = &*part->shape->series;
                 found.zone = zone;
                 found.wallStart = wallSecs(start);

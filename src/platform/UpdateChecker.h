@@ -21,6 +21,8 @@ struct UpdateCheckResult {
         failed,
         // No feed address is set for this copy, so there is nothing to ask.
         notConfigured,
+        // A test run (one with its own data folder) never looks.
+        offInTestRun,
     };
     Outcome outcome = Outcome::failed;
     // Asked for by the user (who wants an answer either way), or a scheduled

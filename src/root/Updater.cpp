@@ -4,6 +4,7 @@
 
 Updater::Updater(Defaults& defaults, bool testing, QObject* parent)
     : QObject(parent)
+    , m_testing(testing)
 {
     if (testing)
         return;
@@ -41,8 +42,14 @@ void Updater::setAutomaticallyChecksForUpdates(bool on)
 
 void Updater::checkForUpdates()
 {
-    if (m_checker)
+    if (m_checker) {
         m_checker->checkNow();
+    } else if (m_testing) {
+        UpdateCheckResult result;
+        result.outcome = UpdateCheckResult::Outcome::offInTestRun;
+        result.userInitiated = true;
+        Q_EMIT updateCheckFinished(result);
+    }
 }
 
 void Updater::cancelCheck()

@@ -7,8 +7,9 @@
 class Defaults;
 
 // Keeps Tindelle up to date through the update checker, which is started with
-// the application. Test runs never start it: there every operation does
-// nothing and the automatic-check setting reads off.
+// the application. Test runs never start it: there the automatic-check
+// setting reads off and does not change, and a check asked for is answered
+// at once with "off in test runs", so the user is not left without a word.
 class Updater : public QObject
 {
     Q_OBJECT
@@ -41,4 +42,5 @@ private:
     void adopt(UpdateChecker* checker);
 
     UpdateChecker* m_checker = nullptr;
+    bool m_testing = false;
 };

@@ -41,6 +41,8 @@ QString UpdateDialog::headline(const UpdateCheckResult& result)
         return tr("You\u2019re up to date!");
     case Outcome::notConfigured:
         return tr("No updates configured");
+    case Outcome::offInTestRun:
+        return tr("Update checks are off in test runs");
     case Outcome::failed:
         break;
     }
@@ -60,6 +62,9 @@ QString UpdateDialog::explanation(const UpdateCheckResult& result)
         return tr("Tindelle %1 is currently the newest version available.").arg(result.currentVersion);
     case Outcome::notConfigured:
         return tr("This copy of Tindelle has no update address set, so it can\u2019t look for new versions.");
+    case Outcome::offInTestRun:
+        return tr("This run keeps its data in a folder of its own (--data-dir), so Tindelle doesn\u2019t look "
+                  "for new versions.");
     case Outcome::failed:
         break;
     }

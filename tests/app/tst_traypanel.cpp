@@ -23,6 +23,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
+
 Q_DECLARE_METATYPE(std::optional<QPoint>)
 Q_DECLARE_METATYPE(std::optional<QRect>)
 Q_DECLARE_METATYPE(std::optional<QRectF>)
@@ -92,6 +95,12 @@ private Q_SLOTS:
     void roundedCorners();
     void caretMovesToEnd();
     void snapshotsEveryToolLightThenDark();
+    void snapshotPicturesCutShortAreNamedAndRemoved_data();
+    void snapshotPicturesCutShortAreNamedAndRemoved();
+    void panelComesBackInsideAChangedArea_data();
+    void panelComesBackInsideAChangedArea();
+    void screenChangesBringThePanelBack_data();
+    void screenChangesBringThePanelBack();
 
 private:
     void setNoSlide(bool on) { Storage::defaults().setValue(QStringLiteral("testNoSlide"), on); }
@@ -628,6 +637,158 @@ void TestTrayPanel::snapshotsEveryToolLightThenDark()
     QCOMPARE(m_model->prefs->tool(), Tool::settings);
     QCOMPARE(Storage::defaults().stringValue(QStringLiteral("tool")), QStringLiteral("settings"));
     QVERIFY(selected.contains(Tool::browser));
+}
+
+// A disk that takes only so many bytes per file: the pictures larger than
+// that fail on their last bytes, which a PNG saved straight to a file only
+// hands over when the file is closed.
+void TestTrayPanel::snapshotPicturesCutShortAreNamedAndRemoved_data()
+{
+    QTest::addColumn<bool>("belowEvery");
+    QTest::newRow("no picture fits") << true;
+    QTest::newRow("the larger half does not fit") << false;
+}
+
+void TestTrayPanel::snapshotPicturesCutShortAreNamedAndRemoved()
+{
+    QFETCH(bool, belowEvery);
+    setNoSlide(true);
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const auto runOnce = [&] {
+        SnapshotRun* run = m_controller->startSnapshots(folder.path(), [](Tool) { return 0.0; });
+        QSignalSpy finished(run, &SnapshotRun::finished);
+        if (!finished.wait(10000))
+            qFatal("the snapshot run did not finish");
+        return run;
+    };
+    // A first run on a roomy disk says how large each picture is; its
+    // pictures stay for the second run to replace.
+    const SnapshotRun* roomy = runOnce();
+    QVERIFY(roomy->failed().isEmpty());
+    QMap<QString, qint64> sizes;
+    for (const QString& name : folder.entryList(QDir::Files))
+        sizes.insert(name, QFileInfo(folder.filePath(name)).size());
+    QCOMPARE(sizes.size(), 17);
+    QList<qint64> sorted = sizes.values();
+    std::sort(sorted.begin(), sorted.end());
+    const qint64 limit = belowEvery ? sorted.first() - 1 : sorted.at(sorted.size() / 2);
+
+    rlimit old = {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(limit);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const SnapshotRun* cramped = nullptr;
+    {
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        cramped = runOnce();
+    }
+
+    // Every picture is either named and gone (the earlier run's too) or
+    // there whole; nothing else is left behind. A caret may blink between
+    // the runs, so a picture's size can differ a little from the first run's.
+    const QStringList named = cramped->failed();
+    QVERIFY(!named.isEmpty());
+    QVERIFY(!cramped->firstReason().isEmpty());
+    if (belowEvery)
+        QCOMPARE(named.size(), 17);
+    else
+        QVERIFY(named.size() < 17);
+    QStringList present = folder.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : present) {
+        QVERIFY2(!named.contains(name), qPrintable(name));
+        QVERIFY2(sizes.contains(name), qPrintable(name));
+        QVERIFY2(QFileInfo(folder.filePath(name)).size() <= limit, qPrintable(name));
+        QVERIFY2(!QImage(folder.filePath(name)).isNull(), qPrintable(name));
+    }
+    QCOMPARE(present.size() + named.size(), 17);
+}
+
+// The placement against a changed available area: the screen shrank, or
+// the desktop's panels took part of it, while the panel was open or opening.
+void TestTrayPanel::panelComesBackInsideAChangedArea_data()
+{
+    QTest::addColumn<QPointF>("click");  // as a fraction of the area
+    QTest::addColumn<QRectF>("newArea"); // as fractions of the area
+    QTest::addColumn<bool>("sliding");
+    QTest::newRow("bottom-right tray, the screen shrinks") << QPointF(1, 1) << QRectF(0, 0, 0.8, 0.75) << false;
+    QTest::newRow("bottom-right tray, the screen shrinks while opening")
+        << QPointF(1, 1) << QRectF(0, 0, 0.8, 0.75) << true;
+    QTest::newRow("top-right tray, a bar takes the top") << QPointF(1, 0) << QRectF(0, 0.1, 1, 0.9) << false;
+    QTest::newRow("top-left tray, a bar takes the left") << QPointF(0, 0) << QRectF(0.2, 0, 0.8, 1) << false;
+    QTest::newRow("the area moves to another screen") << QPointF(0.5, 0) << QRectF(1, 0, 1, 1) << false;
+}
+
+void TestTrayPanel::panelComesBackInsideAChangedArea()
+{
+    QFETCH(QPointF, click);
+    QFETCH(QRectF, newArea);
+    QFETCH(bool, sliding);
+    setNoSlide(!sliding);
+    m_model->prefs->setPanelSize({300, 400});
+    const QRectF area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(area.width() >= 600 && area.height() >= 500);
+    m_controller->statusItem()->setLastClick(
+        QPoint(qRound(area.x() + click.x() * area.width()), qRound(area.y() + click.y() * area.height())));
+    TindellePanel* panel = m_controller->panel();
+    m_controller->show();
+    QCOMPARE(m_controller->isSliding(), sliding);
+    const QRectF changed(area.x() + newArea.x() * area.width(), area.y() + newArea.y() * area.height(),
+                         newArea.width() * area.width(), newArea.height() * area.height());
+    m_controller->keepInside(changed);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isSliding(), 2000);
+    const QRect frame = panel->geometry();
+    QCOMPARE(frame.size(), QSize(300, 400));
+    const QRectF inside = changed.adjusted(PanelSlide::kScreenMargin, 0, -PanelSlide::kScreenMargin, 0);
+    QVERIFY2(
+        inside.contains(QRectF(frame)),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+}
+
+void TestTrayPanel::screenChangesBringThePanelBack_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the free area changes") << "available";
+    QTest::newRow("the screen's size changes") << "geometry";
+    QTest::newRow("a screen is removed") << "removed";
+    QTest::newRow("the primary screen changes") << "primary";
+}
+
+void TestTrayPanel::screenChangesBringThePanelBack()
+{
+    QFETCH(QString, change);
+    setNoSlide(true);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    m_controller->statusItem()->setLastClick(area.bottomRight());
+    TindellePanel* panel = m_controller->panel();
+    m_controller->show();
+    const QRect placed = panel->geometry();
+    QVERIFY(area.contains(placed));
+    // Where the window stays when the screen changes under it.
+    panel->move(placed.topLeft() + QPoint(area.width() / 2, area.height() / 2));
+    if (change == u"available")
+        Q_EMIT screen->availableGeometryChanged(area);
+    else if (change == u"geometry")
+        Q_EMIT screen->geometryChanged(screen->geometry());
+    else if (change == u"removed")
+        Q_EMIT qApp->screenRemoved(nullptr);
+    else
+        Q_EMIT qApp->primaryScreenChanged(screen);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->geometry(), placed, 1000);
+
+    // A hidden panel is left alone: it is placed afresh when it opens.
+    m_controller->hide();
+    panel->move(placed.topLeft() + QPoint(area.width() / 2, 0));
+    const QPoint away = panel->pos();
+    Q_EMIT screen->availableGeometryChanged(area);
+    QTest::qWait(50);
+    QCOMPARE(panel->pos(), away);
 }
 
 QTEST_MAIN(TestTrayPanel)

@@ -116,6 +116,42 @@ private Q_SLOTS:
         QVERIFY(m_store->version() >= before + 2);
     }
 
+    // Another calendar program moves one occurrence of a series ("this
+    // occurrence only") while the store runs: the day shows it once, at its
+    // new time, and keeps doing so after other changes make it read again.
+    void aMovedOccurrenceShowsAtItsNewTimeWhileTheStoreRuns()
+    {
+        const auto startsOn = [&](QDate day) {
+            QList<QTime> starts;
+            for (const AgendaEvent& e : m_store->events(day))
+                starts << e.start.time();
+            return starts;
+        };
+        const QDate day(2024, 5, 22);
+        QVERIFY(m_service->addEvent(m_personal, vevent("sync", "SUMMARY:Team sync\r\n"
+                                                               "DTSTART;TZID=Europe/Berlin:20240520T100000\r\n"
+                                                               "DTEND;TZID=Europe/Berlin:20240520T103000\r\n"
+                                                               "RRULE:FREQ=DAILY;COUNT=10\r\n")));
+        m_store->events(day);
+        QTRY_COMPARE_WITH_TIMEOUT(startsOn(day), QList<QTime> {QTime(10, 0)}, 20'000);
+        QVERIFY(m_service->changeOccurrence(m_personal,
+                                            vevent("sync", "SUMMARY:Team sync\r\n"
+                                                           "RECURRENCE-ID;TZID=Europe/Berlin:20240522T100000\r\n"
+                                                           "DTSTART;TZID=Europe/Berlin:20240522T160000\r\n"
+                                                           "DTEND;TZID=Europe/Berlin:20240522T163000\r\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(startsOn(day), QList<QTime> {QTime(16, 0)}, 20'000);
+        QCOMPARE(m_store->events(day).first().title, QStringLiteral("Team sync"));
+        QCOMPARE(startsOn(day.addDays(1)), QList<QTime> {QTime(10, 0)});
+
+        // Something else changes: the month is read again, the moved
+        // occurrence still in its place.
+        QVERIFY(m_service->addEvent(m_personal, vevent("lunch", "SUMMARY:Lunch\r\n"
+                                                                "DTSTART;TZID=Europe/Berlin:20240522T120000\r\n"
+                                                                "DTEND;TZID=Europe/Berlin:20240522T130000\r\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(startsOn(day), (QList<QTime> {QTime(12, 0), QTime(16, 0)}), 20'000);
+        QCOMPARE(startsOn(day.addDays(-1)), QList<QTime> {QTime(10, 0)});
+    }
+
     void anEventAddedAtHalfPastElevenRunsIntoTheNextDay()
     {
         const QDate day(2024, 3, 16);

@@ -1,6 +1,7 @@
 #include "platform/CalendarServiceFixture.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
@@ -170,6 +171,24 @@ bool CalendarServiceFixture::addEvents(const QString& calendarUid, const QString
     return ok;
 }
 
+bool CalendarServiceFixture::changeOccurrence(const QString& calendarUid, const QString& vevent)
+{
+    ECalClient* c = d->client(calendarUid);
+    if (!c)
+        return false;
+    ICalComponent* component = i_cal_component_new_from_string(vevent.toUtf8().constData());
+    if (!component)
+        return false;
+    GError* error = nullptr;
+    const bool ok =
+        e_cal_client_modify_object_sync(c, component, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+    if (error)
+        qWarning("changing an occurrence failed: %s", error->message);
+    g_clear_error(&error);
+    g_object_unref(component);
+    return ok;
+}
+
 bool CalendarServiceFixture::clear(const QString& calendarUid)
 {
     ECalClient* c = d->client(calendarUid);
@@ -179,11 +198,17 @@ bool CalendarServiceFixture::clear(const QString& calendarUid)
     if (!e_cal_client_get_object_list_as_comps_sync(c, "#t", &objects, nullptr, nullptr))
         return false;
     bool ok = true;
+    // A series and its changed occurrences share a UID and go together.
+    QSet<QByteArray> removed;
     for (GSList* it = objects; it; it = it->next) {
         ECalComponentId* id = e_cal_component_get_id(E_CAL_COMPONENT(it->data));
-        ok = e_cal_client_remove_object_sync(c, e_cal_component_id_get_uid(id), nullptr, E_CAL_OBJ_MOD_ALL,
-                                             E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr)
-             && ok;
+        const QByteArray uid(e_cal_component_id_get_uid(id));
+        if (!removed.contains(uid)) {
+            removed.insert(uid);
+            ok = e_cal_client_remove_object_sync(c, uid.constData(), nullptr, E_CAL_OBJ_MOD_ALL,
+                                                 E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr)
+                 && ok;
+        }
         e_cal_component_id_free(id);
     }
     g_slist_free_full(objects, g_object_unref);

@@ -33,6 +33,10 @@ public:
     bool addEvent(const QString& calendarUid, const QString& vevent);
     // Adds many in one request.
     bool addEvents(const QString& calendarUid, const QStringList& vevents);
+    // Changes one occurrence of a series as another calendar program does
+    // for "this occurrence only": `vevent` carries the series' UID and the
+    // RECURRENCE-ID of the occurrence it replaces.
+    bool changeOccurrence(const QString& calendarUid, const QString& vevent);
     // Removes every event of a calendar.
     bool clear(const QString& calendarUid);
     // The iCalendar text of every event in a calendar.

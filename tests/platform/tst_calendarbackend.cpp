@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <csignal>
 #include <ctime>
@@ -495,6 +496,185 @@ private Q_SLOTS:
         while (afterApril < QDate(2026, 5, 1))
             afterApril = afterApril.addDays(stepDays);
         QCOMPARE(expected, afterApril); // none missing at the end
+    }
+
+    // A series shows each occurrence at its own wall-clock time, also after
+    // the spring change, whether its start names a zone or is floating (no
+    // zone, as many imported files have it: read on the local clock).
+    void everySeriesKeepsItsWallClockTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<bool>("floating");
+        QTest::addColumn<int>("stepDays");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QTime>("time");
+        struct Zone {
+            const char* name;
+            const char* zone;
+            QDate change; // the day of the spring change
+            QTime time;   // a time the change skips (none in Kolkata)
+        };
+        const Zone zones[] = {
+            {"New York", "America/New_York", QDate(2026, 3, 8), QTime(2, 15)},
+            // The clocks go from 02:00 to 02:30.
+            {"Lord Howe", "Australia/Lord_Howe", QDate(2026, 10, 4), QTime(2, 15)},
+            {"Dublin", "Europe/Dublin", QDate(2026, 3, 29), QTime(1, 15)},
+            // The clocks go from 24:00 to 01:00.
+            {"Santiago", "America/Santiago", QDate(2026, 9, 6), QTime(0, 15)},
+            {"Kolkata", "Asia/Kolkata", QDate(2026, 3, 8), QTime(2, 15)},
+        };
+        for (const Zone& z : zones) {
+            for (const bool floating : {true, false}) {
+                const char* kind = floating ? "floating" : "zoned";
+                QTest::addRow("%s, %s, daily", z.name, kind)
+                    << QByteArray(z.zone) << floating << 1 << z.change.addDays(-3) << z.time;
+                QTest::addRow("%s, %s, weekly", z.name, kind)
+                    << QByteArray(z.zone) << floating << 7 << z.change.addDays(-14) << z.time;
+            }
+        }
+    }
+
+    void everySeriesKeepsItsWallClockTime()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(bool, floating);
+        QFETCH(int, stepDays);
+        QFETCH(QDate, first);
+        QFETCH(QTime, time);
+        setZone(zone);
+        QVERIFY(m_service->clear(m_personal));
+        QSignalSpy changed(m_backend.get(), &CalendarBackend::calendarsChanged);
+        const QString prefix = floating ? QStringLiteral(":") : ";TZID=" + QString::fromLatin1(zone) + ":";
+        const QString start =
+            first.toString(QStringLiteral("yyyyMMdd")) + u'T' + time.toString(QStringLiteral("HHmmss"));
+        const QString end =
+            first.toString(QStringLiteral("yyyyMMdd")) + u'T' + time.addSecs(1800).toString(QStringLiteral("HHmmss"));
+        QVERIFY(m_service->addEvent(
+            m_personal, vevent(QStringLiteral("series"),
+                               "SUMMARY:Early shift\r\nDTSTART" + prefix + start + "\r\nDTEND" + prefix + end
+                                   + "\r\nRRULE:FREQ=" + (stepDays == 1 ? "DAILY" : "WEEKLY") + "\r\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20'000);
+
+        // Read as iCalendar reads a wall time: a time the clocks skip with
+        // the offset in force before the change.
+        const QTimeZone tz(zone);
+        QVERIFY(tz.isValid());
+        const auto offsetAt = [&](qint64 secs) {
+            return tz.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC));
+        };
+        const auto meant = [&](QDate day) {
+            const qint64 wall = QDateTime(day, time, Qt::UTC).toSecsSinceEpoch();
+            std::optional<qint64> moment;
+            for (const qint64 probe : {wall - 86400, wall, wall + 86400}) {
+                const qint64 candidate = wall - offsetAt(probe);
+                if (offsetAt(candidate) == offsetAt(probe) && (!moment || candidate < *moment))
+                    moment = candidate;
+            }
+            return moment.value_or(wall - offsetAt(wall - 86400));
+        };
+
+        // Two months from the first, as the tool asks for them.
+        const QDate month(first.year(), first.month(), 1);
+        QList<CalendarInstance> occurrences;
+        for (int m = 0; m < 2; ++m) {
+            auto got = fetch(month.addMonths(m).startOfDay(), month.addMonths(m + 1).startOfDay());
+            QVERIFY(got.has_value());
+            occurrences += *got;
+        }
+        std::sort(occurrences.begin(), occurrences.end(),
+                  [](const CalendarInstance& a, const CalendarInstance& b) { return a.start < b.start; });
+        QDate expected = first;
+        for (const CalendarInstance& occurrence : std::as_const(occurrences)) {
+            QCOMPARE(occurrence.start.toSecsSinceEpoch(), meant(expected));
+            QCOMPARE(occurrence.start.secsTo(occurrence.end), 1800);
+            expected = expected.addDays(stepDays);
+        }
+        QVERIFY(expected >= month.addMonths(2).addDays(-stepDays - 1)); // none missing at the end
+    }
+
+    // Another calendar program moved one occurrence ("this occurrence
+    // only"): the service keeps it as an event of the series' UID with the
+    // RECURRENCE-ID of the occurrence it replaces, and its span query may
+    // leave it out. It shows once, at its new time, instead of the one it
+    // replaces, in every span that holds either.
+    void aMovedOccurrenceReplacesItsOwn_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QDate>("movedFrom");
+        QTest::addColumn<QDateTime>("movedTo");
+        for (const char* form : {"zoned", "floating"}) {
+            QTest::addRow("%s, later the same day", form)
+                << form << QDate(2026, 6, 22) << QDateTime(QDate(2026, 6, 22), QTime(16, 0));
+            QTest::addRow("%s, to another day", form)
+                << form << QDate(2026, 6, 22) << QDateTime(QDate(2026, 6, 24), QTime(9, 0));
+            QTest::addRow("%s, into the next month", form)
+                << form << QDate(2026, 6, 30) << QDateTime(QDate(2026, 7, 2), QTime(11, 0));
+        }
+        QTest::newRow("all-day, to another day") << "all-day" << QDate(2026, 6, 22) << QDate(2026, 6, 24).startOfDay();
+    }
+
+    void aMovedOccurrenceReplacesItsOwn()
+    {
+        QFETCH(QString, form);
+        QFETCH(QDate, movedFrom);
+        QFETCH(QDateTime, movedTo);
+        setZone("Europe/Berlin");
+        QVERIFY(m_service->clear(m_personal));
+        QSignalSpy changed(m_backend.get(), &CalendarBackend::calendarsChanged);
+        const bool allDay = form == u"all-day";
+        const QString prefix = allDay                ? QStringLiteral(";VALUE=DATE:")
+                               : form == u"floating" ? QStringLiteral(":")
+                                                     : QStringLiteral(";TZID=Europe/Berlin:");
+        const QTime at = allDay ? QTime(0, 0) : QTime(10, 0);
+        const auto stamp = [&](const QDateTime& t) {
+            return t.toString(allDay ? QStringLiteral("yyyyMMdd") : QStringLiteral("yyyyMMdd'T'HHmmss"));
+        };
+        const qint64 length = allDay ? 86400 : 1800;
+        const QDateTime first(QDate(2026, 6, 15), at);
+        QVERIFY(m_service->addEvent(
+            m_personal,
+            vevent(QStringLiteral("sync"), "SUMMARY:Team sync\r\nDTSTART" + prefix + stamp(first) + "\r\nDTEND" + prefix
+                                               + stamp(first.addSecs(length)) + "\r\nRRULE:FREQ=DAILY;COUNT=30\r\n")));
+        QVERIFY(m_service->changeOccurrence(
+            m_personal,
+            vevent(QStringLiteral("sync"),
+                   "SUMMARY:Team sync\r\nRECURRENCE-ID" + prefix + stamp(QDateTime(movedFrom, at)) + "\r\nDTSTART"
+                       + prefix + stamp(movedTo) + "\r\nDTEND" + prefix + stamp(movedTo.addSecs(length)) + "\r\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20'000);
+
+        // Every occurrence from 15 June to 14 July, as months and as days.
+        const auto expectedOn = [&](QDate day) {
+            QList<QDateTime> starts;
+            if (day >= QDate(2026, 6, 15) && day <= QDate(2026, 7, 14) && day != movedFrom)
+                starts << QDateTime(day, at);
+            if (day == movedTo.date())
+                starts << movedTo;
+            std::sort(starts.begin(), starts.end());
+            return starts;
+        };
+        const auto startsOf = [](QList<CalendarInstance> list) {
+            QList<QDateTime> starts;
+            for (const CalendarInstance& i : list) {
+                if (i.eventId != u"sync" || i.title != u"Team sync")
+                    return QList<QDateTime> {};
+                starts << i.start.toLocalTime();
+            }
+            std::sort(starts.begin(), starts.end());
+            return starts;
+        };
+        for (const QDate day : {movedFrom, movedTo.date(), movedFrom.addDays(-1)}) {
+            auto got = fetch(day.startOfDay(), day.addDays(1).startOfDay());
+            QVERIFY(got.has_value());
+            QCOMPARE(startsOf(*got), expectedOn(day));
+        }
+        for (const QDate month : {QDate(2026, 6, 1), QDate(2026, 7, 1)}) {
+            auto got = fetch(month.startOfDay(), month.addMonths(1).startOfDay());
+            QVERIFY(got.has_value());
+            QList<QDateTime> expected;
+            for (QDate day = month; day < month.addMonths(1); day = day.addDays(1))
+                expected += expectedOn(day);
+            QCOMPARE(startsOf(*got), expected);
+        }
     }
 
     void addingIsRefusedWhereTheAgendaWouldNotShowIt()

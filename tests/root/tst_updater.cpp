@@ -24,8 +24,12 @@ private Q_SLOTS:
         QVERIFY(!updater.automaticallyChecksForUpdates());
         updater.setAutomaticallyChecksForUpdates(true);
         QVERIFY(!updater.automaticallyChecksForUpdates());
+        // Asked to check, it says why it won't rather than nothing at all.
         updater.checkForUpdates();
-        QVERIFY(!finished.wait(300));
+        QVERIFY(finished.count() == 1 || finished.wait(5000));
+        const auto result = finished.at(0).at(0).value<UpdateCheckResult>();
+        QCOMPARE(result.outcome, UpdateCheckResult::Outcome::offInTestRun);
+        QVERIFY(result.userInitiated);
         QCOMPARE(changed.count(), 0);
     }
 

@@ -596,7 +596,8 @@ private Q_SLOTS:
         QVERIFY(catcher.urls.first().toEncoded().startsWith("https://help.example.org/support#app=Tindelle%20"));
     }
 
-    // Test runs start no checker: the switch stays off and checking does nothing.
+    // Test runs start no checker: the switch stays off, and checking says
+    // that update checks are off.
     void updateControlsWithoutAChecker()
     {
         SettingsFixture f;
@@ -609,8 +610,9 @@ private Q_SLOTS:
         QVERIFY(!automatic->isChecked());
         QVERIFY(!f.model->updater->automaticallyChecksForUpdates());
         click(f.find<QPushButton>(QStringLiteral("settings.checkUpdates")));
-        QTest::qWait(100);
-        QVERIFY(!dialog.window());
+        QTRY_VERIFY(dialog.window());
+        QCOMPARE(dialog.window()->text(), QStringLiteral("Update checks are off in test runs"));
+        dialog.window()->close();
     }
 
     void updateControlsWithAChecker()

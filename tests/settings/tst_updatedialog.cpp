@@ -41,6 +41,8 @@ private Q_SLOTS:
         QTest::newRow("scheduled: up to date stays quiet") << Outcome::upToDate << false << false << "";
         QTest::newRow("asked: nothing configured says so") << Outcome::notConfigured << true << true
                                                            << "No updates configured";
+        QTest::newRow("asked in a test run: checks are off")
+            << Outcome::offInTestRun << true << true << "Update checks are off in test runs";
         QTest::newRow("asked: failure") << Outcome::failed << true << true << "Update check failed";
         QTest::newRow("scheduled: failure stays quiet") << Outcome::failed << false << false << "";
     }

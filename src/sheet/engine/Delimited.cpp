@@ -10,6 +10,11 @@
 
 namespace {
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 bool isLineBreak(char16_t c)
 {
     return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -203,6 +208,18 @@ Delimited::LimitedTable readTable(const QString& source, const QString& separato
     return out;
 }
 
+// A number written with a decimal comma: sign, whole part (plain digits, or
+// groups of three after a dot with no leading zero), the fraction after a
+// comma between digits, an exponent. Grouping dots and an exponent never go
+// together: "1.234e3" is a point-decimal number. ASCII digits only: the
+// engine reads no others.
+QRegularExpressionMatch matchCommaNumber(const QString& field)
+{
+    static const QRegularExpression number(QStringLiteral(
+        "^([+-]?)(?:([1-9][0-9]{0,2}(?:\\.[0-9]{3})+)(?:,([0-9]+))?|([0-9]+)(?:,([0-9]+))?([eE][+-]?[0-9]+)?)$"));
+    return number.match(field);
+}
+
 } // namespace
 
 DelimitedTable parseDelimited(const QString& text, const QString& separator)
@@ -229,6 +246,7 @@ QString detectSeparator(const QString& source, const QString& path)
     const QStringView text(source);
     CharacterBoundaries characters(text);
     int commas = 0;
+    int commasBetweenDigits = 0;
     int tabs = 0;
     int semicolons = 0;
     bool inQuotes = false;
@@ -244,14 +262,22 @@ QString detectSeparator(const QString& source, const QString& path)
         if (isLineBreak(c))
             break;
         if ((c == u',' || c == u'\t' || c == u';') && characters.standsAlone(i, 1)) {
-            if (c == u',')
+            if (c == u',') {
                 ++commas;
-            else if (c == u'\t')
+                if (i > 0 && isAsciiDigit(text[i - 1]) && i + 1 < text.size() && isAsciiDigit(text[i + 1]))
+                    ++commasBetweenDigits;
+            } else if (c == u'\t') {
                 ++tabs;
-            else
+            } else {
                 ++semicolons;
+            }
         }
     }
+    // Beside a semicolon, a comma between two digits is a decimal comma
+    // ("1,5;2,5"), not a separator: there are usually more of them than
+    // semicolons on a line of numbers.
+    if (semicolons > 0)
+        commas -= commasBetweenDigits;
     if (commas >= tabs && commas >= semicolons)
         return QStringLiteral(",");
     if (tabs >= semicolons)
@@ -259,30 +285,39 @@ QString detectSeparator(const QString& source, const QString& path)
     return QStringLiteral(";");
 }
 
-DecimalMark decimalMarkFor(const QString& separator)
+DecimalMark decimalMarkFor(const QString& separator, const LimitedTable& table)
 {
-    return separator == u";" ? DecimalMark::comma : DecimalMark::point;
+    if (separator != u";")
+        return DecimalMark::point;
+    // Decided once for the whole file: one number with a comma between
+    // digits makes every dot a grouping mark; without any, "0.125" and
+    // "2.250" are the point-decimal numbers they look like.
+    for (qsizetype r = 0; r < table.rows.size() && r < kMaxImportRows; ++r) {
+        const QStringList& fields = table.rows[r];
+        for (qsizetype c = 0; c < fields.size() && c < kMaxImportFields; ++c) {
+            if (!fields[c].contains(u','))
+                continue;
+            const QRegularExpressionMatch m = matchCommaNumber(trimCellText(fields[c]));
+            if (m.hasMatch() && (m.hasCaptured(3) || m.hasCaptured(5)))
+                return DecimalMark::comma;
+        }
+    }
+    return DecimalMark::point;
 }
 
 QString withDecimalPoint(const QString& field)
 {
-    // Sign, whole part (plain digits, or groups of three after a dot), the
-    // fraction after a comma between digits, an exponent. ASCII digits only:
-    // the engine reads no others.
-    static const QRegularExpression number(
-        QStringLiteral("^([+-]?)([0-9]{1,3}(?:\\.[0-9]{3})+|[0-9]+)(?:,([0-9]+))?([eE][+-]?[0-9]+)?$"));
-    const QRegularExpressionMatch m = number.match(field);
+    const QRegularExpressionMatch m = matchCommaNumber(field);
     if (!m.hasMatch())
         return field;
-    QString whole = m.captured(2);
-    const bool grouped = whole.contains(u'.');
-    if (!grouped && !m.hasCaptured(3))
+    const bool grouped = m.hasCaptured(2);
+    const QString fraction = grouped ? m.captured(3) : m.captured(5);
+    if (!grouped && fraction.isEmpty())
         return field;
-    whole.remove(u'.');
-    QString out = m.captured(1) + whole;
-    if (m.hasCaptured(3))
-        out += u'.' + m.captured(3);
-    return out + m.captured(4);
+    QString out = m.captured(1) + (grouped ? m.captured(2).remove(u'.') : m.captured(4));
+    if (!fraction.isEmpty())
+        out += u'.' + fraction;
+    return out + m.captured(6);
 }
 
 ImportedCells cellsFromTable(const LimitedTable& table, DecimalMark mark)

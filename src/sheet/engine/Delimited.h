@@ -37,18 +37,21 @@ LimitedTable parseLimited(const QString& text, const QString& separator, int max
 
 // The tab for a path with the extension "tsv" (any case); otherwise the most frequent of comma,
 // tab and semicolon outside quotes on the first line (which ends at the first
-// line break outside quotes), ties going to that order.
+// line break outside quotes), ties going to that order. A comma between two
+// digits does not count on a line that also holds a semicolon.
 QString detectSeparator(const QString& text, const QString& path);
 
 // How numbers are written in a file. Spreadsheets in locales whose decimal
 // mark is the comma separate fields with the semicolon, write "1,5" for one
 // and a half and group thousands with the dot ("1.234,5").
 enum class DecimalMark { point, comma };
-// The comma for semicolon-separated text; the point for comma and tab.
-DecimalMark decimalMarkFor(const QString& separator);
+// Decided once per file: the comma for semicolon-separated text holding a
+// number with a comma between digits; the point otherwise.
+DecimalMark decimalMarkFor(const QString& separator, const LimitedTable& table);
 // A field that is a number written with a decimal comma ("-1.234,5",
-// "1,5e3"), as the engine reads numbers ("-1234.5", "1.5e3"); any other
-// field unchanged.
+// "1,5e3", "1.000"), as the engine reads numbers ("-1234.5", "1.5e3",
+// "1000"); any other field unchanged. A dot groups thousands only in groups of
+// three, never after a leading zero or with an exponent.
 QString withDecimalPoint(const QString& field);
 
 // A parsed table as cell texts: the first 100 rows and 26 fields, each field

@@ -352,7 +352,7 @@ SheetStore::ImportOutcome SheetStore::importFile(const QString& path)
         Delimited::parseLimited(*text, separator, Delimited::kMaxImportRows, Delimited::kMaxImportFields);
     if (table.rows.isEmpty())
         return ImportOutcome::refused;
-    Delimited::ImportedCells imported = Delimited::cellsFromTable(table, Delimited::decimalMarkFor(separator));
+    Delimited::ImportedCells imported = Delimited::cellsFromTable(table, Delimited::decimalMarkFor(separator, table));
 
     Sheet sheet = emptySheet(FileNames::baseName(path));
     sheet.cells = std::move(imported.cells);

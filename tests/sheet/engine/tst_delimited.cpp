@@ -95,6 +95,17 @@ void TestDelimited::separator_data()
         << QStringLiteral("\"a\nb;c;d\";e\nf,g,h") << QStringLiteral("f.csv") << QStringLiteral(";");
     QTest::newRow("doubled quotes stay inside")
         << QStringLiteral("\"say \"\"x,y\"\"\";z") << QStringLiteral("f.csv") << QStringLiteral(";");
+    // Beside a semicolon, decimal commas are not separators.
+    QTest::newRow("decimal commas beside a semicolon")
+        << QStringLiteral("1,5;2,5") << QStringLiteral("f.csv") << QStringLiteral(";");
+    QTest::newRow("a grouped decimal comma beside a semicolon")
+        << QStringLiteral("-1.234,5;x") << QStringLiteral("f.csv") << QStringLiteral(";");
+    QTest::newRow("a word and a decimal comma")
+        << QStringLiteral("Apfel;1,5") << QStringLiteral("f.csv") << QStringLiteral(";");
+    QTest::newRow("a comma beside a digit still counts")
+        << QStringLiteral("x,1,5;y") << QStringLiteral("f.csv") << QStringLiteral(",");
+    QTest::newRow("commas between digits count without a semicolon")
+        << QStringLiteral("1,5	2,5	3") << QStringLiteral("f.csv") << QStringLiteral(",");
     QTest::newRow("only the first line counts")
         << QStringLiteral("a,b\u2028c;d;e;f") << QStringLiteral("f.csv") << QStringLiteral(",");
 }

@@ -50,6 +50,8 @@ class TestSheetImport : public QObject
 private Q_SLOTS:
     void import_data();
     void import();
+    void semicolonFilesShowTheirNumbers_data();
+    void semicolonFilesShowTheirNumbers();
     void refusedFilesAddNothing_data();
     void refusedFilesAddNothing();
     void specialFilesAreRefusedAtOnce();
@@ -146,6 +148,55 @@ void TestSheetImport::import()
     QVERIFY(!sheet.widths && !sheet.heights && !sheet.formats);
     QCOMPARE(f.defaults->stringValue("currentSheet"), DocumentId::text(sheet.id));
     QCOMPARE(f.fileOf(sheet.id).value("cells").toObject().size(), cellCount);
+}
+
+void TestSheetImport::semicolonFilesShowTheirNumbers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // What the grid shows, row by row from A1, for the cells that matter.
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("decimal commas only") << QByteArray("1,5;2,5\n") << QStringList {"1.5", "2.5", ""};
+    QTest::newRow("a word and a decimal comma") << QByteArray("Apfel;1,5\n") << QStringList {"Apfel", "1.5", ""};
+    QTest::newRow("grouped thousands alone on the first line")
+        << QByteArray("-1.234,5;x\n") << QStringList {"-1234.5", "x", ""};
+    QTest::newRow("point decimals and no decimal comma")
+        << QByteArray("0.125;1.5;2.250\n") << QStringList {"0.125", "1.5", "2.25"};
+    QTest::newRow("point decimals, leading zeros and an exponent")
+        << QByteArray("a;b;c\n0.125;1.5;2.250\n0.001;1.234e3;1.000\n")
+        << QStringList {"a", "b", "c", "0.125", "1.5", "2.25", "0.001", "1234", "1"};
+    QTest::newRow("point decimals in one column")
+        << QByteArray("Wert;Name\n0.500;a\n999.500;b\n1000.500;c\n")
+        << QStringList {"Wert", "Name", "", "0.5", "a", "", "999.5", "b", "", "1000.5", "c"};
+    // One decimal comma anywhere makes the dot a thousands mark everywhere,
+    // but only in groups of three, not after a leading zero or with an
+    // exponent.
+    QTest::newRow("decimal commas decide for the whole file")
+        << QByteArray("Preis;Menge;Summe\n1,5;2.250;0.125\n1.234e3;12.345.678,9;x\n")
+        << QStringList {"Preis", "Menge", "Summe", "1.5", "2250", "0.125", "1234", "12345678.9", "x"};
+    QTest::newRow("a decimal comma in a later row")
+        << QByteArray("a;b\n1.000;x\n\"0,25\";y\n") << QStringList {"a", "b", "", "1000", "x", "", "0.25", "y"};
+    QTest::newRow("semicolons with words and commas")
+        << QByteArray("a;b;c\nx,y;z\n") << QStringList {"a", "b", "c", "x,y", "z", ""};
+    QTest::newRow("a comma and a semicolon between words tie for the comma")
+        << QByteArray("a,b;c\n") << QStringList {"a", "b;c", ""};
+    QTest::newRow("a comma beside a digit still counts") << QByteArray("x,1,5;y\n") << QStringList {"x", "1", "5;y"};
+}
+
+void TestSheetImport::semicolonFilesShowTheirNumbers()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, shown);
+    StoreFixture f;
+    f.write("in.csv", bytes);
+    auto store = f.open();
+    QCOMPARE(store->importFile(f.dir.filePath("in.csv")), Outcome::imported);
+    // Rows of three columns, A to C.
+    QStringList got;
+    const QStringList all = shownTexts(store->current().cells);
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        got << all[(i / 3) * CellKey::columns().size() + i % 3];
+    QCOMPARE(got, shown);
 }
 
 void TestSheetImport::refusedFilesAddNothing_data()
