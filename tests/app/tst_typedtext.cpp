@@ -71,7 +71,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("leave");
-        const QStringList typed = {QStringLiteral("cell"),      QStringLiteral("formula bar"),
+        const QStringList typed = {QStringLiteral("cell"),       QStringLiteral("formula bar"),
                                    QStringLiteral("sheet name"), QStringLiteral("note name"),
                                    QStringLiteral("add field"),  QStringLiteral("row editor")};
         const QStringList leave = {QStringLiteral("another tool"), QStringLiteral("panel closed"),

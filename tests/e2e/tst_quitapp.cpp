@@ -178,11 +178,21 @@ void TestQuitApp::typedTextIsKeptAtLogout_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("written");
     // Where the parts lie in the panel at its smallest size (230 by 280).
-    QTest::newRow("a cell typed, not entered") << "sheet" << "126" << "154" << "4242" << "Sheets" << QByteArray(R"("B3":"4242")");
-    QTest::newRow("a sheet's name being typed")
-        << "sheet" << "31" << "19" << "{ctrl+a}Home costs" << "Sheets" << QByteArray(R"("name":"Home costs")");
-    QTest::newRow("the add field") << "todo" << "76" << "47" << "buy oat milk" << "config"
-                                   << QByteArray(R"("todoDraft": "buy oat milk")");
+    QTest::newRow("a cell typed, not entered") << "sheet"
+                                               << "126"
+                                               << "154"
+                                               << "4242"
+                                               << "Sheets" << QByteArray(R"("B3":"4242")");
+    QTest::newRow("a sheet's name being typed") << "sheet"
+                                                << "31"
+                                                << "19"
+                                                << "{ctrl+a}Home costs"
+                                                << "Sheets" << QByteArray(R"("name":"Home costs")");
+    QTest::newRow("the add field") << "todo"
+                                   << "76"
+                                   << "47"
+                                   << "buy oat milk"
+                                   << "config" << QByteArray(R"("todoDraft": "buy oat milk")");
 }
 
 // Keys typed into a field and not entered, then the session's SIGTERM: what
@@ -210,8 +220,9 @@ void TestQuitApp::typedTextIsKeptAtLogout()
     QVERIFY(app.waitForFinished(30'000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
-    const QDir where(folder == QLatin1String("config") ? qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tindelle")
-                                                       : data.filePath(folder));
+    const QDir where(folder == QLatin1String("config")
+                         ? qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tindelle")
+                         : data.filePath(folder));
     bool found = false;
     for (const QString& name : where.entryList(QDir::Files))
         found = found || contents(where.filePath(name)).contains(written);

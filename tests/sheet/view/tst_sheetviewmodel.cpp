@@ -559,9 +559,8 @@ private Q_SLOTS:
         QVERIFY(!m.inCell());
         QCOMPARE(f.store->raw("B3").contains("4242"), false);
         // On disk: the sheet it was typed in holds it (in the Trash when deleted).
-        const QString written = how.endsWith("delete")
-                                    ? f.dir.filePath("Trash/") + QFileInfo(firstFile).fileName()
-                                    : firstFile;
+        const QString written =
+            how.endsWith("delete") ? f.dir.filePath("Trash/") + QFileInfo(firstFile).fileName() : firstFile;
         QFile file(written);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(written));
         const QJsonObject cells = QJsonDocument::fromJson(file.readAll()).object().value("cells").toObject();
