@@ -13,6 +13,7 @@
 #include "core/Storage.h"
 #include "notes/NoteImport.h"
 #include "notes/NotesStore.h"
+#include "panel/TypedText.h"
 #include "platform/Fonts.h"
 #include "platform/GlShare.h"
 #include "platform/InstanceChannel.h"
@@ -243,8 +244,12 @@ void AppDelegate::importFile(const QString& path)
 void AppDelegate::takeOver(const QJsonObject& message)
 {
     const LaunchOptions::HandOver handOver = LaunchOptions::readHandOver(message);
-    if (handOver.importPath)
+    if (handOver.importPath) {
+        // The import makes another document current: what is being typed
+        // goes to the one it was typed in first.
+        TypedText::settleEverywhere();
         importFile(*handOver.importPath);
+    }
     // Started again, from a menu or with "--open": the user wants the panel.
     TindellePanel* panel = m_controller->panel();
     if (panel->isVisible() && !m_controller->isClosing()) {

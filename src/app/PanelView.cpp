@@ -9,6 +9,7 @@
 #include "panel/PanelPalette.h"
 #include "panel/RoundedBox.h"
 #include "panel/ToolPlaceholder.h"
+#include "panel/TypedText.h"
 #include "platform/Appearance.h"
 #include "platform/Fonts.h"
 #include "root/AppModel.h"
@@ -138,6 +139,8 @@ void PanelView::showTool()
 {
     // The previous view may be the sender of the change: let it finish first.
     if (m_toolView) {
+        // What was typed there and not yet entered is kept, not dropped with the view.
+        TypedText::settle(m_toolView);
         m_toolView->hide();
         m_toolView->deleteLater();
     }

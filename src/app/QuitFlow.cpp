@@ -1,5 +1,6 @@
 #include "app/QuitFlow.h"
 
+#include "panel/TypedText.h"
 #include "root/AppModel.h"
 
 #include <QApplication>
@@ -46,6 +47,9 @@ bool QuitFlow::prepare(Asker asker)
     // What is being typed in a field is the user's too: the field is left
     // as a click elsewhere leaves it, so a to-do being edited or a name
     // being typed is handed over, and written, before the run ends.
+    // Every field is asked, not only the focused one: with another program
+    // active, no field of ours has the focus.
+    TypedText::settleEverywhere();
     if (QWidget* typing = QApplication::focusWidget())
         typing->clearFocus();
     m_model.writeAgainFailed();

@@ -9,6 +9,7 @@
 #include "core/Prefs.h"
 #include "core/StatusIcon.h"
 #include "core/Storage.h"
+#include "panel/TypedText.h"
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
 #include "platform/StatusItem.h"
@@ -184,6 +185,9 @@ void TrayPanelController::show()
 
 void TrayPanelController::hide()
 {
+    // What is being typed is written now, not when the panel next opens: a
+    // run that ends while the panel is closed must not take it along.
+    TypedText::settle(m_panel);
     m_statusItem->setHighlighted(false);
     if (slidesOff()) {
         m_slider->stop();

@@ -55,6 +55,19 @@ void Prefs::setTool(Tool tool)
         Q_EMIT toolChanged();
 }
 
+QString Prefs::todoDraft() const
+{
+    return m_d.stringValue(QStringLiteral("todoDraft"));
+}
+
+void Prefs::setTodoDraft(const QString& text)
+{
+    if (text.isEmpty())
+        m_d.remove(QStringLiteral("todoDraft"));
+    else
+        m_d.setValue(QStringLiteral("todoDraft"), text);
+}
+
 void Prefs::setPanelSize(QSizeF size)
 {
     const bool changed = size != m_panelSize;

@@ -18,6 +18,8 @@ class Prefs : public QObject
 public:
     static constexpr double kMinWidth = 230, kMaxWidth = 400;
     static constexpr double kMinHeight = 280, kMaxHeight = 480;
+    // The longest to-do draft kept here; a longer one is the list's to keep.
+    static constexpr qsizetype kMaxTodoDraft = 100'000;
 
     explicit Prefs(Defaults& defaults, QObject* parent = nullptr);
 
@@ -25,11 +27,16 @@ public:
     std::optional<bool> darkMode() const { return m_darkMode; }
     Tool tool() const { return m_tool; }
     QSizeF panelSize() const { return m_panelSize; }
+    // What was typed in the to-do tool's add field and not yet added, kept
+    // for the next time the tool shows, in this run or the next.
+    QString todoDraft() const;
 
     void setTone(Tone tone);
     void setDarkMode(std::optional<bool> dark);
     void setTool(Tool tool);
     void setPanelSize(QSizeF size);
+    // Empty removes the key.
+    void setTodoDraft(const QString& text);
 
     // The stored size brought inside the limits, as read at start.
     static QSizeF clampedStoredSize(double width, double height);

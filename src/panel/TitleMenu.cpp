@@ -3,6 +3,7 @@
 #include "panel/KitSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/PanelPalette.h"
+#include "panel/TypedText.h"
 #include "platform/Fonts.h"
 #include "platform/Icons.h"
 
@@ -244,6 +245,17 @@ void TitleMenu::commitRename()
     const QWidget* focus = QApplication::focusWidget();
     if (std::exchange(m_refocusTitle, false) && (!focus || focus == window()))
         m_titleLabel->setFocus(Qt::OtherFocusReason);
+}
+
+bool TitleMenu::event(QEvent* event)
+{
+    // The name being typed is kept when the tool, the panel or the run ends,
+    // whichever window is active then.
+    if (event->type() == TypedText::settleEvent()) {
+        commitRename();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 bool TitleMenu::eventFilter(QObject* watched, QEvent* event)

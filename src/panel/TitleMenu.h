@@ -49,6 +49,7 @@ Q_SIGNALS:
     void renamed(const QString& text);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -120,6 +120,8 @@ class TestQuitApp : public QObject
 private Q_SLOTS:
     void signalAfterAChangeKeepsIt_data();
     void signalAfterAChangeKeepsIt();
+    void typedTextIsKeptAtLogout_data();
+    void typedTextIsKeptAtLogout();
     void fileSizeLimitIsAFailedWrite_data();
     void fileSizeLimitIsAFailedWrite();
     void secondStartOnABlockedFolderHandsOver();
@@ -165,6 +167,66 @@ void TestQuitApp::signalAfterAChangeKeepsIt()
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
     QCOMPARE(itemCount(canvas), 100'001);
+}
+
+void TestQuitApp::typedTextIsKeptAtLogout_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("dx");
+    QTest::addColumn<QString>("dy");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("written");
+    // Where the parts lie in the panel at its smallest size (230 by 280).
+    QTest::newRow("a cell typed, not entered") << "sheet"
+                                               << "126"
+                                               << "154"
+                                               << "4242"
+                                               << "Sheets" << QByteArray(R"("B3":"4242")");
+    QTest::newRow("a sheet's name being typed") << "sheet"
+                                                << "31"
+                                                << "19"
+                                                << "{ctrl+a}Home costs"
+                                                << "Sheets" << QByteArray(R"("name":"Home costs")");
+    QTest::newRow("the add field") << "todo"
+                                   << "76"
+                                   << "47"
+                                   << "buy oat milk"
+                                   << "config" << QByteArray(R"("todoDraft": "buy oat milk")");
+}
+
+// Keys typed into a field and not entered, then the session's SIGTERM: what
+// was typed is on disk when the run ends, status 0.
+void TestQuitApp::typedTextIsKeptAtLogout()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, dx);
+    QFETCH(QString, dy);
+    QFETCH(QString, keys);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, written);
+    QTemporaryDir data;
+    preferences({{"tool", tool}, {"testNoSlide", true}});
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(app);
+    QVERIFY(panelShows());
+    QVERIFY(clickAndType(dx, dy, keys));
+    QTest::qWait(300);
+    QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+    QVERIFY(app.waitForFinished(30'000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    const QDir where(folder == QLatin1String("config")
+                         ? qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tindelle")
+                         : data.filePath(folder));
+    bool found = false;
+    for (const QString& name : where.entryList(QDir::Files))
+        found = found || contents(where.filePath(name)).contains(written);
+    QVERIFY2(found, written.constData());
 }
 
 void TestQuitApp::fileSizeLimitIsAFailedWrite_data()

@@ -1,8 +1,11 @@
+#include "core/Prefs.h"
 #include "panel/ClearButton.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/PanelPalette.h"
 #include "panel/SymbolButton.h"
+#include "panel/TypedText.h"
+#include "platform/Defaults.h"
 #include "support/LongTexts.h"
 #include "support/OutsideWriter.h"
 #include "todo/ReminderText.h"
@@ -29,6 +32,7 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -142,6 +146,8 @@ private Q_SLOTS:
     void passedTimeIsRefusedInTheCard();
     void keyboardReturnsFromTheCardToItsRow();
     void itemRemovedElsewhereWhileEditedComesBack();
+    void addFieldTextIsKeptWhenLeft_data();
+    void addFieldTextIsKeptWhenLeft();
 };
 
 void TestTodoView::subtitleCountsOpenItems_data()
@@ -986,6 +992,56 @@ void TestTodoView::itemRemovedElsewhereWhileEditedComesBack()
     QCOMPARE(f.texts(), QStringLiteral("Add your first to do | alpha and MORE | beta | Open Tindelle"));
     QCOMPARE(f.fileTexts(), QStringList({"Add your first to do", "alpha and MORE", "beta", "Open Tindelle"}));
     QVERIFY(!f.store->items().at(2).done);
+}
+
+void TestTodoView::addFieldTextIsKeptWhenLeft_data()
+{
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("a few words stay in the field") << qsizetype(12) << false;
+    QTest::newRow("the most the preferences keep") << Prefs::kMaxTodoDraft << false;
+    QTest::newRow("longer goes to the list") << Prefs::kMaxTodoDraft + 1 << true;
+}
+
+// Typed in the add field and not added, then the tool (or the run) is left:
+// the text is in the field the next time the tool shows, until it is added
+// or cleared. One too long for the preferences is added instead of lost.
+void TestTodoView::addFieldTextIsKeptWhenLeft()
+{
+    QFETCH(qsizetype, length);
+    QFETCH(bool, added);
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("prefs.json")));
+    Prefs prefs(defaults);
+    TodoStore store(dir.path(), TodoStore::TrashFunction(), nullptr);
+    const qsizetype before = store.items().size();
+    QString text = QStringLiteral("buy oat milk").leftJustified(length, u'k');
+    {
+        TodoView view(store, nullptr, &prefs);
+        view.show();
+        view.addField()->setFocus();
+        QTest::keyClicks(view.addField(), text.left(12));
+        if (length > 12)
+            view.addField()->setItemText(text);
+        TypedText::settle(&view);
+    }
+    QCOMPARE(store.items().size(), before + (added ? 1 : 0));
+    if (added)
+        QVERIFY(std::any_of(store.items().cbegin(), store.items().cend(),
+                            [&](const TodoItem& i) { return i.text == text; }));
+    QCOMPARE(prefs.todoDraft(), added ? QString() : text);
+    QCOMPARE(Defaults(defaults.filePath()).stringValue(QStringLiteral("todoDraft")), prefs.todoDraft());
+
+    TodoView again(store, nullptr, &prefs);
+    again.show();
+    QCOMPARE(again.addField()->itemText(), added ? QString() : text);
+    if (added)
+        return;
+    QTest::keyClick(again.addField(), Qt::Key_Return);
+    QCOMPARE(store.items().size(), before + 1);
+    QVERIFY(
+        std::any_of(store.items().cbegin(), store.items().cend(), [&](const TodoItem& i) { return i.text == text; }));
+    QVERIFY(!defaults.contains(QStringLiteral("todoDraft")));
 }
 
 QTEST_MAIN(TestTodoView)

@@ -130,6 +130,9 @@ QString SheetFunction::countHint() const
 
 QList<SheetFunction> SheetFunction::suggestions(const QString& text)
 {
+    // Asked at every key: a long text that is no formula is not gone through.
+    if (!Characters::startsWith(text, u'='))
+        return {};
     const Characters::CharacterList chars = Characters::split(text);
     if (chars.empty() || !chars.front().is(u'='))
         return {};
@@ -151,6 +154,8 @@ QList<SheetFunction> SheetFunction::suggestions(const QString& text)
 
 std::optional<SheetFunction::Position> SheetFunction::current(const QString& text)
 {
+    if (!Characters::startsWith(text, u'='))
+        return std::nullopt;
     const Characters::CharacterList chars = Characters::split(text);
     if (chars.empty() || !chars.front().is(u'='))
         return std::nullopt;

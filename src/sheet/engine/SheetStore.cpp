@@ -123,6 +123,7 @@ void SheetStore::setCurrentID(const QUuid& id)
     m_defaults.setValue(kCurrentSheetKey, DocumentId::text(id));
     if (id == m_currentID)
         return;
+    Q_EMIT currentAboutToChange();
     m_currentID = id;
     Q_EMIT currentIDChanged();
 }

@@ -110,6 +110,9 @@ public:
 Q_SIGNALS:
     // The sheets or the contents of one of them changed.
     void sheetsChanged();
+    // Another sheet is about to become current (chosen, added, imported, or
+    // the current one deleted); current() is still the one being left.
+    void currentAboutToChange();
     void currentIDChanged();
     // Every write of a document's file, with the name the user knows it by
     // and how it ended: a failed one leaves the old file as it was and the

@@ -7,12 +7,17 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <limits>
+
 CellEditor::CellEditor(SheetViewModel& model, QWidget* parent)
     : QLineEdit(parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("sheet.editor"));
     setFrame(false);
+    // A cell holds whatever its file can: a line field's own limit of 32,767
+    // characters would cut a longer text, unsaid, at the next Return.
+    setMaxLength(std::numeric_limits<int>::max());
     setTextMargins(4, 0, 4, 0);
     setFont(Fonts::rounded(10.5));
     setAutoFillBackground(true);

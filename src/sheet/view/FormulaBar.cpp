@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <limits>
+
 using Field = SheetViewModel::Field;
 
 namespace {
@@ -57,6 +59,8 @@ FormulaField::FormulaField(SheetViewModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("sheet.bar"));
     setFrame(false);
+    // The cell's whole text, however long (the in-cell editor's field too).
+    setMaxLength(std::numeric_limits<int>::max());
     setPlaceholderText(QStringLiteral("Value or =formula"));
     setFont(Fonts::monospaced(10.5));
     // Plain: no bezel and no background of its own.

@@ -63,6 +63,8 @@ bool writeExport(const SheetViewModel& model, const QString& path, int formatInd
 
 Trash::Result deleteSheet(SheetViewModel& model)
 {
+    // What was typed goes with the sheet: its file in the Trash holds it.
+    model.commit();
     const Trash::Result moved = model.store().deleteCurrent();
     if (moved)
         model.select(QStringLiteral("A1"));

@@ -7,6 +7,7 @@
 #include "panel/PageStyle.h"
 #include "panel/PanelHeader.h"
 #include "panel/TitleMenu.h"
+#include "panel/TypedText.h"
 #include "root/AppModel.h"
 #include "sheet/engine/SheetStore.h"
 #include "sheet/view/CellEditor.h"
@@ -81,6 +82,17 @@ void SheetView::orderTabStops()
 }
 
 SheetView::~SheetView() = default;
+
+bool SheetView::event(QEvent* event)
+{
+    // Leaving the sheet keeps the cell being typed, whether the keyboard is
+    // in the cell or in the formula bar.
+    if (event->type() == TypedText::settleEvent()) {
+        m_state->keepDraft();
+        return true;
+    }
+    return QWidget::event(event);
+}
 
 void SheetView::updateTitle()
 {

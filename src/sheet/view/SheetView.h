@@ -48,6 +48,7 @@ public:
     void fillTitleMenu(QMenu& menu);
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -28,7 +28,14 @@ SheetViewModel::SheetViewModel(SheetStore& store, QObject* parent)
 {
     connect(&m_store, &SheetStore::sheetsChanged, this, &SheetViewModel::storeChanged);
     connect(&m_store, &SheetStore::currentIDChanged, this, &SheetViewModel::storeChanged);
+    // Whoever makes another sheet current (a command here, or a file handed
+    // over by a second start), a draft goes into the sheet it was typed in.
+    connect(&m_store, &SheetStore::currentAboutToChange, this, [this] {
+        if (m_store.current().id == m_sheet)
+            commit();
+    });
     // The view starts on A1 with the stored text as its draft.
+    m_sheet = m_store.current().id;
     m_draft = stored(m_selection.selected);
 }
 
@@ -40,6 +47,12 @@ QString SheetViewModel::stored(const QString& ref) const
 void SheetViewModel::storeChanged()
 {
     m_geometry.reset();
+    // Another sheet under the view: the selection and the draft of the one
+    // left mean nothing here (its draft was stored before it was left).
+    if (m_store.current().id != m_sheet) {
+        m_sheet = m_store.current().id;
+        select(QStringLiteral("A1"));
+    }
     Q_EMIT sheetChanged();
 }
 
@@ -94,6 +107,13 @@ void SheetViewModel::commit()
         m_store.set(ref, m_draft);
     setDraft(stored(ref));
     setInCell(false);
+}
+
+void SheetViewModel::keepDraft()
+{
+    if (m_field && m_field->kind == Field::cell)
+        setField(Field::onGrid());
+    commit();
 }
 
 void SheetViewModel::select(const QString& ref)

@@ -73,6 +73,10 @@ public:
     // Stores the draft of the selected cell when its trimmed form differs from
     // the stored text; the draft then equals the stored text. Focus stays.
     void commit();
+    // The sheet is being left (another tool, the panel closing, the end of
+    // the run): the draft is stored as Return stores it, without moving, and
+    // the in-cell editor closes.
+    void keepDraft();
     // That cell alone becomes the selection; no commit.
     void select(const QString& ref);
     void cancelEdit();
@@ -174,6 +178,8 @@ private:
     void storeChanged();
 
     SheetStore& m_store;
+    // The sheet the selection and the draft belong to.
+    QUuid m_sheet;
     SheetSelection m_selection;
     bool m_dragging = false;
     QString m_draft;

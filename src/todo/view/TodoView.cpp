@@ -1,11 +1,13 @@
 #include "todo/view/TodoView.h"
 
+#include "core/Prefs.h"
 #include "panel/CardStyle.h"
 #include "panel/ClearButton.h"
 #include "panel/KitSupport.h"
 #include "panel/PageStyle.h"
 #include "panel/PanelHeader.h"
 #include "panel/SymbolButton.h"
+#include "panel/TypedText.h"
 #include "platform/Fonts.h"
 #include "root/AppModel.h"
 #include "todo/TodoStore.h"
@@ -40,13 +42,14 @@ void alignBaselines(HeaderTitle* title, HeaderSubtitle* subtitle)
 } // namespace
 
 TodoView::TodoView(AppModel& model, QWidget* parent)
-    : TodoView(*model.todo, parent)
+    : TodoView(*model.todo, parent, model.prefs)
 {
 }
 
-TodoView::TodoView(TodoStore& store, QWidget* parent)
+TodoView::TodoView(TodoStore& store, QWidget* parent, Prefs* prefs)
     : QWidget(parent)
     , m_store(store)
+    , m_prefs(prefs)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +108,14 @@ TodoView::TodoView(TodoStore& store, QWidget* parent)
         updateClear();
     });
     connect(m_clear, &ClearButton::cleared, this, &TodoView::clearDraft);
+    // What was typed and not added when the tool was last left.
+    if (m_prefs) {
+        const QString kept = m_prefs->todoDraft();
+        if (!kept.isEmpty()) {
+            m_field->setItemText(kept);
+            m_clear->setBoundText(QStringLiteral("draft"));
+        }
+    }
 
     // The list on the page, with the time card laid over its bottom edge.
     m_list = new TodoList(m_store);
@@ -121,6 +132,33 @@ TodoView::TodoView(TodoStore& store, QWidget* parent)
     connect(&m_store, &TodoStore::itemsChanged, this, &TodoView::updateSubtitle);
     connect(&m_store, &TodoStore::readinessChanged, this, &TodoView::updateReadiness);
     updateReadiness();
+}
+
+bool TodoView::event(QEvent* event)
+{
+    // The tool, the panel or the run is being left: a row being edited is
+    // written, and the add field's text kept.
+    if (event->type() == TypedText::settleEvent()) {
+        m_list->finishEditing();
+        keepDraft();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TodoView::keepDraft()
+{
+    if (!m_prefs)
+        return;
+    const QString typed = m_field->itemText();
+    if (typed.size() > Prefs::kMaxTodoDraft && m_store.isReady()) {
+        // Megabytes would weigh on every write of the settings, and might
+        // not fit in them: the list keeps them as they were typed.
+        addDraft();
+        return;
+    }
+    if (typed != m_prefs->todoDraft())
+        m_prefs->setTodoDraft(typed);
 }
 
 TodoView::~TodoView()
@@ -173,6 +211,9 @@ void TodoView::clearDraft()
 {
     m_field->setItemText({});
     m_clear->setBoundText({});
+    // Added or cleared, it is not kept for the next start either.
+    if (m_prefs && !m_prefs->todoDraft().isEmpty())
+        m_prefs->setTodoDraft({});
 }
 
 void TodoView::pickTime(const TodoItem& item)

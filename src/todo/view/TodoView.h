@@ -12,6 +12,7 @@
 class AppModel;
 class ClearButton;
 class HeaderSubtitle;
+class Prefs;
 class QLabel;
 class SymbolButton;
 class TodoList;
@@ -25,7 +26,8 @@ class TodoView : public QWidget
     Q_OBJECT
 public:
     explicit TodoView(AppModel& model, QWidget* parent = nullptr);
-    TodoView(TodoStore& store, QWidget* parent = nullptr);
+    // Without preferences, what is typed in the add field lives as long as the view.
+    TodoView(TodoStore& store, QWidget* parent = nullptr, Prefs* prefs = nullptr);
     ~TodoView() override;
 
     TodoStore& store() const { return m_store; }
@@ -50,12 +52,16 @@ public:
     void closeTimeCard();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void addDraft();
     void clearDraft();
+    // Keeps what the add field holds for the next showing: in the
+    // preferences, or, too long for them, added to the list.
+    void keepDraft();
     void updateSubtitle();
     void updateReadiness();
     void updateClear();
@@ -63,6 +69,7 @@ private:
     void dropCard();
 
     TodoStore& m_store;
+    Prefs* m_prefs;
     bool m_typing = false;
     bool m_overField = false;
     HeaderSubtitle* m_subtitle;

@@ -1,6 +1,7 @@
 #include "SheetToolsFixture.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -156,6 +157,57 @@ private Q_SLOTS:
         QCOMPARE(f.state().selected(), after);
         QCOMPARE(f.state().field(), std::optional(Field::onGrid()));
         QVERIFY(f.grid()->hasFocus());
+    }
+
+    // A cell takes any text its file can hold, typed at or pasted, in the
+    // cell or in the bar: nothing is cut at a line field's own limit.
+    void longCellsAreKeptWhole_data()
+    {
+        QTest::addColumn<bool>("inCell");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<int>("length");
+        QTest::newRow("edited in the cell") << true << false << 40'003;
+        QTest::newRow("edited in the bar") << false << false << 40'003;
+        QTest::newRow("pasted in the cell") << true << true << 200'000;
+        QTest::newRow("pasted in the bar") << false << true << 200'000;
+    }
+    void longCellsAreKeptWhole()
+    {
+        QFETCH(bool, inCell);
+        QFETCH(bool, paste);
+        QFETCH(int, length);
+        SheetToolsFixture f;
+        QString text(length, u'7');
+        text[0] = u'a';
+        text[length - 1] = u'z';
+        if (!paste)
+            f.store().set("B3", text);
+        f.clickCell("B3");
+        QLineEdit* field = f.bar()->field();
+        if (inCell) {
+            QTest::keyClick(f.grid(), Qt::Key_Return);
+            QTRY_VERIFY(f.grid()->editor()->isVisible());
+            field = f.grid()->editor();
+        } else {
+            f.clickBar();
+        }
+        if (paste) {
+            // Pasted after the cell's text, where the caret is.
+            const QString before = f.store().raw("B3");
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(f.store().raw("B3").size(), before.size() + length);
+            QCOMPARE(f.store().raw("B3"), before + text);
+        } else {
+            QCOMPARE(field->text().size(), length);
+            QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(f.store().raw("B3"), text.chopped(1));
+        }
+        QVERIFY(QFile(f.store().filePath(f.store().currentID())).size() > length - 1);
     }
 
     void helpFollowsTheTyping()

@@ -1,5 +1,6 @@
 #include "SheetViewFixture.h"
 
+#include "sheet/view/SheetFileCommands.h"
 #include "sheet/view/SheetViewModel.h"
 
 #include <QSignalSpy>
@@ -490,6 +491,82 @@ private Q_SLOTS:
         QCOMPARE(m.selection().barLabel(), QString("E5"));
         QVERIFY(m.isEditing());
         QCOMPARE(caret.count(), 1);
+    }
+
+    // However another sheet becomes current (a command here, or the store
+    // itself, as a file handed over by a second start does), what was typed
+    // is stored in the sheet it was typed in, and nothing of it shows as an
+    // edit of the new sheet.
+    void aDraftStaysWithItsSheet_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("new sheet") << "new" << true;
+        QTest::newRow("another sheet chosen") << "switch" << true;
+        QTest::newRow("file opened") << "open" << true;
+        QTest::newRow("sheet deleted") << "delete" << true;
+        QTest::newRow("imported by the store") << "store import" << true;
+        QTest::newRow("added by the store") << "store add" << true;
+        QTest::newRow("chosen in the store") << "store switch" << true;
+        // Gone with its sheet: the draft must not land in the next one.
+        QTest::newRow("deleted in the store") << "store delete" << false;
+    }
+    void aDraftStaysWithItsSheet()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, kept);
+        SheetViewFixture f;
+        f.fill({{"A1", "Item"}, {"B3", "129"}});
+        f.store->addSheet();
+        f.store->set("B3", "KEEPME");
+        f.store->set("A1", "second");
+        const QUuid other = f.store->currentID();
+        f.store->setCurrentID(f.store->sheets().first().id);
+        const QString firstFile = f.currentFile();
+        const QString csv = f.dir.filePath("budget.csv");
+        QFile out(csv);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("Rent,100\nFood,200\nBus,320\n");
+        out.close();
+
+        SheetViewModel m(*f.store);
+        m.select("B3");
+        m.beginEditing(QStringLiteral("4242"));
+        QVERIFY(m.isEditing());
+        if (how == "new")
+            m.newSheet();
+        else if (how == "switch")
+            m.switchSheet(other);
+        else if (how == "open")
+            QCOMPARE(SheetFileCommands::openFile(m, csv), SheetFileCommands::OpenOutcome::opened);
+        else if (how == "delete")
+            QVERIFY(SheetFileCommands::deleteSheet(m));
+        else if (how == "store import")
+            QCOMPARE(f.store->importFile(csv), SheetStore::ImportOutcome::imported);
+        else if (how == "store add")
+            f.store->addSheet();
+        else if (how == "store switch")
+            f.store->setCurrentID(other);
+        else if (how == "store delete")
+            QVERIFY(f.store->deleteCurrent());
+
+        QVERIFY(f.store->currentID() != QUuid());
+        QVERIFY(f.currentFile() != firstFile);
+        // The new sheet's own cell, not an edit carried over.
+        QCOMPARE(m.selected(), QString("A1"));
+        QCOMPARE(m.draft(), f.store->raw("A1"));
+        QVERIFY(!m.isEditing());
+        QVERIFY(!m.inCell());
+        QCOMPARE(f.store->raw("B3").contains("4242"), false);
+        // On disk: the sheet it was typed in holds it (in the Trash when deleted).
+        const QString written =
+            how.endsWith("delete") ? f.dir.filePath("Trash/") + QFileInfo(firstFile).fileName() : firstFile;
+        QFile file(written);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(written));
+        const QJsonObject cells = QJsonDocument::fromJson(file.readAll()).object().value("cells").toObject();
+        QCOMPARE(cells.value("B3").toString(), kept ? QString("4242") : QString("129"));
+        if (how == "switch" || how == "store switch")
+            QCOMPARE(f.store->raw("B3"), QString("KEEPME"));
     }
 };
 
