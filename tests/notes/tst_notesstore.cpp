@@ -1,5 +1,6 @@
 #include "notes/NotesStore.h"
 
+#include "core/SettledFile.h"
 #include "platform/Defaults.h"
 #include "support/OutsideWriter.h"
 
@@ -59,6 +60,9 @@ struct Folder {
     }
 };
 
+// Short moments, so a test waits tenths of a second, not seconds.
+constexpr SettledFile::Timing kTiming {50, 300, 5'000};
+
 bool isUpperUuid(const QString& id)
 {
     static const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
@@ -79,6 +83,7 @@ class TestNotesStore : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { SettledFile::setDefaultTiming(kTiming); }
     void emptyFolderGetsTheWelcomeNote();
     void onlyReadableMarkdownFilesLoad();
     void newestFirstAndNewNotesInFront();
@@ -178,9 +183,10 @@ void TestNotesStore::textWritesEveryTime()
     QSignalSpy changed(store.get(), &NotesStore::notesChanged);
     store->setText(QStringLiteral("€ and \U0001F600\r\n"));
     QCOMPARE(folder.read(file), QStringLiteral("€ and \U0001F600\r\n").toUtf8());
+    // Removed from outside: written again once the file stayed gone.
     QVERIFY(QFile::remove(folder.path(file)));
     store->setText(QStringLiteral("€ and \U0001F600\r\n"));
-    QCOMPARE(folder.read(file), QStringLiteral("€ and \U0001F600\r\n").toUtf8());
+    QTRY_COMPARE(folder.read(file), QStringLiteral("€ and \U0001F600\r\n").toUtf8());
     QCOMPARE(changed.count(), 1);
 }
 
@@ -336,8 +342,8 @@ void TestNotesStore::outsideChangesAreReadIn()
     QCOMPARE(outside.count(), 2);
 }
 
-// A keystroke that comes before the notice of an outside change is merged
-// with it, not written over it.
+// A keystroke that comes before the notice of an outside change waits for
+// it to settle and is merged with it, not written over it.
 void TestNotesStore::outsideChangeIsReadBeforeTheNextWrite()
 {
     Folder folder;
@@ -348,7 +354,8 @@ void TestNotesStore::outsideChangeIsReadBeforeTheNextWrite()
     writeOutside(path, "synced\n", Writer::replace);
     // The editor still shows "list\n" and adds a word at its start.
     store->setText(QStringLiteral("A"), QStringLiteral("my list\n"), QStringLiteral("list\n"));
-    QCOMPARE(folder.read(QStringLiteral("A.md")), QByteArray("my list\nsynced\n"));
+    QCOMPARE(folder.read(QStringLiteral("A.md")), QByteArray("list\nsynced\n"));
+    QTRY_COMPARE(folder.read(QStringLiteral("A.md")), QByteArray("my list\nsynced\n"));
     QCOMPARE(store->text(), QStringLiteral("my list\nsynced\n"));
     QCOMPARE(outside.count(), 1);
     // A second stale keystroke, before the editor caught up, still merges.
@@ -368,6 +375,8 @@ void TestNotesStore::noteChangedWhileNotCurrentIsReadWhenChosen()
     const auto store = folder.open();
     QCOMPARE(store->currentID(), QStringLiteral("A"));
     writeOutside(folder.path(QStringLiteral("B.md")), " from elsewhere", Writer::replace);
+    // Left alone for the quiet moment already: read at once.
+    QTest::qWait(kTiming.quietMs + 20);
     store->setCurrentID(QStringLiteral("B"));
     QCOMPARE(store->text(), QStringLiteral("b from elsewhere"));
     store->setText(QStringLiteral("b from elsewhere, edited"));
@@ -410,7 +419,8 @@ void TestNotesStore::outsideWritersDuringAWrite_data()
 // Another program writes the note in the very moment of the store's write
 // (after the store looked, before its file takes the name): its version
 // comes out of the swap and is merged with what was typed; one that is no
-// text is moved aside and told of, never written over.
+// text is moved aside and told of, never written over; one emptied goes
+// back in place, and what was typed is merged once it stayed so.
 void TestNotesStore::outsideWritersDuringAWrite()
 {
     QFETCH(bool, byLink);
@@ -433,22 +443,22 @@ void TestNotesStore::outsideWritersDuringAWrite()
             byLink);
         store->setText(QStringLiteral("my list\n"));
     }
-    QCOMPARE(store->text(), merged);
+    QTRY_COMPARE(store->text(), merged);
     QCOMPARE(folder.read(QStringLiteral("A.md")), merged.toUtf8());
     QCOMPARE(outside.count(), keptAside ? 0 : 1);
     QCOMPARE(aside.count(), keptAside ? 1 : 0);
+    QStringList beside = QDir(folder.notes()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("A"));
     if (keptAside) {
-        QCOMPARE(folder.trashed.size(), 1);
-        QVERIFY(folder.trashed.constFirst().startsWith(QStringLiteral("A (unreadable ")));
-        const QStringList trash = QDir(folder.dir.filePath(QStringLiteral("Trash (test)"))).entryList(QDir::Files);
-        QCOMPARE(trash.size(), 1);
-        QFile kept(folder.dir.filePath(QStringLiteral("Trash (test)/")) + trash.constFirst());
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), theirs);
+        // Beside the note under a name of its own, not in the Trash.
+        QVERIFY(folder.trashed.isEmpty());
+        QCOMPARE(beside.size(), 2);
+        beside.removeOne(QStringLiteral("A.md"));
+        QVERIFY(beside.constFirst().startsWith(QStringLiteral("A (unreadable ")));
+        QCOMPARE(folder.read(beside.constFirst()), theirs);
+        beside = QStringList {QStringLiteral("A.md")};
     }
     // Nothing hidden is left beside the note.
-    QCOMPARE(QDir(folder.notes()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("A")),
-             QStringList {QStringLiteral("A.md")});
+    QCOMPARE(beside, QStringList {QStringLiteral("A.md")});
     // The next key finds nothing new.
     store->setText(merged + u'!');
     QCOMPARE(folder.read(QStringLiteral("A.md")), (merged + u'!').toUtf8());
