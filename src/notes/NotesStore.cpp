@@ -135,14 +135,18 @@ bool NotesStore::writeNote(Note& note)
     }
     const auto known = m_synced.constFind(note.id);
     const std::optional<QByteArray> knownBytes =
-        known == m_synced.cend() ? std::nullopt : std::optional<QByteArray>(known->bytes);
+        known == m_synced.cend() || known->gone ? std::nullopt : std::optional<QByteArray>(known->bytes);
     QString writing = note.text;
     bool outside = false;
     const bool watched = note.id == m_watchedId;
     const auto merge = [&](const QByteArray& base, const QByteArray&, const SafeFile::Displaced& theirs) {
         SafeFile::Settlement settled;
-        if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing)
+        if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing) {
+            // Removed in the moment of the write: made again by a program
+            // in a moment, most often; what was typed waits for it to settle.
+            settled.putBack = watched && theirs.path.isEmpty();
             return settled;
+        }
         // Emptied or cut far shorter in the very moment of the write: most
         // often a program between emptying the file and writing it. It finds
         // the file back in place, and what was typed waits for it to settle.
@@ -177,12 +181,14 @@ bool NotesStore::writeNote(Note& note)
     if (result) {
         synced.stamp = stamp;
         synced.bytes = *result.onDisk;
+        synced.gone = false;
         synced.recent.add(writing, writing.size());
     } else if (result.onDisk && result.onDisk != knownBytes) {
         // The other program's version went back in place: the note holds
         // both until the next write succeeds. Its stamp is not known.
         synced.stamp = FileStamp();
         synced.bytes = *result.onDisk;
+        synced.gone = false;
     }
     note.text = std::move(writing);
     if (watched) {
@@ -240,6 +246,8 @@ void NotesStore::takeSettled(const SafeFile::ReadResult& version, const FileStam
             // Removed from outside, and it stayed so: the note stays, and a
             // write puts it back.
             known.stamp = stamp;
+            known.gone = true;
+            knowCurrent();
             if (waiting)
                 writeNote(note);
             break;
@@ -259,6 +267,7 @@ void NotesStore::takeSettled(const SafeFile::ReadResult& version, const FileStam
         QString merged = mergedOutside(id, decodeOutside(known.bytes).value_or(QString()), note.text, *theirs);
         known.stamp = stamp;
         known.bytes = *version;
+        known.gone = false;
         known.recent.add(*theirs, theirs->size());
         note.text = std::move(merged);
         // What was typed meanwhile, or left by a failed write, goes to disk
@@ -275,8 +284,8 @@ void NotesStore::takeSettled(const SafeFile::ReadResult& version, const FileStam
 void NotesStore::knowCurrent()
 {
     const auto known = m_synced.constFind(m_watchedId);
-    if (known == m_synced.cend())
-        m_outside->setKnown(FileStamp(), std::nullopt);
+    if (known == m_synced.cend() || known->gone)
+        m_outside->setKnown(known == m_synced.cend() ? FileStamp() : known->stamp, std::nullopt);
     else
         m_outside->setKnown(known->stamp, known->bytes);
 }

@@ -135,6 +135,9 @@ private:
     struct Synced {
         FileStamp stamp;
         QByteArray bytes;
+        // The file was removed from outside and stayed so: there is none
+        // to know the bytes of.
+        bool gone = false;
         // The texts this store read or wrote lately: another program may have read
         // one of them and written its change on it.
         RecentVersions<QString> recent {kRecentUnits};
