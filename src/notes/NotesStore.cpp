@@ -260,6 +260,9 @@ void NotesStore::takeSettled(const SafeFile::ReadResult& version, const FileStam
             // No text, no permission, far too large: it goes aside under a
             // name of its own, and the note as it is here takes its place.
             keepAside(note, notePath(id));
+            known.stamp = fileStamp(notePath(id));
+            known.gone = !known.stamp.exists;
+            knowCurrent();
             writeNote(note);
             break;
         }

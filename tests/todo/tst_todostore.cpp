@@ -1,4 +1,5 @@
 #include "core/DocumentId.h"
+#include "core/SettledFile.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCentre.h"
 #include "support/FileSizeLimit.h"
@@ -18,6 +19,9 @@
 #include <memory>
 
 namespace {
+
+// Short moments, so a test waits tenths of a second, not seconds.
+constexpr SettledFile::Timing kTiming {50, 300, 5'000};
 
 const QString kA = QStringLiteral("0F2C1D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
 const QString kB = QStringLiteral("1F2C1D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
@@ -120,6 +124,7 @@ class TestTodoStore : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { SettledFile::setDefaultTiming(kTiming); }
     void reader_data();
     void reader();
     void readerAnswersAsTheGeneralReader_data();
@@ -425,6 +430,7 @@ void TestTodoStore::listOverTheReadersLimitIsNeverWrittenOver()
     QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("To Do*")}, QDir::Files).size(), 1);
 
     f.write(arr({item(kA, "small again", false)}));
+    QTRY_VERIFY(store->isReady());
     store->add(QStringLiteral("after"));
     QVERIFY(store->isReady());
     QCOMPARE(texts(store->items()), QStringLiteral("small again after"));
@@ -433,8 +439,7 @@ void TestTodoStore::listOverTheReadersLimitIsNeverWrittenOver()
     // Grown past the limit by another program while open: the list leaves
     // the screen and nothing is written over the file.
     f.write(large);
-    store->catchUp();
-    QVERIFY(store->isTooLarge());
+    QTRY_VERIFY(store->isTooLarge());
     QVERIFY(store->items().isEmpty());
     store->add(QStringLiteral("lost?"));
     QCOMPARE(f.bytes(), large);
@@ -530,12 +535,14 @@ void TestTodoStore::addAndRename()
 
     const QUuid id = store->items().at(1).id;
     store->setReminder(id, kNow.addSecs(600));
+    // Removed from outside: changes wait until it stayed gone.
     QFile::remove(f.file());
     store->rename(id, QStringLiteral(" word "));
     store->rename(id, QStringLiteral(""));
     store->rename(QUuid::createUuid(), QStringLiteral("stranger"));
     QVERIFY(!QFile::exists(f.file()));
     QCOMPARE(store->items().at(1).text, QStringLiteral("word"));
+    QTRY_VERIFY(QFile::exists(f.file()));
 
     store->rename(id, QStringLiteral(" Word, renamed "));
     QCOMPARE(store->items().at(1).text, QStringLiteral("Word, renamed"));
@@ -588,7 +595,7 @@ void TestTodoStore::deleteAlwaysWithdrawsAndWrites()
 
     QFile::remove(f.file());
     store->deleteItem(stranger);
-    QVERIFY(QFile::exists(f.file()));
+    QTRY_VERIFY(QFile::exists(f.file()));
     QCOMPARE(f.centre->pendingRequests().size(), 1);
 
     store->deleteItem(id);
@@ -749,7 +756,7 @@ void TestTodoStore::outsideChangesAreKept()
     if (fileAtStart) {
         // The store's own write is not taken for an outside one.
         store->add(QStringLiteral("added here"));
-        QTest::qWait(2 * TodoStore::kSettleMs);
+        QTest::qWait(3 * kTiming.quietMs);
     }
     QSignalSpy changed(store.get(), &TodoStore::itemsChanged);
 
@@ -768,6 +775,13 @@ void TestTodoStore::outsideChangesAreKept()
     if (waitForTheWatch) {
         QTRY_COMPARE(texts(store->items()), QStringLiteral("edited elsewhere added elsewhere"));
         QCOMPARE(changed.count(), 1);
+    } else {
+        // A change made before it settled waits for it, and is made on it.
+        store->add(QStringLiteral("at once"));
+        QCOMPARE(texts(store->items()), QStringLiteral("mine added here at once"));
+        QTRY_COMPARE(texts(store->items()), QStringLiteral("edited elsewhere at once added elsewhere"));
+        QCOMPARE(f.json().size(), 3);
+        store->deleteItem(store->items().at(1).id);
     }
     store->toggle(QUuid::fromString(kB));
     QCOMPARE(texts(store->items()), QStringLiteral("edited elsewhere added elsewhere"));
@@ -780,17 +794,21 @@ void TestTodoStore::outsideChangesAreKept()
     f.write(arr({item(kA, "edited again", true)}));
     QTRY_COMPARE(texts(store->items()), QStringLiteral("edited again"));
 
-    // A damaged outside version leaves the list as it was, and is kept aside
-    // before the next write.
+    // A damaged outside version leaves the list as it was, is kept beside it
+    // under a name of its own (told of once), and the list is written back.
+    QSignalSpy aside(store.get(), &TodoStore::outsideVersionKeptAside);
     f.write("[{\"id\": broken");
-    QTest::qWait(3 * TodoStore::kSettleMs);
+    QTRY_COMPARE(aside.size(), 1);
     QCOMPARE(texts(store->items()), QStringLiteral("edited again"));
-    store->add(QStringLiteral("after the damage"));
-    QCOMPARE(f.trashed.size(), 1);
-    QFile kept(f.trashed.constFirst());
+    QCOMPARE(f.json().size(), 1);
+    QVERIFY(f.trashed.isEmpty());
+    QFile kept(aside.first().first().toString());
+    QVERIFY(kept.fileName().contains(QStringLiteral("To Do (unreadable ")));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("[{\"id\": broken"));
+    store->add(QStringLiteral("after the damage"));
     QCOMPARE(f.json().size(), 2);
+    QCOMPARE(aside.size(), 1);
 }
 
 void TestTodoStore::outsideRemindersReachTheBell()
@@ -834,14 +852,17 @@ void TestTodoStore::outsideWritersDuringAWrite_data()
         // No list any more: kept aside whole, never written over.
         QTest::addRow("appended to%s", how) << byLink << int(Kind::append) << QByteArray() << "mine added here"
                                             << arr({item(kA, "mine", false)}) + "garbage";
+        // Emptied: put back for the program to write, ours written once it
+        // stayed empty; nothing to keep aside.
         QTest::addRow("cut to nothing%s", how)
-            << byLink << int(Kind::truncate) << QByteArray() << "mine added here" << QByteArray("");
+            << byLink << int(Kind::truncate) << QByteArray() << "mine added here" << QByteArray();
     }
 }
 
 // Another program writes the list in the very moment of the store's write
 // (after the store looked, before its file takes the name): its version
-// comes out of the swap and is merged, so neither side's items are lost.
+// comes out of the swap and is merged, so neither side's items are lost; one
+// that is no list is kept beside it, never sent to the Trash.
 void TestTodoStore::outsideWritersDuringAWrite()
 {
     QFETCH(bool, byLink);
@@ -862,20 +883,27 @@ void TestTodoStore::outsideWritersDuringAWrite()
             byLink);
         store->add(QStringLiteral("added here"));
     }
-    QCOMPARE(texts(store->items()), shown);
-    QStringList onDisk;
-    for (const QJsonValue& value : f.json())
-        onDisk << value.toObject().value(QStringLiteral("text")).toString();
-    QCOMPARE(onDisk.join(u' '), shown);
-    QCOMPARE(f.trashed.size(), keptAside.isNull() ? 0 : 1);
+    QTRY_COMPARE(texts(store->items()), shown);
+    const auto onDisk = [&] {
+        QStringList texts;
+        for (const QJsonValue& value : f.json())
+            texts << value.toObject().value(QStringLiteral("text")).toString();
+        return texts.join(u' ');
+    };
+    QTRY_COMPARE(onDisk(), shown);
+    QVERIFY(f.trashed.isEmpty());
+    QStringList left = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("To Do"));
     if (!keptAside.isNull()) {
-        QFile kept(f.trashed.constFirst());
+        QCOMPARE(left.size(), 2);
+        left.removeOne(QStringLiteral("To Do.json"));
+        QVERIFY(left.constFirst().startsWith(QStringLiteral("To Do (unreadable ")));
+        QFile kept(f.dir.filePath(left.constFirst()));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), keptAside);
+        left = QStringList {QStringLiteral("To Do.json")};
     }
     // Nothing hidden is left beside the list.
-    const QStringList left = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(left.filter(QStringLiteral("To Do")), QStringList {QStringLiteral("To Do.json")});
+    QCOMPARE(left, QStringList {QStringLiteral("To Do.json")});
 }
 
 // A change the disk refused stays on screen when another program's version
