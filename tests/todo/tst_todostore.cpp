@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/NotificationCentre.h"
 #include "support/FileSizeLimit.h"
+#include "support/OutsideShapes.h"
 #include "support/OutsideWriter.h"
 #include "todo/TodoBell.h"
 #include "todo/TodoStore.h"
@@ -16,7 +17,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTimer>
+
 #include <memory>
+
+#include <unistd.h>
+
+using OutsideShapes::Shape;
+Q_DECLARE_METATYPE(OutsideShapes::Shape)
 
 namespace {
 
@@ -160,6 +168,8 @@ private Q_SLOTS:
     void unsavedChangesSurviveAnOutsideVersion();
     void itemEditedByBothSidesKeepsBothTexts();
     void outsideListMadeFromAnOlderOneKeepsWhatWasAddedSince();
+    void everyShapeOfOutsideWriteKeepsBothSides_data();
+    void everyShapeOfOutsideWriteKeepsBothSides();
 };
 
 void TestTodoStore::reader_data()
@@ -975,6 +985,105 @@ void TestTodoStore::outsideListMadeFromAnOlderOneKeepsWhatWasAddedSince()
     QCOMPARE(texts(store->items()), QStringLiteral("mine one two three synced"));
     store->add(QStringLiteral("four"));
     QCOMPARE(f.json().size(), 6);
+}
+
+namespace {
+
+// How another program's version is encoded.
+enum class Encoding { utf8, latin1Item, utf16 };
+
+} // namespace
+Q_DECLARE_METATYPE(Encoding)
+
+void TestTodoStore::everyShapeOfOutsideWriteKeepsBothSides_data()
+{
+    QTest::addColumn<Shape>("shape");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<int>("mode");
+    // Pauses longer than the quiet moment (50 ms) and shorter than the
+    // while a short version must stay (300 ms); pieces within the moment.
+    QTest::newRow("renamed over") << Shape::renameOver << 0 << Encoding::utf8 << 0644;
+    QTest::newRow("rewritten in place") << Shape::inPlace << 0 << Encoding::utf8 << 0644;
+    QTest::newRow("emptied, a pause, written") << Shape::truncatePauseWrite << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("written in pieces") << Shape::pieces << 20 << Encoding::utf8 << 0644;
+    QTest::newRow("renamed to a backup, then written") << Shape::backupRename << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("removed, made again after a pause") << Shape::deleteRecreate << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("an item in Latin-1, in place") << Shape::inPlace << 0 << Encoding::latin1Item << 0644;
+    QTest::newRow("UTF-16 with a mark, in place") << Shape::inPlace << 0 << Encoding::utf16 << 0644;
+    QTest::newRow("renamed over with mode 000") << Shape::renameOver << 0 << Encoding::utf8 << 0;
+}
+
+// Another program adds an item to the list in one of the shapes programs
+// write in, while items are added here every 20 ms before, during and
+// after: the list and its file end up with every item of both sides, the
+// file byte for byte the list shown; nothing goes to the Trash. A version
+// that can't be read is kept beside the list, told of once, and our file
+// keeps a mode we can read.
+void TestTodoStore::everyShapeOfOutsideWriteKeepsBothSides()
+{
+    QFETCH(Shape, shape);
+    QFETCH(int, pauseMs);
+    QFETCH(Encoding, encoding);
+    QFETCH(int, mode);
+    Fixture f;
+    QByteArrayList start;
+    QStringList expected;
+    for (int i = 0; i < 12; ++i) {
+        start << item(DocumentId::text(QUuid::createUuid()), QStringLiteral("item %1 r\u00e9sum\u00e9").arg(i), false);
+        expected << QStringLiteral("item %1 r\u00e9sum\u00e9").arg(i);
+    }
+    f.write("[" + start.join(',') + "]");
+    auto store = f.store();
+    QSignalSpy aside(store.get(), &TodoStore::outsideVersionKeptAside);
+    int added = 0;
+    QTimer typist;
+    typist.setInterval(20);
+    connect(&typist, &QTimer::timeout, this, [&] { store->add(QStringLiteral("typed %1").arg(++added)); });
+    typist.start();
+    QTest::qWait(100);
+
+    // What they read, with their item added.
+    const QByteArray read = f.bytes();
+    const QString theirItem = QStringLiteral("their caf\u00e9 \u65e5");
+    QByteArray theirs = read;
+    theirs.chop(1);
+    theirs += ',' + item(DocumentId::text(QUuid::createUuid()), theirItem, false) + ']';
+    if (encoding == Encoding::latin1Item) {
+        theirs = read;
+        theirs.chop(1);
+        theirs += ",{\"id\":\"" + DocumentId::text(QUuid::createUuid()).toUtf8() + "\",\"text\":\"their caf\xe9\",\"done\":false}]";
+    } else if (encoding == Encoding::utf16) {
+        const QString text = QString::fromUtf8(theirs);
+        theirs = QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    {
+        OutsideShapes::Writer writer(shape, f.file(), read, theirs, pauseMs, mode_t(mode));
+        QTRY_VERIFY_WITH_TIMEOUT(writer.isDone(), 3'000);
+    }
+    QTest::qWait(100);
+    typist.stop();
+
+    const bool unreadable = mode == 0 && ::geteuid() != 0;
+    for (int i = 1; i <= added; ++i)
+        expected << QStringLiteral("typed %1").arg(i);
+    if (!unreadable)
+        expected << (encoding == Encoding::latin1Item ? QStringLiteral("their caf\u00e9") : theirItem);
+    expected.sort();
+    const auto sorted = [](const QList<TodoItem>& items) {
+        QStringList list;
+        for (const TodoItem& i : items)
+            list << i.text;
+        list.sort();
+        return list;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(store->items()), expected, 3'000);
+    QTRY_COMPARE(f.bytes(), writeTodoFile(store->items()));
+    QVERIFY(f.trashed.isEmpty());
+    QVERIFY(QFileInfo(f.file()).permissions().testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(aside.size(), unreadable ? 1 : 0);
+    QTest::qWait(3 * kTiming.quietMs);
+    QCOMPARE(f.bytes(), writeTodoFile(store->items()));
 }
 
 QTEST_GUILESS_MAIN(TestTodoStore)
