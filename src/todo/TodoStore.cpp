@@ -128,7 +128,7 @@ void TodoStore::takeSettled(const SafeFile::ReadResult& version, const FileStamp
     const QList<TodoItem> before = m_items;
     const QList<TodoItem> known = std::exchange(m_knownItems, *read);
     takeOutside(known, *read);
-    m_recent.add(*read);
+    m_recent.add(*read, read->size());
     m_tookNew = m_items != before;
     // What waited for it, and a repair of the file's own list, are written
     // now; a change still unsaved after a failed write goes with the next.
@@ -532,7 +532,7 @@ void TodoStore::save()
             return settled;
         }
         QList<TodoItem> next = mergedOutside(base, writing, *theirs);
-        m_recent.add(*theirs);
+        m_recent.add(*theirs, theirs->size());
         base = std::exchange(writing, std::move(next));
         settled.rewrite = writeTodoFile(writing);
         return settled;
@@ -562,7 +562,7 @@ void TodoStore::save()
         m_known = stamp;
         m_knownBytes = result.onDisk;
         m_knownItems = writing;
-        m_recent.add(writing);
+        m_recent.add(writing, writing.size());
     } else if (result.onDisk != m_knownBytes) {
         // The other program's version went back in place; the merge waits
         // here for the next write.

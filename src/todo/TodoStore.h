@@ -176,7 +176,9 @@ private:
     QList<TodoItem> m_knownItems;
     // The lists this store read or wrote lately: another program may have
     // read one of them and written its change on it.
-    RecentVersions<QList<TodoItem>> m_recent;
+    // Weighed by items: a long list keeps a few, not dozens of copies.
+    static constexpr qsizetype kRecentItems = 100'000;
+    RecentVersions<QList<TodoItem>> m_recent {kRecentItems};
     // Theirs merged into ours, from the lists theirs may have started from:
     // `known`, or one this store read or wrote lately.
     QList<TodoItem> mergedOutside(const QList<TodoItem>& known, const QList<TodoItem>& ours,
