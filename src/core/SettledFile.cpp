@@ -97,7 +97,7 @@ bool SettledFile::check()
     if (m_settling)
         return true;
     const FileStamp now = fileStamp(m_path);
-    if (now == m_knownStamp)
+    if (now == m_knownStamp || folderIsGone(now))
         return false;
     startSettling(now);
     // Its time tells it was left alone long enough already (a file changed
@@ -120,8 +120,9 @@ void SettledFile::noticeChange(bool byContent)
         // The owner's own writes, and changes to other files of the folder.
         // Compared part by part: a long file is not read whole at each of
         // the owner's writes.
-        if (now == m_knownStamp
-            && (!byContent || !m_knownBytes || SafeFile::holdsOneOf(m_path, {&*m_knownBytes})))
+        if ((now == m_knownStamp
+             && (!byContent || !m_knownBytes || SafeFile::holdsOneOf(m_path, {&*m_knownBytes})))
+            || folderIsGone(now))
             return;
         startSettling(now);
         return;
@@ -129,6 +130,13 @@ void SettledFile::noticeChange(bool byContent)
     // Still being written: the quiet moment starts again.
     m_seen = now;
     m_timer->start(m_timing.quietMs);
+}
+
+bool SettledFile::folderIsGone(const FileStamp& now) const
+{
+    // No program is writing a file whose folder is not there: the owner's
+    // write fails at once and says why.
+    return !now.exists && !QFileInfo(QFileInfo(m_path).absolutePath()).isDir();
 }
 
 void SettledFile::startSettling(const FileStamp& now)
