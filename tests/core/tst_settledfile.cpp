@@ -14,7 +14,7 @@ Q_DECLARE_METATYPE(OutsideShapes::Shape)
 namespace {
 
 // Short moments, so a test waits tenths of a second, not seconds.
-constexpr SettledFile::Timing kTiming {60, 500, 5'000};
+constexpr SettledFile::Timing kTiming {100, 600, 5'000};
 
 QByteArray lines(const char* word, int count)
 {
@@ -45,10 +45,10 @@ void TestSettledFile::onlyTheWholeVersionIsReported_data()
     QTest::newRow("renamed over") << Shape::renameOver << 0;
     QTest::newRow("rewritten in place") << Shape::inPlace << 0;
     // Pauses longer than the quiet moment: the empty file is no version yet.
-    QTest::newRow("emptied, a pause, written") << Shape::truncatePauseWrite << 200;
-    QTest::newRow("written in pieces") << Shape::pieces << 30;
-    QTest::newRow("renamed to a backup, then written") << Shape::backupRename << 200;
-    QTest::newRow("removed and made again") << Shape::deleteRecreate << 200;
+    QTest::newRow("emptied, a pause, written") << Shape::truncatePauseWrite << 250;
+    QTest::newRow("written in pieces") << Shape::pieces << 20;
+    QTest::newRow("renamed to a backup, then written") << Shape::backupRename << 250;
+    QTest::newRow("removed and made again") << Shape::deleteRecreate << 250;
     QTest::newRow("appended to") << Shape::append << 0;
 }
 

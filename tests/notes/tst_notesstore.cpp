@@ -69,7 +69,7 @@ struct Folder {
 };
 
 // Short moments, so a test waits tenths of a second, not seconds.
-constexpr SettledFile::Timing kTiming {50, 300, 5'000};
+constexpr SettledFile::Timing kTiming {100, 600, 5'000};
 
 bool isUpperUuid(const QString& id)
 {
@@ -540,14 +540,14 @@ void TestNotesStore::everyShapeOfOutsideWriteKeepsBothSides_data()
     QTest::addColumn<int>("pauseMs");
     QTest::addColumn<Encoding>("encoding");
     QTest::addColumn<int>("mode");
-    // Pauses longer than the quiet moment (50 ms) and shorter than the
-    // while a short version must stay (300 ms); pieces within the moment.
+    // Pauses longer than the quiet moment (100 ms) and shorter than the
+    // while a short version must stay (600 ms); pieces within the moment.
     QTest::newRow("renamed over") << Shape::renameOver << 0 << Encoding::utf8 << 0644;
     QTest::newRow("rewritten in place") << Shape::inPlace << 0 << Encoding::utf8 << 0644;
-    QTest::newRow("emptied, a pause, written") << Shape::truncatePauseWrite << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("emptied, a pause, written") << Shape::truncatePauseWrite << 250 << Encoding::utf8 << 0644;
     QTest::newRow("written in pieces") << Shape::pieces << 20 << Encoding::utf8 << 0644;
-    QTest::newRow("renamed to a backup, then written") << Shape::backupRename << 150 << Encoding::utf8 << 0644;
-    QTest::newRow("removed, made again after a pause") << Shape::deleteRecreate << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("renamed to a backup, then written") << Shape::backupRename << 250 << Encoding::utf8 << 0644;
+    QTest::newRow("removed, made again after a pause") << Shape::deleteRecreate << 250 << Encoding::utf8 << 0644;
     QTest::newRow("appended to") << Shape::append << 0 << Encoding::utf8 << 0644;
     QTest::newRow("a Latin-1 line appended") << Shape::append << 0 << Encoding::latin1Line << 0644;
     QTest::newRow("UTF-16 with a mark, in place") << Shape::inPlace << 0 << Encoding::utf16 << 0644;

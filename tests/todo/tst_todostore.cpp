@@ -29,7 +29,7 @@ Q_DECLARE_METATYPE(OutsideShapes::Shape)
 namespace {
 
 // Short moments, so a test waits tenths of a second, not seconds.
-constexpr SettledFile::Timing kTiming {50, 300, 5'000};
+constexpr SettledFile::Timing kTiming {100, 600, 5'000};
 
 const QString kA = QStringLiteral("0F2C1D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
 const QString kB = QStringLiteral("1F2C1D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
@@ -1001,14 +1001,14 @@ void TestTodoStore::everyShapeOfOutsideWriteKeepsBothSides_data()
     QTest::addColumn<int>("pauseMs");
     QTest::addColumn<Encoding>("encoding");
     QTest::addColumn<int>("mode");
-    // Pauses longer than the quiet moment (50 ms) and shorter than the
-    // while a short version must stay (300 ms); pieces within the moment.
+    // Pauses longer than the quiet moment (100 ms) and shorter than the
+    // while a short version must stay (600 ms); pieces within the moment.
     QTest::newRow("renamed over") << Shape::renameOver << 0 << Encoding::utf8 << 0644;
     QTest::newRow("rewritten in place") << Shape::inPlace << 0 << Encoding::utf8 << 0644;
-    QTest::newRow("emptied, a pause, written") << Shape::truncatePauseWrite << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("emptied, a pause, written") << Shape::truncatePauseWrite << 250 << Encoding::utf8 << 0644;
     QTest::newRow("written in pieces") << Shape::pieces << 20 << Encoding::utf8 << 0644;
-    QTest::newRow("renamed to a backup, then written") << Shape::backupRename << 150 << Encoding::utf8 << 0644;
-    QTest::newRow("removed, made again after a pause") << Shape::deleteRecreate << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("renamed to a backup, then written") << Shape::backupRename << 250 << Encoding::utf8 << 0644;
+    QTest::newRow("removed, made again after a pause") << Shape::deleteRecreate << 250 << Encoding::utf8 << 0644;
     QTest::newRow("an item in Latin-1, in place") << Shape::inPlace << 0 << Encoding::latin1Item << 0644;
     QTest::newRow("UTF-16 with a mark, in place") << Shape::inPlace << 0 << Encoding::utf16 << 0644;
     QTest::newRow("renamed over with mode 000") << Shape::renameOver << 0 << Encoding::utf8 << 0;
