@@ -305,6 +305,9 @@ private Q_SLOTS:
         };
         std::optional<QByteArray> seen;
         const auto merge = [&](const QByteArray& base, const QByteArray& ours, const SafeFile::Displaced& displaced) {
+            // A file gone before the swap is only asked whether to wait.
+            if (displaced.path.isEmpty())
+                return SafeFile::Settlement {};
             [&] {
                 QCOMPARE(base, QByteArray("base\n"));
                 QCOMPARE(ours, QByteArray("ours\n"));
