@@ -150,6 +150,8 @@ DropWebView::DropWebView(QWebEngineProfile* profile, QWidget* parent)
     page->scripts().insert(editWatch);
     setPage(page);
     setAcceptDrops(true);
+    setAccessibleName(QString::fromLatin1(kAccessibleName));
+    settleSurface();
 
     connect(page, &QWebEnginePage::loadingChanged, this, &DropWebView::loadingChanged);
     connect(page, &QWebEnginePage::urlChanged, this, &DropWebView::urlChanged);
@@ -219,6 +221,43 @@ void DropWebView::setRestDelays(int freezeAfterMs, int discardAfterMs, int relie
     m_reliefAfterMs = reliefAfterMs;
     if (m_rest.isActive())
         m_rest.start(m_freezeAfterMs);
+}
+
+// The keyboard
+
+void DropWebView::setTabStop(bool on)
+{
+    m_tabStop = on;
+    settleSurface();
+}
+
+void DropWebView::settleSurface()
+{
+    // The view itself only hands the keyboard to its surface: never a stop
+    // of its own, so Tab meets the page once.
+    setFocusPolicy(Qt::NoFocus);
+    QWidget* surface = focusProxy();
+    if (!surface)
+        return;
+    if (surface->accessibleName().isEmpty())
+        surface->setAccessibleName(QString::fromLatin1(kAccessibleName));
+    // Still a click into the page takes the keyboard.
+    surface->setFocusPolicy(m_tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool DropWebView::event(QEvent* event)
+{
+    const bool handled = QWebEngineView::event(event);
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::Polish:
+    case QEvent::Show:
+        settleSurface();
+        break;
+    default: break;
+    }
+    return handled;
 }
 
 // Resting off screen

@@ -70,7 +70,13 @@ public:
     // Tests shorten how long a page off screen waits before each step.
     void setRestDelays(int freezeAfterMs, int discardAfterMs, int reliefAfterMs = kReliefAfterMs);
 
+    // Whether Tab stops on the page: not while a card covers it. The page
+    // is one stop, named for assistive technology.
+    void setTabStop(bool on);
+    static constexpr const char* kAccessibleName = "Web page";
+
 protected:
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -86,6 +92,9 @@ private:
     // would lose; the answer settles how far it rests.
     void askWhetherToKeep();
     void freeze(bool keep);
+    // The engine makes the surface that takes the keyboard anew with a new
+    // renderer: each one is named and gets the current Tab stop.
+    void settleSurface();
 
     NavigationDelegate* m_delegate = nullptr;
     std::function<void(const QUrl&)> m_onDrop;
@@ -104,4 +113,5 @@ private:
     int m_question = 0;
     bool m_asking = false;
     bool m_keep = false;
+    bool m_tabStop = true;
 };
