@@ -63,8 +63,10 @@ LoadFailure::Domain domainOf(QWebEngineLoadingInfo::ErrorDomain domain)
 // scripts can't see or reach. It notes the user's own edits: trusted input
 // events only, which a page's script can't make. A frame notes them in the
 // top frame's copy; a frame of another site can't reach it and posts a
-// marker instead. The only thing that ever leaves this world is the one
-// answer to keepsUserWork().
+// marker instead (a page posting it itself only keeps itself in memory).
+// Nothing leaves this world but the yes or no of tindelleKeepsUserWork().
+// Asking the page's beforeunload handlers runs them, as leaving would; they
+// are asked once each time the page goes out of sight.
 const char kEditWatch[] = R"(
 (() => {
   const marker = 'tindelle-user-edited';
