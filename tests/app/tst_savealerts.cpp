@@ -3,9 +3,9 @@
 // write of it succeeded in between.
 #include "support/ModelFixture.h"
 
+#include "app/Dock.h"
 #include "app/PanelView.h"
 #include "app/SaveAlerts.h"
-#include "app/Dock.h"
 #include "app/ToolViews.h"
 #include "core/Prefs.h"
 #include "core/SaveFailures.h"
@@ -185,7 +185,7 @@ private Q_SLOTS:
         }
         change(QStringLiteral("Lamp"));
         QTRY_VERIFY(view.saveAlerts()->banner());
-        const QString name = document == u"sheet" ? QStringLiteral("Desk budget")
+        const QString name = document == u"sheet"  ? QStringLiteral("Desk budget")
                              : document == u"note" ? QStringLiteral("Lamp")
                                                    : QStringLiteral("Settings");
         QCOMPARE(view.saveAlerts()->shown().title, title(name));

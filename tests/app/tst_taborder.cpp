@@ -134,9 +134,11 @@ void TestTabOrder::browserTabLeavesThePageBothWays_data()
 {
     QTest::addColumn<bool>("fails");
     QTest::addColumn<QStringList>("inOrder");
-    QTest::newRow("page shown") << false << QStringList {"browser.address", "browser.reload", "browser.favorite", "page"};
-    QTest::newRow("page didn't open")
-        << true << QStringList {"browser.address", "browser.reload", "browser.favorite", "browser.tryAgain"};
+    QTest::newRow("page shown") << false
+                                << QStringList {"browser.address", "browser.reload", "browser.favorite", "page"};
+    QTest::newRow("page didn't open") << true
+                                      << QStringList {"browser.address", "browser.reload", "browser.favorite",
+                                                      "browser.tryAgain"};
 }
 
 void TestTabOrder::browserTabLeavesThePageBothWays()
@@ -189,8 +191,9 @@ void TestTabOrder::browserTabLeavesThePageBothWays()
             QVERIFY2(now->isVisible() && now->isEnabled(), qPrintable(describe(now)));
             QVERIFY2(!spokenName(now).isEmpty(), qPrintable(describe(now) + u' ' + met.join(u' ')));
             const bool page = now == web || web->isAncestorOf(now);
-            met << (page ? QStringLiteral("page")
-                         : now->objectName().isEmpty() ? now->accessibleName() : now->objectName());
+            met << (page                          ? QStringLiteral("page")
+                    : now->objectName().isEmpty() ? now->accessibleName()
+                                                  : now->objectName());
         }
         QVERIFY2(qobject_cast<DockItem*>(QApplication::focusWidget()), qPrintable(met.join(u' ')));
         // The page is one stop, and a stop only while it shows.

@@ -23,9 +23,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QScopeGuard>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtTest>
 #include <qpa/qplatformaccessibility.h>
@@ -658,7 +658,8 @@ private Q_SLOTS:
                 QCOMPARE(f.model->prefs->darkMode(), std::optional<bool>(on));
                 QCOMPARE(stored(QStringLiteral("darkMode")), QJsonValue(on));
                 QCOMPARE(PanelPalette::isDark(f.panel->palette()), on);
-                QCOMPARE(sw->toolTip(), on ? QStringLiteral("Switch to light mode") : QStringLiteral("Switch to dark mode"));
+                QCOMPARE(sw->toolTip(),
+                         on ? QStringLiteral("Switch to light mode") : QStringLiteral("Switch to dark mode"));
             } else {
                 QCOMPARE(f.model->updater->automaticallyChecksForUpdates(), on);
                 QCOMPARE(stored(QStringLiteral("automaticallyChecksForUpdates")), QJsonValue(on));

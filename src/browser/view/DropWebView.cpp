@@ -254,9 +254,7 @@ bool DropWebView::event(QEvent* event)
     case QEvent::ChildAdded:
     case QEvent::ChildPolished:
     case QEvent::Polish:
-    case QEvent::Show:
-        settleSurface();
-        break;
+    case QEvent::Show: settleSurface(); break;
     default: break;
     }
     return handled;

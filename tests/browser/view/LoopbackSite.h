@@ -80,8 +80,9 @@ private:
             {QStringLiteral("/other-site-framed"),
              fill + frame + "http://localhost:" + QByteArray::number(m_server.serverPort()) + "/editor\"></iframe>"},
             {QStringLiteral("/ask"),
-             fill + "<p>unsaved</p><script>addEventListener('beforeunload', (e) => { e.preventDefault(); "
-                    "e.returnValue = 'unsaved'; })</script>"},
+             fill
+                 + "<p>unsaved</p><script>addEventListener('beforeunload', (e) => { e.preventDefault(); "
+                   "e.returnValue = 'unsaved'; })</script>"},
         };
         if (pages.contains(path)) {
             reply(socket, "200 OK", "Content-Type: text/html\r\n", "<!doctype html><title>page</title>" + pages[path]);

@@ -332,11 +332,11 @@ void TestDropWebView::pageWithTheUsersWorkIsNeverDiscarded()
     m_model->go(m_site->url(path));
     waitForPage(m_site->url(path));
     // The page's frames are in place once the box inside answers.
-    const QString read = QStringLiteral(
-        "(() => { const f = document.querySelector('iframe'); let d = document;"
-        " if (f) { try { d = f.contentDocument; } catch (e) { d = null; } if (!d) return 'other site'; }"
-        " const box = d && d.getElementById('box'); if (!box) return null;"
-        " return box.value !== undefined ? box.value : box.textContent; })()");
+    const QString read =
+        QStringLiteral("(() => { const f = document.querySelector('iframe'); let d = document;"
+                       " if (f) { try { d = f.contentDocument; } catch (e) { d = null; } if (!d) return 'other site'; }"
+                       " const box = d && d.getElementById('box'); if (!box) return null;"
+                       " return box.value !== undefined ? box.value : box.textContent; })()");
     if (type)
         QTRY_VERIFY_WITH_TIMEOUT(!evaluate(read).isNull(), 10000);
     const int loads = m_site->requests(path);
