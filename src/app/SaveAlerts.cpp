@@ -80,14 +80,14 @@ SaveAlerts::SaveAlerts(SaveFailures& failures, QWidget& owner)
     m_close = new SymbolButton(QStringLiteral("xmark"), 10, SymbolButton::Tint::secondary, QSize(22, 22), m_banner);
     m_close->setObjectName(QStringLiteral("panel.saveBanner.close"));
     m_close->setLabels(QStringLiteral("Close"), QStringLiteral("Close"));
-    // Closed with the mouse only: a key typed for the document never
-    // lands here.
-    m_close->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop, never a click or show focus: a key typed for the document
+    // never lands here, and a keyboard user still reaches it.
     row->addWidget(m_close, 0, Qt::AlignTop);
     connect(m_close, &SymbolButton::clicked, this, &SaveAlerts::dismiss);
     m_banner->hide();
 
     connect(&failures, &SaveFailures::alertWaiting, this, &SaveAlerts::showWaiting, Qt::QueuedConnection);
+    connect(&failures, &SaveFailures::settled, this, &SaveAlerts::settled);
     owner.installEventFilter(this);
 }
 
@@ -107,7 +107,14 @@ void SaveAlerts::dismiss()
 {
     m_banner->hide();
     m_shown = {};
+    m_shownFile.clear();
     showWaiting();
+}
+
+void SaveAlerts::settled(const QString& file)
+{
+    if (!m_banner->isHidden() && !m_shownFile.isEmpty() && file == m_shownFile)
+        dismiss();
 }
 
 void SaveAlerts::showWaiting()
@@ -121,9 +128,11 @@ void SaveAlerts::showWaiting()
     }
     if (!m_banner->isHidden())
         return;
-    const std::optional<Alert> alert = m_failures.takeWaiting();
-    if (!alert)
+    const auto waiting = m_failures.takeWaitingWithFile();
+    if (!waiting)
         return;
+    m_shownFile = waiting->first;
+    const Alert* alert = &waiting->second;
     m_shown = *alert;
     m_title->setText(alert->title);
     m_message->setText(alert->message);

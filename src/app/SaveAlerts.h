@@ -15,8 +15,10 @@ class QWidget;
 // failure list raises comes up as a banner at the top of the panel (the
 // owner puts bannerWidget() in its layout, so the tool moves down rather
 // than being covered), one at a time, the next once the user closes it with
-// its cross. The banner never takes the keyboard: a failure that comes while the user types tells
-// of itself and every key still reaches the document. It is shown on the
+// its cross, or once the document it tells of is saved after all (then it
+// goes by itself). The banner never takes the keyboard: a failure that comes
+// while the user types tells of itself and every key still reaches the
+// document. Its cross is a Tab stop like any button. It is shown on the
 // next turn of the event loop, never inside the store's change that failed,
 // and only while the panel is on screen: a failure while it is closed waits
 // for it to open.
@@ -44,6 +46,7 @@ protected:
 
 private:
     void showWaiting();
+    void settled(const QString& file);
 
     SaveFailures& m_failures;
     QWidget& m_owner;
@@ -53,4 +56,6 @@ private:
     QLabel* m_message;
     SymbolButton* m_close;
     Alert m_shown;
+    // The document the shown alert is about; empty for a told one.
+    QString m_shownFile;
 };

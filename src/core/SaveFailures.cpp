@@ -24,10 +24,12 @@ void SaveFailures::report(const QString& file, const QString& name, const SafeFi
     const qsizetype at = indexOf(file);
     if (result) {
         // What the alert would say is no longer true.
-        if (at >= 0)
-            m_failing.removeAt(at);
         if (queued != m_waiting.end())
             m_waiting.erase(queued);
+        if (at >= 0) {
+            m_failing.removeAt(at);
+            Q_EMIT settled(file);
+        }
         return;
     }
     if (queued != m_waiting.end()) {
@@ -48,9 +50,11 @@ void SaveFailures::report(const QString& file, const QString& name, const SafeFi
 
 void SaveFailures::forget(const QString& file)
 {
-    if (const qsizetype at = indexOf(file); at >= 0)
-        m_failing.removeAt(at);
     m_waiting.removeIf([&file](const std::pair<QString, Alert>& entry) { return entry.first == file; });
+    if (const qsizetype at = indexOf(file); at >= 0) {
+        m_failing.removeAt(at);
+        Q_EMIT settled(file);
+    }
 }
 
 void SaveFailures::tell(const Alert& alert)
@@ -72,4 +76,11 @@ std::optional<Alert> SaveFailures::takeWaiting()
     if (m_waiting.isEmpty())
         return std::nullopt;
     return m_waiting.takeFirst().second;
+}
+
+std::optional<std::pair<QString, Alert>> SaveFailures::takeWaitingWithFile()
+{
+    if (m_waiting.isEmpty())
+        return std::nullopt;
+    return m_waiting.takeFirst();
 }

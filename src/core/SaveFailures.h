@@ -55,11 +55,16 @@ public:
     QList<Alert> waiting() const;
     // The oldest waiting alert, handed over for showing.
     std::optional<Alert> takeWaiting();
+    // The same with the file it is about; empty for a told alert.
+    std::optional<std::pair<QString, Alert>> takeWaitingWithFile();
 
 Q_SIGNALS:
     // An alert was added to the waiting ones (a document failed for the
     // first time since its last good write, or tell()).
     void alertWaiting();
+    // A document whose last write had failed is safe again: it was written,
+    // or deleted. Its alert, shown or not, no longer holds.
+    void settled(const QString& file);
 
 private:
     qsizetype indexOf(const QString& file) const;

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -21,6 +22,12 @@ MiniSwitch::MiniSwitch(const QString& label, QWidget* parent)
     setText(label);
     setAccessibleName(label);
     Kit::takeTabFocus(this);
+    // The check state itself is the one place every route passes through:
+    // a toggle action never clicks, a click always toggles.
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!m_showing)
+            Q_EMIT switched(on);
+    });
     // Never wider than it needs; narrower by wrapping the label, which
     // makes it taller.
     QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -104,6 +111,12 @@ QRect MiniSwitch::trackRect() const
         x = std::min(x, int(std::ceil(widest)) + 1 + kGap);
     }
     return {x, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight};
+}
+
+void MiniSwitch::showChecked(bool on)
+{
+    const QScopedValueRollback quiet(m_showing, true);
+    setChecked(on);
 }
 
 bool MiniSwitch::hitButton(const QPoint& pos) const

@@ -6,8 +6,10 @@
 // knob, filled with the accent while on, with an optional label before it.
 // A label too long for the width wraps over more lines, whole words kept
 // whole, and the track stays beside it, centred on the label.
-// Only a click or the space key changes it by itself; `clicked` reports
-// those, while `setChecked` from code is quiet about who asked.
+// Every way of turning it is the user's: a click, Space or Return, or an
+// assistive tool's press or toggle action (which toggles without a click).
+// `switched` reports each of them; the owner shows a state it decided with
+// `showChecked`, which is quiet.
 class MiniSwitch : public QAbstractButton
 {
     Q_OBJECT
@@ -28,6 +30,13 @@ public:
     // The track's place inside the widget.
     QRect trackRect() const;
 
+    // Shows `on` without reporting it as the user's turn.
+    void showChecked(bool on);
+
+Q_SIGNALS:
+    // The user turned the switch, by whatever means.
+    void switched(bool on);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     bool hitButton(const QPoint& pos) const override;
@@ -40,4 +49,6 @@ private:
     };
     QList<Line> lines(int width) const;
     int labelWidth(int width) const;
+
+    bool m_showing = false;
 };

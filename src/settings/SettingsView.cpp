@@ -172,7 +172,7 @@ QWidget* SettingsView::appearanceCard()
     m_darkSwitch->setAccessibleName(QStringLiteral("Dark mode"));
     // The choice is always explicit from here: true or false, never "follow
     // the desktop" again.
-    connect(m_darkSwitch, &MiniSwitch::clicked, this, [this](bool on) {
+    connect(m_darkSwitch, &MiniSwitch::switched, this, [this](bool on) {
         m_model.prefs->setDarkMode(on);
         refreshAppearance();
     });
@@ -203,9 +203,9 @@ QWidget* SettingsView::generalCard()
     QWidget* card = makeCard(QStringLiteral("General"), nullptr, &rows);
     m_loginSwitch = new MiniSwitch(QStringLiteral("Open Tindelle at login"));
     m_loginSwitch->setObjectName(QStringLiteral("settings.openAtLogin"));
-    m_loginSwitch->setChecked(m_openAtLogin);
+    m_loginSwitch->showChecked(m_openAtLogin);
     // Only the user's own toggle asks the system for a change.
-    connect(m_loginSwitch, &MiniSwitch::clicked, this, &SettingsView::setOpenAtLogin);
+    connect(m_loginSwitch, &MiniSwitch::switched, this, &SettingsView::setOpenAtLogin);
     rows->addWidget(m_loginSwitch);
 
     m_loginErrorText = plainLabel(kLoginErrorText, nullptr);
@@ -274,7 +274,7 @@ QWidget* SettingsView::aboutCard()
 
     m_updateSwitch = new MiniSwitch(QStringLiteral("Check for updates automatically"));
     m_updateSwitch->setObjectName(QStringLiteral("settings.autoUpdates"));
-    connect(m_updateSwitch, &MiniSwitch::clicked, this, [this](bool on) {
+    connect(m_updateSwitch, &MiniSwitch::switched, this, [this](bool on) {
         m_model.updater->setAutomaticallyChecksForUpdates(on);
         // Without a running checker the write changes nothing: show that.
         refreshUpdates();
@@ -301,7 +301,7 @@ void SettingsView::setOpenAtLogin(bool on)
     // Back to what the system really does. This is no new choice of the
     // user's, so it neither registers nor unregisters, and the error stays.
     m_openAtLogin = item.status() == LoginItem::Status::enabled;
-    m_loginSwitch->setChecked(m_openAtLogin);
+    m_loginSwitch->showChecked(m_openAtLogin);
 }
 
 void SettingsView::setLoginError(bool error)
@@ -337,7 +337,7 @@ void SettingsView::contactSupport()
 void SettingsView::refreshAppearance()
 {
     const bool dark = PanelPalette::isDark(palette());
-    m_darkSwitch->setChecked(dark);
+    m_darkSwitch->showChecked(dark);
     m_darkSwitch->setToolTip(dark ? QStringLiteral("Switch to light mode") : QStringLiteral("Switch to dark mode"));
     m_modeIcon->update();
 }
@@ -351,7 +351,7 @@ void SettingsView::refreshTone()
 
 void SettingsView::refreshUpdates()
 {
-    m_updateSwitch->setChecked(m_model.updater->automaticallyChecksForUpdates());
+    m_updateSwitch->showChecked(m_model.updater->automaticallyChecksForUpdates());
 }
 
 void SettingsView::refreshColours()

@@ -3,6 +3,7 @@
 // write of it succeeded in between.
 #include "support/ModelFixture.h"
 
+#include "app/Dock.h"
 #include "app/PanelView.h"
 #include "app/SaveAlerts.h"
 #include "app/ToolViews.h"
@@ -11,8 +12,12 @@
 #include "notes/NotesStore.h"
 #include "panel/SymbolButton.h"
 #include "sheet/engine/SheetStore.h"
+#include "todo/TodoStore.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -127,9 +132,10 @@ private Q_SLOTS:
         QVERIFY2(f->notes->text().endsWith(QStringLiteral("FULLNOTE")), qPrintable(f->notes->text()));
         QVERIFY(view.saveAlerts()->shown().title.startsWith(QStringLiteral("Tindelle couldn't save")));
         QCOMPARE(view.saveAlerts()->shown().message, QStringLiteral("A file stands where a folder should be."));
-        // Nothing in it takes the keyboard, not even Tab.
+        // Nothing in it takes the keyboard by itself or by a click; Tab
+        // alone reaches its cross.
         for (QWidget* part : banner->findChildren<QWidget*>())
-            QCOMPARE(part->focusPolicy(), Qt::NoFocus);
+            QVERIFY2(!(part->focusPolicy() & Qt::ClickFocus), qPrintable(part->objectName()));
         // Above the tool, which moves down rather than being covered.
         const auto toolTop = [&] { return view.currentToolView()->mapTo(&view, QPoint()).y(); };
         QTRY_VERIFY(banner->mapTo(&view, QPoint(0, banner->height())).y() <= toolTop());
@@ -140,6 +146,108 @@ private Q_SLOTS:
         QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(!view.saveAlerts()->banner());
         QCOMPARE(QApplication::focusWidget(), editor);
+    }
+
+    // The banner tells of a document that can't be saved, so it goes by
+    // itself once that document is saved after all; another document's good
+    // write leaves it.
+    void bannerGoesOnceTheDocumentSaves_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::newRow("sheet") << "sheet";
+        QTest::newRow("note") << "note";
+        QTest::newRow("settings") << "settings";
+    }
+    void bannerGoesOnceTheDocumentSaves()
+    {
+        QFETCH(QString, document);
+        ModelFixture f;
+        PanelView view(*f, {});
+        view.resize(400, 480);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString prefs = f.defaults.filePath();
+        const auto change = [&](const QString& text) {
+            if (document == u"sheet")
+                f->sheets->set(QStringLiteral("A1"), text);
+            else if (document == u"note")
+                f->notes->setText(QStringLiteral("# ") + text + u'\n');
+            else
+                f.defaults.setValue(QStringLiteral("lastWords"), text);
+        };
+        // A folder where the file should be, for settings; a file where the
+        // folder should be, for the others.
+        if (document == u"settings") {
+            QFile::remove(prefs);
+            QVERIFY(QDir().mkpath(prefs + QStringLiteral("/in the way")));
+        } else {
+            block(document == u"sheet" ? f->sheets->folder() : f->notes->folder());
+        }
+        change(QStringLiteral("Lamp"));
+        QTRY_VERIFY(view.saveAlerts()->banner());
+        const QString name = document == u"sheet"  ? QStringLiteral("Desk budget")
+                             : document == u"note" ? QStringLiteral("Lamp")
+                                                   : QStringLiteral("Settings");
+        QCOMPARE(view.saveAlerts()->shown().title, title(name));
+
+        f->todo->add(QStringLiteral("milk"));
+        QTest::qWait(50);
+        QVERIFY(view.saveAlerts()->banner());
+
+        if (document == u"settings")
+            QVERIFY(QDir(prefs).removeRecursively());
+        else
+            unblock(document == u"sheet" ? f->sheets->folder() : f->notes->folder());
+        change(QStringLiteral("Mug"));
+        QTRY_VERIFY(!view.saveAlerts()->banner());
+        // The tool has the whole panel again.
+        QTRY_COMPARE(view.findChild<QWidget*>(QStringLiteral("panel.content"))->geometry().top(), 0);
+        QVERIFY(f->saves->failing().isEmpty());
+    }
+
+    // The cross is a Tab stop with a name; Space or Return on it closes the
+    // banner, and the keyboard goes on to the next stop.
+    void bannerClosesFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("return") << int(Qt::Key_Return);
+    }
+    void bannerClosesFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        ModelFixture f;
+        f->prefs->setTool(Tool::notes);
+        PanelView view(*f, &makeToolView);
+        view.resize(400, 480);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        block(f->sheets->folder());
+        f->sheets->set(QStringLiteral("A1"), QStringLiteral("Lamp"));
+        QTRY_VERIFY(view.saveAlerts()->banner());
+        auto* close = view.saveAlerts()->banner()->findChild<SymbolButton*>(QStringLiteral("panel.saveBanner.close"));
+        QVERIFY(close);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(close);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Close"));
+
+        QWidget* start = view.dock()->item(Tool::notes);
+        start->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40 && QApplication::focusWidget() != close; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), close);
+        // Back the other way too.
+        QTest::keyClick(close, Qt::Key_Backtab);
+        QVERIFY(QApplication::focusWidget() != close);
+        for (int i = 0; i < 40 && QApplication::focusWidget() != close; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), close);
+
+        QTest::keyClick(close, Qt::Key(key));
+        QVERIFY(!view.saveAlerts()->banner());
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY(now && now->isVisible());
     }
 
     // An alert that belongs to no one document (the data folder can't be

@@ -9,6 +9,7 @@
 #include "notes/NotesStore.h"
 #include "sheet/engine/SheetStore.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace DocumentChange;
@@ -58,15 +59,21 @@ private Q_SLOTS:
         QCOMPARE(told.first().message, QStringLiteral("The file is larger than this system allows."));
 
         // With room again the next change writes all of it, and the alert
-        // that was not shown yet is no longer true.
+        // that was not shown yet is no longer true; one shown is told so.
+        QSignalSpy settled(f->saves, &SaveFailures::settled);
         change(f, kind, QStringLiteral("last"));
         QVERIFY(!f->saves->isFailing(document.file));
         QVERIFY(!f->saves->hasWaiting());
+        QCOMPARE(settled.count(), 1);
+        QCOMPARE(settled.first().value(0).toString(), document.file);
         const QByteArray now = contents(document.file);
         QVERIFY(now.contains("last"));
         // Where the last change did not replace it, the one that failed
         // reaches the disk with it.
         QCOMPARE(now.contains(longest.toUtf8()), kind == Kind::canvas || kind == Kind::todo);
+        // A good write after a good one settles nothing.
+        change(f, kind, QStringLiteral("later"));
+        QCOMPARE(settled.count(), 1);
     }
 
     // At quit every document whose last write failed is written again:
@@ -112,8 +119,11 @@ private Q_SLOTS:
             sheets.set(QStringLiteral("A1"), QStringLiteral("gone"));
         }
         QVERIFY(f->saves->isFailing(file));
+        QSignalSpy settled(f->saves, &SaveFailures::settled);
         sheets.deleteCurrent();
         f->writeAgainFailed();
+        QCOMPARE(settled.count(), 1);
+        QCOMPARE(settled.first().value(0).toString(), file);
         QVERIFY(!f->saves->isFailing(file));
         QVERIFY(f->saves->failing().isEmpty());
     }

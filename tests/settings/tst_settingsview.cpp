@@ -19,11 +19,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QScopeGuard>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtTest>
 #include <qpa/qplatformaccessibility.h>
@@ -594,6 +596,78 @@ private Q_SLOTS:
         QCOMPARE(catcher.urls.size(), 1);
         QCOMPARE(catcher.urls.first(), Support::contactURL(Support::summary(*f.model), QStringLiteral("help.example.org")));
         QVERIFY(catcher.urls.first().toEncoded().startsWith("https://help.example.org/support#app=Tindelle%20"));
+    }
+
+    // Each switch does what it shows, whatever turned it: the mouse, the
+    // keyboard, or an assistive tool's toggle action (which never clicks).
+    // On and then off, the setting and what it stands for follow: the
+    // autostart entry, the panel's appearance, the stored flags.
+    void switchesActTheSameWhateverTurnsThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("way");
+        for (const char* name : {"settings.openAtLogin", "settings.darkMode", "settings.autoUpdates"})
+            for (const char* way : {"mouse", "space", "toggle action"})
+                QTest::newRow(QByteArray(QByteArray(name).mid(9) + ", " + way).constData()) << name << way;
+    }
+    void switchesActTheSameWhateverTurnsThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, way);
+        SettingsFixture f;
+        // A checker with no feed: the setting is kept, nothing is fetched.
+        delete f.model->updater;
+        f.model->updater = new Updater(new UpdateChecker(f.defaults, QStringLiteral("1.0.0")), f.model.get());
+        f.show(400);
+        f.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.panel.get()));
+        auto* sw = f.find<MiniSwitch>(name);
+        QVERIFY(sw);
+        QVERIFY(!sw->isChecked());
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(sw);
+        QVERIFY(iface && iface->actionInterface());
+
+        const auto turn = [&] {
+            if (way == u"mouse") {
+                QTest::mouseClick(sw, Qt::LeftButton, {}, sw->rect().center());
+            } else if (way == u"space") {
+                sw->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(sw, Qt::Key_Space);
+            } else {
+                const QString action = QAccessibleActionInterface::toggleAction();
+                QVERIFY2(iface->actionInterface()->actionNames().contains(action),
+                         qPrintable(iface->actionInterface()->actionNames().join(u',')));
+                iface->actionInterface()->doAction(action);
+            }
+        };
+        const auto stored = [&](const QString& key) {
+            QFile file(f.defaults.filePath());
+            if (!file.open(QIODevice::ReadOnly))
+                return QJsonValue();
+            return QJsonDocument::fromJson(file.readAll()).object().value(key);
+        };
+        const QString entry = f.autostartFolder() + QStringLiteral("/tindelle.desktop");
+        for (const bool on : {true, false}) {
+            turn();
+            QCOMPARE(sw->isChecked(), on);
+            if (name == u"settings.openAtLogin") {
+                QCOMPARE(QFileInfo::exists(entry), on);
+                QCOMPARE(f.view()->openAtLogin(), on);
+                QVERIFY(!f.view()->loginError());
+            } else if (name == u"settings.darkMode") {
+                QCOMPARE(f.model->prefs->darkMode(), std::optional<bool>(on));
+                QCOMPARE(stored(QStringLiteral("darkMode")), QJsonValue(on));
+                QCOMPARE(PanelPalette::isDark(f.panel->palette()), on);
+                QCOMPARE(sw->toolTip(),
+                         on ? QStringLiteral("Switch to light mode") : QStringLiteral("Switch to dark mode"));
+            } else {
+                QCOMPARE(f.model->updater->automaticallyChecksForUpdates(), on);
+                QCOMPARE(stored(QStringLiteral("automaticallyChecksForUpdates")), QJsonValue(on));
+            }
+            // Nothing turns it back a moment later.
+            QTest::qWait(150);
+            QCOMPARE(sw->isChecked(), on);
+        }
     }
 
     // Test runs start no checker: the switch stays off, and checking says

@@ -2,6 +2,7 @@
 
 #include "browser/AddressRule.h"
 #include "browser/BrowserModel.h"
+#include "browser/view/DropWebView.h"
 #include "browser/view/WebPage.h"
 #include "panel/CardStyle.h"
 #include "panel/ClearButton.h"
@@ -223,8 +224,10 @@ void BrowserView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The web engine starts here, when the browser is first on screen.
-    if (!m_page->view())
+    if (!m_page->view()) {
         m_page->setView(m_model.view());
+        updateFailure();
+    }
     takeAddress();
     updateNavigation();
 }
@@ -316,6 +319,9 @@ void BrowserView::updateFailure()
     m_card->setVisible(failure.has_value());
     if (failure)
         m_card->raise();
+    // The page under the card is no place for the keyboard.
+    if (auto* web = DropWebView::from(m_page->view()))
+        web->setTabStop(!failure);
 }
 
 void BrowserView::rebuildFavorites()

@@ -13,6 +13,8 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace {
@@ -57,6 +59,57 @@ LoadFailure::Domain domainOf(QWebEngineLoadingInfo::ErrorDomain domain)
     return LoadFailure::Domain::other;
 }
 
+// Runs in every frame of every page, in a world of its own that the page's
+// scripts can't see or reach. It notes the user's own edits: trusted input
+// events only, which a page's script can't make. A frame notes them in the
+// top frame's copy; a frame of another site can't reach it and posts a
+// marker instead (a page posting it itself only keeps itself in memory).
+// Nothing leaves this world but the yes or no of tindelleKeepsUserWork().
+// Asking the page's beforeunload handlers runs them, as leaving would; they
+// are asked once each time the page goes out of sight.
+const char kEditWatch[] = R"(
+(() => {
+  const marker = 'tindelle-user-edited';
+  let edited = false;
+  const noteEdit = () => {
+    if (window.top === window) {
+      edited = true;
+      return;
+    }
+    try {
+      window.top.tindelleNoteEdit();
+    } catch (e) {
+      window.top.postMessage(marker, '*');
+    }
+  };
+  window.tindelleNoteEdit = () => { edited = true; };
+  for (const type of ['input', 'beforeinput', 'paste', 'drop'])
+    addEventListener(type, (event) => { if (event.isTrusted) noteEdit(); }, true);
+  if (window.top !== window)
+    return;
+  addEventListener('message', (event) => {
+    if (event.data === marker && event.source && event.source !== window)
+      edited = true;
+  }, true);
+  // Whether the page would ask before it is left: its own beforeunload
+  // handlers are asked, as leaving would ask them.
+  const asksBeforeLeaving = () => {
+    try {
+      const ask = document.createEvent('BeforeUnloadEvent');
+      ask.initEvent('beforeunload', false, true);
+      window.dispatchEvent(ask);
+      return ask.defaultPrevented || (typeof ask.returnValue === 'string' && ask.returnValue !== '');
+    } catch (e) {
+      return false;
+    }
+  };
+  window.tindelleKeepsUserWork = () => edited || asksBeforeLeaving();
+})();
+)";
+
+const char kKeepQuestion[] =
+    "typeof window.tindelleKeepsUserWork === 'function' && window.tindelleKeepsUserWork() === true";
+
 } // namespace
 
 void DropWebView::prepareEngine()
@@ -90,8 +143,17 @@ DropWebView::DropWebView(QWebEngineProfile* profile, QWidget* parent)
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     // Only our drop rule opens dropped addresses; the page keeps its own drops.
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    QWebEngineScript editWatch;
+    editWatch.setName(QStringLiteral("tindelle-edit-watch"));
+    editWatch.setSourceCode(QString::fromLatin1(kEditWatch));
+    editWatch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    editWatch.setWorldId(QWebEngineScript::ApplicationWorld);
+    editWatch.setRunsOnSubFrames(true);
+    page->scripts().insert(editWatch);
     setPage(page);
     setAcceptDrops(true);
+    setAccessibleName(QString::fromLatin1(kAccessibleName));
+    settleSurface();
 
     connect(page, &QWebEnginePage::loadingChanged, this, &DropWebView::loadingChanged);
     connect(page, &QWebEnginePage::urlChanged, this, &DropWebView::urlChanged);
@@ -163,10 +225,49 @@ void DropWebView::setRestDelays(int freezeAfterMs, int discardAfterMs, int relie
         m_rest.start(m_freezeAfterMs);
 }
 
+// The keyboard
+
+void DropWebView::setTabStop(bool on)
+{
+    m_tabStop = on;
+    settleSurface();
+}
+
+void DropWebView::settleSurface()
+{
+    // The view itself only hands the keyboard to its surface: never a stop
+    // of its own, so Tab meets the page once.
+    setFocusPolicy(Qt::NoFocus);
+    QWidget* surface = focusProxy();
+    if (!surface)
+        return;
+    if (surface->accessibleName().isEmpty())
+        surface->setAccessibleName(QString::fromLatin1(kAccessibleName));
+    // Still a click into the page takes the keyboard.
+    surface->setFocusPolicy(m_tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool DropWebView::event(QEvent* event)
+{
+    const bool handled = QWebEngineView::event(event);
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::Polish:
+    case QEvent::Show: settleSurface(); break;
+    default: break;
+    }
+    return handled;
+}
+
 // Resting off screen
 
 void DropWebView::visibilityChanged(bool visible)
 {
+    // Whatever the page answers now is about a time it was off screen.
+    ++m_question;
+    m_asking = false;
+    m_keep = false;
     if (visible) {
         m_rest.stop();
         // A discarded page loads again from its history here.
@@ -193,10 +294,18 @@ void DropWebView::rest()
             m_rest.start(m_freezeAfterMs);
             return;
         }
-        p->setLifecycleState(State::Frozen);
-        m_rest.start(m_discardAfterMs - m_freezeAfterMs);
+        if (m_asking) {
+            // No answer in a whole wait: a page too busy to answer may hold
+            // anything, so it is kept.
+            freeze(true);
+            return;
+        }
+        askWhetherToKeep();
         return;
     case State::Frozen:
+        // The user's work in it stays for as long as the app runs.
+        if (m_keep)
+            return;
         if (allowed != State::Discarded) {
             m_rest.start(m_discardAfterMs - m_freezeAfterMs);
             return;
@@ -211,6 +320,42 @@ void DropWebView::rest()
         MemoryRelief::handBackFilePages({QByteArrayLiteral(".so")});
         return;
     }
+}
+
+void DropWebView::askWhetherToKeep()
+{
+    m_asking = true;
+    const int question = ++m_question;
+    QPointer<DropWebView> self(this);
+    page()->runJavaScript(QString::fromLatin1(kKeepQuestion), QWebEngineScript::ApplicationWorld,
+                          [self, question](const QVariant& answer) {
+                              if (!self || question != self->m_question || !self->m_asking)
+                                  return;
+                              using State = QWebEnginePage::LifecycleState;
+                              self->m_asking = false;
+                              QWebEnginePage* p = self->page();
+                              if (p->isVisible() || p->lifecycleState() != State::Active)
+                                  return;
+                              // Meanwhile it started to play sound, say: asked again later.
+                              if (p->recommendedState() == State::Active) {
+                                  self->m_rest.start(self->m_freezeAfterMs);
+                                  return;
+                              }
+                              self->freeze(answer.toBool());
+                          });
+    // Asked again (and then kept) when no answer comes by then.
+    m_rest.start(m_freezeAfterMs);
+}
+
+void DropWebView::freeze(bool keep)
+{
+    m_asking = false;
+    m_keep = keep;
+    page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    if (m_keep)
+        m_rest.stop();
+    else
+        m_rest.start(m_discardAfterMs - m_freezeAfterMs);
 }
 
 // Navigation reports

@@ -20,7 +20,11 @@ class QWebEngineProfile;
 // kFreezeAfterMs it is frozen (no scripts, timers or painting), and after
 // kDiscardAfterMs discarded, which ends its renderer process and gives that
 // memory back. The address and history stay; the page loads again when it
-// is shown. A page the engine wants kept running (it plays sound) waits.
+// is shown. A page the engine wants kept running (it plays sound) waits. A
+// page holding the user's own edits (typed into a field, a text area or a
+// rich-text box, in any of its frames) or one that would ask before it is
+// left is never discarded: discarding would throw that work away, so it
+// stays frozen until it is shown again.
 // kReliefAfterMs after the discard, once the engine has let go of the page,
 // the resident pages of every library (the engine's, and the software
 // renderer it brought in) are handed back to the system (MemoryRelief); the
@@ -66,7 +70,13 @@ public:
     // Tests shorten how long a page off screen waits before each step.
     void setRestDelays(int freezeAfterMs, int discardAfterMs, int reliefAfterMs = kReliefAfterMs);
 
+    // Whether Tab stops on the page: not while a card covers it. The page
+    // is one stop, named for assistive technology.
+    void setTabStop(bool on);
+    static constexpr const char* kAccessibleName = "Web page";
+
 protected:
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -78,6 +88,13 @@ private:
     void newWindowRequested(QWebEngineNewWindowRequest& request);
     void visibilityChanged(bool visible);
     void rest();
+    // Asks the page, before it is frozen, whether it holds what a discard
+    // would lose; the answer settles how far it rests.
+    void askWhetherToKeep();
+    void freeze(bool keep);
+    // The engine makes the surface that takes the keyboard anew with a new
+    // renderer: each one is named and gets the current Tab stop.
+    void settleSurface();
 
     NavigationDelegate* m_delegate = nullptr;
     std::function<void(const QUrl&)> m_onDrop;
@@ -91,4 +108,10 @@ private:
     int m_freezeAfterMs = kFreezeAfterMs;
     int m_discardAfterMs = kDiscardAfterMs;
     int m_reliefAfterMs = kReliefAfterMs;
+    // The question to the page under way (its number, so a late answer to
+    // an earlier one is let go), and whether the frozen page must be kept.
+    int m_question = 0;
+    bool m_asking = false;
+    bool m_keep = false;
+    bool m_tabStop = true;
 };

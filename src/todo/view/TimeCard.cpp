@@ -40,7 +40,8 @@ TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now,
     m_picker->setTimeSpec(Qt::LocalTime);
     m_picker->setMinimumDateTime(now.toLocalTime());
     m_picker->setDateTime((item.remind ? *item.remind : now.addSecs(3600)).toLocalTime());
-    m_picker->setAccessibleName(QString());
+    // No label shows; assistive technology still hears what the field sets.
+    m_picker->setAccessibleName(QStringLiteral("Reminder time"));
     column->addWidget(m_picker);
 
     auto* buttons = new QHBoxLayout;

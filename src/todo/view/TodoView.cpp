@@ -91,6 +91,8 @@ TodoView::TodoView(TodoStore& store, QWidget* parent, Prefs* prefs)
     m_addButton->setLabels(QStringLiteral("Add"), QStringLiteral("Add"));
     m_field = new AddField(QStringLiteral("Add a to do"), row);
     m_field->setObjectName(QStringLiteral("todo.field"));
+    // A placeholder is not read as a name: the field says what it is for.
+    m_field->setAccessibleName(QStringLiteral("Add a to do"));
     m_clear = new ClearButton(row);
     m_clear->setField(m_field);
     rowLayout->addWidget(m_addButton, 0, Qt::AlignVCenter);

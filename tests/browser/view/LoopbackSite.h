@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -13,6 +14,10 @@
 //   /slow                   never answers (the socket is kept open)
 //   /new-window             one link to /b for a new window, filling the page,
 //                           and a script opening /c in a new window unasked
+//   /editor, /textarea      a rich-text box or a text area filling the page
+//   /framed                 /editor in a frame filling the page
+//   /other-site-framed      the same from another site (localhost for 127.0.0.1)
+//   /ask                    a page that asks before it is left
 class LoopbackSite : public QObject
 {
 public:
@@ -62,6 +67,25 @@ private:
                   "<!doctype html><title>new window</title><body style=\"margin:0\">"
                   "<a target=\"_blank\" href=\"/b\" style=\"display:block;height:100vh\">open</a>"
                   "<script>setTimeout(() => window.open('/c'), 50)</script></body>");
+            return;
+        }
+        const QByteArray fill = "<body style=\"margin:0\">";
+        const QByteArray frame = "<iframe style=\"border:0;width:100vw;height:100vh;display:block\" src=\"";
+        const QHash<QString, QByteArray> pages {
+            {QStringLiteral("/editor"),
+             fill + "<div id=\"box\" contenteditable=\"true\" style=\"height:100vh\"></div>"},
+            {QStringLiteral("/textarea"),
+             fill + "<textarea id=\"box\" style=\"width:100vw;height:100vh;border:0\"></textarea>"},
+            {QStringLiteral("/framed"), fill + frame + "/editor\"></iframe>"},
+            {QStringLiteral("/other-site-framed"),
+             fill + frame + "http://localhost:" + QByteArray::number(m_server.serverPort()) + "/editor\"></iframe>"},
+            {QStringLiteral("/ask"),
+             fill
+                 + "<p>unsaved</p><script>addEventListener('beforeunload', (e) => { e.preventDefault(); "
+                   "e.returnValue = 'unsaved'; })</script>"},
+        };
+        if (pages.contains(path)) {
+            reply(socket, "200 OK", "Content-Type: text/html\r\n", "<!doctype html><title>page</title>" + pages[path]);
             return;
         }
         const QByteArray body = "<!doctype html><html><head><title>" + path.toUtf8() + "</title></head><body><p>"

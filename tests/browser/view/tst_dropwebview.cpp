@@ -11,6 +11,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWindow>
+
+#include <optional>
 #include <qpa/qplatformdrag.h>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -34,9 +36,12 @@ private Q_SLOTS:
     void droppedFileCannotReadOtherFiles();
     void newWindowLinksOpenHereWhenClicked();
     void pageOffScreenRestsAndComesBack();
+    void pageWithTheUsersWorkIsNeverDiscarded_data();
+    void pageWithTheUsersWorkIsNeverDiscarded();
 
 private:
     void waitForPage(const QString& url);
+    QVariant evaluate(const QString& script);
     QPlatformDragQtResponse drag(const QMimeData& data);
     QPlatformDropQtResponse drop(const QMimeData& data);
 
@@ -76,6 +81,14 @@ void TestDropWebView::waitForPage(const QString& url)
 {
     QTRY_COMPARE_WITH_TIMEOUT(m_model->currentURL(), url, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_model->isLoading(), 15000);
+}
+
+QVariant TestDropWebView::evaluate(const QString& script)
+{
+    std::optional<QVariant> result;
+    m_view->page()->runJavaScript(script, [&result](const QVariant& v) { result = v; });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000); }();
+    return result.value_or(QVariant());
 }
 
 QPlatformDragQtResponse TestDropWebView::drag(const QMimeData& data)
@@ -292,6 +305,84 @@ void TestDropWebView::pageOffScreenRestsAndComesBack()
     QVERIFY(m_model->canGoBack());
     m_model->goBack();
     waitForPage(m_site->url("/a"));
+}
+
+// A page holding what the user typed, in whatever kind of box and frame, or
+// one that would ask before it is left, stays frozen off screen for as long
+// as the app runs, and comes back as it was; a page only read is let go.
+void TestDropWebView::pageWithTheUsersWorkIsNeverDiscarded_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("type");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("rich-text box") << "/editor" << true << true;
+    QTest::newRow("text area") << "/textarea" << true << true;
+    QTest::newRow("rich-text box in a frame") << "/framed" << true << true;
+    QTest::newRow("rich-text box in another site's frame") << "/other-site-framed" << true << true;
+    QTest::newRow("asks before it is left") << "/ask" << false << true;
+    QTest::newRow("rich-text box left empty is let go") << "/editor" << false << false;
+}
+
+void TestDropWebView::pageWithTheUsersWorkIsNeverDiscarded()
+{
+    using State = QWebEnginePage::LifecycleState;
+    QFETCH(QString, path);
+    QFETCH(bool, type);
+    QFETCH(bool, kept);
+    m_model->go(m_site->url(path));
+    waitForPage(m_site->url(path));
+    // The page's frames are in place once the box inside answers.
+    const QString read =
+        QStringLiteral("(() => { const f = document.querySelector('iframe'); let d = document;"
+                       " if (f) { try { d = f.contentDocument; } catch (e) { d = null; } if (!d) return 'other site'; }"
+                       " const box = d && d.getElementById('box'); if (!box) return null;"
+                       " return box.value !== undefined ? box.value : box.textContent; })()");
+    if (type)
+        QTRY_VERIFY_WITH_TIMEOUT(!evaluate(read).isNull(), 10000);
+    const int loads = m_site->requests(path);
+    if (type) {
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view));
+        QWidget* surface = m_view->focusProxy() ? m_view->focusProxy() : m_view;
+        // A page takes input once it has shown itself: clicked into until
+        // its box has the keyboard.
+        const QString focused = QStringLiteral("document.activeElement && document.activeElement.id !== ''"
+                                               " || document.activeElement instanceof HTMLIFrameElement");
+        for (int i = 0; i < 50 && !evaluate(focused).toBool(); ++i) {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+            QTest::qWait(100);
+        }
+        QVERIFY(evaluate(focused).toBool());
+        QTest::keyClicks(surface, QStringLiteral("editable draft"));
+        const QVariant typed = evaluate(read);
+        if (typed.toString() != u"other site")
+            QTRY_COMPARE_WITH_TIMEOUT(evaluate(read).toString(), QStringLiteral("editable draft"), 5000);
+        QTest::qWait(200);
+    }
+
+    m_view->setRestDelays(100, 400, 200);
+    QWebEnginePage* page = m_view->page();
+    m_view->hide();
+    QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), State::Frozen, 5000);
+    if (!kept) {
+        QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), State::Discarded, 5000);
+        return;
+    }
+    // Three times the wait from frozen to discarded.
+    QTest::qWait(1000);
+    QCOMPARE(page->lifecycleState(), State::Frozen);
+    m_view->show();
+    QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), State::Active, 5000);
+    QTest::qWait(300);
+    QCOMPARE(m_site->requests(path), loads);
+    if (type && evaluate(read).toString() != u"other site")
+        QCOMPARE(evaluate(read).toString(), QStringLiteral("editable draft"));
+
+    // Shown again, it rests the same way when it goes.
+    m_view->hide();
+    QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), State::Frozen, 5000);
+    QTest::qWait(1000);
+    QCOMPARE(page->lifecycleState(), State::Frozen);
 }
 
 QTEST_MAIN(TestDropWebView)
