@@ -116,4 +116,50 @@ BENCHMARK(BM_JumpToEnd)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Paragraphs that are one grapheme cluster, or runs of very long ones: the
+// whole text a single unbreakable "character" for the layout.
+QString clusterText(int shape)
+{
+    switch (shape) {
+    case 0: return u'e' + QString(50'000, QChar(0x0301));
+    case 1: return u'e' + QString(200'000, QChar(0x0301));
+    case 2: return QString(50'000, QChar(0x1100)) + QString(50'000, QChar(0x1161));
+    case 3: return NoteShapes::repeated(QStringLiteral("\U0001F468\u200D"), 100'000);
+    case 4: return QStringLiteral("\u0628") + QString(50'000, QChar(0x064E));
+    case 5: return NoteShapes::repeated(QStringLiteral("\u0915\u094D"), 100'000);
+    default: return NoteShapes::repeated(QStringLiteral("\U0001F468"), 200'000);
+    }
+}
+
+// Such a note opened in the formatted view and left to settle: the main
+// thread's longest turn of the event loop on the way (longestTurnMs) and
+// the time to the view settled.
+void BM_ClusterNote(benchmark::State& state)
+{
+    const QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("prefs.json")));
+    NotesStore store(dir.path(), defaults, [](const QString& path) { return QFile::remove(path); });
+    NotesViewModel model(store);
+    store.setText(clusterText(int(state.range(0))));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        double longest = 0;
+        MarkdownPreview preview(model);
+        preview.resize(300, 600);
+        preview.show();
+        longest = double(timer.elapsed());
+        while (!preview.seamsSettled() && timer.elapsed() < 60'000) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            preview.repaint();
+            longest = std::max(longest, double(turn.elapsed()));
+        }
+        state.counters["longestTurnMs"] = longest;
+        state.counters["settledMs"] = double(timer.elapsed());
+    }
+}
+BENCHMARK(BM_ClusterNote)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
