@@ -12,7 +12,15 @@
 //  - a note of one such paragraph shown, then End: the main thread is held
 //    30-45 ms and 10 ms for 2 MB, 0.2-0.35 s and 30 ms for 64 MB (shown as
 //    written until its reading comes); the rows at the end are cut where
-//    their lines start at once, before the chain comes (BM_JumpToEnd).
+//    their lines start at once, before the chain comes (BM_JumpToEnd);
+//  - a note of one grapheme cluster of tens of thousands of units shown and
+//    left to settle (BM_ClusterNote; longestTurnMs is the main thread's
+//    longest turn, the aim under half a second): "e" and 50,000 or 200,000
+//    combining accents 80-130 ms (4.2 s and 6.3 s while such a cluster was
+//    shaped whole), Hangul jamo 160-180 ms, Arabic harakat 75-100 ms,
+//    Devanagari 200-300 ms; 100,000 emoji joined by ZWJ about 1 s (10 s
+//    before), and the same for 100,000 emoji side by side: Qt reads a colour
+//    emoji's picture again for every glyph it measures.
 
 #include "notes/InlineMarkdown.h"
 #include "notes/NotesStore.h"

@@ -315,8 +315,8 @@ void NoteEditor::step(bool back)
         text.replace(step->at, step->removed.size(), step->inserted);
     m_updating = true;
     showStored(text);
-    // Undo selects what it gave back; redo leaves the caret after what it made.
-    selectStored(back ? TextRange{step->at, step->removed.size()} : TextRange{step->at + step->inserted.size(), 0});
+    // The caret goes after what the step gave back or made again.
+    selectStored({step->at + (back ? step->removed : step->inserted).size(), 0});
     m_updating = false;
     m_state.store().setText(m_noteId, m_text.stored(), base);
     selectionMoved();
