@@ -51,7 +51,7 @@ void EditHistory::record(qsizetype at, QString removed, QString inserted, Kind k
 
 void EditHistory::trim()
 {
-    while (m_units > kKeptUnits && m_undo.size() > 1) {
+    while (m_units > m_keptUnits && m_undo.size() > 1) {
         m_units -= units(m_undo.front());
         m_undo.pop_front();
     }

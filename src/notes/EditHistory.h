@@ -32,6 +32,10 @@ public:
     // The units every step held together are kept up to this many (the
     // oldest steps go first); the latest step is kept whatever its size.
     static constexpr qsizetype kKeptUnits = 64 * 1024 * 1024;
+    explicit EditHistory(qsizetype keptUnits = kKeptUnits)
+        : m_keptUnits(keptUnits)
+    {
+    }
 
     void record(qsizetype at, QString removed, QString inserted, Kind kind);
     // The next change starts a step of its own.
@@ -56,6 +60,7 @@ private:
 
     std::deque<Step> m_undo;
     std::vector<Step> m_redo;
+    qsizetype m_keptUnits;
     qsizetype m_units = 0;
     bool m_open = false;
 };

@@ -189,8 +189,10 @@ bool EditorText::documentChanged(qsizetype position, qsizetype removed, const QS
     // The document over-reports (an input-method commit reports its whole
     // block): keep what is the same at either end.
     const auto [head, tail] = sharedDocumentEnds(before, now);
-    if (head == before.size() && head == now.size())
+    if (head == before.size() && head == now.size()) {
+        m_last = {toStored(position), 0, 0};
         return false;
+    }
 
     QString middle = now.mid(head, now.size() - head - tail);
     // A break typed with Shift+Return arrives as a line separator; markdown
