@@ -20,11 +20,17 @@
 //    shaped whole), Hangul jamo 160-180 ms, Arabic harakat 75-100 ms,
 //    Devanagari 200-300 ms; 100,000 emoji joined by ZWJ about 1 s (10 s
 //    before), and the same for 100,000 emoji side by side: Qt reads a colour
-//    emoji's picture again for every glyph it measures.
+//    emoji's picture again for every glyph it measures;
+//  - the same notes in the editor (BM_ClusterEditor): opened and loaded
+//    with the longest turn 70-300 ms, a key at the end 25-450 ms for the
+//    accents, jamo, harakat and Devanagari; the emoji 0.4-1.4 s a turn and
+//    about 1 s a key (a block of the editor is one unbreakable line of
+//    1,000 emoji, each measured from its picture).
 
 #include "notes/InlineMarkdown.h"
 #include "notes/NotesStore.h"
 #include "notes/view/MarkdownPreview.h"
+#include "notes/view/NoteEditor.h"
 #include "notes/view/NoteShapes.h"
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/ParagraphSeams.h"
@@ -169,5 +175,42 @@ void BM_ClusterNote(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ClusterNote)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same notes in the editor: opened, painted, then a key typed at the
+// end and painted (keyMs).
+void BM_ClusterEditor(benchmark::State& state)
+{
+    const QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("prefs.json")));
+    NotesStore store(dir.path(), defaults, [](const QString& path) { return QFile::remove(path); });
+    NotesViewModel model(store);
+    store.setText(clusterText(int(state.range(0))));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        NoteEditor editor(model);
+        editor.resize(300, 600);
+        editor.show();
+        editor.repaint();
+        double longest = double(timer.elapsed());
+        while (editor.isLoading()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            editor.repaint();
+            longest = std::max(longest, double(turn.elapsed()));
+        }
+        QElapsedTimer key;
+        key.start();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(&editor, &end);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&editor, &press);
+        editor.repaint();
+        state.counters["longestTurnMs"] = longest;
+        state.counters["keyMs"] = double(key.elapsed());
+    }
+}
+BENCHMARK(BM_ClusterEditor)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
