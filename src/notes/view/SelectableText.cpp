@@ -122,7 +122,8 @@ void SelectableText::fillDocument(QTextDocument& document, const QList<InlineRun
         written += run.text;
     }
     cursor.endEditBlock();
-    document.setProperty(kWritten, plainer ? QVariant(written) : QVariant());
+    if (plainer || document.property(kWritten).isValid())
+        document.setProperty(kWritten, plainer ? QVariant(written) : QVariant());
 }
 
 void SelectableText::setRuns(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont)
@@ -190,10 +191,14 @@ void SelectableText::setPlainText(const QString& text, const QFont& font)
     resetBoxes();
     QTextDocument& document = *newBox(font).document;
     QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    if (insertShown(cursor, text, {}))
+    if (PreviewPieces::overlongClusters(text).isEmpty()) {
+        cursor.insertText(text);
+    } else {
+        cursor.beginEditBlock();
+        insertShown(cursor, text, cursor.charFormat());
         document.setProperty(kWritten, text);
-    cursor.endEditBlock();
+        cursor.endEditBlock();
+    }
     updateGeometry();
     update();
 }
