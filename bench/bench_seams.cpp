@@ -12,11 +12,25 @@
 //  - a note of one such paragraph shown, then End: the main thread is held
 //    30-45 ms and 10 ms for 2 MB, 0.2-0.35 s and 30 ms for 64 MB (shown as
 //    written until its reading comes); the rows at the end are cut where
-//    their lines start at once, before the chain comes (BM_JumpToEnd).
+//    their lines start at once, before the chain comes (BM_JumpToEnd);
+//  - a note of one grapheme cluster of tens of thousands of units shown and
+//    left to settle (BM_ClusterNote; longestTurnMs is the main thread's
+//    longest turn, the aim under half a second): "e" and 50,000 or 200,000
+//    combining accents 80-130 ms (4.2 s and 6.3 s while such a cluster was
+//    shaped whole), Hangul jamo 160-180 ms, Arabic harakat 75-100 ms,
+//    Devanagari 200-300 ms; 100,000 emoji joined by ZWJ about 1 s (10 s
+//    before), and the same for 100,000 emoji side by side: Qt reads a colour
+//    emoji's picture again for every glyph it measures;
+//  - the same notes in the editor (BM_ClusterEditor): opened and loaded
+//    with the longest turn 70-300 ms, a key at the end 25-450 ms for the
+//    accents, jamo, harakat and Devanagari; the emoji 0.4-1.4 s a turn and
+//    about 1 s a key (a block of the editor is one unbreakable line of
+//    1,000 emoji, each measured from its picture).
 
 #include "notes/InlineMarkdown.h"
 #include "notes/NotesStore.h"
 #include "notes/view/MarkdownPreview.h"
+#include "notes/view/NoteEditor.h"
 #include "notes/view/NoteShapes.h"
 #include "notes/view/NotesViewModel.h"
 #include "notes/view/ParagraphSeams.h"
@@ -115,5 +129,88 @@ BENCHMARK(BM_JumpToEnd)
     ->Arg(64'000'000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Paragraphs that are one grapheme cluster, or runs of very long ones: the
+// whole text a single unbreakable "character" for the layout.
+QString clusterText(int shape)
+{
+    switch (shape) {
+    case 0: return u'e' + QString(50'000, QChar(0x0301));
+    case 1: return u'e' + QString(200'000, QChar(0x0301));
+    case 2: return QString(50'000, QChar(0x1100)) + QString(50'000, QChar(0x1161));
+    case 3: return NoteShapes::repeated(QStringLiteral("\U0001F468\u200D"), 100'000);
+    case 4: return QStringLiteral("\u0628") + QString(50'000, QChar(0x064E));
+    case 5: return NoteShapes::repeated(QStringLiteral("\u0915\u094D"), 100'000);
+    default: return NoteShapes::repeated(QStringLiteral("\U0001F468"), 200'000);
+    }
+}
+
+// Such a note opened in the formatted view and left to settle: the main
+// thread's longest turn of the event loop on the way (longestTurnMs) and
+// the time to the view settled.
+void BM_ClusterNote(benchmark::State& state)
+{
+    const QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("prefs.json")));
+    NotesStore store(dir.path(), defaults, [](const QString& path) { return QFile::remove(path); });
+    NotesViewModel model(store);
+    store.setText(clusterText(int(state.range(0))));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        double longest = 0;
+        MarkdownPreview preview(model);
+        preview.resize(300, 600);
+        preview.show();
+        longest = double(timer.elapsed());
+        while (!preview.seamsSettled() && timer.elapsed() < 60'000) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            preview.repaint();
+            longest = std::max(longest, double(turn.elapsed()));
+        }
+        state.counters["longestTurnMs"] = longest;
+        state.counters["settledMs"] = double(timer.elapsed());
+    }
+}
+BENCHMARK(BM_ClusterNote)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same notes in the editor: opened, painted, then a key typed at the
+// end and painted (keyMs).
+void BM_ClusterEditor(benchmark::State& state)
+{
+    const QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("prefs.json")));
+    NotesStore store(dir.path(), defaults, [](const QString& path) { return QFile::remove(path); });
+    NotesViewModel model(store);
+    store.setText(clusterText(int(state.range(0))));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        NoteEditor editor(model);
+        editor.resize(300, 600);
+        editor.show();
+        editor.repaint();
+        double longest = double(timer.elapsed());
+        while (editor.isLoading()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            editor.repaint();
+            longest = std::max(longest, double(turn.elapsed()));
+        }
+        QElapsedTimer key;
+        key.start();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(&editor, &end);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&editor, &press);
+        editor.repaint();
+        state.counters["longestTurnMs"] = longest;
+        state.counters["keyMs"] = double(key.elapsed());
+    }
+}
+BENCHMARK(BM_ClusterEditor)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -189,8 +189,10 @@ bool EditorText::documentChanged(qsizetype position, qsizetype removed, const QS
     // The document over-reports (an input-method commit reports its whole
     // block): keep what is the same at either end.
     const auto [head, tail] = sharedDocumentEnds(before, now);
-    if (head == before.size() && head == now.size())
+    if (head == before.size() && head == now.size()) {
+        m_last = {toStored(position), 0, 0};
         return false;
+    }
 
     QString middle = now.mid(head, now.size() - head - tail);
     // A break typed with Shift+Return arrives as a line separator; markdown
@@ -203,9 +205,13 @@ bool EditorText::documentChanged(qsizetype position, qsizetype removed, const QS
     // sees two breaks there, so the CR becomes a line feed, and so does every
     // lone CR right before it, which would pair with that one in turn.
     const bool joins = middle.isEmpty() ? (to < m_stored.size() && m_stored[to] == u'\n') : middle.startsWith(u'\n');
-    for (qsizetype i = from - 1; joins && i >= 0 && m_stored[i] == u'\r'; --i)
+    qsizetype first = from;
+    for (qsizetype i = from - 1; joins && i >= 0 && m_stored[i] == u'\r'; --i) {
         m_stored[i] = u'\n';
+        first = i;
+    }
     replace(from, to, middle);
+    m_last = {first, to - first, from - first + middle.size()};
     return true;
 }
 
@@ -232,6 +238,7 @@ EditorText::DisplayEdit EditorText::setStored(const QString& text)
     // written from outside may be megabytes.
     m_stored = text;
     pairsReplaced(from, to, text.size() - head - tail);
+    m_last = {from, to - from, text.size() - head - tail};
     DisplayEdit edit;
     edit.position = displayFrom;
     edit.removed = displayTo - displayFrom;

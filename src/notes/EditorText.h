@@ -53,6 +53,18 @@ public:
     };
     DisplayEdit setStored(const QString& text);
 
+    // What the last change (documentChanged or setStored) did to the stored
+    // text: the units [from, from + removed) became [from, from + added).
+    // Everything it touched lies inside, lone CRs turned to line feeds
+    // included, so the text before it comes back exactly from these ends.
+    struct StoredChange {
+        qsizetype from = 0;
+        qsizetype removed = 0;
+        qsizetype added = 0;
+        friend bool operator==(const StoredChange&, const StoredChange&) = default;
+    };
+    const StoredChange& lastChange() const { return m_last; }
+
 private:
     void replace(qsizetype from, qsizetype to, const QString& text);
     // Finds the CR LF pairs again after [from, to) became `inserted` units.
@@ -65,6 +77,7 @@ private:
     QString m_stored;
     // Stored offsets of the CR of every CR LF pair, ascending.
     std::vector<qsizetype> m_crlf;
+    StoredChange m_last;
 };
 
 // How many units two texts share at their start, and then at their end

@@ -2,6 +2,8 @@
 
 #include "notes/NoteText.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace PreviewPieces {
@@ -25,6 +27,39 @@ int longestColumns(const QStringList& row)
 }
 
 } // namespace
+
+ClusterCuts overlongClusters(QStringView text, qsizetype limit, qsizetype run)
+{
+    ClusterCuts found;
+    // Most text has no unit that extends a cluster far: only a long run of
+    // units that are not cluster starters needs the boundary finder.
+    qsizetype extending = 0;
+    bool any = false;
+    for (const QChar c : text) {
+        const bool starter = c.unicode() < 0x300 || (c.isLetter() && !c.isMark());
+        extending = starter ? 0 : extending + 1;
+        if (extending >= limit / 2) {
+            any = true;
+            break;
+        }
+    }
+    if (!any)
+        return found;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
+        if (end - start <= limit)
+            continue;
+        found.overlong.append({start, end});
+        for (qsizetype cut = start + run; cut < end; cut += run) {
+            if (splitsPair(text, cut))
+                ++cut;
+            if (cut < end)
+                found.cuts.append(cut);
+        }
+    }
+    return found;
+}
 
 qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype limit)
 {

@@ -28,6 +28,25 @@ constexpr qsizetype kTableUnits = 4000;
 constexpr qsizetype kCellSliceUnits = 500;
 constexpr int kMaxColumns = 64;
 
+// A grapheme cluster is laid out and shaped whole: one of thousands of units
+// (a letter under 50,000 accents, Arabic harakat by the thousand, a chain of
+// emoji joined by ZWJ) cost seconds, growing with the square of its length,
+// and could not wrap. One longer than kClusterUnits is shown plainer: cut
+// into shaping runs of at most kClusterRunUnits, its joiners shown as
+// non-joiners so its emoji stand and wrap one by one. No real character is
+// half as long.
+constexpr qsizetype kClusterUnits = 64;
+constexpr qsizetype kClusterRunUnits = 32;
+
+// Where the overlong clusters of a text are cut into shaping runs
+// (ascending, never inside a surrogate pair), and the ranges they cover.
+struct ClusterCuts {
+    QList<qsizetype> cuts;
+    QList<std::pair<qsizetype, qsizetype>> overlong;
+    bool isEmpty() const { return cuts.isEmpty(); }
+};
+ClusterCuts overlongClusters(QStringView text, qsizetype limit = kClusterUnits, qsizetype run = kClusterRunUnits);
+
 // One piece of a text: [from, to).
 struct TextPiece {
     qsizetype from = 0;

@@ -1,3 +1,4 @@
+#include "notes/EditHistory.h"
 #include "notes/EditorText.h"
 
 #include <QRandomGenerator>
@@ -45,7 +46,17 @@ struct Bridge {
 
 const QString kAwkward = QStringLiteral("a\r\nb\u00A0c\u2028d\u2029e\uFDD0f\uFDD1g\rh\U0001F600i\r\n\r\nj\u0000k\uFFFCl\r\n");
 
+// One change to record: [at, at + removed) of the text becomes `inserted`.
+struct Change {
+    qsizetype at = 0;
+    qsizetype removed = 0;
+    QString inserted;
+    EditHistory::Kind kind = EditHistory::Kind::typing;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Change>)
 
 class TestEditorText : public QObject
 {
@@ -61,6 +72,9 @@ private Q_SLOTS:
     void newStoredTextIsAMinimalEdit_data();
     void newStoredTextIsAMinimalEdit();
     void randomEditsFollowTheDocument();
+    void historyJoinsRunsOfKeys_data();
+    void historyJoinsRunsOfKeys();
+    void historyKeepsTheLatestStepsAndItsOwnText();
 };
 
 void TestEditorText::documentHoldsTheDisplayText()
@@ -222,8 +236,85 @@ void TestEditorText::randomEditsFollowTheDocument()
             }
             QCOMPARE(bridge.text.stored(), expected);
             QCOMPARE(documentText(bridge.document), bridge.text.display());
+            // The change reported covers every unit it touched: the text
+            // before it comes back from its ends alone (undo rests on it).
+            const EditorText::StoredChange change = bridge.text.lastChange();
+            QCOMPARE(QString(bridge.text.stored()).replace(change.from, change.added, was.stored().mid(change.from, change.removed)),
+                     was.stored());
         }
     }
+}
+
+void TestEditorText::historyJoinsRunsOfKeys_data()
+{
+    using K = EditHistory::Kind;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<Change>>("changes");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("keys typed on") << QStringLiteral("ab") << QList<Change>{{2, 0, "c"}, {3, 0, "d"}, {4, 0, "e"}} << 1;
+    QTest::newRow("a key over a selection, then more")
+        << QStringLiteral("abcd") << QList<Change>{{1, 2, "x"}, {2, 0, "y"}} << 1;
+    QTest::newRow("a line break ends a run")
+        << QStringLiteral("a") << QList<Change>{{1, 0, "b"}, {2, 0, "\n"}, {3, 0, "c"}} << 2;
+    QTest::newRow("a key elsewhere starts a step") << QStringLiteral("abc") << QList<Change>{{3, 0, "x"}, {0, 0, "y"}} << 2;
+    QTest::newRow("Backspace held")
+        << QStringLiteral("abcdef") << QList<Change>{{5, 1, {}, K::backward}, {4, 1, {}, K::backward}, {3, 1, {}, K::backward}} << 1;
+    QTest::newRow("Delete held")
+        << QStringLiteral("abcdef") << QList<Change>{{1, 1, {}, K::forward}, {1, 1, {}, K::forward}} << 1;
+    QTest::newRow("typing then Backspace") << QStringLiteral("ab") << QList<Change>{{2, 0, "c"}, {2, 1, {}, K::backward}} << 2;
+    QTest::newRow("pastes never join")
+        << QStringLiteral("") << QList<Change>{{0, 0, "one", K::other}, {3, 0, "two", K::other}} << 2;
+    QTest::newRow("CR LF and separators given back")
+        << QStringLiteral("a\r\nb\u2028c\u2029d\re") << QList<Change>{{0, 12, "X", K::other}, {1, 0, "y"}} << 2;
+}
+
+// Runs of keys are one step each; every step undone gives back the text
+// before it exactly, and redone the text after it.
+void TestEditorText::historyJoinsRunsOfKeys()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<Change>, changes);
+    QFETCH(int, steps);
+    EditHistory history;
+    QString now = text;
+    for (const Change& change : changes) {
+        const QString removed = now.mid(change.at, change.removed);
+        now.replace(change.at, change.removed, change.inserted);
+        history.record(change.at, removed, change.inserted, change.kind);
+    }
+    const QString last = now;
+    for (int round = 0; round < 2; ++round) {
+        int undone = 0;
+        while (const std::optional<EditHistory::Step> step = history.undo(now)) {
+            now.replace(step->at, step->inserted.size(), step->removed);
+            ++undone;
+        }
+        QCOMPARE(undone, steps);
+        QCOMPARE(now, text);
+        while (const std::optional<EditHistory::Step> step = history.redo(now))
+            now.replace(step->at, step->removed.size(), step->inserted);
+        QCOMPARE(now, last);
+    }
+}
+
+void TestEditorText::historyKeepsTheLatestStepsAndItsOwnText()
+{
+    // Past its budget the oldest steps go, never the latest, however large.
+    EditHistory history(10);
+    history.record(0, {}, QStringLiteral("abcd"), EditHistory::Kind::other);
+    history.record(4, {}, QStringLiteral("efgh"), EditHistory::Kind::other);
+    history.record(8, {}, QString(20, u'z'), EditHistory::Kind::other);
+    QVERIFY(history.keptUnits() == 20);
+    QString now = QStringLiteral("abcdefgh") + QString(20, u'z');
+    QVERIFY(history.undo(now));
+    QVERIFY(!history.undo(now.first(8)));
+    // A new step drops what could be redone.
+    history.record(0, {}, QStringLiteral("x"), EditHistory::Kind::other);
+    QVERIFY(!history.canRedo());
+    // A text the history no longer fits (another program changed it) ends it.
+    QVERIFY(!history.undo(QStringLiteral("different")));
+    QVERIFY(!history.canUndo());
+    QCOMPARE(history.keptUnits(), 0);
 }
 
 QTEST_MAIN(TestEditorText)

@@ -1,4 +1,5 @@
 #include "notes/InlineMarkdown.h"
+#include "notes/NoteText.h"
 #include "notes/PreviewPieces.h"
 #include "notes/SoftBreaks.h"
 
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void softBreaksFollowEdits();
     void manyLinesShareBlocks_data();
     void manyLinesShareBlocks();
+    void overlongClustersAreCut_data();
+    void overlongClustersAreCut();
 };
 
 void TestPreviewPieces::textPiecesCoverTheText_data()
@@ -334,6 +337,65 @@ void TestPreviewPieces::softBreaksFollowEdits()
     QCOMPARE(change.removed, 21);
     QVERIFY(change.removedBreak);
     QCOMPARE(breaks.count(), 0);
+}
+
+void TestPreviewPieces::overlongClustersAreCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("overlong");
+    const auto joined = [](const QString& unit, qsizetype size) {
+        QString text;
+        while (text.size() < size)
+            text += unit;
+        return text;
+    };
+    QTest::newRow("prose") << QStringLiteral("Some words, and more of them. ").repeated(100) << 0;
+    QTest::newRow("letters with a few accents each") << QStringLiteral("e\u0301\u0300\u0302 ").repeated(500) << 0;
+    QTest::newRow("real emoji sequences")
+        << QStringLiteral("\U0001F468\U0001F3FB\u200D\U0001F469\U0001F3FB\u200D\U0001F467\u200D\U0001F466 ").repeated(50)
+        << 0;
+    QTest::newRow("emoji side by side") << QStringLiteral("\U0001F600").repeated(500) << 0;
+    QTest::newRow("Devanagari conjuncts") << joined(QStringLiteral("\u0915\u094D\u0937"), 3'000) << 0;
+    QTest::newRow("a letter under 50,000 accents") << u'e' + QString(50'000, QChar(0x0301)) << 1;
+    QTest::newRow("accents with no letter") << QString(5'000, QChar(0x0301)) << 1;
+    QTest::newRow("Arabic with 20,000 harakat")
+        << QStringLiteral("\u0628") + QString(20'000, QChar(0x064E)) + QStringLiteral(" \u0628\u064E") << 1;
+    QTest::newRow("emoji joined by ZWJ") << joined(QStringLiteral("\U0001F468\u200D"), 9'000) << 1;
+    QTest::newRow("skin tones on one emoji") << u'a' + joined(QStringLiteral("\U0001F3FB"), 2'001) + u'b' << 1;
+    QTest::newRow("two runs of accents")
+        << QStringLiteral("a") + QString(100, QChar(0x0301)) + QStringLiteral(" word o") + QString(300, QChar(0x0308)) << 2;
+}
+
+// A grapheme cluster too long to shape at once is cut into short runs, and
+// only such a cluster: no real character is touched.
+void TestPreviewPieces::overlongClustersAreCut()
+{
+    QFETCH(QString, text);
+    QFETCH(int, overlong);
+    const ClusterCuts found = overlongClusters(text);
+    QCOMPARE(found.overlong.size(), overlong);
+    QCOMPARE(found.isEmpty(), overlong == 0);
+    qsizetype last = 0;
+    qsizetype range = 0;
+    for (const qsizetype cut : found.cuts) {
+        QVERIFY(cut > last);
+        QVERIFY(!NoteText::splitsPair(text, cut));
+        while (range < found.overlong.size() && found.overlong[range].second <= cut)
+            ++range;
+        QVERIFY(range < found.overlong.size());
+        const auto [from, to] = found.overlong[range];
+        QVERIFY(cut > from && cut < to);
+        // Runs of kClusterRunUnits, one more where a cut would part a pair.
+        QVERIFY(cut - std::max(last, from) <= kClusterRunUnits + 1);
+        last = cut;
+    }
+    // Every overlong cluster is cut all along, to its end.
+    for (const auto& [from, to] : found.overlong) {
+        QVERIFY(to - from > kClusterUnits);
+        const auto inside = std::count_if(found.cuts.cbegin(), found.cuts.cend(),
+                                          [from = from, to = to](qsizetype cut) { return cut > from && cut < to; });
+        QVERIFY(inside >= (to - from) / (kClusterRunUnits + 1) - 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPreviewPieces)

@@ -6,6 +6,7 @@
 #include "notes/view/ParagraphSeams.h"
 #include "notes/view/PreviewRows.h"
 #include "notes/view/RemotePicture.h"
+#include "notes/view/SelectableText.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -599,10 +600,15 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
                 return new CheckRow(block, context, viewport());
             return new TextRow(block, context, viewport());
         }
-        const QList<InlineRun> runs = seams->second.seams->text().runs(piece.text.from, piece.text.to);
-        if (block.kind == MarkdownBlock::Kind::check && piece.text.from == 0)
-            return new CheckRow(block, runs, context, viewport());
-        return new TextRow(block, runs, piece.text.from == 0, context, viewport());
+        const FormattedText& whole = seams->second.seams->text();
+        const QList<InlineRun> runs = whole.runs(piece.text.from, piece.text.to);
+        TextRow* row = block.kind == MarkdownBlock::Kind::check && piece.text.from == 0
+                           ? new CheckRow(block, runs, context, viewport())
+                           : new TextRow(block, runs, piece.text.from == 0, context, viewport());
+        // Every piece goes the way of the paragraph's first strong letter,
+        // as the paragraph laid out whole would, not of its own first one.
+        row->text()->setDirection(whole.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        return row;
     };
     switch (block.kind) {
     case MarkdownBlock::Kind::check: row = text(); break;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -57,7 +58,6 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
-    setUndoRedoEnabled(true);
     setTabChangesFocus(false);
     setFont(Fonts::hasRounded() ? Fonts::rounded(11.5) : Fonts::system(11.5));
     // Qt has no caret colour: the caret is drawn by hand in the accent.
@@ -75,6 +75,8 @@ NoteEditor::NoteEditor(NotesViewModel& state, QWidget* parent)
     m_updating = true;
     setPlainText(documentPart(QStringView(display).first(m_loaded), 0, false));
     m_updating = false;
+    // The editor keeps its history on the note's text (see EditHistory).
+    document()->setUndoRedoEnabled(false);
     m_loader.setSingleShot(true);
     m_loader.setInterval(0);
     connect(&m_loader, &QTimer::timeout, this, &NoteEditor::loadMore);
@@ -138,8 +140,6 @@ void NoteEditor::loadMore()
     // A part that starts at a soft break starts with it.
     const QString text = documentPart(QStringView(rest).first(end), m_loaded, true);
     m_updating = true;
-    // The document's own loading is no step the user can undo.
-    document()->setUndoRedoEnabled(false);
     {
         // Qt sizes the scroll range after every change by laying out the
         // document's last blocks, and a layout stays with its block (one of
@@ -156,7 +156,6 @@ void NoteEditor::loadMore()
         cursor.insertText(text);
         cursor.endEditBlock();
     }
-    document()->setUndoRedoEnabled(true);
     m_updating = false;
     m_loaded += end;
     verticalScrollBar()->setMaximum(std::max(verticalScrollBar()->maximum(), document()->lineCount() - 1));
@@ -249,7 +248,97 @@ void NoteEditor::contextMenuEvent(QContextMenuEvent* event)
 {
     // The menu's commands (Select All, Paste) act on the whole note.
     finishLoading();
-    QPlainTextEdit::contextMenuEvent(event);
+    contextMenu(event->pos())->exec(event->globalPos());
+}
+
+std::unique_ptr<QMenu> NoteEditor::contextMenu(const QPoint& position)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(position));
+    // Its Undo and Redo are the editor's own.
+    for (QAction* action : menu->actions()) {
+        const bool back = action->objectName() == QLatin1String("edit-undo");
+        if (!back && action->objectName() != QLatin1String("edit-redo"))
+            continue;
+        action->disconnect();
+        action->setEnabled(back ? m_history.canUndo() : m_history.canRedo());
+        connect(action, &QAction::triggered, this, back ? &NoteEditor::undo : &NoteEditor::redo);
+    }
+    return menu;
+}
+
+void NoteEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        step(event->matches(QKeySequence::Undo));
+        event->accept();
+        return;
+    }
+    const bool typed = !event->text().isEmpty() && event->text().front().isPrint()
+                       && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    m_keyKind = event->key() == Qt::Key_Backspace ? EditHistory::Kind::backward
+                : event->key() == Qt::Key_Delete  ? EditHistory::Kind::forward
+                : typed                           ? EditHistory::Kind::typing
+                                                  : EditHistory::Kind::other;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        m_keyKind = EditHistory::Kind::typing;
+    // Any other key (an arrow, Home, Select All) ends a run of typing.
+    if (m_keyKind == EditHistory::Kind::other)
+        m_history.close();
+    m_inKey = true;
+    QPlainTextEdit::keyPressEvent(event);
+    m_inKey = false;
+    m_keyKind = EditHistory::Kind::other;
+}
+
+void NoteEditor::undo()
+{
+    step(true);
+}
+
+void NoteEditor::redo()
+{
+    step(false);
+}
+
+void NoteEditor::step(bool back)
+{
+    // A step acts on the whole note, as the user sees it.
+    finishLoading();
+    const QString base = m_text.stored();
+    const std::optional<EditHistory::Step> step = back ? m_history.undo(base) : m_history.redo(base);
+    if (!step)
+        return;
+    QString text = base;
+    if (back)
+        text.replace(step->at, step->inserted.size(), step->removed);
+    else
+        text.replace(step->at, step->removed.size(), step->inserted);
+    m_updating = true;
+    showStored(text);
+    // The caret goes after what the step gave back or made again.
+    selectStored({step->at + (back ? step->removed : step->inserted).size(), 0});
+    m_updating = false;
+    m_state.store().setText(m_noteId, m_text.stored(), base);
+    selectionMoved();
+}
+
+void NoteEditor::record(const QString& base, EditHistory::Kind kind)
+{
+    const EditorText::StoredChange& change = m_text.lastChange();
+    m_history.record(change.from, base.mid(change.from, change.removed),
+                     m_text.stored().mid(change.from, change.added), kind);
+}
+
+void NoteEditor::selectStored(TextRange range)
+{
+    const TextRange display = m_text.toDisplay(range);
+    const qsizetype start = m_breaks.toDocument(display.location);
+    const qsizetype end = m_breaks.toDocument(display.end());
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(int(start));
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void NoteEditor::nameForAssistiveTechnology()
@@ -291,15 +380,14 @@ void NoteEditor::documentChanged(int position, int removed, int added)
         gone -= head + tail;
     }
     const SoftBreaks::DisplayChange change = m_breaks.documentChanged(from, gone, now.size());
-    // Undo must never bring a soft break back as a character of its own.
-    if (change.removedBreak)
-        document()->clearUndoRedoStacks();
     m_loaded += now.size() - change.removed;
     // What the edit was made from, so an outside change the store took
     // meanwhile is merged with it rather than written over.
     const QString base = m_text.stored();
-    if (m_text.documentChanged(change.position, change.removed, now))
+    if (m_text.documentChanged(change.position, change.removed, now)) {
+        record(base, m_keyKind);
         m_state.store().setText(m_noteId, m_text.stored(), base);
+    }
 }
 
 qsizetype NoteEditor::feedBefore(qsizetype display) const
@@ -321,7 +409,12 @@ qsizetype NoteEditor::blockRun(qsizetype display) const
 
 void NoteEditor::selectionMoved()
 {
-    if (m_updating || m_state.store().currentID() != m_noteId)
+    if (m_updating)
+        return;
+    // The caret put elsewhere (a click) ends a run of typing too.
+    if (!m_inKey)
+        m_history.close();
+    if (m_state.store().currentID() != m_noteId)
         return;
     const QTextCursor cursor = textCursor();
     const qsizetype start = m_breaks.toDisplay(cursor.selectionStart());
@@ -340,49 +433,22 @@ void NoteEditor::applyState()
     m_updating = true;
     const bool pushed = m_state.revision() != m_revision;
     if (pushed) {
-        const EditorText::DisplayEdit edit = m_text.setStored(store.current().text);
-        const SoftBreaks::DisplayChange change = m_breaks.displayChanged(edit.position, edit.removed, edit.added);
-        QString holder;
-        const QStringView incoming = m_text.display(edit.position, edit.position + edit.added, holder);
-        // The new text comes in with soft breaks of its own, as it would in
-        // a note opened with it: another program's change may bring a line
-        // of megabytes, and one block of it would freeze the editor. The
-        // breaks continue the block the text lands in.
-        SoftBreaks inserted;
-        inserted.place(incoming, blockRun(edit.position));
-        m_breaks.insert(edit.position, inserted);
-        // Lines share blocks as they would in the note opened with its new
-        // text: another program may write a million short lines into it.
-        m_breaks.setGroupsLines(displayFeeds(m_text) > SoftBreaks::kGroupAboveLines);
-        // One edit block: the command is one step of undo, and the rest of
-        // the document (and the scroll position) stays as it was.
-        QTextCursor cursor(document());
-        cursor.beginEditBlock();
-        cursor.setPosition(int(change.position));
-        cursor.setPosition(int(change.position + change.removed), QTextCursor::KeepAnchor);
+        const QString base = m_text.stored();
         // Text that arrives right at the caret goes after it, so the user's
         // next key follows what they typed (Qt would move the caret along).
-        const bool caretAtEdit = !textCursor().hasSelection() && textCursor().position() == change.position;
-        // In parts, so no copy of a long text stands beside the document's.
-        qsizetype at = 0;
-        do {
-            qsizetype end = std::min(incoming.size(), at + kLoadUnits);
-            if (NoteText::splitsPair(incoming, end))
-                --end;
-            cursor.insertText(documentPart(incoming.sliced(at, end - at), edit.position + at, at > 0));
-            at = end;
-        } while (at < incoming.size());
-        cursor.endEditBlock();
-        if (caretAtEdit) {
-            QTextCursor caret = textCursor();
-            caret.setPosition(int(change.position));
-            setTextCursor(caret);
+        const int caret = textCursor().hasSelection() ? -1 : textCursor().position();
+        const SoftBreaks::DisplayChange change = showStored(store.current().text);
+        if (caret == change.position) {
+            QTextCursor moved = textCursor();
+            moved.setPosition(int(change.position));
+            setTextCursor(moved);
         }
         // Another program's change is no step of the user's to undo: the
-        // history starts again after it.
-        if (change.removedBreak || m_state.outsideRevision() > m_revision)
-            document()->clearUndoRedoStacks();
-        m_loaded = m_text.displayLength();
+        // history starts again after it. A formatting command is one step.
+        if (m_state.outsideRevision() > m_revision)
+            m_history.clear();
+        else if (m_text.lastChange().removed > 0 || m_text.lastChange().added > 0)
+            record(base, EditHistory::Kind::other);
         m_revision = m_state.revision();
     }
     if (const std::optional<TextRange> selection = m_state.selection();
@@ -408,6 +474,42 @@ void NoteEditor::applyState()
     // note): the caret stays where it was in the text; the tool learns it.
     if (pushed && !m_state.selection())
         selectionMoved();
+}
+
+SoftBreaks::DisplayChange NoteEditor::showStored(const QString& text)
+{
+    const EditorText::DisplayEdit edit = m_text.setStored(text);
+    const SoftBreaks::DisplayChange change = m_breaks.displayChanged(edit.position, edit.removed, edit.added);
+    QString holder;
+    const QStringView incoming = m_text.display(edit.position, edit.position + edit.added, holder);
+    // The new text comes in with soft breaks of its own, as it would in
+    // a note opened with it: another program's change may bring a line
+    // of megabytes, and one block of it would freeze the editor. The
+    // breaks continue the block the text lands in.
+    SoftBreaks inserted;
+    inserted.place(incoming, blockRun(edit.position));
+    m_breaks.insert(edit.position, inserted);
+    // Lines share blocks as they would in the note opened with its new
+    // text: another program may write a million short lines into it.
+    m_breaks.setGroupsLines(displayFeeds(m_text) > SoftBreaks::kGroupAboveLines);
+    // One edit block: the rest of the document (and the scroll position)
+    // stays as it was.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(int(change.position));
+    cursor.setPosition(int(change.position + change.removed), QTextCursor::KeepAnchor);
+    // In parts, so no copy of a long text stands beside the document's.
+    qsizetype at = 0;
+    do {
+        qsizetype end = std::min(incoming.size(), at + kLoadUnits);
+        if (NoteText::splitsPair(incoming, end))
+            --end;
+        cursor.insertText(documentPart(incoming.sliced(at, end - at), edit.position + at, at > 0));
+        at = end;
+    } while (at < incoming.size());
+    cursor.endEditBlock();
+    m_loaded = m_text.displayLength();
+    return change;
 }
 
 void NoteEditor::paintEvent(QPaintEvent* event)
@@ -483,12 +585,12 @@ void NoteEditor::insertFromMimeData(const QMimeData* source)
     m_updating = true;
     cursor.insertText(m_breaks.documentText(text, change.position, feedBefore(change.position)));
     m_updating = false;
-    if (change.removedBreak)
-        document()->clearUndoRedoStacks();
     m_loaded += text.size() - change.removed;
     const QString base = m_text.stored();
-    if (m_text.documentChanged(change.position, change.removed, text))
+    if (m_text.documentChanged(change.position, change.removed, text)) {
+        record(base, EditHistory::Kind::other);
         m_state.store().setText(m_noteId, m_text.stored(), base);
+    }
     setTextCursor(cursor);
     ensureCursorVisible();
     selectionMoved();

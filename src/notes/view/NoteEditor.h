@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notes/EditHistory.h"
 #include "notes/EditorText.h"
 #include "notes/SoftBreaks.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 class NotesViewModel;
+class QMenu;
 
 // The markdown source editor of one note. Typing goes to the store on every
 // change, and only the units that really changed: the editor's document turns
@@ -49,10 +51,25 @@ public:
     // then the tool's selection when it differs and fits.
     void applyState();
 
+    // Undo and redo work on the note's text (see EditHistory), not on the
+    // document's own history, which is off; these stand in for the
+    // document's, and Ctrl+Z, the redo keys and the context menu reach them.
+    bool isUndoRedoEnabled() const { return true; }
+    bool isUndoAvailable() const { return m_history.canUndo(); }
+    bool isRedoAvailable() const { return m_history.canRedo(); }
+    const EditHistory& history() const { return m_history; }
+    // The editor's context menu at a point of the viewport.
+    std::unique_ptr<QMenu> contextMenu(const QPoint& position);
+
+public Q_SLOTS:
+    void undo();
+    void redo();
+
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -75,6 +92,14 @@ private:
     bool hold(QEvent* event, bool pointer);
     void replayHeld();
     void nameForAssistiveTechnology();
+    // Shows a new stored text in the document: only the part that differs
+    // is replaced, with soft breaks as a note opened with it would have.
+    SoftBreaks::DisplayChange showStored(const QString& text);
+    // The change the editor's text just took from `base`, as a step of undo.
+    void record(const QString& base, EditHistory::Kind kind);
+    void step(bool back);
+    // Selects a range of the stored text in the document.
+    void selectStored(TextRange range);
     void documentChanged(int position, int removed, int added);
     void selectionMoved();
     // The units of the document block that stand before a display position.
@@ -96,4 +121,8 @@ private:
     int m_revision = 0;
     bool m_updating = false;
     DropHandler m_dropHandler;
+    EditHistory m_history;
+    // What the key being handled does, for how its change joins the history.
+    EditHistory::Kind m_keyKind = EditHistory::Kind::other;
+    bool m_inKey = false;
 };

@@ -127,7 +127,14 @@ void NotesView::buildStrip()
     m_sourceButton = new ToolButton(QStringLiteral("chevron.left.forwardslash.chevron.right"), {},
                                     QStringLiteral("Show the Markdown"));
     m_sourceButton->setObjectName(QStringLiteral("notes.showSource"));
-    connect(m_sourceButton, &QAbstractButton::clicked, m_state, [this] { m_state->setPreview(false); });
+    connect(m_sourceButton, &QAbstractButton::clicked, m_state, [this] {
+        m_state->setPreview(false);
+        // Back to the Markdown, the keys typed next go into it.
+        if (m_editor) {
+            m_editor->show();
+            m_editor->setFocus(Qt::OtherFocusReason);
+        }
+    });
     m_strip->addItem(m_sourceButton, QStringLiteral("source"));
     m_strip->addItem(new ToolDivider);
     m_formattingBar = new FormattingBar(*m_state);

@@ -1,5 +1,6 @@
 #include "notes/view/SelectableText.h"
 
+#include "notes/PreviewPieces.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
 
@@ -19,6 +20,45 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+namespace {
+
+// The text a document was filled from, when some of it is shown plainer:
+// copies take that, unit for unit.
+constexpr char kWritten[] = "tindelleWritten";
+
+// Inserts text at the cursor with its overlong clusters shown plainer (see
+// PreviewPieces::overlongClusters); whether any were.
+bool insertShown(QTextCursor& cursor, const QString& text, const QTextCharFormat& format)
+{
+    const PreviewPieces::ClusterCuts found = PreviewPieces::overlongClusters(text);
+    if (found.isEmpty()) {
+        cursor.insertText(text, format);
+        return false;
+    }
+    QString shown = text;
+    for (const auto& [from, to] : found.overlong) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (shown[i] == QChar(0x200D))
+                shown[i] = QChar(0x200C);
+        }
+    }
+    // Neighbouring runs differ in a property nothing draws, so the layout
+    // shapes each on its own.
+    qsizetype at = 0;
+    int run = 0;
+    QList<qsizetype> ends = found.cuts;
+    ends.append(text.size());
+    for (const qsizetype end : ends) {
+        QTextCharFormat part = format;
+        part.setProperty(QTextFormat::UserProperty + 1, run++ % 2);
+        cursor.insertText(shown.mid(at, end - at), part);
+        at = end;
+    }
+    return true;
+}
+
+} // namespace
 
 SelectableText::SelectableText(QWidget* parent)
     : QWidget(parent)
@@ -60,6 +100,8 @@ void SelectableText::fillDocument(QTextDocument& document, const QList<InlineRun
     // One edit: laid out once at the end, not again after every run (a
     // piece dense with marks took ten times as long).
     cursor.beginEditBlock();
+    QString written;
+    bool plainer = false;
     for (const InlineRun& run : runs) {
         QTextCharFormat format;
         if (run.code) {
@@ -76,9 +118,12 @@ void SelectableText::fillDocument(QTextDocument& document, const QList<InlineRun
         }
         // Line breaks in a run are inserted as they are; a paragraph of the
         // preview never holds a block break.
-        cursor.insertText(run.text, format);
+        plainer = insertShown(cursor, run.text, format) || plainer;
+        written += run.text;
     }
     cursor.endEditBlock();
+    if (plainer || document.property(kWritten).isValid())
+        document.setProperty(kWritten, plainer ? QVariant(written) : QVariant());
 }
 
 void SelectableText::setRuns(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont)
@@ -144,8 +189,32 @@ double SelectableText::boxWidestWord(int box) const
 void SelectableText::setPlainText(const QString& text, const QFont& font)
 {
     resetBoxes();
-    QTextCursor(newBox(font).document.get()).insertText(text);
+    QTextDocument& document = *newBox(font).document;
+    QTextCursor cursor(&document);
+    if (PreviewPieces::overlongClusters(text).isEmpty()) {
+        cursor.insertText(text);
+    } else {
+        cursor.beginEditBlock();
+        insertShown(cursor, text, cursor.charFormat());
+        document.setProperty(kWritten, text);
+        cursor.endEditBlock();
+    }
     updateGeometry();
+    update();
+}
+
+void SelectableText::setDirection(Qt::LayoutDirection direction)
+{
+    for (Box& box : m_boxes) {
+        for (QTextBlock block = box.document->begin(); block.isValid(); block = block.next()) {
+            if (block.blockFormat().layoutDirection() == direction)
+                continue;
+            QTextCursor cursor(block);
+            QTextBlockFormat format = block.blockFormat();
+            format.setLayoutDirection(direction);
+            cursor.setBlockFormat(format);
+        }
+    }
     update();
 }
 
@@ -263,6 +332,11 @@ QString SelectableText::selectedText() const
 {
     if (m_anchor < 0 || m_anchor == m_position || m_box >= int(m_boxes.size()))
         return {};
+    const QTextDocument& document = *m_boxes[m_box].document;
+    if (const QVariant written = document.property(kWritten); written.isValid()) {
+        const int from = std::min(m_anchor, m_position);
+        return written.toString().mid(from, std::max(m_anchor, m_position) - from);
+    }
     QTextCursor cursor(m_boxes[m_box].document.get());
     cursor.setPosition(m_anchor);
     cursor.setPosition(m_position, QTextCursor::KeepAnchor);

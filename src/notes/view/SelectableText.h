@@ -42,6 +42,9 @@ public:
     void setSecondary(bool secondary);
     // Every run struck through (a done check item).
     void setStruckThrough(bool struck);
+    // The direction of every box's text, instead of one found in each box
+    // (a piece of a long paragraph goes the way the whole paragraph does).
+    void setDirection(Qt::LayoutDirection direction);
 
     // Boxes placed by the owner: each added box is laid out at the width of
     // its rectangle and painted there.

@@ -128,6 +128,10 @@ private Q_SLOTS:
     void aHugeTableCellShowsAtOnceThenFormatted();
     void aHiddenViewShowsTheLatestNote_data();
     void aHiddenViewShowsTheLatestNote();
+    void longParagraphGoesOneWay_data();
+    void longParagraphGoesOneWay();
+    void overlongClustersShowPlainerAndCopyWhole_data();
+    void overlongClustersShowPlainerAndCopyWhole();
 };
 
 void TestMarkdownPreview::aRunOfEmptyLinesIsOneRow()
@@ -1145,6 +1149,94 @@ void TestMarkdownPreview::aHiddenViewShowsTheLatestNote()
     QVERIFY(item);
     item->activate();
     QCOMPARE(f.store.text(), QStringLiteral("# Third\n- [x] three\nmore\n"));
+}
+
+void TestMarkdownPreview::longParagraphGoesOneWay_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rightToLeft");
+    // Mixed words, so pieces start with either script.
+    const auto mixed = [](const QString& first, const QString& words) {
+        QString text = first;
+        while (text.size() < 54'000)
+            text += words;
+        return text;
+    };
+    QTest::newRow("Hebrew first") << mixed(QStringLiteral("\u05E9\u05DC\u05D5\u05DD "), QStringLiteral("abc def \u05D0\u05D1 12 "))
+                                  << true;
+    QTest::newRow("Arabic first, after digits and marks")
+        << mixed(QStringLiteral("42 **\u0645\u0631\u062D\u0628\u0627** "), QStringLiteral("word more \u0628\u064E ")) << true;
+    QTest::newRow("Latin first") << mixed(QStringLiteral("hello "), QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05D0\u05D1 x "))
+                                 << false;
+}
+
+// A paragraph long enough to come in pieces goes one way in every piece:
+// that of its first strong letter, as it would laid out whole.
+void TestMarkdownPreview::longParagraphGoesOneWay()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, rightToLeft);
+    PreviewFixture f(text + QStringLiteral("\nnext"));
+    f.preview->resize(300, 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.preview->seamsSettled(), 20'000);
+    QTest::qWait(0);
+    const QList<TextRow*> rows = rowsOf(*f.preview, 0);
+    QVERIFY(rows.size() > 5);
+    const Qt::LayoutDirection expected = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    for (TextRow* row : rows) {
+        const QTextBlock block = row->text()->document().begin();
+        QCOMPARE(block.textDirection(), expected);
+        // Aligned to the side it starts from.
+        row->text()->heightForWidth(row->text()->width());
+        const QTextLine first = block.layout()->lineAt(0);
+        if (rightToLeft)
+            QVERIFY2(first.naturalTextRect().right() > row->text()->width() - 2, qPrintable(row->text()->text().left(20)));
+        else
+            QVERIFY(first.naturalTextRect().left() < 2);
+    }
+}
+
+void TestMarkdownPreview::overlongClustersShowPlainerAndCopyWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a letter under 50,000 accents") << u'e' + QString(50'000, QChar(0x0301));
+    QTest::newRow("Arabic with 30,000 harakat") << QStringLiteral("\u0628") + QString(30'000, QChar(0x064E));
+    QString joined;
+    while (joined.size() < 30'000)
+        joined += QStringLiteral("\U0001F468\u200D");
+    QTest::newRow("emoji joined by ZWJ") << joined;
+    QTest::newRow("in a code block") << QStringLiteral("```\na") + QString(20'000, QChar(0x0308)) + QStringLiteral("\n```");
+}
+
+// A grapheme cluster of thousands of units shows in pieces laid out in
+// bounded time, each shaped in short runs, and wraps where it is a chain of
+// emoji; a copy of it all is the note's text exactly.
+void TestMarkdownPreview::overlongClustersShowPlainerAndCopyWhole()
+{
+    QFETCH(QString, text);
+    PreviewFixture f(text);
+    f.preview->resize(300, 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.preview->seamsSettled(), 20'000);
+    QTest::qWait(0);
+    // The note is one block: every text in view is one of its pieces.
+    QList<SelectableText*> texts = f.preview->viewport()->findChildren<SelectableText*>();
+    std::sort(texts.begin(), texts.end(), [](SelectableText* a, SelectableText* b) {
+        return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
+    });
+    QVERIFY(!texts.isEmpty());
+    QString copied;
+    for (SelectableText* t : texts) {
+        // Shaped in short runs: a block holds many fragments.
+        int fragments = 0;
+        for (auto it = t->document().begin().begin(); !it.atEnd(); ++it)
+            ++fragments;
+        QVERIFY2(fragments > 1 || t->document().characterCount() < PreviewPieces::kClusterUnits, qPrintable(QString::number(fragments)));
+        t->selectAll();
+        copied += t->selectedText();
+    }
+    const QString expected = text.startsWith(QStringLiteral("```")) ? text.sliced(4, text.size() - 8) : text;
+    QCOMPARE(copied.size(), expected.size());
+    QVERIFY(copied == expected);
 }
 
 QTEST_MAIN(TestMarkdownPreview)

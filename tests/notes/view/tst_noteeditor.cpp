@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -51,9 +52,21 @@ struct EditorFixture : NotesStateFixture {
     }
 };
 
+// One edit made as a user makes it: a range of the document selected (all
+// of it for from -1, the caret at the end for -2), then the text typed, or
+// pasted, or Delete pressed when there is none.
+struct UserEdit {
+    int from = -1;
+    int to = -1;
+    QString text;
+    bool paste = false;
+};
+
 const QString kImported = QStringLiteral("one\r\ntwo\u00A0three\u2028four\uFDD0five \U0001F600 six\r\n");
 
 } // namespace
+
+Q_DECLARE_METATYPE(QList<UserEdit>)
 
 class TestNoteEditor : public QObject
 {
@@ -87,6 +100,9 @@ private Q_SLOTS:
     void pastedLongLineGetsSoftBreaks();
     void pastedManyLinesShareBlocks();
     void randomEditsAroundSoftBreaks();
+    void undoAndRedoGiveBackExactBytes_data();
+    void undoAndRedoGiveBackExactBytes();
+    void contextMenuUndoesTheNotesText();
 };
 
 void TestNoteEditor::setUp()
@@ -636,6 +652,130 @@ void TestNoteEditor::longNotesOfEveryBreakComeBackExactly()
     const QString expected = u'A' + text + u'Z';
     QCOMPARE(f.store.text(), expected);
     QCOMPARE(f.currentFile(), expected.toUtf8());
+}
+
+void TestNoteEditor::undoAndRedoGiveBackExactBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<UserEdit>>("edits");
+    const QString prose = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+    const QString paragraph = QStringLiteral("# Long\n") + NoteShapes::repeated(prose, 3'200) + u'\n';
+    const QString line = NoteShapes::repeated(prose, 5'000);
+    QTest::newRow("a 3,200-unit paragraph typed over")
+        << paragraph << QList<UserEdit>{{-1, -1, QStringLiteral("X")}, {-2, -2, QStringLiteral("yz")}};
+    QTest::newRow("a 1,600-unit paragraph typed over")
+        << paragraph.first(1'600) << QList<UserEdit>{{-1, -1, QStringLiteral("X")}};
+    QTest::newRow("a 5,000-unit line pasted after typing")
+        << QString() << QList<UserEdit>{{-2, -2, QStringLiteral("AB")}, {-2, -2, line, true}};
+    QTest::newRow("a long line deleted from the middle")
+        << QStringLiteral("a\n") + line + QStringLiteral("\nb") << QList<UserEdit>{{2, 2'300, {}}, {-2, -2, QStringLiteral("!")}};
+    QTest::newRow("a 1 MB line pasted over a selection")
+        << QStringLiteral("keep\r\nthis") << QList<UserEdit>{{2, 8, NoteShapes::repeated(prose, 1 << 20), true}};
+    QTest::newRow("CR LF lines typed over")
+        << QStringLiteral("one\r\ntwo\r\n\r\nthree\r\n") << QList<UserEdit>{{-1, -1, QStringLiteral("X")}};
+    QTest::newRow("a CR LF line deleted")
+        << QStringLiteral("eggs\r\nmilk\r\nbread\r\n") << QList<UserEdit>{{5, 10, {}}};
+    QTest::newRow("a line typed between CR LF lines")
+        << QStringLiteral("eggs\r\nbread\r\n") << QList<UserEdit>{{5, 5, QStringLiteral("milk\n")}};
+    QTest::newRow("lone CRs typed over")
+        << QStringLiteral("one\rtwo\r\rthree\r") << QList<UserEdit>{{-1, -1, QStringLiteral("X")}};
+    // A line feed typed right after a lone CR turns it into one (see
+    // EditorText): undo brings the CR back.
+    QTest::newRow("a break typed after lone CRs")
+        << QStringLiteral("one\r\rtwo") << QList<UserEdit>{{5, 5, QStringLiteral("\n")}};
+    QTest::newRow("line and paragraph separators typed over")
+        << QStringLiteral("one\u2028two\u2029three\uFDD0four\n") << QList<UserEdit>{{-1, -1, QStringLiteral("X")}};
+    QTest::newRow("line and paragraph separators around a deletion")
+        << QStringLiteral("one\u2028two\u2029three") << QList<UserEdit>{{2, 10, {}}, {1, 1, QStringLiteral("q")}};
+}
+
+// Every step undone gives back the note's bytes before it, every step redone
+// those after it, whatever the length of its lines and the kind of its
+// breaks, and again when undone once more.
+void TestNoteEditor::undoAndRedoGiveBackExactBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<UserEdit>, edits);
+    EditorFixture f(text);
+    QList<QByteArray> states{f.currentFile()};
+    for (const UserEdit& edit : edits) {
+        if (edit.from == -1) {
+            QTest::keyClick(f.editor.get(), Qt::Key_A, Qt::ControlModifier);
+        } else if (edit.from == -2) {
+            QTest::keyClick(f.editor.get(), Qt::Key_End, Qt::ControlModifier);
+        } else {
+            QTextCursor cursor = f.editor->textCursor();
+            cursor.setPosition(edit.from);
+            cursor.setPosition(edit.to, QTextCursor::KeepAnchor);
+            f.editor->setTextCursor(cursor);
+        }
+        if (edit.paste) {
+            QGuiApplication::clipboard()->setText(edit.text);
+            QTest::keyClick(f.editor.get(), Qt::Key_V, Qt::ControlModifier);
+        } else if (edit.text.isEmpty()) {
+            QTest::keyClick(f.editor.get(), Qt::Key_Delete);
+        } else {
+            const QStringList lines = edit.text.split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(f.editor.get(), Qt::Key_Return);
+                QTest::keyClicks(f.editor.get(), lines[i]);
+            }
+        }
+        QVERIFY(f.currentFile() != states.last());
+        states << f.currentFile();
+    }
+    const auto key = [&f](bool back) {
+        QTest::keyClick(f.editor.get(), Qt::Key_Z, back ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype i = states.size() - 2; i >= 0; --i) {
+            key(true);
+            QCOMPARE(f.currentFile(), states[i]);
+        }
+        key(true);
+        QCOMPARE(f.currentFile(), states.first());
+        QCOMPARE(f.store.text().toUtf8(), states.first());
+        if (round == 1)
+            break;
+        for (qsizetype i = 1; i < states.size(); ++i) {
+            key(false);
+            QCOMPARE(f.currentFile(), states[i]);
+        }
+        key(false);
+        QCOMPARE(f.currentFile(), states.last());
+    }
+    // The editor shows the note as it was, soft breaks only where a note
+    // opened with it has them.
+    const QString shown = f.editor->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    QCOMPARE(shown, f.editor->softBreaks().documentText(EditorText(text).display(), 0));
+    QCOMPARE(f.editor->softBreaks().count(), EditorFixture(text).editor->softBreaks().count());
+}
+
+// The context menu's Undo and Redo are the editor's own.
+void TestNoteEditor::contextMenuUndoesTheNotesText()
+{
+    const QString text = QStringLiteral("one\r\ntwo\r\n");
+    EditorFixture f(text);
+    QTest::keyClick(f.editor.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("X"));
+    const auto action = [&f](const char* name) {
+        const std::unique_ptr<QMenu> menu = f.editor->contextMenu({5, 5});
+        for (QAction* a : menu->actions()) {
+            if (a->objectName() == QLatin1String(name)) {
+                if (a->isEnabled())
+                    a->trigger();
+                return a->isEnabled();
+            }
+        }
+        return false;
+    };
+    QVERIFY(action("edit-undo"));
+    QCOMPARE(f.currentFile(), text.toUtf8());
+    QVERIFY(!action("edit-undo"));
+    QVERIFY(action("edit-redo"));
+    QCOMPARE(f.currentFile(), QByteArray("X"));
+    QVERIFY(!action("edit-redo"));
 }
 
 QTEST_MAIN(TestNoteEditor)

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void byKeyboard();
     void renameFieldOutlivesAnOutsideTitleChange();
     void outsideVersionThatIsNoTextIsToldOf();
+    void keysAfterTheFormattedViewReachTheNote_data();
+    void keysAfterTheFormattedViewReachTheNote();
 };
 
 void TestNotesView::titleMenuListsNotesAndCommands()
@@ -471,6 +473,32 @@ void TestNotesView::outsideVersionThatIsNoTextIsToldOf()
              QStringLiteral("Another program's version of \u201CWelcome\u201D can't be read"));
     QVERIFY(f.alerts.constFirst().message.startsWith(QStringLiteral("It was kept in the notes folder as \u201C")));
     QCOMPARE(f.currentFile(), NotesStore::kWelcomeText.toUtf8() + "x");
+}
+
+void TestNotesView::keysAfterTheFormattedViewReachTheNote_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a letter under 50,000 accents") << u'e' + QString(50'000, QChar(0x0301)) + u'\n';
+    QTest::newRow("Arabic with 20,000 harakat") << QStringLiteral("\u0628") + QString(20'000, QChar(0x064E)) + u'\n';
+    QTest::newRow("prose") << QStringLiteral("Some words.\n");
+}
+
+// Shown formatted, then back to the Markdown by its button: the keys typed
+// next reach the note, whatever it holds.
+void TestNotesView::keysAfterTheFormattedViewReachTheNote()
+{
+    QFETCH(QString, text);
+    NotesViewFixture f;
+    f.store().setText(text);
+    QTest::mouseClick(f.view->previewButton(), Qt::LeftButton);
+    QVERIFY(f.view->preview());
+    QTRY_VERIFY_WITH_TIMEOUT(f.view->preview()->seamsSettled(), 10'000);
+    QTest::mouseClick(f.view->sourceButton(), Qt::LeftButton);
+    QVERIFY(f.view->editor());
+    QTRY_COMPARE(QApplication::focusWidget(), f.view->editor());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Q"));
+    QCOMPARE(f.currentFile(), (text + u'Q').toUtf8());
 }
 
 QTEST_MAIN(TestNotesView)
