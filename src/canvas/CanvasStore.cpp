@@ -471,7 +471,14 @@ CanvasStore::ImportOutcome CanvasStore::importImage(const QString& path)
     // yet: the picture file would stay behind, belonging to nothing.
     if (isLoading(current().id))
         return {std::nullopt, Refusal::loading};
-    const CanvasPictures::ImportResult picture = CanvasPictures::readImport(path);
+    return addImport(CanvasPictures::readImport(path));
+}
+
+CanvasStore::ImportOutcome CanvasStore::addImport(const CanvasPictures::ImportResult& picture)
+{
+    using CanvasPictures::Refusal;
+    if (isLoading(current().id))
+        return {std::nullopt, Refusal::loading};
     if (!picture)
         return {std::nullopt, picture.refusal};
     const CanvasDoc& doc = current();

@@ -121,6 +121,10 @@ public:
         explicit operator bool() const { return item.has_value(); }
     };
     ImportOutcome importImage(const QString& path);
+    // The second half of importImage, for a picture read elsewhere
+    // (CanvasPictures::readImport, on another thread): nothing is copied
+    // for a refused one.
+    ImportOutcome addImport(const CanvasPictures::ImportResult& picture);
 
 Q_SIGNALS:
     void docsChanged();

@@ -226,6 +226,7 @@ void TestCanvasView::outlineNoneLabelFollowsTheKind()
     picture.fill(Qt::green);
     QVERIFY(picture.save(f.model.data.filePath("green.png")));
     f.state().importImage(f.model.data.filePath("green.png"));
+    f.state().finishImport();
     f.state().openOutlinePicker();
     QCOMPARE(f.view->pickers()->swatches()->noneSwatch()->accessibleName(), QString("No Border"));
 }
