@@ -462,6 +462,13 @@ public:
         }
     }
 
+    // The pattern begins `distance` canvas points along.
+    void startAt(double distance)
+    {
+        const double phase = std::fmod(distance, m_period);
+        m_phase = std::isfinite(phase) && phase > 0 ? phase : 0;
+    }
+
     // The end of the stroke: the dash under way is a dash.
     void finish()
     {
@@ -621,6 +628,7 @@ std::optional<Reduced> reduce(const QList<QPointF>& points, const QTransform& to
         reduceSolid(points, toDevice, grid, inside, stop, stopped, reduced);
     } else if (2.5 * pen.width > 0) {
         DashReducer dashes(grid, reduced, toDevice, inside, 2.5 * pen.width, 2 * pen.width);
+        dashes.startAt(pen.dashStart);
         for (qsizetype i = 0; i + 1 < points.size() && !stopped; ++i) {
             if ((i & 0xfff) == 0 && stop && stop())
                 stopped = true;

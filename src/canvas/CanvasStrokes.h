@@ -23,6 +23,9 @@ struct Pen {
     // Dashes of 2.5 widths with gaps of 2, from the stroke's start. Each
     // dash comes back as its own run, to be stroked solid with flat ends.
     bool dashed = false;
+    // How far along the stroke (canvas points) the points given begin: a
+    // stroke drawn in pieces keeps its dashes where the whole would have them.
+    double dashStart = 0;
 };
 
 struct Reduced {

@@ -20,6 +20,12 @@ namespace CanvasTextLayout {
 // At most this many characters are laid out, whatever the height allows.
 inline constexpr qsizetype kMaxLaidChars = 200'000;
 
+// What laying out and drawing a text costs, in plain characters: a colour
+// emoji's picture is inflated from PNG each time it is shaped and again each
+// time it is drawn, some hundred times a letter's cost.
+inline constexpr qsizetype kEmojiCost = 200;
+qsizetype layoutCost(const QString& text);
+
 struct Laid {
     double width = 0; // the widest line's natural width
     double height = 0; // the lines' total height

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+Q_DECLARE_METATYPE(CanvasItem)
+
 // The renderer checked pixel by pixel at known coordinates: shapes, stroke
 // widths, caps and dashes, arrow heads, text placement, stickers, pictures,
 // turns and selection marks; and the export's size, alpha and JPEG backdrop.
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void selectionMarks_data();
     void selectionMarks();
     void hostileNumbersPaint();
+    void farAwayPointsAreDrawnWhereTheyAre_data();
+    void farAwayPointsAreDrawnWhereTheyAre();
     void exportSizeAndAlpha();
     void exportRefusesSizesThatAreNotSane_data();
     void exportRefusesSizesThatAreNotSane();
@@ -608,6 +612,72 @@ void TestCanvasDrawing::hostileNumbersPaint()
         CanvasDrawing::render(painter, canvas(side, 100, {item("rect", 0, 0, 50, 50)}, 1), 1, {}, {}, kAccent);
         painter.end();
         QVERIFY(fullyTransparent(image));
+    }
+}
+
+void TestCanvasDrawing::farAwayPointsAreDrawnWhereTheyAre_data()
+{
+    QTest::addColumn<CanvasItem>("drawn");
+    QTest::addColumn<QList<QPointF>>("inked"); // canvas points the item must paint
+    QTest::addColumn<QList<QPointF>>("clear"); // and must leave alone
+    const auto stroke = [](QList<CanvasPoint> points, bool dashed = false) {
+        CanvasItem it = item("draw", 0, 0, 0, 0, 0);
+        it.thickness = QStringLiteral("thick");
+        it.dashed = dashed;
+        it.points = std::move(points);
+        return it;
+    };
+    const double huge = 1e300;
+    QTest::newRow("thick segment to 1e12") << stroke({{100, 300}, {1e12, 300}}) << QList<QPointF> {{150, 300}, {990, 300}}
+                                           << QList<QPointF> {{50, 300}, {500, 200}};
+    QTest::newRow("segment from -1e10 to 1e10")
+        << stroke({{-1e10, 700}, {1e10, 700}}) << QList<QPointF> {{5, 700}, {500, 700}, {995, 700}}
+        << QList<QPointF> {{500, 600}};
+    QTest::newRow("dashed segment from -1e10 to 1e10")
+        << stroke({{-1e10, 700}, {1e10, 700}}, true) << QList<QPointF> {} << QList<QPointF> {{500, 600}};
+    QTest::newRow("points of 1e300 beside canvas points")
+        << stroke({{100, 100}, {400, 100}, {huge, huge}, {400, 400}, {-huge, 5}, {700, 400}})
+        << QList<QPointF> {{250, 100}, {400, 250}, {550, 400}} << QList<QPointF> {{700, 100}};
+    CanvasItem line = item("line", 100, 300, 1e12, 0, 0);
+    line.thickness = QStringLiteral("thick");
+    QTest::newRow("line to 1e12") << line << QList<QPointF> {{150, 300}, {990, 300}} << QList<QPointF> {{50, 300}};
+}
+
+void TestCanvasDrawing::farAwayPointsAreDrawnWhereTheyAre()
+{
+    QFETCH(CanvasItem, drawn);
+    QFETCH(QList<QPointF>, inked);
+    QFETCH(QList<QPointF>, clear);
+    const CanvasDoc doc = canvas(1000, 1000, {drawn});
+    // On screen, at a small scale and at the canvas's own.
+    for (const double scale : {0.15, 1.0}) {
+        const QImage image = paint(doc, scale);
+        for (const QPointF p : inked)
+            QVERIFY2(painted(image, p.x() * scale, p.y() * scale), qPrintable(QStringLiteral("%1 at %2, %3").arg(scale).arg(p.x()).arg(p.y())));
+        for (const QPointF p : clear)
+            QVERIFY(!painted(image, p.x() * scale, p.y() * scale));
+    }
+    // In an export, band by band.
+    CanvasDrawing::StrokeParts parts;
+    for (int top = 0; top < 1000; top += 250) {
+        const QImage band = CanvasExport::renderBand(doc, {}, top, 250, {}, &parts);
+        QCOMPARE(band.size(), QSize(1000, 250));
+        for (const QPointF p : inked) {
+            if (p.y() >= top && p.y() < top + 250)
+                QVERIFY2(painted(band, p.x(), p.y() - top), qPrintable(QStringLiteral("band %1 at %2, %3").arg(top).arg(p.x()).arg(p.y())));
+        }
+        for (const QPointF p : clear) {
+            if (p.y() >= top && p.y() < top + 250)
+                QVERIFY(!painted(band, p.x(), p.y() - top));
+        }
+    }
+    // A dashed line shows dashes and gaps along the canvas.
+    if (drawn.dashed.value_or(false)) {
+        const QImage image = paint(doc);
+        int changes = 0;
+        for (int x = 1; x < 1000; ++x)
+            changes += painted(image, x, 700) != painted(image, x - 1, 700);
+        QVERIFY2(changes > 10, qPrintable(QString::number(changes)));
     }
 }
 

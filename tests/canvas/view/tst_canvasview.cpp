@@ -143,6 +143,8 @@ void TestCanvasView::stripButtonsWrite()
     f.panel.openAnswer = path;
     const int before = f.writes();
     QTest::mouseClick(f.strip(label), Qt::LeftButton);
+    // A picture is read on a thread of its own.
+    f.state().finishImport();
     QCOMPARE(f.writes(), before + writes);
     const QJsonArray items = f.file().value("items").toArray();
     if (added.isEmpty()) {
