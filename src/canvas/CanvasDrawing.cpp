@@ -79,39 +79,36 @@ std::optional<std::pair<double, double>> clipped(QPointF a, QPointF b, const QRe
     return std::pair(t0, t1);
 }
 
-// A stroke's path cut to what lies within `area`, in pieces, each with how far
-// along the path it begins. Qt's filler works in fixed point and leaves out
-// a path whose points lie far beyond the device, so what is handed to it is
-// cut here first.
-struct Piece {
-    QList<QPointF> points;
-    double start = 0;
-};
-
-QList<Piece> piecesWithin(const QList<QPointF>& points, const QRectF& area)
+// A stroke's path cut to what lies within `area`, its pieces apart by gaps
+// (CanvasStrokes::gapOf) that tell how much of the path lies between them.
+// Qt's filler works in fixed point and leaves out a path whose points lie
+// far beyond the device, so what is handed to it is cut here first.
+QList<QPointF> piecesWithin(const QList<QPointF>& points, const QRectF& area)
 {
-    QList<Piece> pieces;
-    if (points.isEmpty())
-        return pieces;
-    double travelled = 0;
-    bool open = false; // the last piece reaches the last point
-    if (area.contains(points.first())) {
-        pieces.append({{points.first()}, 0});
-        open = true;
-    }
+    if (points.isEmpty() || std::all_of(points.cbegin(), points.cend(), [&](QPointF p) { return area.contains(p); }))
+        return points;
+    QList<QPointF> pieces;
+    pieces.reserve(points.size());
+    double skipped = 0; // path left out since the last point kept
+    bool open = area.contains(points.first()); // the last piece reaches the last point
+    if (open)
+        pieces.append(points.first());
     for (qsizetype i = 1; i < points.size(); ++i) {
         const QPointF a = points[i - 1], b = points[i];
         const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
         if (const auto part = clipped(a, b, area)) {
             const auto [t0, t1] = *part;
-            if (!open || t0 > 0)
-                pieces.append({{a + (b - a) * t0}, travelled + length * t0});
-            pieces.last().points.append(t1 >= 1 ? b : a + (b - a) * t1);
+            if (!open || t0 > 0) {
+                pieces.append(CanvasStrokes::gapOf(skipped + length * t0));
+                pieces.append(a + (b - a) * t0);
+            }
+            pieces.append(t1 >= 1 ? b : a + (b - a) * t1);
             open = t1 >= 1;
+            skipped = length * (1 - t1);
         } else {
             open = false;
+            skipped += length;
         }
-        travelled += length;
     }
     return pieces;
 }
@@ -324,16 +321,8 @@ void drawStroke(const CanvasItem& item, Context& c)
     const double margin = pen.widthF() + 4 / std::max(devicePerPoint, 1e-300);
     const QRectF area =
         toDevice.inverted().mapRect(deviceArea).adjusted(-margin, -margin, margin, margin);
-    std::optional<CanvasStrokes::Reduced> reduced = CanvasStrokes::Reduced {};
-    for (const Piece& piece : piecesWithin(*points, area)) {
-        const std::optional<CanvasStrokes::Reduced> part = CanvasStrokes::reduce(
-            piece.points, toDevice, deviceArea, {pen.widthF(), isDashed(item), piece.start}, c.stop);
-        if (!part) {
-            reduced.reset();
-            break;
-        }
-        reduced->runs.append(part->runs);
-    }
+    const std::optional<CanvasStrokes::Reduced> reduced = CanvasStrokes::reduce(
+        piecesWithin(*points, area), toDevice, deviceArea, {pen.widthF(), isDashed(item)}, c.stop);
     if (!reduced) {
         c.stopped = true;
         return;
@@ -381,7 +370,7 @@ void drawText(const CanvasItem& item, Context& c)
     if (!c.inView(QRectF(origin, QSizeF(std::max(blockWidth, laid.width), laid.height))))
         return;
     c.painter.setPen(paletteColor(item.color));
-    layout->draw(&c.painter, origin);
+    CanvasTextLayout::draw(*layout, laid, &c.painter, origin);
 }
 
 // A scaled picture drawn with antialiasing goes through Qt's path filler with
@@ -426,7 +415,7 @@ QImage stickerPicture(const QString& text, double step, double wrapRatio)
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    layout->draw(&painter, {0, 0});
+    CanvasTextLayout::draw(*layout, laid, &painter, {0, 0});
     painter.end();
     const QMutexLocker locked(&lock);
     cache.insert(key, new QImage(picture), qsizetype(picture.sizeInBytes()));

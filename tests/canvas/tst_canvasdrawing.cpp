@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTest>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void textPlacement();
     void textSizeFollowsTheDevice();
     void longWordsWrap();
+    void colourEmojiDrawAsQtDrawsThem_data();
+    void colourEmojiDrawAsQtDrawsThem();
     void stickerDrawsInColour();
     void pictures();
     void turnedItems();
@@ -463,6 +466,75 @@ void TestCanvasDrawing::textSizeFollowsTheDevice()
     // A size of 0 paints nothing and does not fail.
     text.h = 0;
     QVERIFY(fullyTransparent(paint(canvas(600, 150, {text}))));
+}
+
+void TestCanvasDrawing::colourEmojiDrawAsQtDrawsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("scale");
+    const QString flags = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5");
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    for (const double scale : {1.0, 2.5}) {
+        QTest::addRow("flags that wrap, at %g", scale) << flags.repeated(12) << scale;
+        QTest::addRow("flags among words, at %g", scale)
+            << QStringLiteral("Party time ") + flags + QStringLiteral(" and ") + family + QStringLiteral(" more words here")
+            << scale;
+        QTest::addRow("right to left with flags, at %g", scale)
+            << QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ") + flags + QString::fromUtf8(" \xD8\xB9\xD8\xA7\xD9\x84\xD9\x85")
+            << scale;
+    }
+}
+
+void TestCanvasDrawing::colourEmojiDrawAsQtDrawsThem()
+{
+    // Colour emoji are laid out as stand-ins and drawn from kept pictures:
+    // what shows is what Qt draws from the text itself.
+    QFETCH(QString, text);
+    QFETCH(double, scale);
+    CanvasItem it = item("text", 20, 20, 260, 30, 0);
+    it.text = text;
+    const CanvasDoc doc = canvas(300, 200, {it});
+    const QImage drawn = paint(doc, scale);
+    QImage direct(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    {
+        QPainter painter(&direct);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+        painter.scale(scale, scale);
+        QTextLayout layout(text, canvasFont(it, it.h * 0.78, direct.logicalDpiY()), &direct);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        double height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(it.w);
+            line.setPosition({0, height});
+            height += line.height();
+        }
+        layout.endLayout();
+        painter.setPen(paletteColor(it.color));
+        layout.draw(&painter, {it.x, it.y + it.h / 2 - height / 2});
+    }
+    // Pictures are scaled smoothly where Qt takes the nearest pixels, and
+    // placed to a fraction of a pixel where Qt rounds: they are compared
+    // in blocks of eight pixels.
+    const QSize coarse = drawn.size() / 8;
+    const QImage mine = drawn.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage qts = direct.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    qint64 inked = 0, apart = 0;
+    for (int y = 0; y < coarse.height(); ++y) {
+        for (int x = 0; x < coarse.width(); ++x) {
+            // Premultiplied, so that faint pixels count for little.
+            const QRgb a = mine.pixel(x, y), b = qts.pixel(x, y);
+            inked += qAlpha(b) > 128;
+            apart += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                               std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))})
+                > 64;
+        }
+    }
+    QVERIFY(inked > 10);
+    QVERIFY2(apart * 10 < inked, qPrintable(QStringLiteral("%1 of %2").arg(apart).arg(inked)));
 }
 
 void TestCanvasDrawing::longWordsWrap()
