@@ -46,6 +46,8 @@ constexpr char16_t kNeutralStandIn = 0x3012; // 〒
 constexpr char16_t kJoiner = 0x034F;         // combining grapheme joiner, no width
 // Emoji pictures are drawn at most this large on the device and scaled beyond.
 constexpr double kMaxPictureSide = 512;
+// Stand-ins side by side share a format up to this many.
+constexpr int kRunClusters = 32;
 
 std::atomic<int> g_picturesMade = 0;
 
@@ -185,6 +187,7 @@ StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device)
     const QFont alone = Clusters::alone(font);
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     char16_t* result = nullptr;
+    int inRun = 0;
     QTextCharFormat format;
     format.setFont(alone);
     format.setForeground(Qt::transparent);
@@ -209,13 +212,20 @@ StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device)
             for (qsizetype i = start + 1; i < end; ++i)
                 result[i] = kJoiner;
             const double spacing = c.advance - clusters().standIn(standIn, font, device, key);
-            // Neighbours of the same width share a format.
+            // Neighbours of the same width share a format, a few dozen at
+            // a time: Qt walks back over a line's first item from its start
+            // to place a caret or draw it, which over one item of thousands
+            // of emoji costs a line's worth for every caret. Formats that
+            // are equal become one, so each run is told apart from the last.
             QTextLayout::FormatRange* last = out.formats.isEmpty() ? nullptr : &out.formats.last();
-            if (last && last->start + last->length == start && last->format.fontLetterSpacing() == spacing) {
+            if (last && last->start + last->length == start && last->format.fontLetterSpacing() == spacing
+                && ++inRun < kRunClusters) {
                 last->length += int(end - start);
             } else {
                 format.setFontLetterSpacing(spacing);
+                format.setProperty(QTextFormat::UserProperty, int(out.formats.size() % 2));
                 out.formats.append({int(start), int(end - start), format});
+                inRun = 0;
             }
             out.colour.append({start, end - start});
         }
@@ -293,6 +303,10 @@ std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPai
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The direction its beginning gives, found once: Qt looks for it in the
+    // whole text at every caret it places, and a text of emoji and
+    // punctuation has none to find.
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     const StandIns laidText = standIns(text.left(kMaxLaidChars), font, device);
     qsizetype take = std::min(text.size(), firstTake(font, device, wrapWidth, maxHeight));
     for (;;) {
@@ -370,10 +384,18 @@ void draw(const QTextLayout& layout, const Laid& laid, QPainter* painter, QPoint
             if (it->at > from)
                 shown.append({int(from), int(it->at - from), selection.format});
             const qsizetype start = std::max(from, it->at);
+            // Emoji side by side are hidden in one range: Qt draws the
+            // lines a selection touches once for each.
+            const bool joined = start == from && !shown.isEmpty() && shown.last().start + shown.last().length == start
+                && shown.last().format == hidden.format;
             from = std::min(to, it->at + it->length);
-            hidden.start = int(start);
-            hidden.length = int(from - start);
-            shown.append(hidden);
+            if (joined) {
+                shown.last().length = int(from - shown.last().start);
+            } else {
+                hidden.start = int(start);
+                hidden.length = int(from - start);
+                shown.append(hidden);
+            }
         }
         if (from < to)
             shown.append({int(from), int(to - from), selection.format});
@@ -395,7 +417,7 @@ void draw(const QTextLayout& layout, const Laid& laid, QPainter* painter, QPoint
                                  std::max(1e-3, kMaxPictureSide / lineHeight));
     const QFont font = layout.font();
     QPaintDevice* device = painter->device();
-    const bool rightToLeft = laid.text.isRightToLeft();
+    const bool rightToLeft = layout.textOption().textDirection() == Qt::RightToLeft;
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     for (int i = 0; i < layout.lineCount(); ++i) {
