@@ -47,7 +47,7 @@ constexpr char16_t kJoiner = 0x034F;         // combining grapheme joiner, no wi
 // Emoji pictures are drawn at most this large on the device and scaled beyond.
 constexpr double kMaxPictureSide = 512;
 // Stand-ins side by side share a format up to this many.
-constexpr int kRunClusters = 32;
+constexpr int kRunClusters = 256;
 
 std::atomic<int> g_picturesMade = 0;
 
@@ -190,7 +190,7 @@ StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device)
     int inRun = 0;
     QTextCharFormat format;
     format.setFont(alone);
-    format.setForeground(Qt::transparent);
+    format.setForeground(QBrush(Qt::NoBrush));
     format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
     while (next < n) {
         graphemes.setPosition(next);
@@ -212,11 +212,12 @@ StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device)
             for (qsizetype i = start + 1; i < end; ++i)
                 result[i] = kJoiner;
             const double spacing = c.advance - clusters().standIn(standIn, font, device, key);
-            // Neighbours of the same width share a format, a few dozen at
+            // Neighbours of the same width share a format, a few hundred at
             // a time: Qt walks back over a line's first item from its start
             // to place a caret or draw it, which over one item of thousands
-            // of emoji costs a line's worth for every caret. Formats that
-            // are equal become one, so each run is told apart from the last.
+            // of emoji costs a line's worth for every caret, and finds the
+            // font again for every item. Formats that are equal become one,
+            // so each run is told apart from the last.
             QTextLayout::FormatRange* last = out.formats.isEmpty() ? nullptr : &out.formats.last();
             if (last && last->start + last->length == start && last->format.fontLetterSpacing() == spacing
                 && ++inRun < kRunClusters) {
@@ -227,7 +228,7 @@ StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device)
                 out.formats.append({int(start), int(end - start), format});
                 inRun = 0;
             }
-            out.colour.append({start, end - start});
+            out.colour.append({start, end - start, c.advance});
         }
         next = end;
         while (next < n && !mayBeEmoji(units[next]))
@@ -241,18 +242,19 @@ struct Picture {
     QRectF rect; // where it lies, from the cluster's left end on the baseline, in the layout's units
 };
 
-// A colour emoji drawn once at `step` device pixels a unit of the layout.
-Picture picture(const QString& cluster, const QFont& font, QPaintDevice* device, double step)
+// A colour emoji drawn once at `step` device pixels a unit of the layout;
+// `prefix` is fontKey and the step.
+Picture picture(const QString& prefix, QStringView cluster, const QFont& font, QPaintDevice* device, double step)
 {
     static QMutex lock;
     static QCache<QString, Picture> cache(64 * 1024 * 1024); // bytes
-    const QString key = fontKey(font, device) + QChar(0x1f) + QString::number(step) + QChar(0x1f) + cluster;
+    const QString key = prefix + cluster;
     {
         const QMutexLocker locked(&lock);
         if (const Picture* hit = cache.object(key))
             return *hit;
     }
-    const std::unique_ptr<QTextLayout> layout = oneLine(cluster, font, device);
+    const std::unique_ptr<QTextLayout> layout = oneLine(cluster.toString(), font, device);
     const QTextLine line = layout->lineAt(0);
     const double height = line.ascent() + line.descent();
     // Room around the advance for glyphs drawn past it.
@@ -299,7 +301,7 @@ double reach(const CanvasDoc& doc, const CanvasItem& item)
 }
 
 std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPaintDevice* device, double wrapWidth,
-                                    double maxHeight, Laid& laid)
+                                    double maxHeight, Laid& laid, qsizetype expected)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -308,7 +310,8 @@ std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPai
     // punctuation has none to find.
     option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     const StandIns laidText = standIns(text.left(kMaxLaidChars), font, device);
-    qsizetype take = std::min(text.size(), firstTake(font, device, wrapWidth, maxHeight));
+    qsizetype take = std::min(text.size(), std::max(firstTake(font, device, wrapWidth, maxHeight),
+                                                    std::min(expected + 64, kMaxLaidChars)));
     for (;;) {
         // Never between the halves of a surrogate pair, nor inside an emoji.
         if (take < text.size() && take > 0 && text[take - 1].isHighSurrogate())
@@ -348,11 +351,9 @@ std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPai
         if (whole || (laid.height > maxHeight && !lastLineOpen) || take >= kMaxLaidChars) {
             laid.cut = laid.chars < text.size();
             laid.text = text;
-            for (const Laid::Colour& c : laidText.colour) {
-                if (c.at >= laid.chars)
-                    break;
-                laid.colour.append(c);
-            }
+            const auto end = std::lower_bound(laidText.colour.cbegin(), laidText.colour.cend(), laid.chars,
+                                              [](const Laid::Colour& c, qsizetype at) { return c.at < at; });
+            laid.colour = QList<Laid::Colour>(laidText.colour.cbegin(), end);
             return layout;
         }
         // As much more as the lines so far say is missing, and at least
@@ -417,6 +418,7 @@ void draw(const QTextLayout& layout, const Laid& laid, QPainter* painter, QPoint
                                  std::max(1e-3, kMaxPictureSide / lineHeight));
     const QFont font = layout.font();
     QPaintDevice* device = painter->device();
+    const QString prefix = fontKey(font, device) + QChar(0x1f) + QString::number(step) + QChar(0x1f);
     const bool rightToLeft = layout.textOption().textDirection() == Qt::RightToLeft;
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -435,9 +437,15 @@ void draw(const QTextLayout& layout, const Laid& laid, QPainter* painter, QPoint
             mixed = d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO
                 || d == QChar::DirRLI;
         }
+        // Where the last emoji drawn ended: the next one, right after it,
+        // starts there (a caret costs a walk along the line).
+        qsizetype nextAt = -1;
+        double nextLeft = 0;
         for (auto it = firstFrom(line.textStart()); it != laid.colour.cend() && it->at < end; ++it) {
             double left = 0;
-            if (mixed) {
+            if (!mixed && it->at == nextAt) {
+                left = nextLeft;
+            } else if (mixed) {
                 // Where directions change a caret position stands for two
                 // places: the stand-in's glyph tells where it lies.
                 left = qInf();
@@ -451,9 +459,11 @@ void draw(const QTextLayout& layout, const Laid& laid, QPainter* painter, QPoint
             } else {
                 left = origin.x() + line.cursorToX(int(it->at));
             }
+            nextAt = it->at + it->length;
+            nextLeft = left + it->advance;
             if (left > area.right() || left + lineHeight * 4 < area.left())
                 continue;
-            const Picture p = picture(laid.text.mid(it->at, it->length), font, device, step);
+            const Picture p = picture(prefix, QStringView(laid.text).mid(it->at, it->length), font, device, step);
             painter->drawImage(p.rect.translated(left, baseline), p.image);
         }
     }

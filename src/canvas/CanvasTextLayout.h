@@ -37,6 +37,7 @@ struct Laid {
     struct Colour {
         qsizetype at = 0;
         qsizetype length = 0;
+        double advance = 0;
     };
     QList<Colour> colour;
     QString text;
@@ -59,8 +60,10 @@ double reach(const CanvasDoc& doc, const CanvasItem& item);
 // alone and drawn in no colour; draw paints the emoji over them from
 // pictures kept between calls. Positions, lines and carets are those of
 // the text itself.
+// `expected` is how much of the text the lines probably hold (what they
+// held before a key, say): the first try takes that much.
 std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPaintDevice* device, double wrapWidth,
-                                    double maxHeight, Laid& laid);
+                                    double maxHeight, Laid& laid, qsizetype expected = 0);
 
 // Draws a laid text as QTextLayout::draw does (`clip` in the painter's
 // coordinates, `selections` as there), with its colour emoji, on a painter

@@ -367,10 +367,12 @@ const QTextLayout& CanvasTextEditor::layout() const
         return *m_layout;
     // As the renderer lays the item out, and as far as it can be seen.
     CanvasTextLayout::Laid& laid = m_laid;
+    // A key changes the lines little: the next layout takes as much at once.
+    const qsizetype before = laid.chars;
     laid = {};
     const QSizeF size = itemRect().size();
     m_layout = CanvasTextLayout::layOut(laidText(), m_laidFont, const_cast<CanvasTextEditor*>(this), size.width(),
-                                        CanvasTextLayout::reach(m_model.current(), m_item), laid);
+                                        CanvasTextLayout::reach(m_model.current(), m_item), laid, before);
     const CanvasAlign align = alignOf(m_item);
     double left = 0;
     if (align == CanvasAlign::center)
