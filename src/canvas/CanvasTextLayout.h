@@ -22,9 +22,9 @@ namespace CanvasTextLayout {
 inline constexpr qsizetype kMaxLaidChars = 200'000;
 
 // What laying out and drawing a text costs, in plain characters: a colour
-// emoji's picture is inflated from PNG each time it is shaped and again each
-// time it is drawn, some hundred times a letter's cost.
-inline constexpr qsizetype kEmojiCost = 200;
+// emoji is looked up, placed and drawn as a picture, some twenty times a
+// letter's cost.
+inline constexpr qsizetype kEmojiCost = 20;
 qsizetype layoutCost(const QString& text);
 
 struct Laid {

@@ -72,7 +72,7 @@ public:
     // hold up the panel, so it stays in the pictures (drawn on the worker).
     static constexpr qsizetype kLivePoints = 20'000;
     // Likewise a text costing more characters than this (laying out 10,000
-    // letters takes some milliseconds, 50 colour emoji as long).
+    // letters takes some milliseconds, 500 colour emoji as long).
     static constexpr qsizetype kLiveTextChars = 10'000;
 
     // `pictures` is called on the worker thread too.
