@@ -236,15 +236,26 @@ void CanvasViewModel::startImport()
     // The thread posts to this model, which waits for it before it goes.
     m_importThread = std::thread([this, path] {
         auto result = std::make_shared<CanvasPictures::ImportResult>(CanvasPictures::readImport(path));
-        QMetaObject::invokeMethod(this, [this, path, result] { importRead(path, *result); });
+        // A photo's file is tens of megabytes: written here too.
+        std::optional<QString> stored;
+        if (*result) {
+            stored = m_store.storeImport(*result->picture);
+            result->picture->png.clear();
+            if (!stored) {
+                result->picture.reset();
+                result->refusal = CanvasPictures::Refusal::notStored;
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, path, result, stored] { importRead(path, *result, stored); });
     });
 }
 
-void CanvasViewModel::importRead(const QString& path, const CanvasPictures::ImportResult& result)
+void CanvasViewModel::importRead(const QString& path, const CanvasPictures::ImportResult& result,
+                                 const std::optional<QString>& stored)
 {
     if (m_importThread.joinable())
         m_importThread.join();
-    const CanvasStore::ImportOutcome outcome = m_store.addImport(result);
+    const CanvasStore::ImportOutcome outcome = m_store.addImport(result, stored);
     if (outcome) {
         setSelected(*outcome.item);
         setDrawing(false);

@@ -256,7 +256,8 @@ private:
     std::thread m_exportThread;
 
     void startImport();
-    void importRead(const QString& path, const CanvasPictures::ImportResult& result);
+    void importRead(const QString& path, const CanvasPictures::ImportResult& result,
+                    const std::optional<QString>& stored);
     QStringList m_importQueue;
     std::thread m_importThread;
 };
