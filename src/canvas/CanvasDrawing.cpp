@@ -52,6 +52,67 @@ struct Context {
     bool inView(const QRectF& rect) const { return painter.worldTransform().mapRect(rect).intersects(visible); }
 };
 
+bool placeable(const CanvasPoint& p)
+{
+    return std::abs(p.x) <= kFarthestPoint && std::abs(p.y) <= kFarthestPoint;
+}
+
+// The part of the segment a→b within `r`, as a share of its length from a
+// (Liang and Barsky's clipping, in doubles); nothing when none is.
+std::optional<std::pair<double, double>> clipped(QPointF a, QPointF b, const QRectF& r)
+{
+    double t0 = 0, t1 = 1;
+    const QPointF d = b - a;
+    const auto edge = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    if (!edge(-d.x(), a.x() - r.left()) || !edge(d.x(), r.right() - a.x()) || !edge(-d.y(), a.y() - r.top())
+        || !edge(d.y(), r.bottom() - a.y()))
+        return std::nullopt;
+    return std::pair(t0, t1);
+}
+
+// A stroke's path cut to what lies within `area`, its pieces apart by gaps
+// (CanvasStrokes::gapOf) that tell how much of the path lies between them.
+// Qt's filler works in fixed point and leaves out a path whose points lie
+// far beyond the device, so what is handed to it is cut here first.
+QList<QPointF> piecesWithin(const QList<QPointF>& points, const QRectF& area)
+{
+    if (points.isEmpty() || std::all_of(points.cbegin(), points.cend(), [&](QPointF p) { return area.contains(p); }))
+        return points;
+    QList<QPointF> pieces;
+    pieces.reserve(points.size());
+    double skipped = 0; // path left out since the last point kept
+    bool open = area.contains(points.first()); // the last piece reaches the last point
+    if (open)
+        pieces.append(points.first());
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const QPointF a = points[i - 1], b = points[i];
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        if (const auto part = clipped(a, b, area)) {
+            const auto [t0, t1] = *part;
+            if (!open || t0 > 0) {
+                pieces.append(CanvasStrokes::gapOf(skipped + length * t0));
+                pieces.append(a + (b - a) * t0);
+            }
+            pieces.append(t1 >= 1 ? b : a + (b - a) * t1);
+            open = t1 >= 1;
+            skipped = length * (1 - t1);
+        } else {
+            open = false;
+            skipped += length;
+        }
+    }
+    return pieces;
+}
+
 QPen strokePen(const CanvasItem& item, const Context& c)
 {
     QPen pen(paletteColor(item.color), strokeWidth(item, c.doc));
@@ -245,6 +306,8 @@ void drawStroke(const CanvasItem& item, Context& c)
         c.stopped = true;
         return;
     }
+    if (points->isEmpty())
+        return;
     QPen pen = strokePen(item, c);
     // One point, or a click that stored the same point twice: a dot.
     const QPointF first = points->first();
@@ -252,9 +315,14 @@ void drawStroke(const CanvasItem& item, Context& c)
         strokePolyline(c.painter, {first, first + QPointF(0.1, 0)}, pen);
         return;
     }
-    const std::optional<CanvasStrokes::Reduced> reduced =
-        CanvasStrokes::reduce(*points, c.painter.deviceTransform(), c.parts ? c.deviceCanvas : c.deviceVisible,
-                              {pen.widthF(), isDashed(item)}, c.stop);
+    // Only the path within reach of what is drawn is reduced and stroked.
+    const QRectF deviceArea = c.parts ? c.deviceCanvas : c.deviceVisible;
+    const QTransform toDevice = c.painter.deviceTransform();
+    const double margin = pen.widthF() + 4 / std::max(devicePerPoint, 1e-300);
+    const QRectF area =
+        toDevice.inverted().mapRect(deviceArea).adjusted(-margin, -margin, margin, margin);
+    const std::optional<CanvasStrokes::Reduced> reduced = CanvasStrokes::reduce(
+        piecesWithin(*points, area), toDevice, deviceArea, {pen.widthF(), isDashed(item)}, c.stop);
     if (!reduced) {
         c.stopped = true;
         return;
@@ -302,7 +370,7 @@ void drawText(const CanvasItem& item, Context& c)
     if (!c.inView(QRectF(origin, QSizeF(std::max(blockWidth, laid.width), laid.height))))
         return;
     c.painter.setPen(paletteColor(item.color));
-    layout->draw(&c.painter, origin);
+    CanvasTextLayout::draw(*layout, laid, &c.painter, origin);
 }
 
 // A scaled picture drawn with antialiasing goes through Qt's path filler with
@@ -347,7 +415,7 @@ QImage stickerPicture(const QString& text, double step, double wrapRatio)
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    layout->draw(&painter, {0, 0});
+    CanvasTextLayout::draw(*layout, laid, &painter, {0, 0});
     painter.end();
     const QMutexLocker locked(&lock);
     cache.insert(key, new QImage(picture), qsizetype(picture.sizeInBytes()));
@@ -403,14 +471,18 @@ QRectF paintBounds(const CanvasItem& item, const Context& c)
     if (item.kind == CanvasKind::draw) {
         if (!item.points || item.points->isEmpty())
             return {};
-        double left = item.points->first().x, right = left;
-        double top = item.points->first().y, bottom = top;
+        double left = qInf(), right = -qInf();
+        double top = qInf(), bottom = -qInf();
         for (const CanvasPoint& p : *item.points) {
+            if (!placeable(p))
+                continue;
             left = std::min(left, p.x);
             right = std::max(right, p.x);
             top = std::min(top, p.y);
             bottom = std::max(bottom, p.y);
         }
+        if (left > right)
+            return {};
         const double margin = strokeWidth(item, c.doc);
         return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin);
     }
@@ -511,22 +583,30 @@ void drawSelection(QPainter& painter, const CanvasItem& item, double s, const QC
 std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, double devicePerPoint, const Stop& stop)
 {
     QList<QPointF> out;
-    if (points.isEmpty())
-        return out;
     const double tolerance =
         devicePerPoint > 0 && std::isfinite(devicePerPoint) ? kStrokeTolerance / devicePerPoint : 0;
     const double reach = tolerance * tolerance;
-    QPointF last = points.first().toPointF();
+    // The last point that can be placed is always kept.
+    qsizetype end = points.size();
+    while (end > 0 && !placeable(points[end - 1]))
+        --end;
+    qsizetype i = 0;
+    while (i < end && !placeable(points[i]))
+        ++i;
+    if (i >= end)
+        return out;
+    QPointF last = points[i].toPointF();
     out.append(last);
-    const qsizetype n = points.size();
-    for (qsizetype i = 1; i < n; ++i) {
+    for (++i; i < end; ++i) {
         // A look at the clock costs little next to 65,536 points.
         if ((i & 0xffff) == 0 && stop && stop())
             return std::nullopt;
+        if (!placeable(points[i]))
+            continue;
         const QPointF p = points[i].toPointF();
         const double dx = p.x() - last.x();
         const double dy = p.y() - last.y();
-        if (dx * dx + dy * dy < reach && i + 1 < n)
+        if (dx * dx + dy * dy < reach && i + 1 < end)
             continue;
         out.append(p);
         last = p;

@@ -38,12 +38,19 @@ inline constexpr double kStrokeChunkPixels = 256;
 // (in device pixels) is left out: it can't change what the device shows.
 inline constexpr double kStrokeTolerance = 0.25;
 
+// A point of a freehand stroke farther than this from the canvas on either
+// axis can't be placed: the lengths and turns of its segments would pass
+// what a double holds. It is left out, and the stroke goes on from the
+// point before it to the next point that can be placed.
+inline constexpr double kFarthestPoint = 1e150;
+
 // The stroke thinned for a device showing `devicePerPoint` device pixels per
 // canvas point: each point closer than kStrokeTolerance device pixels to the
-// last point kept is left out, and the last point is always kept. Every
-// point of the result is a point of the stroke, and the thinned path stays
-// within that tolerance of the original. Points come back in canvas points;
-// nothing when `stop` asked to give up.
+// last point kept is left out, and the last point is always kept; points that
+// can't be placed (kFarthestPoint) are left out too. Every point of the result
+// is a point of the stroke, and the thinned path stays within that tolerance
+// of the original. Points come back in canvas points; nothing when `stop`
+// asked to give up.
 std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, double devicePerPoint,
                                             const Stop& stop = {});
 

@@ -8,6 +8,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace CanvasPictures {
@@ -42,7 +43,164 @@ qint64 area(QSize size)
     return qint64(size.width()) * size.height();
 }
 
+const QString kEndsEarly = QStringLiteral("its data ends before the picture does");
+
+quint32 byteAt(const QByteArray& bytes, qsizetype at)
+{
+    return at >= 0 && at < bytes.size() ? quint8(bytes[at]) : 0;
+}
+
+quint32 littleEndian(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | byteAt(bytes, at + i);
+    return value;
+}
+
+// A JPEG is whole when its scans run on to the end-of-image marker: the
+// segments before a scan give their lengths, and a scan's data holds no
+// marker but restarts (a 0xFF byte of data is followed by a zero).
+std::optional<QString> jpegCutShort(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    const char* data = bytes.constData();
+    qsizetype at = 2;
+    for (;;) {
+        if (at >= n)
+            return kEndsEarly;
+        if (byteAt(bytes, at) != 0xFF)
+            return QStringLiteral("its data is broken");
+        const quint32 marker = byteAt(bytes, at + 1);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9)
+            return std::nullopt;
+        // Markers that stand alone: restarts, the start of image and TEM.
+        if ((marker >= 0xD0 && marker <= 0xD8) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
+        if (at + 4 > n)
+            return kEndsEarly;
+        at += 2 + (qsizetype(byteAt(bytes, at + 2)) << 8 | byteAt(bytes, at + 3));
+        if (at > n)
+            return kEndsEarly;
+        if (marker != 0xDA)
+            continue;
+        // The scan's data, up to the next marker that isn't a restart.
+        for (;;) {
+            const void* ff = at < n ? std::memchr(data + at, 0xFF, size_t(n - at)) : nullptr;
+            if (!ff)
+                return kEndsEarly;
+            at = static_cast<const char*>(ff) - data;
+            const quint32 next = byteAt(bytes, at + 1);
+            if (at + 1 >= n)
+                return kEndsEarly;
+            if (next == 0 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
+                at += next == 0xFF ? 1 : 2;
+                continue;
+            }
+            break;
+        }
+    }
+}
+
+// A GIF is whole here when its first picture's data blocks end with their
+// terminator: later frames are not shown.
+std::optional<QString> gifCutShort(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    qsizetype at = 13;
+    if (at > n)
+        return kEndsEarly;
+    if (const quint32 packed = byteAt(bytes, 10); packed & 0x80)
+        at += 3 * (qsizetype(2) << (packed & 0x07));
+    // Data sub-blocks: a length byte and that many bytes, until a zero length.
+    const auto skipBlocks = [&]() {
+        for (;;) {
+            if (at >= n)
+                return false;
+            const qsizetype length = byteAt(bytes, at);
+            ++at;
+            if (length == 0)
+                return true;
+            at += length;
+        }
+    };
+    for (;;) {
+        if (at >= n)
+            return kEndsEarly;
+        const quint32 block = byteAt(bytes, at);
+        if (block == 0x21) {
+            at += 2;
+            if (!skipBlocks())
+                return kEndsEarly;
+        } else if (block == 0x2C) {
+            const quint32 packed = byteAt(bytes, at + 9);
+            at += 10;
+            if (packed & 0x80)
+                at += 3 * (qsizetype(2) << (packed & 0x07));
+            at += 1; // the LZW code size
+            return skipBlocks() ? std::nullopt : std::optional(kEndsEarly);
+        } else if (block == 0x3B) {
+            return QStringLiteral("it holds no picture");
+        } else {
+            return QStringLiteral("its data is broken");
+        }
+    }
+}
+
+// A BMP is whole when its rows (uncompressed) or its file size (compressed)
+// fit in the data.
+std::optional<QString> bmpCutShort(const QByteArray& bytes)
+{
+    const qint64 fileSize = littleEndian(bytes, 2, 4);
+    const qint64 offset = littleEndian(bytes, 10, 4);
+    const quint32 header = littleEndian(bytes, 14, 4);
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 depth = 0;
+    quint32 compression = 0;
+    if (header == 12) {
+        width = littleEndian(bytes, 18, 2);
+        height = littleEndian(bytes, 20, 2);
+        depth = littleEndian(bytes, 24, 2);
+    } else if (header >= 40) {
+        width = qint32(littleEndian(bytes, 18, 4));
+        height = qint32(littleEndian(bytes, 22, 4));
+        depth = littleEndian(bytes, 28, 2);
+        compression = littleEndian(bytes, 30, 4);
+    } else {
+        return std::nullopt; // Qt's reader judges headers it knows
+    }
+    height = std::abs(height);
+    qint64 needed = fileSize;
+    if (compression == 0 || compression == 3 || compression == 6) {
+        if (width <= 0 || width > 1'000'000 || height > 1'000'000 || depth <= 0 || depth > 64)
+            return std::nullopt;
+        needed = offset + (width * depth + 31) / 32 * 4 * height;
+    }
+    return needed > bytes.size() ? std::optional(kEndsEarly) : std::nullopt;
+}
+
 } // namespace
+
+std::optional<QString> cutShort(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xD8"))
+        return jpegCutShort(bytes);
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return gifCutShort(bytes);
+    if (bytes.startsWith("BM") && bytes.size() >= 18)
+        return bmpCutShort(bytes);
+    // An X bitmap is C source: its bits stand between braces.
+    if (const qsizetype open = bytes.indexOf('{'); bytes.contains("#define") && open >= 0)
+        return bytes.indexOf('}', open) < 0 ? std::optional(kEndsEarly) : std::nullopt;
+    return std::nullopt;
+}
 
 ImportResult readImport(const QString& path)
 {
@@ -56,6 +214,12 @@ ImportResult readImport(const QString& path)
     result.refusal = Refusal::notAPicture;
     if (!r.reader.canRead())
         return result;
+    // From here on the format is known: a picture it can't give is damaged.
+    result.refusal = Refusal::damaged;
+    if (const std::optional<QString> cut = cutShort(*file.bytes)) {
+        result.reason = *cut;
+        return result;
+    }
     // The header tells the size without decoding; a format that can't tell
     // is still held by the allocation limit and checked after decoding.
     const QSize declared = r.reader.size();
@@ -64,8 +228,10 @@ ImportResult readImport(const QString& path)
         return result;
     }
     const QImage image = r.reader.read();
-    if (image.isNull() || image.width() < 1 || image.height() < 1)
+    if (image.isNull() || image.width() < 1 || image.height() < 1) {
+        result.reason = QStringLiteral("its data is broken");
         return result;
+    }
     if (area(image.size()) > kMaxPixels) {
         result.refusal = Refusal::tooManyPixels;
         return result;

@@ -35,6 +35,7 @@ enum class Refusal {
     unreadable, // missing, not a regular file, or can't be read
     tooLarge, // more than kMaxImportBytes
     notAPicture, // no decoder took it, or it decoded to nothing
+    damaged, // a known format whose data is cut short or broken
     tooManyPixels, // more than kMaxPixels
     notEncodable, // PNG encoding gave no data
     notStored, // the picture file could not be written into the canvas folder
@@ -50,12 +51,21 @@ struct Imported {
 struct ImportResult {
     std::optional<Imported> picture;
     Refusal refusal = Refusal::unreadable;
+    // What is wrong with a damaged file, in a few words.
+    QString reason;
     explicit operator bool() const { return picture.has_value(); }
 };
 
 // Reads a file the user chose (regular files only, size checked before a byte
 // is read), decodes its first frame the right way up, and re-encodes it as PNG.
+// Takes seconds for a large photo: callable from any thread.
 ImportResult readImport(const QString& path);
+
+// Why the data of a picture file stops before its first picture is whole,
+// or nothing when it doesn't. Qt's JPEG, GIF, BMP and XBM readers show
+// whatever part arrived and fill the rest with grey or black; the other
+// readers refuse a cut file themselves.
+std::optional<QString> cutShort(const QByteArray& bytes);
 
 // The frame of a new picture on a canvas: never enlarged (one pixel is at most
 // one canvas point) and within 80 % of the canvas on both axes.

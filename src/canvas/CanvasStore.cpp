@@ -471,16 +471,39 @@ CanvasStore::ImportOutcome CanvasStore::importImage(const QString& path)
     // yet: the picture file would stay behind, belonging to nothing.
     if (isLoading(current().id))
         return {std::nullopt, Refusal::loading};
-    const CanvasPictures::ImportResult picture = CanvasPictures::readImport(path);
+    return addImport(CanvasPictures::readImport(path));
+}
+
+std::optional<QString> CanvasStore::storeImport(const CanvasPictures::Imported& picture) const
+{
+    const QString name = DocumentId::text(QUuid::createUuid()) + QStringLiteral(".png");
+    if (!SafeFile::write(m_folder.path() + u'/' + name, picture.png))
+        return std::nullopt;
+    return name;
+}
+
+CanvasStore::ImportOutcome CanvasStore::addImport(const CanvasPictures::ImportResult& picture,
+                                                  const std::optional<QString>& stored)
+{
+    using CanvasPictures::Refusal;
+    // A file written for a picture that is not added belongs to nothing.
+    const auto refuse = [&](Refusal refusal) {
+        if (stored)
+            QFile::remove(m_folder.path() + u'/' + *stored);
+        return ImportOutcome {std::nullopt, refusal};
+    };
+    if (isLoading(current().id))
+        return refuse(Refusal::loading);
     if (!picture)
-        return {std::nullopt, picture.refusal};
+        return refuse(picture.refusal);
     const CanvasDoc& doc = current();
     // A canvas whose size came from a broken file has no place to fit into.
     if (!hasSaneSize(doc))
-        return {std::nullopt, Refusal::canvasSize};
-    const QString name = DocumentId::text(QUuid::createUuid()) + QStringLiteral(".png");
-    if (!SafeFile::write(m_folder.path() + u'/' + name, picture.picture->png))
+        return refuse(Refusal::canvasSize);
+    const std::optional<QString> written = stored ? stored : storeImport(*picture.picture);
+    if (!written)
         return {std::nullopt, Refusal::notStored};
+    const QString name = *written;
 
     const QSizeF size = CanvasPictures::fittedSize(picture.picture->pixels, doc.width, doc.height);
     CanvasItem item;

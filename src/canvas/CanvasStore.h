@@ -121,6 +121,14 @@ public:
         explicit operator bool() const { return item.has_value(); }
     };
     ImportOutcome importImage(const QString& path);
+    // The picture's file written into the canvas folder as "<UUID>.png";
+    // its name, or nothing when it could not be written. Callable from any
+    // thread: a photo's file takes a moment.
+    std::optional<QString> storeImport(const CanvasPictures::Imported& picture) const;
+    // The second half of importImage, for a picture read elsewhere
+    // (CanvasPictures::readImport, on another thread) and perhaps already
+    // stored (storeImport): nothing is kept for a refused one.
+    ImportOutcome addImport(const CanvasPictures::ImportResult& picture, const std::optional<QString>& stored = {});
 
 Q_SIGNALS:
     void docsChanged();

@@ -335,7 +335,7 @@ void reduceSolid(const QList<QPointF>& points, const QTransform& toDevice, Grid&
         }
         const QPointF a = b;
         b = toDevice.map(points[i + 1]);
-        if (seen.seen(a, b, false))
+        if (isGap(points[i]) || isGap(points[i + 1]) || seen.seen(a, b, false))
             continue;
         fresh.clear();
         bool anyInside = false;
@@ -460,6 +460,16 @@ public:
             m_dash = {at(last), b};
             m_piecePainted = {painted};
         }
+    }
+
+    // A gap in the path: the dash under way ends where the path breaks, and
+    // the pattern goes on `length` canvas points further.
+    void skip(double length)
+    {
+        finish();
+        m_piecePainted.clear();
+        const double phase = std::fmod(m_phase + length, m_period);
+        m_phase = std::isfinite(phase) && phase > 0 ? phase : 0;
     }
 
     // The end of the stroke: the dash under way is a dash.
@@ -596,7 +606,8 @@ std::optional<Reduced> reduce(const QList<QPointF>& points, const QTransform& to
     for (qsizetype i = 0; i < points.size(); ++i) {
         if ((i & 0xfffff) == 0 && stop && stop())
             return std::nullopt;
-        hull.add(toDevice.map(points[i]));
+        if (!isGap(points[i]))
+            hull.add(toDevice.map(points[i]));
     }
     const QRectF bounds = hull.rect();
     const double reach = halfWidth + 2;
@@ -621,10 +632,14 @@ std::optional<Reduced> reduce(const QList<QPointF>& points, const QTransform& to
         reduceSolid(points, toDevice, grid, inside, stop, stopped, reduced);
     } else if (2.5 * pen.width > 0) {
         DashReducer dashes(grid, reduced, toDevice, inside, 2.5 * pen.width, 2 * pen.width);
+        if (isGap(points.first()))
+            dashes.skip(points.first().y());
         for (qsizetype i = 0; i + 1 < points.size() && !stopped; ++i) {
             if ((i & 0xfff) == 0 && stop && stop())
                 stopped = true;
-            else
+            else if (isGap(points[i + 1]))
+                dashes.skip(points[i + 1].y());
+            else if (!isGap(points[i]))
                 dashes.segment(points[i], points[i + 1]);
         }
         dashes.finish();

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <cmath>
 #include <optional>
 
 // A freehand stroke brought down to what a device can show. However many
@@ -44,6 +45,18 @@ struct Reduced {
         return n;
     }
 };
+
+// A point of `points` whose x is not a number stands for a gap: the path
+// breaks there, and the stroke's dashes go on as if `y` canvas points of it
+// had passed (a stroke cut to what is drawn).
+inline QPointF gapOf(double skipped)
+{
+    return {qQNaN(), skipped};
+}
+inline bool isGap(QPointF p)
+{
+    return std::isnan(p.x());
+}
 
 // `points` in canvas points; `toDevice` maps them to device pixels (a
 // similarity: scale, turn, move); `visible` is the part of the device that

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QPaintDevice;
+class QPainter;
 
 // Laying a text out only as far as it can be seen. Qt lays out (and shapes)
 // whatever text it is given, so a megabyte of text costs a second or more
@@ -20,11 +21,26 @@ namespace CanvasTextLayout {
 // At most this many characters are laid out, whatever the height allows.
 inline constexpr qsizetype kMaxLaidChars = 200'000;
 
+// What laying out and drawing a text costs, in plain characters: a colour
+// emoji is looked up, placed and drawn as a picture, some twenty times a
+// letter's cost.
+inline constexpr qsizetype kEmojiCost = 20;
+qsizetype layoutCost(const QString& text);
+
 struct Laid {
     double width = 0; // the widest line's natural width
     double height = 0; // the lines' total height
     qsizetype chars = 0; // how much of the text the lines hold
     bool cut = false; // the text goes on past the lines
+    // The colour emoji among the lines (positions in the text), and the text
+    // they come from: see draw.
+    struct Colour {
+        qsizetype at = 0;
+        qsizetype length = 0;
+        double advance = 0;
+    };
+    QList<Colour> colour;
+    QString text;
 };
 
 // How tall a text item's lines may get (canvas points) before the rest can't
@@ -36,8 +52,28 @@ double reach(const CanvasDoc& doc, const CanvasItem& item);
 // Lays `text` out (for `device`'s resolution) in lines of `wrapWidth`,
 // breaking between words or, inside a word wider than a line, anywhere;
 // lines are made until they are taller than `maxHeight` (at least one line).
+//
+// A colour emoji is inflated from PNG each time Qt shapes it and each time
+// it draws it (a tenth of a millisecond each, so seconds for a text of
+// emoji), so each one is laid out as a stand-in of the same length, width
+// and kind of line break that Qt shapes at a letter's cost, in the font
+// alone and drawn in no colour; draw paints the emoji over them from
+// pictures kept between calls. Positions, lines and carets are those of
+// the text itself.
+// `expected` is how much of the text the lines probably hold (what they
+// held before a key, say): the first try takes that much.
 std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPaintDevice* device, double wrapWidth,
-                                    double maxHeight, Laid& laid);
+                                    double maxHeight, Laid& laid, qsizetype expected = 0);
+
+// Draws a laid text as QTextLayout::draw does (`clip` in the painter's
+// coordinates, `selections` as there), with its colour emoji, on a painter
+// of the device it was laid out for. Only the lines within `clip` (or the
+// painter's clip, or its window) are drawn.
+void draw(const QTextLayout& layout, const Laid& laid, QPainter* painter, QPointF origin,
+          const QList<QTextLayout::FormatRange>& selections = {}, const QRectF& clip = {});
+
+// How many emoji pictures have been drawn into the cache (tests).
+int emojiPicturesMade();
 
 // Places the lines of a laid text as an alignment says within their own
 // block (the smaller of the wrap width and the widest line).

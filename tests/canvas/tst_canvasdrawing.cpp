@@ -8,10 +8,13 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTest>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+Q_DECLARE_METATYPE(CanvasItem)
 
 // The renderer checked pixel by pixel at known coordinates: shapes, stroke
 // widths, caps and dashes, arrow heads, text placement, stickers, pictures,
@@ -35,12 +38,16 @@ private Q_SLOTS:
     void textPlacement();
     void textSizeFollowsTheDevice();
     void longWordsWrap();
+    void colourEmojiDrawAsQtDrawsThem_data();
+    void colourEmojiDrawAsQtDrawsThem();
     void stickerDrawsInColour();
     void pictures();
     void turnedItems();
     void selectionMarks_data();
     void selectionMarks();
     void hostileNumbersPaint();
+    void farAwayPointsAreDrawnWhereTheyAre_data();
+    void farAwayPointsAreDrawnWhereTheyAre();
     void exportSizeAndAlpha();
     void exportRefusesSizesThatAreNotSane_data();
     void exportRefusesSizesThatAreNotSane();
@@ -461,6 +468,75 @@ void TestCanvasDrawing::textSizeFollowsTheDevice()
     QVERIFY(fullyTransparent(paint(canvas(600, 150, {text}))));
 }
 
+void TestCanvasDrawing::colourEmojiDrawAsQtDrawsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("scale");
+    const QString flags = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5");
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    for (const double scale : {1.0, 2.5}) {
+        QTest::addRow("flags that wrap, at %g", scale) << flags.repeated(12) << scale;
+        QTest::addRow("flags among words, at %g", scale)
+            << QStringLiteral("Party time ") + flags + QStringLiteral(" and ") + family + QStringLiteral(" more words here")
+            << scale;
+        QTest::addRow("right to left with flags, at %g", scale)
+            << QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ") + flags + QString::fromUtf8(" \xD8\xB9\xD8\xA7\xD9\x84\xD9\x85")
+            << scale;
+    }
+}
+
+void TestCanvasDrawing::colourEmojiDrawAsQtDrawsThem()
+{
+    // Colour emoji are laid out as stand-ins and drawn from kept pictures:
+    // what shows is what Qt draws from the text itself.
+    QFETCH(QString, text);
+    QFETCH(double, scale);
+    CanvasItem it = item("text", 20, 20, 260, 30, 0);
+    it.text = text;
+    const CanvasDoc doc = canvas(300, 200, {it});
+    const QImage drawn = paint(doc, scale);
+    QImage direct(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    {
+        QPainter painter(&direct);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+        painter.scale(scale, scale);
+        QTextLayout layout(text, canvasFont(it, it.h * 0.78, direct.logicalDpiY()), &direct);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        double height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(it.w);
+            line.setPosition({0, height});
+            height += line.height();
+        }
+        layout.endLayout();
+        painter.setPen(paletteColor(it.color));
+        layout.draw(&painter, {it.x, it.y + it.h / 2 - height / 2});
+    }
+    // Pictures are scaled smoothly where Qt takes the nearest pixels, and
+    // placed to a fraction of a pixel where Qt rounds: they are compared
+    // in blocks of eight pixels.
+    const QSize coarse = drawn.size() / 8;
+    const QImage mine = drawn.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage qts = direct.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    qint64 inked = 0, apart = 0;
+    for (int y = 0; y < coarse.height(); ++y) {
+        for (int x = 0; x < coarse.width(); ++x) {
+            // Premultiplied, so that faint pixels count for little.
+            const QRgb a = mine.pixel(x, y), b = qts.pixel(x, y);
+            inked += qAlpha(b) > 128;
+            apart += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                               std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))})
+                > 64;
+        }
+    }
+    QVERIFY(inked > 10);
+    QVERIFY2(apart * 10 < inked, qPrintable(QStringLiteral("%1 of %2").arg(apart).arg(inked)));
+}
+
 void TestCanvasDrawing::longWordsWrap()
 {
     CanvasItem text = item("text", 100, 200, 150, 60, 0);
@@ -608,6 +684,72 @@ void TestCanvasDrawing::hostileNumbersPaint()
         CanvasDrawing::render(painter, canvas(side, 100, {item("rect", 0, 0, 50, 50)}, 1), 1, {}, {}, kAccent);
         painter.end();
         QVERIFY(fullyTransparent(image));
+    }
+}
+
+void TestCanvasDrawing::farAwayPointsAreDrawnWhereTheyAre_data()
+{
+    QTest::addColumn<CanvasItem>("drawn");
+    QTest::addColumn<QList<QPointF>>("inked"); // canvas points the item must paint
+    QTest::addColumn<QList<QPointF>>("clear"); // and must leave alone
+    const auto stroke = [](QList<CanvasPoint> points, bool dashed = false) {
+        CanvasItem it = item("draw", 0, 0, 0, 0, 0);
+        it.thickness = QStringLiteral("thick");
+        it.dashed = dashed;
+        it.points = std::move(points);
+        return it;
+    };
+    const double huge = 1e300;
+    QTest::newRow("thick segment to 1e12") << stroke({{100, 300}, {1e12, 300}}) << QList<QPointF> {{150, 300}, {990, 300}}
+                                           << QList<QPointF> {{50, 300}, {500, 200}};
+    QTest::newRow("segment from -1e10 to 1e10")
+        << stroke({{-1e10, 700}, {1e10, 700}}) << QList<QPointF> {{5, 700}, {500, 700}, {995, 700}}
+        << QList<QPointF> {{500, 600}};
+    QTest::newRow("dashed segment from -1e10 to 1e10")
+        << stroke({{-1e10, 700}, {1e10, 700}}, true) << QList<QPointF> {} << QList<QPointF> {{500, 600}};
+    QTest::newRow("points of 1e300 beside canvas points")
+        << stroke({{100, 100}, {400, 100}, {huge, huge}, {400, 400}, {-huge, 5}, {700, 400}})
+        << QList<QPointF> {{250, 100}, {400, 250}, {550, 400}} << QList<QPointF> {{700, 100}};
+    CanvasItem line = item("line", 100, 300, 1e12, 0, 0);
+    line.thickness = QStringLiteral("thick");
+    QTest::newRow("line to 1e12") << line << QList<QPointF> {{150, 300}, {990, 300}} << QList<QPointF> {{50, 300}};
+}
+
+void TestCanvasDrawing::farAwayPointsAreDrawnWhereTheyAre()
+{
+    QFETCH(CanvasItem, drawn);
+    QFETCH(QList<QPointF>, inked);
+    QFETCH(QList<QPointF>, clear);
+    const CanvasDoc doc = canvas(1000, 1000, {drawn});
+    // On screen, at a small scale and at the canvas's own.
+    for (const double scale : {0.15, 1.0}) {
+        const QImage image = paint(doc, scale);
+        for (const QPointF p : inked)
+            QVERIFY2(painted(image, p.x() * scale, p.y() * scale), qPrintable(QStringLiteral("%1 at %2, %3").arg(scale).arg(p.x()).arg(p.y())));
+        for (const QPointF p : clear)
+            QVERIFY(!painted(image, p.x() * scale, p.y() * scale));
+    }
+    // In an export, band by band.
+    CanvasDrawing::StrokeParts parts;
+    for (int top = 0; top < 1000; top += 250) {
+        const QImage band = CanvasExport::renderBand(doc, {}, top, 250, {}, &parts);
+        QCOMPARE(band.size(), QSize(1000, 250));
+        for (const QPointF p : inked) {
+            if (p.y() >= top && p.y() < top + 250)
+                QVERIFY2(painted(band, p.x(), p.y() - top), qPrintable(QStringLiteral("band %1 at %2, %3").arg(top).arg(p.x()).arg(p.y())));
+        }
+        for (const QPointF p : clear) {
+            if (p.y() >= top && p.y() < top + 250)
+                QVERIFY(!painted(band, p.x(), p.y() - top));
+        }
+    }
+    // A dashed line shows dashes and gaps along the canvas.
+    if (drawn.dashed.value_or(false)) {
+        const QImage image = paint(doc);
+        int changes = 0;
+        for (int x = 1; x < 1000; ++x)
+            changes += painted(image, x, 700) != painted(image, x - 1, 700);
+        QVERIFY2(changes > 10, qPrintable(QString::number(changes)));
     }
 }
 

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void init();
     void importRefusals();
     void importTurnsPhotosUpright();
+    void damagedPicturesAreRefused_data();
+    void damagedPicturesAreRefused();
     void fitting_data();
     void fitting();
     void pictureNames_data();
@@ -105,6 +107,53 @@ void TestCanvasPictures::importRefusals()
     const CanvasPictures::ImportResult big = CanvasPictures::readImport(write("big.png", encoded(photo)));
     QVERIFY(big);
     QCOMPARE(big.picture->pixels, QSize(9000, 5000));
+}
+
+void TestCanvasPictures::damagedPicturesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("whole");
+    // Stripes, so that no reader can guess the missing rows.
+    QImage stripes(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, (x / 7 + y / 5) % 2 ? 0xff2050c0 : 0xfff0e020);
+    // 40 by 30 pixels, red with a blue corner.
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396128001e00f00000ff00000000ff21f90400000000002c0000000028001e000002448c8fa9c0edef949cb0c28991dd"
+        "2c7bbe7919688918599914faa812dbba091cc91addd9079eeb010ff01980c21faf48140297cca6f3098d4aa7d4aaf58acd6ab7dc"
+        "eea600003b");
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY(writer.write(stripes));
+    }
+    const QList<std::pair<const char*, QByteArray>> files = {
+        {"JPEG", encoded(stripes, "jpeg")}, {"progressive JPEG", progressive},
+        {"PNG", encoded(stripes, "png")},   {"BMP", encoded(stripes, "bmp")},
+        {"GIF", gif},                       {"XBM", encoded(stripes.convertToFormat(QImage::Format_Mono), "xbm")},
+    };
+    for (const auto& [name, bytes] : files) {
+        QTest::addRow("%s whole", name) << bytes << true;
+        QTest::addRow("%s cut to a third", name) << bytes.left(bytes.size() / 3) << false;
+        QTest::addRow("%s cut near its end", name) << bytes.left(bytes.size() * 9 / 10) << false;
+    }
+    QTest::newRow("JPEG followed by other data") << encoded(stripes, "jpeg") + QByteArray(100, 'x') << true;
+}
+
+void TestCanvasPictures::damagedPicturesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, whole);
+    const CanvasPictures::ImportResult result = CanvasPictures::readImport(write("picked", bytes));
+    QCOMPARE(bool(result), whole);
+    if (!whole) {
+        QCOMPARE(result.refusal, CanvasPictures::Refusal::damaged);
+        QVERIFY(!result.reason.isEmpty());
+    }
 }
 
 void TestCanvasPictures::importTurnsPhotosUpright()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/CanvasPictures.h"
 #include "core/PanelController.h"
 
 #include <QList>
@@ -15,6 +16,11 @@ inline const QString kNotAPicture = QStringLiteral("That file isn't a picture Ti
 inline const QString kStillLoading = QStringLiteral("This canvas is still loading. Add the picture once it shows.");
 inline const QString kNotSaved = QStringLiteral("The picture couldn't be saved there.");
 inline const QString kDeleteAction = QStringLiteral("Delete Canvas");
+
+// What the tool says when a picture file could not be added: the file's
+// name with what is wrong for a picture that is too large or damaged,
+// kNotAPicture for anything else, kStillLoading for a canvas still read.
+QString importProblem(const QString& path, const CanvasPictures::ImportResult& result);
 
 // Every picture type Qt's readers take here ("png", "jpg", ...).
 QStringList imageExtensions();

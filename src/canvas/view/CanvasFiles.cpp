@@ -23,6 +23,8 @@ CanvasFiles::CanvasFiles(CanvasView& view)
         if (!m_view.state().exportProgress())
             showProblem();
     });
+    // So does an import, read on a thread of its own.
+    connect(&view.state(), &CanvasViewModel::importFinished, this, &CanvasFiles::showProblem);
 }
 
 void CanvasFiles::fillMenu(QMenu& menu)

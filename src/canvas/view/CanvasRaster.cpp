@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasEditing.h"
 #include "canvas/CanvasStyle.h"
+#include "canvas/CanvasTextLayout.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -32,6 +33,21 @@ qsizetype indexOf(const QList<CanvasItem>& items, const std::optional<QUuid>& id
 bool isText(const CanvasItem& item)
 {
     return item.kind == CanvasKind::text || item.kind == CanvasKind::sticker;
+}
+
+// CanvasTextLayout::layoutCost, looked at once per text: a text of 200,000
+// characters is asked about on every step of a drag.
+qsizetype textCost(const QString& text)
+{
+    thread_local const QChar* lastData = nullptr;
+    thread_local qsizetype lastSize = -1;
+    thread_local qsizetype lastCost = 0;
+    if (text.constData() != lastData || text.size() != lastSize) {
+        lastCost = CanvasTextLayout::layoutCost(text);
+        lastData = text.constData();
+        lastSize = text.size();
+    }
+    return lastCost;
 }
 
 // The drawing's size in device pixels; nothing for a scale or canvas that
@@ -94,6 +110,9 @@ QRectF strokeBounds(const CanvasItem& item, const CanvasDoc& doc, double scale)
 {
     double left = qInf(), top = qInf(), right = -qInf(), bottom = -qInf();
     for (const CanvasPoint& p : *item.points) {
+        // Points that can't be placed are not drawn.
+        if (std::abs(p.x) > CanvasDrawing::kFarthestPoint || std::abs(p.y) > CanvasDrawing::kFarthestPoint)
+            continue;
         left = std::min(left, p.x);
         top = std::min(top, p.y);
         right = std::max(right, p.x);
@@ -211,7 +230,7 @@ bool CanvasRaster::looksCheap(const Layers& layers) const
                 return false;
             // A long text's lines are shaped character by character (its
             // emoji inflated from PNG each time).
-            if (isText(item) && item.text && item.text->size() > kLiveTextChars)
+            if (isText(item) && item.text && textCost(*item.text) > kLiveTextChars)
                 return false;
             // A picture not read yet is decoded on the way.
             if (item.kind == CanvasKind::image && item.image && !m_readPictures.contains(*item.image))
@@ -225,7 +244,7 @@ bool CanvasRaster::drawableLive(const CanvasItem& item)
 {
     // Text is laid out afresh on every repaint; a text being edited is not drawn.
     if (isText(item) && !m_scene.hideLive)
-        return item.text.value_or(QString()).size() <= kLiveTextChars;
+        return textCost(item.text.value_or(QString())) <= kLiveTextChars;
     if (item.kind != CanvasKind::draw || !item.points || item.points->size() <= kLivePoints)
         return true;
     const double devicePerPoint = m_scene.scale * m_scene.dpr;

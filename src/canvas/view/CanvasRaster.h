@@ -61,8 +61,9 @@ public:
     static constexpr qint64 kWholePixels = 1'000'000;
     // Pictures that took less than this are drawn at once the next time.
     static constexpr double kAtOnceMs = 5;
-    // Pictures of at most this many items and stroke points, no text longer
-    // than kLiveTextChars and no picture not yet read, are drawn at once;
+    // Pictures of at most this many items and stroke points, no text costing
+    // more than kLiveTextChars (CanvasTextLayout::layoutCost: an emoji counts
+    // as many letters) and no picture not yet read, are drawn at once;
     // anything more on the worker.
     static constexpr qsizetype kCheapItems = 200;
     static constexpr qsizetype kCheapPoints = 20'000;
@@ -70,8 +71,8 @@ public:
     // device's pixels is not set apart: drawing it on every repaint would
     // hold up the panel, so it stays in the pictures (drawn on the worker).
     static constexpr qsizetype kLivePoints = 20'000;
-    // Likewise a text of more characters than this (laying out 10,000
-    // characters takes some milliseconds).
+    // Likewise a text costing more characters than this (laying out 10,000
+    // letters takes some milliseconds, 500 colour emoji as long).
     static constexpr qsizetype kLiveTextChars = 10'000;
 
     // `pictures` is called on the worker thread too.

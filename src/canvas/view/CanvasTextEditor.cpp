@@ -366,10 +366,13 @@ const QTextLayout& CanvasTextEditor::layout() const
     if (m_layout)
         return *m_layout;
     // As the renderer lays the item out, and as far as it can be seen.
-    CanvasTextLayout::Laid laid;
+    CanvasTextLayout::Laid& laid = m_laid;
+    // A key changes the lines little: the next layout takes as much at once.
+    const qsizetype before = laid.chars;
+    laid = {};
     const QSizeF size = itemRect().size();
     m_layout = CanvasTextLayout::layOut(laidText(), m_laidFont, const_cast<CanvasTextEditor*>(this), size.width(),
-                                        CanvasTextLayout::reach(m_model.current(), m_item), laid);
+                                        CanvasTextLayout::reach(m_model.current(), m_item), laid, before);
     const CanvasAlign align = alignOf(m_item);
     double left = 0;
     if (align == CanvasAlign::center)
@@ -407,7 +410,7 @@ void CanvasTextEditor::paintEvent(QPaintEvent* event)
     const bool placeholder = m_buffer.text().isEmpty() && m_preedit.isEmpty();
     if (placeholder) {
         p.setPen(PanelPalette::withOpacity(ink, 0.35));
-        laid.draw(&p, m_layoutOrigin, {}, clip);
+        CanvasTextLayout::draw(laid, m_laid, &p, m_layoutOrigin, {}, clip);
     } else {
         QList<QTextLayout::FormatRange> formats;
         if (m_buffer.hasSelection()) {
@@ -426,7 +429,7 @@ void CanvasTextEditor::paintEvent(QPaintEvent* event)
             formats.append(range);
         }
         p.setPen(ink);
-        laid.draw(&p, m_layoutOrigin, formats, clip);
+        CanvasTextLayout::draw(laid, m_laid, &p, m_layoutOrigin, formats, clip);
     }
     const qsizetype caret = placeholder ? 0 : m_buffer.caret() + m_preeditCaret;
     if (hasFocus() && !m_buffer.hasSelection()) {

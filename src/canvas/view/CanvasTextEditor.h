@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasDoc.h"
 #include "canvas/CanvasTextBuffer.h"
+#include "canvas/CanvasTextLayout.h"
 
 #include <QFont>
 #include <QTransform>
@@ -107,5 +108,6 @@ private:
     bool m_selecting = false;
     qsizetype m_anchor = 0;
     mutable std::unique_ptr<QTextLayout> m_layout;
+    mutable CanvasTextLayout::Laid m_laid; // its colour emoji
     mutable QPointF m_layoutOrigin;
 };

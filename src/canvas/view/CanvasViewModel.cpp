@@ -220,14 +220,62 @@ void CanvasViewModel::openImage(PanelController* panel)
 
 void CanvasViewModel::importImage(const QString& path)
 {
-    const CanvasStore::ImportOutcome outcome = m_store.importImage(path);
-    if (!outcome) {
-        setProblem(outcome.refusal == CanvasPictures::Refusal::loading ? CanvasFileCommands::kStillLoading
-                                                                        : CanvasFileCommands::kNotAPicture);
+    // Nothing is read for a canvas that could not take it yet.
+    if (loading()) {
+        setProblem(CanvasFileCommands::kStillLoading);
         return;
     }
-    setSelected(*outcome.item);
-    setDrawing(false);
+    m_importQueue.append(path);
+    if (!m_importThread.joinable())
+        startImport();
+}
+
+void CanvasViewModel::startImport()
+{
+    const QString path = m_importQueue.takeFirst();
+    // The thread posts to this model, which waits for it before it goes.
+    m_importThread = std::thread([this, path] {
+        auto result = std::make_shared<CanvasPictures::ImportResult>(CanvasPictures::readImport(path));
+        // A photo's file is tens of megabytes: written here too.
+        std::optional<QString> stored;
+        if (*result) {
+            stored = m_store.storeImport(*result->picture);
+            result->picture->png.clear();
+            if (!stored) {
+                result->picture.reset();
+                result->refusal = CanvasPictures::Refusal::notStored;
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, path, result, stored] { importRead(path, *result, stored); });
+    });
+}
+
+void CanvasViewModel::importRead(const QString& path, const CanvasPictures::ImportResult& result,
+                                 const std::optional<QString>& stored)
+{
+    if (m_importThread.joinable())
+        m_importThread.join();
+    const CanvasStore::ImportOutcome outcome = m_store.addImport(result, stored);
+    if (outcome) {
+        setSelected(*outcome.item);
+        setDrawing(false);
+    } else {
+        CanvasPictures::ImportResult refused = result;
+        refused.refusal = outcome.refusal;
+        setProblem(CanvasFileCommands::importProblem(path, refused));
+    }
+    if (!m_importQueue.isEmpty())
+        startImport();
+    Q_EMIT importFinished();
+}
+
+void CanvasViewModel::finishImport()
+{
+    while (m_importThread.joinable()) {
+        m_importThread.join();
+        // The picture was posted before the thread ended.
+        QCoreApplication::sendPostedEvents(this);
+    }
 }
 
 void CanvasViewModel::exportCanvas(PanelController* panel)
@@ -293,6 +341,8 @@ CanvasViewModel::~CanvasViewModel()
 {
     if (m_exportThread.joinable())
         m_exportThread.join();
+    if (m_importThread.joinable())
+        m_importThread.join();
 }
 
 // --- strip and pickers ------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasDoc.h"
 #include "canvas/CanvasExport.h"
+#include "canvas/CanvasPictures.h"
 #include "canvas/CanvasEditing.h"
 #include "canvas/view/CanvasLayout.h"
 #include "platform/Trash.h"
@@ -10,6 +11,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -129,7 +131,13 @@ public:
     Trash::Result deleteCanvas();
     // The picture flows; without a panel controller they do nothing.
     void openImage(PanelController* panel);
+    // The picture is read and re-encoded on a thread of its own (a large
+    // photo takes seconds) and added when it is ready; files picked
+    // meanwhile follow in turn. What went wrong comes back as a problem.
     void importImage(const QString& path);
+    bool importing() const { return m_importThread.joinable(); }
+    // Waits for the imports under way and takes them up (tests).
+    void finishImport();
     // Asks for the file, then draws and writes it on a thread of its own;
     // the outcome comes back as a problem, if any. One export at a time.
     void exportCanvas(PanelController* panel);
@@ -200,6 +208,8 @@ Q_SIGNALS:
     void drawingChanged();
     void colorChanged();
     void problemChanged();
+    // An import has been taken up (or refused).
+    void importFinished();
     void zoomChanged();
     void pillChanged();
     void pickersChanged();
@@ -244,4 +254,10 @@ private:
     void exportFinished(CanvasExport::Outcome outcome);
     std::optional<double> m_exportProgress;
     std::thread m_exportThread;
+
+    void startImport();
+    void importRead(const QString& path, const CanvasPictures::ImportResult& result,
+                    const std::optional<QString>& stored);
+    QStringList m_importQueue;
+    std::thread m_importThread;
 };

@@ -9,6 +9,8 @@
 #include "platform/Defaults.h"
 #include "support/ModelFixture.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QImageReader>
 #include <QMenu>
 #include <QTest>
@@ -63,6 +65,9 @@ private Q_SLOTS:
         QVERIFY(picture.save(path));
         Storage::defaults().setValue("testOpenFile", path);
         menuAction(*m_view, "Open Image File…")->trigger();
+        // Read on a thread of its own; the panel answers meanwhile.
+        QVERIFY(m_view->state().importing());
+        m_view->state().finishImport();
         const CanvasDoc& doc = (*m_model)->canvas->current();
         QCOMPARE(doc.items.size(), 1);
         QCOMPARE(doc.items[0].kind, QString("image"));
@@ -73,9 +78,34 @@ private Q_SLOTS:
         m_model->data.write("words.png", "just words");
         Storage::defaults().setValue("testOpenFile", m_model->data.filePath("words.png"));
         menuAction(*m_view, "Open Image File…")->trigger();
+        m_view->state().finishImport();
         QCOMPARE(m_alerts, QList<Alert>({{"That file isn't a picture Tindelle can open.", {}}}));
         QCOMPARE((*m_model)->canvas->current().items.size(), 1);
         QVERIFY(!m_view->state().problem());
+        // A photo cut short, and a picture of more pixels than a canvas takes:
+        // each says what is wrong, and nothing is copied.
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImage photo(400, 300, QImage::Format_RGB32);
+            photo.fill(Qt::darkGreen);
+            QVERIFY(photo.save(&buffer, "jpeg"));
+        }
+        m_model->data.write("cut.jpg", jpeg.left(jpeg.size() / 3));
+        QImage bomb(8000, 8000, QImage::Format_Mono);
+        bomb.fill(0);
+        QVERIFY(bomb.save(m_model->data.filePath("huge.png")));
+        m_alerts.clear();
+        for (const char* name : {"cut.jpg", "huge.png"}) {
+            Storage::defaults().setValue("testOpenFile", m_model->data.filePath(name));
+            menuAction(*m_view, "Open Image File…")->trigger();
+            m_view->state().finishImport();
+        }
+        QCOMPARE(m_alerts, QList<Alert>({{"“cut.jpg” is damaged: its data ends before the picture does.", {}},
+                                         {"“huge.png” is too large: at most 50,000,000 pixels.", {}}}));
+        QCOMPARE((*m_model)->canvas->current().items.size(), 1);
+        QCOMPARE(QDir(m_model->data.filePath("Canvas")).entryList({"*.png"}).size(), 1);
     }
 
     void exportThroughTheSaveDialog_data()

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void hiddenLiveItemIsNotDrawn();
     void movedLongStrokeIsDrawnFromItsPicture();
     void costlyItemsAreNotSetApart();
+    void textsGoToTheWorkerByTheirCost_data();
+    void textsGoToTheWorkerByTheirCost();
     void shiftedStrokeIsDrawnWhereItsMoveLeadsIt_data();
     void shiftedStrokeIsDrawnWhereItsMoveLeadsIt();
 
@@ -341,6 +343,41 @@ void TestCanvasRaster::costlyItemsAreNotSetApart()
     // An everyday item still is.
     raster.setScene({doc, 1, 1, view, doc.items[1].id, false, true});
     QCOMPARE(raster.liveItem(), doc.items[1].id);
+}
+
+void TestCanvasRaster::textsGoToTheWorkerByTheirCost_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("atOnce");
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("9,000 letters") << QString(9000, QLatin1Char('a')) << true;
+    QTest::newRow("a few emoji among letters") << QString(200, QLatin1Char('a')) + face.repeated(5) << true;
+    // Under the length that sends a text to the worker, but each emoji is
+    // shaped from its PNG.
+    QTest::newRow("4,999 emoji") << face.repeated(4999) << false;
+    QTest::newRow("2,000 flags") << flag.repeated(2000) << false;
+    QTest::newRow("hearts shown in colour") << QString::fromUtf8("\xE2\x9D\xA4\xEF\xB8\x8F").repeated(3000) << false;
+}
+
+void TestCanvasRaster::textsGoToTheWorkerByTheirCost()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, atOnce);
+    CanvasDoc doc = sample();
+    CanvasItem item = doc.items[0];
+    item.id = QUuid::createUuid();
+    item.kind = CanvasKind::text;
+    item.text = text;
+    doc.items.append(item);
+    const QRectF view(0, 0, 400, 300);
+    CanvasRaster raster;
+    raster.setScene({doc, 1, 1, view, std::nullopt, false});
+    QCOMPARE(!raster.isRendering(), atOnce);
+    // Selected, it is set apart (drawn on every repaint) only when cheap.
+    raster.setScene({doc, 1, 1, view, item.id, false});
+    raster.finish();
+    QCOMPARE(raster.liveItem() == item.id, atOnce);
 }
 
 void TestCanvasRaster::shiftedStrokeIsDrawnWhereItsMoveLeadsIt_data()

@@ -143,6 +143,8 @@ void TestCanvasView::stripButtonsWrite()
     f.panel.openAnswer = path;
     const int before = f.writes();
     QTest::mouseClick(f.strip(label), Qt::LeftButton);
+    // A picture is read on a thread of its own.
+    f.state().finishImport();
     QCOMPARE(f.writes(), before + writes);
     const QJsonArray items = f.file().value("items").toArray();
     if (added.isEmpty()) {
@@ -226,6 +228,7 @@ void TestCanvasView::outlineNoneLabelFollowsTheKind()
     picture.fill(Qt::green);
     QVERIFY(picture.save(f.model.data.filePath("green.png")));
     f.state().importImage(f.model.data.filePath("green.png"));
+    f.state().finishImport();
     f.state().openOutlinePicker();
     QCOMPARE(f.view->pickers()->swatches()->noneSwatch()->accessibleName(), QString("No Border"));
 }

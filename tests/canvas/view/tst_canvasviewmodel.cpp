@@ -489,12 +489,14 @@ void TestCanvasViewModel::picturesWaitForALoadingCanvas()
     QVERIFY(panel.openMessage.isEmpty()); // refused before the dialog
     m_model->setProblem(std::nullopt);
     m_model->importImage(m_data->filePath("red.png"));
+    m_model->finishImport();
     QCOMPARE(m_model->problem(), CanvasFileCommands::kStillLoading);
     QVERIFY(QDir(m_data->filePath("Canvas")).entryList({"*.png"}).isEmpty());
     // Once it is read, the same picture goes on it.
     m_store->finishLoading();
     m_model->setProblem(std::nullopt);
     m_model->importImage(m_data->filePath("red.png"));
+    m_model->finishImport();
     QVERIFY(!m_model->problem());
     QCOMPARE(m_store->current().items.size(), 2);
     QCOMPARE(QDir(m_data->filePath("Canvas")).entryList({"*.png"}).size(), 1);
@@ -510,6 +512,7 @@ void TestCanvasViewModel::importRefusals()
     m_data->write("notes.png", "not a picture");
     for (const QString& name : {"folder.png", "notes.png", "missing.png"}) {
         m_model->importImage(m_data->filePath(name));
+        m_model->finishImport();
         QCOMPARE(m_model->problem(), QString("That file isn't a picture Tindelle can open."));
         m_model->setProblem(std::nullopt);
         QCOMPARE(m_store->current().items.size(), before.items.size() + 1);
@@ -522,6 +525,7 @@ void TestCanvasViewModel::importRefusals()
     FakePanelController panel;
     panel.openAnswer = m_data->filePath("red.png");
     m_model->openImage(&panel);
+    m_model->finishImport();
     QVERIFY(!m_model->problem());
     QCOMPARE(m_store->current().items.last().kind, QString("image"));
     QCOMPARE(m_model->selected(), m_store->current().items.last().id);
