@@ -8,6 +8,7 @@
 #include "browser/view/DropWebView.h"
 #include "canvas/CanvasDemo.h"
 #include "canvas/CanvasStore.h"
+#include "canvas/view/CanvasViewModel.h"
 #include "core/LaunchOptions.h"
 #include "core/SaveFailures.h"
 #include "core/Storage.h"
@@ -30,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 const QString kFormulaTest = QStringLiteral("--formula-test");
@@ -67,6 +69,18 @@ protected:
 private:
     QPointer<QuitFlow> m_flow;
 };
+
+// The running delegate, for the exit handler; set while the event loop may
+// end the process without returning.
+AppDelegate* running = nullptr;
+
+void endedWithoutReturn()
+{
+    // Taken first: whatever the settling below calls may end the process
+    // again, and it must not begin twice.
+    if (AppDelegate* delegate = std::exchange(running, nullptr))
+        delegate->endWithoutReturn();
+}
 
 enum class Claim { ours, held, unknown };
 
@@ -200,8 +214,23 @@ void AppDelegate::tellUnusableDataFolder(const QString& folder, const QString& p
          folder + QStringLiteral("\n") + reason + QStringLiteral(". Changes are kept only until you quit.")});
 }
 
+void AppDelegate::endWithoutReturn()
+{
+    if (m_quitFlow->isApproved())
+        return;
+    // No event is taken from here on: the broken connection would end the
+    // process again, in the middle of this.
+    if (m_controller) {
+        for (CanvasViewModel* canvas : m_controller->panel()->findChildren<CanvasViewModel*>())
+            canvas->stopExport();
+    }
+    // Each document that still can't be saved is named on the error output.
+    m_quitFlow->prepare(QuitFlow::Asker::signal);
+}
+
 AppDelegate::~AppDelegate()
 {
+    running = nullptr;
     // A later start's hand-over is not taken while the run is being torn
     // down: it would reach a panel that is gone.
     delete m_channel;
@@ -221,6 +250,11 @@ void AppDelegate::applicationDidFinishLaunching()
     // Answers the update checks with a small window of its own.
     new UpdateDialog(*m_model->updater, this);
     applyImmediateOptions();
+    // From here the display's end may end the process in the middle of the
+    // event loop; it is settled on the way out as a signal's quit is.
+    running = this;
+    static const bool handled = std::atexit(endedWithoutReturn) == 0;
+    Q_UNUSED(handled);
     // Later starts on the same data folder hand their options over here.
     m_channel = new InstanceChannel(Storage::dataDirectory(), this);
     connect(m_channel, &InstanceChannel::received, this, &AppDelegate::takeOver);

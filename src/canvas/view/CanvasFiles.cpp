@@ -18,10 +18,12 @@ CanvasFiles::CanvasFiles(CanvasView& view)
 {
     setObjectName(QStringLiteral("canvas.files"));
     new FileDropTarget(m_view, [this](const QList<QUrl>& urls) { return handleDrop(urls); });
-    // An export ends on its own time; what went wrong is said then.
+    // An export ends on its own time; what went wrong is said then, once
+    // every view has taken up the end: the alert waits for an answer, and
+    // the progress must not wait under it.
     connect(&view.state(), &CanvasViewModel::exportChanged, this, [this] {
         if (!m_view.state().exportProgress())
-            showProblem();
+            QMetaObject::invokeMethod(this, &CanvasFiles::showProblem, Qt::QueuedConnection);
     });
 }
 

@@ -247,6 +247,7 @@ void CanvasViewModel::exportCanvas(PanelController* panel)
     if (!chosen)
         return;
     finishExport();
+    m_stopExport = false;
     m_exportProgress = 0;
     Q_EMIT exportChanged();
     // Exactly the file the dialog confirmed: it gave the name its extension
@@ -262,7 +263,8 @@ void CanvasViewModel::exportCanvas(PanelController* panel)
                         Q_EMIT exportChanged();
                     }
                 });
-            });
+            },
+            [this] { return m_stopExport.load(std::memory_order_relaxed); });
         QMetaObject::invokeMethod(this, [this, outcome] { exportFinished(outcome); });
     });
 }
@@ -289,10 +291,18 @@ void CanvasViewModel::finishExport()
     QCoreApplication::sendPostedEvents(this);
 }
 
-CanvasViewModel::~CanvasViewModel()
+void CanvasViewModel::stopExport()
 {
+    // Quitting never waits for a picture: a 16,384-pixel one takes half a
+    // minute, and a later start would find the folder still held meanwhile.
+    m_stopExport = true;
     if (m_exportThread.joinable())
         m_exportThread.join();
+}
+
+CanvasViewModel::~CanvasViewModel()
+{
+    stopExport();
 }
 
 // --- strip and pickers ------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QSizeF>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -56,7 +57,7 @@ public:
     static constexpr qint64 kStartColor = 7;
 
     explicit CanvasViewModel(CanvasStore& store, QObject* parent = nullptr);
-    // Lets an export under way finish: the user asked for its file.
+    // Stops an export under way (see stopExport).
     ~CanvasViewModel() override;
 
     CanvasStore& store() const { return m_store; }
@@ -137,6 +138,9 @@ public:
     std::optional<double> exportProgress() const { return m_exportProgress; }
     // Waits for the export under way and takes up its outcome (tests).
     void finishExport();
+    // The run is ending: the export under way stops within a band, its
+    // unfinished picture removed, and this returns once its thread is gone.
+    void stopExport();
     static inline const QString kExportingMessage = QStringLiteral("Exporting…");
 
     // --- strip and pickers ------------------------------------------------------
@@ -244,4 +248,5 @@ private:
     void exportFinished(CanvasExport::Outcome outcome);
     std::optional<double> m_exportProgress;
     std::thread m_exportThread;
+    std::atomic<bool> m_stopExport = false;
 };
