@@ -1,5 +1,6 @@
 // How the real application ends under Xvfb: a signal from the desktop quits
-// it as the Quit command does, pending writes included; a file-size limit
+// it as the Quit command does, pending writes included, and so does the X
+// server's end; a file-size limit
 // is a failed write that is told and written again at quit, while every
 // key still reaches the note; and one instance holds a data folder whatever
 // state the folder is in.
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +18,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <unistd.h>
 #include <sys/resource.h>
 
 // Xlib's names (Status, None ...) clash with Qt's: it comes last.
@@ -112,6 +115,55 @@ qsizetype itemCount(const QString& path)
     return QJsonDocument::fromJson(contents(path)).object().value(QStringLiteral("items")).toArray().size();
 }
 
+// An X server of the test's own, which the test may end as a logout does
+// while the application still runs on it; the test's helpers draw on it
+// while it lives.
+class OwnDisplay
+{
+public:
+    OwnDisplay()
+        : m_previous(qgetenv("DISPLAY"))
+    {
+        for (int number = 150 + int(::getpid() % 400); number < 1000 && m_name.isEmpty(); ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
+                || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+                continue;
+            m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24",
+                                                  "-nolisten", "tcp"});
+            if (!m_server.waitForStarted(10'000))
+                return;
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (QTest::qWaitFor([&] { return QFileInfo::exists(socket) || m_server.state() != QProcess::Running; },
+                                10'000)
+                && m_server.state() == QProcess::Running) {
+                m_name = QStringLiteral(":%1").arg(number).toLatin1();
+                qputenv("DISPLAY", m_name);
+            }
+        }
+    }
+    ~OwnDisplay()
+    {
+        end(SIGKILL);
+        qputenv("DISPLAY", m_previous);
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    bool isUp() const { return !m_name.isEmpty(); }
+    void end(int signalNumber)
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_server.processId()), signalNumber);
+        m_server.waitForFinished(10'000);
+    }
+
+private:
+    QByteArray m_previous;
+    QByteArray m_name;
+    QProcess m_server;
+};
+
 } // namespace
 
 class TestQuitApp : public QObject
@@ -123,6 +175,8 @@ private Q_SLOTS:
     void fileSizeLimitIsAFailedWrite_data();
     void fileSizeLimitIsAFailedWrite();
     void secondStartOnABlockedFolderHandsOver();
+    void displayLostAfterAChangeKeepsIt_data();
+    void displayLostAfterAChangeKeepsIt();
 };
 
 void TestQuitApp::signalAfterAChangeKeepsIt_data()
@@ -276,6 +330,46 @@ void TestQuitApp::secondStartOnABlockedFolderHandsOver()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(imported(), 10'000);
+}
+
+void TestQuitApp::displayLostAfterAChangeKeepsIt_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("X server ends, as at logout") << int(SIGTERM);
+    QTest::newRow("X server killed") << int(SIGKILL);
+}
+
+// The same large canvas and rectangle, but the X server goes 0.3 s later
+// and takes the application's connection with it: the process ends, and
+// the writer's pending write is on disk first.
+void TestQuitApp::displayLostAfterAChangeKeepsIt()
+{
+    QFETCH(int, signalNumber);
+    OwnDisplay display;
+    QVERIFY(display.isUp());
+    QTemporaryDir data;
+    const QString canvas = data.filePath(QStringLiteral("Canvas/%1.json").arg(QLatin1String(kCanvasId)));
+    writeFile(canvas, largeCanvas());
+    preferences({{"tool", "canvas"}, {"currentCanvas", kCanvasId}});
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(app);
+    const auto loaded = [] {
+        const QColor at = panelPixel(115, 140);
+        return at.red() > 180 && at.green() < 120 && at.blue() < 120;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loaded() || app.state() != QProcess::Running, 30'000);
+    QCOMPARE(app.state(), QProcess::Running);
+
+    QVERIFY(clickAndType(QStringLiteral("41"), QStringLiteral("45"), QString()));
+    QTest::qWait(300);
+    display.end(signalNumber);
+    QVERIFY(app.waitForFinished(30'000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(itemCount(canvas), 100'001);
 }
 
 QTEST_GUILESS_MAIN(TestQuitApp)
