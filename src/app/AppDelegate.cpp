@@ -39,6 +39,8 @@ const QString kSnapshot = QStringLiteral("--snapshot");
 // Exit statuses: 1 when another instance holds the data folder, 2 when the
 // folder's name can't be held as text.
 constexpr int kExitUnusableDataFolder = 2;
+// 3 when no lock can be taken anywhere, so a second copy could not be told.
+constexpr int kExitNoLock = 3;
 // How long a second start waits for the running one to take its options.
 constexpr int kHandOverMs = 5000;
 // Without a lock there is no telling whether another instance runs: a short
@@ -81,6 +83,9 @@ void endedWithoutReturn()
     if (AppDelegate* delegate = std::exchange(running, nullptr))
         delegate->endWithoutReturn();
 }
+
+// Where the running instance listens for later starts: beside its lock.
+QString channelFolder;
 
 enum class Claim { ours, held, unknown };
 
@@ -140,15 +145,19 @@ int AppDelegate::run(int argc, char** argv)
     }
     // Two instances on one data folder would overwrite each other's files:
     // a second start hands its options to the running one and ends. The
-    // lock that decides lives in the user's runtime folder, so a data
-    // folder that is full, read-only or missing still has one owner; the
-    // one in the data folder also keeps out a start from another session.
-    // Where neither can be written, a start still hands over to an instance
-    // already listening, else runs.
-    QLockFile runtimeLock(InstanceChannel::lockPath(Storage::dataDirectory()));
+    // lock that decides lives in the user's runtime folder, or where that
+    // can't be written (full, read-only) in a private folder of the user's
+    // in the temporary folder, so a data folder that is full, read-only or
+    // missing still has one owner; the one in the data folder also keeps out
+    // a start from another session. Where no lock can be written at all,
+    // a start still hands over to an instance already listening, else it
+    // says so and ends: two copies could not be told apart.
+    InstanceLock runtimeLock(Storage::dataDirectory());
     QLockFile folderLock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
     if (!formulaTest) {
-        const Claim outside = claim(runtimeLock);
+        const Claim outside = runtimeLock.state() == InstanceLock::State::ours   ? Claim::ours
+                              : runtimeLock.state() == InstanceLock::State::held ? Claim::held
+                                                                                 : Claim::unknown;
         const Claim inside = outside == Claim::held ? Claim::held : claim(folderLock);
         const bool held = outside == Claim::held || inside == Claim::held;
         // A snapshot run is never handed over: the running instance would
@@ -162,17 +171,28 @@ int AppDelegate::run(int argc, char** argv)
                          qPrintable(Storage::dataDirectory()));
             return 1;
         }
-        if (!snapshot && (held || (outside == Claim::unknown && inside == Claim::unknown))) {
+        const bool lockless = outside == Claim::unknown && inside == Claim::unknown;
+        if (!snapshot && (held || lockless)) {
             const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
-            if (InstanceChannel::handOver(Storage::dataDirectory(), message, held ? kHandOverMs : kLocklessHandOverMs))
+            if (InstanceChannel::handOver(Storage::dataDirectory(), message, held ? kHandOverMs : kLocklessHandOverMs,
+                                          runtimeLock.folder()))
                 return 0;
             if (held) {
                 std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
                              qPrintable(Storage::dataDirectory()));
                 return 1;
             }
+            std::fprintf(stderr,
+                         "Tindelle can't start: it keeps a lock so that only one copy uses the data folder %s, "
+                         "and none of these folders can take it: %s, %s. Make one of them writable, or free some "
+                         "space in it, and start Tindelle again.\n",
+                         qPrintable(Storage::dataDirectory()),
+                         qPrintable(InstanceChannel::runtimeFolders().join(QStringLiteral(", "))),
+                         qPrintable(Storage::dataDirectory()));
+            return kExitNoLock;
         }
     }
+    channelFolder = runtimeLock.folder();
 
     AppDelegate delegate;
     app.setQuitFlow(&delegate.quitFlow());
@@ -256,7 +276,7 @@ void AppDelegate::applicationDidFinishLaunching()
     static const bool handled = std::atexit(endedWithoutReturn) == 0;
     Q_UNUSED(handled);
     // Later starts on the same data folder hand their options over here.
-    m_channel = new InstanceChannel(Storage::dataDirectory(), this);
+    m_channel = new InstanceChannel(Storage::dataDirectory(), this, channelFolder);
     connect(m_channel, &InstanceChannel::received, this, &AppDelegate::takeOver);
     m_channel->listen();
     QTimer::singleShot(600, this, &AppDelegate::runLaunchTask);
