@@ -21,6 +21,8 @@ CanvasFiles::CanvasFiles(CanvasView& view)
     // An export ends on its own time; what went wrong is said then, once
     // every view has taken up the end: the alert waits for an answer, and
     // the progress must not wait under it.
+    // What the tool refuses elsewhere (a duplicate, a paste) is said too.
+    connect(&view.state(), &CanvasViewModel::problemChanged, this, &CanvasFiles::showProblem, Qt::QueuedConnection);
     connect(&view.state(), &CanvasViewModel::exportChanged, this, [this] {
         if (!m_view.state().exportProgress())
             QMetaObject::invokeMethod(this, &CanvasFiles::showProblem, Qt::QueuedConnection);

@@ -222,8 +222,9 @@ void CanvasViewModel::importImage(const QString& path)
 {
     const CanvasStore::ImportOutcome outcome = m_store.importImage(path);
     if (!outcome) {
-        setProblem(outcome.refusal == CanvasPictures::Refusal::loading ? CanvasFileCommands::kStillLoading
-                                                                        : CanvasFileCommands::kNotAPicture);
+        setProblem(outcome.refusal == CanvasPictures::Refusal::loading      ? CanvasFileCommands::kStillLoading
+                   : outcome.refusal == CanvasPictures::Refusal::canvasFull ? CanvasFileCommands::kCanvasFull
+                                                                            : CanvasFileCommands::kNotAPicture);
         return;
     }
     setSelected(*outcome.item);
@@ -594,6 +595,16 @@ void CanvasViewModel::editText(const QString& text)
     });
 }
 
+bool CanvasViewModel::roomForText(const QString& text)
+{
+    if (!m_editingText)
+        return true;
+    const bool fits = m_store.fitsWithText(*m_editingText, text);
+    if (!fits)
+        setProblem(CanvasFileCommands::kCanvasFull);
+    return fits;
+}
+
 void CanvasViewModel::submitEditing()
 {
     setEditing(std::nullopt, false);
@@ -660,7 +671,10 @@ void CanvasViewModel::duplicateSelected()
     if (!item)
         return;
     const CanvasItem copy = CanvasEditing::duplicate(*item, current());
-    m_store.update(true, [&](CanvasDoc& doc) { doc.items.append(copy); });
+    if (!m_store.appendIfItFits(copy)) {
+        setProblem(CanvasFileCommands::kCanvasFull);
+        return;
+    }
     setSelected(copy.id);
 }
 

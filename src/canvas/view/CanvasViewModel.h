@@ -179,6 +179,9 @@ public:
     // --- in-place text editing --------------------------------------------------
     // The text typed into the field; written into the item being edited.
     void editText(const QString& text);
+    // Whether the item being edited may take `text` with the canvas still
+    // saved; if not, the problem says why (a paste is refused up front).
+    bool roomForText(const QString& text);
     void submitEditing();
     void endEditing();
     void setTextFocused(bool focused);
