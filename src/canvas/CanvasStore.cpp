@@ -353,7 +353,7 @@ qint64 CanvasStore::currentFileBytes() const
 bool CanvasStore::fitsWith(const CanvasItem& item) const
 {
     const qint64 comma = current().items.isEmpty() ? 0 : 1;
-    return currentFileBytes() + comma + CanvasFile::itemBytes(item) <= CanvasFile::kMaxFileBytes;
+    return currentFileBytes() + comma + CanvasFile::itemBytes(item) <= m_maxFileBytes;
 }
 
 bool CanvasStore::fitsWithText(const QUuid& id, const QString& text) const
@@ -363,7 +363,7 @@ bool CanvasStore::fitsWithText(const QUuid& id, const QString& text) const
             continue;
         // An item without a text gains its key too.
         const qint64 was = item.text ? CanvasFile::stringBytes(*item.text) : -qint64(sizeof(",\"text\":"));
-        return currentFileBytes() - was + CanvasFile::stringBytes(text) <= CanvasFile::kMaxFileBytes;
+        return currentFileBytes() - was + CanvasFile::stringBytes(text) <= m_maxFileBytes;
     }
     return true;
 }

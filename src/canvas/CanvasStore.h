@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasDoc.h"
 #include "canvas/CanvasDrawing.h"
+#include "canvas/CanvasFile.h"
 #include "canvas/CanvasPictures.h"
 #include "canvas/CanvasWriter.h"
 #include "core/DocumentFolder.h"
@@ -75,6 +76,8 @@ public:
     bool fitsWithText(const QUuid& id, const QString& text) const;
     // Adds `item` on top, saved, when it fits (see fitsWith).
     bool appendIfItFits(const CanvasItem& item);
+    // The largest file those checks allow; tests count at a small size.
+    void setMaxFileBytes(qint64 bytes) { m_maxFileBytes = bytes; }
     // Hands the canvas as it is now to the writer, which writes its file
     // whole and atomically and returns at once. A canvas holding a number
     // JSON can't carry, or a failed write, leaves the old file as it was;
@@ -194,6 +197,7 @@ private:
         qint64 bytes = 0;
     };
     mutable std::optional<KnownSize> m_knownSize;
+    qint64 m_maxFileBytes = CanvasFile::kMaxFileBytes;
     qint64 currentFileBytes() const;
     QString m_legacyPath; // the legacy file, until the migration was decided
     // The "Canvas 1" the store made for an empty list, until it is written.

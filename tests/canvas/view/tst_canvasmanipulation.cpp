@@ -124,9 +124,13 @@ void click(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, QRect(QPoint(), widget->size()).center());
 }
 
-// Fills the current canvas up to `room` bytes below the largest file a
-// canvas may have, with an item of a kind that draws nothing (a later
-// version's, say): only its file size counts here.
+// The largest canvas file in these tests: counting to 64 MB would take
+// seconds of each.
+constexpr qint64 kLargest = 2'000'000;
+
+// Fills the current canvas up to `room` bytes below the largest file, with
+// an item of a kind that draws nothing (a later version's, say): only its
+// file size counts here.
 void fillUpTo(CanvasFixture& f, qint64 room)
 {
     CanvasItem filler;
@@ -136,11 +140,10 @@ void fillUpTo(CanvasFixture& f, qint64 room)
     filler.h = 40;
     filler.text = QString();
     f.store().update(false, [&](CanvasDoc& doc) { doc.items.append(filler); });
-    // Each ASCII letter of a text takes one byte of the file. Not written:
-    // the test's own writes of 64 MB would take seconds.
+    // Each ASCII letter of a text takes one byte of the file.
     const qint64 used = CanvasFile::encode(f.store().current())->size();
     f.store().update(false, [&](CanvasDoc& doc) {
-        doc.items.last().text = QString(qsizetype(CanvasFile::kMaxFileBytes - room - used), u'x');
+        doc.items.last().text = QString(qsizetype(kLargest - room - used), u'x');
     });
 }
 
@@ -198,6 +201,7 @@ void TestCanvasManipulation::addingPastWhatCanBeSavedIsRefused()
     QFETCH(qint64, room);
     QFETCH(bool, refused);
     CanvasFixture f;
+    f.store().setMaxFileBytes(kLargest);
     QApplication::setActiveWindow(f.view.get());
     const QUuid stroke = addStroke(f); // about 600 KB of the file
     const QUuid rect = addItem(f, "rect");
