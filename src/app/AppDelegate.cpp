@@ -39,8 +39,6 @@ const QString kSnapshot = QStringLiteral("--snapshot");
 // Exit statuses: 1 when another instance holds the data folder, 2 when the
 // folder's name can't be held as text.
 constexpr int kExitUnusableDataFolder = 2;
-// 3 when no lock can be taken anywhere, so a second copy could not be told.
-constexpr int kExitNoLock = 3;
 // How long a second start waits for the running one to take its options.
 constexpr int kHandOverMs = 5000;
 // Without a lock there is no telling whether another instance runs: a short
@@ -149,9 +147,10 @@ int AppDelegate::run(int argc, char** argv)
     // can't be written (full, read-only) in a private folder of the user's
     // in the temporary folder, so a data folder that is full, read-only or
     // missing still has one owner; the one in the data folder also keeps out
-    // a start from another session. Where no lock can be written at all,
-    // a start still hands over to an instance already listening, else it
-    // says so and ends: two copies could not be told apart.
+    // a start from another session. Where no lock can be written at all (a
+    // file-size limit of nothing), a start still hands over to an instance
+    // listening in any of those folders, else runs and listens where it
+    // can: a socket needs no room, and nothing can be saved meanwhile.
     InstanceLock runtimeLock(Storage::dataDirectory());
     QLockFile folderLock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
     if (!formulaTest) {
@@ -174,22 +173,19 @@ int AppDelegate::run(int argc, char** argv)
         const bool lockless = outside == Claim::unknown && inside == Claim::unknown;
         if (!snapshot && (held || lockless)) {
             const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
-            if (InstanceChannel::handOver(Storage::dataDirectory(), message, held ? kHandOverMs : kLocklessHandOverMs,
-                                          runtimeLock.folder()))
-                return 0;
+            // Beside the lock found held; else wherever one may listen.
+            const QStringList folders = runtimeLock.folder().isEmpty() ? InstanceChannel::runtimeFolders()
+                                                                       : QStringList {runtimeLock.folder()};
+            for (const QString& folder : folders) {
+                const int waitMs = (held ? kHandOverMs : kLocklessHandOverMs) / int(folders.size());
+                if (InstanceChannel::handOver(Storage::dataDirectory(), message, waitMs, folder))
+                    return 0;
+            }
             if (held) {
                 std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
                              qPrintable(Storage::dataDirectory()));
                 return 1;
             }
-            std::fprintf(stderr,
-                         "Tindelle can't start: it keeps a lock so that only one copy uses the data folder %s, "
-                         "and none of these folders can take it: %s, %s. Make one of them writable, or free some "
-                         "space in it, and start Tindelle again.\n",
-                         qPrintable(Storage::dataDirectory()),
-                         qPrintable(InstanceChannel::runtimeFolders().join(QStringLiteral(", "))),
-                         qPrintable(Storage::dataDirectory()));
-            return kExitNoLock;
         }
     }
     channelFolder = runtimeLock.folder();
@@ -276,9 +272,18 @@ void AppDelegate::applicationDidFinishLaunching()
     static const bool handled = std::atexit(endedWithoutReturn) == 0;
     Q_UNUSED(handled);
     // Later starts on the same data folder hand their options over here.
-    m_channel = new InstanceChannel(Storage::dataDirectory(), this, channelFolder);
-    connect(m_channel, &InstanceChannel::received, this, &AppDelegate::takeOver);
-    m_channel->listen();
+    // Beside the lock; without one, in the first folder that takes a socket.
+    const QStringList folders = channelFolder.isEmpty() ? InstanceChannel::runtimeFolders() : QStringList {channelFolder};
+    for (const QString& folder : folders) {
+        if (!InstanceChannel::prepareFolder(folder))
+            continue;
+        m_channel = new InstanceChannel(Storage::dataDirectory(), this, folder);
+        connect(m_channel, &InstanceChannel::received, this, &AppDelegate::takeOver);
+        if (m_channel->listen() || folder == folders.constLast())
+            break;
+        delete m_channel;
+        m_channel = nullptr;
+    }
     QTimer::singleShot(600, this, &AppDelegate::runLaunchTask);
 }
 
