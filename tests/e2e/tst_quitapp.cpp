@@ -7,6 +7,7 @@
 #include "ProcessGuard.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -177,6 +178,7 @@ private Q_SLOTS:
     void secondStartOnABlockedFolderHandsOver();
     void displayLostAfterAChangeKeepsIt_data();
     void displayLostAfterAChangeKeepsIt();
+    void signalDuringAnExportEndsAtOnce();
 };
 
 void TestQuitApp::signalAfterAChangeKeepsIt_data()
@@ -370,6 +372,48 @@ void TestQuitApp::displayLostAfterAChangeKeepsIt()
     QVERIFY(app.waitForFinished(30'000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(itemCount(canvas), 100'001);
+}
+
+// A picture of 16,384 pixels a side takes tens of seconds to export. A
+// signal a few seconds in ends the run within moments, leaves no picture,
+// and a new start on the same folder runs.
+void TestQuitApp::signalDuringAnExportEndsAtOnce()
+{
+    QTemporaryDir data, out;
+    writeFile(data.filePath(QStringLiteral("Canvas/%1.json").arg(QLatin1String(kCanvasId))),
+              QByteArray(R"({"id":")") + kCanvasId
+                  + R"(","name":"Huge","width":16384,"height":16384,"items":[{"id":"22222222-2222-4333-8444-555555555555",)"
+                    R"("kind":"rect","x":4000,"y":4000,"w":8000,"h":8000,"color":3}]})");
+    const QString picture = out.filePath(QStringLiteral("Huge.png"));
+    preferences({{"tool", "canvas"}, {"currentCanvas", kCanvasId}, {"testSaveFile", picture}, {"testSaveFormat", 0}});
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(app);
+    QVERIFY(panelShows());
+    // The title's menu, then "Export Canvas…".
+    QVERIFY(clickAndType(QStringLiteral("43"), QStringLiteral("19"), QString()));
+    QTest::qWait(1000);
+    QVERIFY(clickAndType(QStringLiteral("97"), QStringLiteral("109"), QString()));
+    QTest::qWait(3000);
+    QCOMPARE(app.state(), QProcess::Running);
+    QElapsedTimer ending;
+    ending.start();
+    QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+    QVERIFY(app.waitForFinished(30'000));
+    QVERIFY2(ending.elapsed() < 5000, qPrintable(QString::number(ending.elapsed())));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    QProcess again;
+    again.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    again.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
+    QVERIFY(again.waitForStarted(10'000));
+    const auto stopAgain = endedOnLeaving(again);
+    QVERIFY2(!again.waitForFinished(3000), "the new start did not run");
 }
 
 QTEST_GUILESS_MAIN(TestQuitApp)
