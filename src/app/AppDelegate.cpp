@@ -8,6 +8,7 @@
 #include "browser/view/DropWebView.h"
 #include "canvas/CanvasDemo.h"
 #include "canvas/CanvasStore.h"
+#include "canvas/view/CanvasViewModel.h"
 #include "core/LaunchOptions.h"
 #include "core/SaveFailures.h"
 #include "core/Storage.h"
@@ -31,6 +32,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 const QString kFormulaTest = QStringLiteral("--formula-test");
@@ -68,6 +70,21 @@ protected:
 private:
     QPointer<QuitFlow> m_flow;
 };
+
+// The running delegate, for the exit handler; set while the event loop may
+// end the process without returning.
+AppDelegate* running = nullptr;
+
+void endedWithoutReturn()
+{
+    // Taken first: whatever the settling below calls may end the process
+    // again, and it must not begin twice.
+    if (AppDelegate* delegate = std::exchange(running, nullptr))
+        delegate->endWithoutReturn();
+}
+
+// Where the running instance listens for later starts: beside its lock.
+QString channelFolder;
 
 enum class Claim { ours, held, unknown };
 
@@ -127,15 +144,20 @@ int AppDelegate::run(int argc, char** argv)
     }
     // Two instances on one data folder would overwrite each other's files:
     // a second start hands its options to the running one and ends. The
-    // lock that decides lives in the user's runtime folder, so a data
-    // folder that is full, read-only or missing still has one owner; the
-    // one in the data folder also keeps out a start from another session.
-    // Where neither can be written, a start still hands over to an instance
-    // already listening, else runs.
-    QLockFile runtimeLock(InstanceChannel::lockPath(Storage::dataDirectory()));
+    // lock that decides lives in the user's runtime folder, or where that
+    // can't be written (full, read-only) in a private folder of the user's
+    // in the temporary folder, so a data folder that is full, read-only or
+    // missing still has one owner; the one in the data folder also keeps out
+    // a start from another session. Where no lock can be written at all (a
+    // file-size limit of nothing), a start still hands over to an instance
+    // listening in any of those folders, else runs and listens where it
+    // can: a socket needs no room, and nothing can be saved meanwhile.
+    InstanceLock runtimeLock(Storage::dataDirectory());
     QLockFile folderLock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
     if (!formulaTest) {
-        const Claim outside = claim(runtimeLock);
+        const Claim outside = runtimeLock.state() == InstanceLock::State::ours   ? Claim::ours
+                              : runtimeLock.state() == InstanceLock::State::held ? Claim::held
+                                                                                 : Claim::unknown;
         const Claim inside = outside == Claim::held ? Claim::held : claim(folderLock);
         const bool held = outside == Claim::held || inside == Claim::held;
         // A snapshot run is never handed over: the running instance would
@@ -149,10 +171,17 @@ int AppDelegate::run(int argc, char** argv)
                          qPrintable(Storage::dataDirectory()));
             return 1;
         }
-        if (!snapshot && (held || (outside == Claim::unknown && inside == Claim::unknown))) {
+        const bool lockless = outside == Claim::unknown && inside == Claim::unknown;
+        if (!snapshot && (held || lockless)) {
             const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
-            if (InstanceChannel::handOver(Storage::dataDirectory(), message, held ? kHandOverMs : kLocklessHandOverMs))
-                return 0;
+            // Beside the lock found held; else wherever one may listen.
+            const QStringList folders = runtimeLock.folder().isEmpty() ? InstanceChannel::runtimeFolders()
+                                                                       : QStringList {runtimeLock.folder()};
+            for (const QString& folder : folders) {
+                const int waitMs = (held ? kHandOverMs : kLocklessHandOverMs) / int(folders.size());
+                if (InstanceChannel::handOver(Storage::dataDirectory(), message, waitMs, folder))
+                    return 0;
+            }
             if (held) {
                 std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
                              qPrintable(Storage::dataDirectory()));
@@ -160,6 +189,7 @@ int AppDelegate::run(int argc, char** argv)
             }
         }
     }
+    channelFolder = runtimeLock.folder();
 
     AppDelegate delegate;
     app.setQuitFlow(&delegate.quitFlow());
@@ -201,8 +231,23 @@ void AppDelegate::tellUnusableDataFolder(const QString& folder, const QString& p
          folder + QStringLiteral("\n") + reason + QStringLiteral(". Changes are kept only until you quit.")});
 }
 
+void AppDelegate::endWithoutReturn()
+{
+    if (m_quitFlow->isApproved())
+        return;
+    // No event is taken from here on: the broken connection would end the
+    // process again, in the middle of this.
+    if (m_controller) {
+        for (CanvasViewModel* canvas : m_controller->panel()->findChildren<CanvasViewModel*>())
+            canvas->stopExport();
+    }
+    // Each document that still can't be saved is named on the error output.
+    m_quitFlow->prepare(QuitFlow::Asker::signal);
+}
+
 AppDelegate::~AppDelegate()
 {
+    running = nullptr;
     // A later start's hand-over is not taken while the run is being torn
     // down: it would reach a panel that is gone.
     delete m_channel;
@@ -222,10 +267,24 @@ void AppDelegate::applicationDidFinishLaunching()
     // Answers the update checks with a small window of its own.
     new UpdateDialog(*m_model->updater, this);
     applyImmediateOptions();
+    // From here the display's end may end the process in the middle of the
+    // event loop; it is settled on the way out as a signal's quit is.
+    running = this;
+    static const bool handled = std::atexit(endedWithoutReturn) == 0;
+    Q_UNUSED(handled);
     // Later starts on the same data folder hand their options over here.
-    m_channel = new InstanceChannel(Storage::dataDirectory(), this);
-    connect(m_channel, &InstanceChannel::received, this, &AppDelegate::takeOver);
-    m_channel->listen();
+    // Beside the lock; without one, in the first folder that takes a socket.
+    const QStringList folders = channelFolder.isEmpty() ? InstanceChannel::runtimeFolders() : QStringList {channelFolder};
+    for (const QString& folder : folders) {
+        if (!InstanceChannel::prepareFolder(folder))
+            continue;
+        m_channel = new InstanceChannel(Storage::dataDirectory(), this, folder);
+        connect(m_channel, &InstanceChannel::received, this, &AppDelegate::takeOver);
+        if (m_channel->listen() || folder == folders.constLast())
+            break;
+        delete m_channel;
+        m_channel = nullptr;
+    }
     QTimer::singleShot(600, this, &AppDelegate::runLaunchTask);
 }
 

@@ -31,6 +31,12 @@ public:
     // The data folder can't be used: said over the panel when it first
     // opens, as well as on the error output.
     void tellUnusableDataFolder(const QString& folder, const QString& problem);
+    // The process ends without the event loop returning: Qt ends it with
+    // exit() when the display's connection breaks, as at a logout that ends
+    // the X server first. What a signal's quit settles is settled here, from
+    // the exit handler: typed text handed over, writes finished, an export
+    // stopped and its unfinished picture removed.
+    void endWithoutReturn();
 
 private:
     void applyImmediateOptions();

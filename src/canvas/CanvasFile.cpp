@@ -273,6 +273,28 @@ std::optional<QByteArray> encode(const CanvasDoc& doc)
     return out;
 }
 
+qint64 fileBytes(const CanvasDoc& doc)
+{
+    const std::optional<QByteArray> bytes = encode(doc);
+    return bytes ? bytes->size() : 0;
+}
+
+qint64 itemBytes(const CanvasItem& item)
+{
+    QByteArray out;
+    JsonWriter w(out);
+    writeItem(w, item);
+    return w.ok() ? out.size() : 0;
+}
+
+qint64 stringBytes(const QString& text)
+{
+    QByteArray out;
+    JsonWriter w(out);
+    w.string(text);
+    return out.size();
+}
+
 std::optional<CanvasDoc> decode(const QByteArray& bytes)
 {
     const std::optional<QJsonDocument> document = parseJson(bytes);

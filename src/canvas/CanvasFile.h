@@ -30,6 +30,11 @@ QString fileName(const QUuid& id);
 // Nothing when the canvas holds a number JSON can't carry (not finite), so a
 // written file always reads back.
 std::optional<QByteArray> encode(const CanvasDoc& doc);
+// The bytes a canvas's file, one item of it or a text written as a JSON
+// string takes; 0 when it can't be encoded (a number JSON can't carry).
+qint64 fileBytes(const CanvasDoc& doc);
+qint64 itemBytes(const CanvasItem& item);
+qint64 stringBytes(const QString& text);
 std::optional<CanvasDoc> decode(const QByteArray& bytes);
 
 // The name of a canvas file as this program writes it ("id" and then

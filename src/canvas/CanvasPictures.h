@@ -41,6 +41,7 @@ enum class Refusal {
     notStored, // the picture file could not be written into the canvas folder
     canvasSize, // the current canvas's size is not sane (see hasSaneSize)
     loading, // the current canvas is still being read from its file
+    canvasFull, // the canvas would then be too large to save
 };
 
 struct Imported {

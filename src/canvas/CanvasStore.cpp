@@ -324,10 +324,59 @@ void CanvasStore::update(bool save, const std::function<void(CanvasDoc&)>& chang
     const CanvasDoc before = *doc;
     change(*doc);
     const bool changed = !(*doc == before);
+    // The size worked out no longer holds, and its copy of the items need
+    // not be kept.
+    if (changed)
+        m_knownSize.reset();
     if (save)
         this->save(*doc);
     if (changed)
         Q_EMIT docsChanged();
+}
+
+qint64 CanvasStore::currentFileBytes() const
+{
+    const CanvasDoc& doc = current();
+    if (m_knownSize) {
+        const CanvasDoc& known = m_knownSize->doc;
+        // The same list, not an equal one: comparing would cost what encoding does.
+        if (known.id == doc.id && known.items.constData() == doc.items.constData()
+            && known.items.size() == doc.items.size() && known.name == doc.name && known.width == doc.width
+            && known.height == doc.height && known.background == doc.background)
+            return m_knownSize->bytes;
+    }
+    // Encoded on this thread once; the writer does it again for the file.
+    m_knownSize = KnownSize {doc, CanvasFile::fileBytes(doc)};
+    return m_knownSize->bytes;
+}
+
+bool CanvasStore::fitsWith(const CanvasItem& item) const
+{
+    const qint64 comma = current().items.isEmpty() ? 0 : 1;
+    return currentFileBytes() + comma + CanvasFile::itemBytes(item) <= m_maxFileBytes;
+}
+
+bool CanvasStore::fitsWithText(const QUuid& id, const QString& text) const
+{
+    for (const CanvasItem& item : current().items) {
+        if (item.id != id)
+            continue;
+        // An item without a text gains its key too.
+        const qint64 was = item.text ? CanvasFile::stringBytes(*item.text) : -qint64(sizeof(",\"text\":"));
+        return currentFileBytes() - was + CanvasFile::stringBytes(text) <= m_maxFileBytes;
+    }
+    return true;
+}
+
+bool CanvasStore::appendIfItFits(const CanvasItem& item)
+{
+    if (!fitsWith(item))
+        return false;
+    const qint64 bytes = currentFileBytes() + (current().items.isEmpty() ? 0 : 1) + CanvasFile::itemBytes(item);
+    update(true, [&](CanvasDoc& doc) { doc.items.append(item); });
+    if (!current().items.isEmpty() && current().items.constLast().id == item.id)
+        m_knownSize = KnownSize {current(), bytes};
+    return true;
 }
 
 void CanvasStore::save(const CanvasDoc& doc)
@@ -500,11 +549,8 @@ CanvasStore::ImportOutcome CanvasStore::addImport(const CanvasPictures::ImportRe
     // A canvas whose size came from a broken file has no place to fit into.
     if (!hasSaneSize(doc))
         return refuse(Refusal::canvasSize);
-    const std::optional<QString> written = stored ? stored : storeImport(*picture.picture);
-    if (!written)
-        return {std::nullopt, Refusal::notStored};
-    const QString name = *written;
-
+    // The name the picture is stored under counts towards the file's size.
+    const QString name = stored ? *stored : DocumentId::text(QUuid::createUuid()) + QStringLiteral(".png");
     const QSizeF size = CanvasPictures::fittedSize(picture.picture->pixels, doc.width, doc.height);
     CanvasItem item;
     item.id = QUuid::createUuid();
@@ -515,6 +561,11 @@ CanvasStore::ImportOutcome CanvasStore::addImport(const CanvasPictures::ImportRe
     item.y = (doc.height - item.h) / 2;
     item.color = 0;
     item.image = name;
-    update(true, [&](CanvasDoc& d) { d.items.append(item); });
+    // Refused before the picture is copied: it would belong to nothing.
+    if (!fitsWith(item))
+        return refuse(Refusal::canvasFull);
+    if (!stored && !SafeFile::write(m_folder.path() + u'/' + name, picture.picture->png))
+        return {std::nullopt, Refusal::notStored};
+    appendIfItFits(item);
     return {item.id, Refusal::unreadable};
 }

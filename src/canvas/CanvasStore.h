@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasDoc.h"
 #include "canvas/CanvasDrawing.h"
+#include "canvas/CanvasFile.h"
 #include "canvas/CanvasPictures.h"
 #include "canvas/CanvasWriter.h"
 #include "core/DocumentFolder.h"
@@ -66,6 +67,17 @@ public:
     // every step and once with save on at the release. docsChanged fires
     // when the canvas really changed.
     void update(bool save, const std::function<void(CanvasDoc&)>& change);
+    // What adds to a canvas asks first whether the canvas could still be
+    // saved (its file within CanvasFile::kMaxFileBytes): nothing of a canvas
+    // too large is saved from then on.
+    // With `item` added on top:
+    bool fitsWith(const CanvasItem& item) const;
+    // With the text of item `id` (a text or sticker) being `text`:
+    bool fitsWithText(const QUuid& id, const QString& text) const;
+    // Adds `item` on top, saved, when it fits (see fitsWith).
+    bool appendIfItFits(const CanvasItem& item);
+    // The largest file those checks allow; tests count at a small size.
+    void setMaxFileBytes(qint64 bytes) { m_maxFileBytes = bytes; }
     // Hands the canvas as it is now to the writer, which writes its file
     // whole and atomically and returns at once. A canvas holding a number
     // JSON can't carry, or a failed write, leaves the old file as it was;
@@ -185,6 +197,16 @@ private:
     // Loader files not yet taken up; the legacy file waits for none left.
     qsizetype m_pendingLoads = 0;
     bool m_folderGaveCanvas = false;
+    // The size of the current canvas's file, worked out for the canvas
+    // kept beside it (its item list kept too, so that it is recognised by
+    // identity): a series of additions to a large canvas encodes it once.
+    struct KnownSize {
+        CanvasDoc doc;
+        qint64 bytes = 0;
+    };
+    mutable std::optional<KnownSize> m_knownSize;
+    qint64 m_maxFileBytes = CanvasFile::kMaxFileBytes;
+    qint64 currentFileBytes() const;
     QString m_legacyPath; // the legacy file, until the migration was decided
     // The "Canvas 1" the store made for an empty list, until it is written.
     std::optional<QUuid> m_standIn;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -14,7 +15,9 @@
 #include <algorithm>
 #include <optional>
 
+#include <cerrno>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,11 +36,17 @@ std::optional<uid_t> peerUser(qintptr descriptor)
     return credentials.uid;
 }
 
+// The name of our own folder in a temporary folder: one per user.
+QString ownFolder(const QString& parent)
+{
+    return QDir::cleanPath(parent) + QStringLiteral("/tindelle-") + QString::number(geteuid());
+}
+
 } // namespace
 
-InstanceChannel::InstanceChannel(const QString& dataDirectory, QObject* parent)
+InstanceChannel::InstanceChannel(const QString& dataDirectory, QObject* parent, const QString& folder)
     : QObject(parent)
-    , m_path(socketPath(dataDirectory))
+    , m_path(socketPath(dataDirectory, folder))
     , m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -46,17 +55,44 @@ InstanceChannel::InstanceChannel(const QString& dataDirectory, QObject* parent)
 
 InstanceChannel::~InstanceChannel() = default;
 
-QString InstanceChannel::socketPath(const QString& dataDirectory)
+QStringList InstanceChannel::runtimeFolders()
 {
-    return runtimePath(dataDirectory, QStringLiteral(".socket"));
+    QStringList folders;
+    if (const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); !runtime.isEmpty())
+        folders << QDir::cleanPath(runtime);
+    for (const QString& temporary : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+        if (const QString own = ownFolder(temporary); !temporary.isEmpty() && !folders.contains(own))
+            folders << own;
+    }
+    return folders;
 }
 
-QString InstanceChannel::lockPath(const QString& dataDirectory)
+bool InstanceChannel::prepareFolder(const QString& folder)
 {
-    return runtimePath(dataDirectory, QStringLiteral(".lock"));
+    // The system's runtime folder is checked by Qt, which made it if need be.
+    if (folder != ownFolder(QFileInfo(folder).path()))
+        return QFileInfo(folder).isDir();
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    // In a folder every user may write to: someone else may have made it,
+    // or put a link in its place, before us.
+    struct stat status = {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid()
+           && (status.st_mode & 077) == 0;
 }
 
-QString InstanceChannel::runtimePath(const QString& dataDirectory, const QString& suffix)
+QString InstanceChannel::socketPath(const QString& dataDirectory, const QString& folder)
+{
+    return runtimePath(dataDirectory, folder, QStringLiteral(".socket"));
+}
+
+QString InstanceChannel::lockPath(const QString& dataDirectory, const QString& folder)
+{
+    return runtimePath(dataDirectory, folder, QStringLiteral(".lock"));
+}
+
+QString InstanceChannel::runtimePath(const QString& dataDirectory, const QString& place, const QString& suffix)
 {
     // The same folder gives the same name before and after it exists: the
     // nearest part of the path that exists is resolved, the rest appended.
@@ -75,9 +111,9 @@ QString InstanceChannel::runtimePath(const QString& dataDirectory, const QString
     }
     // Hashed: a folder's path may be longer than a socket's name may be.
     const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString runtime = place;
     if (runtime.isEmpty())
-        runtime = QDir::tempPath();
+        runtime = runtimeFolders().value(0, QDir::tempPath());
     return runtime + QStringLiteral("/tindelle-") + QString::fromLatin1(hash) + suffix;
 }
 
@@ -146,9 +182,10 @@ void InstanceChannel::readFrom(QLocalSocket* socket)
     socket->disconnectFromServer();
 }
 
-bool InstanceChannel::handOver(const QString& dataDirectory, const QJsonObject& message, int timeoutMs)
+bool InstanceChannel::handOver(const QString& dataDirectory, const QJsonObject& message, int timeoutMs,
+                               const QString& folder)
 {
-    const QString path = socketPath(dataDirectory);
+    const QString path = socketPath(dataDirectory, folder);
     const QByteArray payload = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
     if (payload.size() > kMaxMessageBytes)
         return false;
@@ -174,3 +211,31 @@ bool InstanceChannel::handOver(const QString& dataDirectory, const QJsonObject& 
     }
     return false;
 }
+
+InstanceLock::InstanceLock(const QString& dataDirectory, const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        // A folder not there yet holds no one's lock; it is made only to
+        // take ours.
+        if ((m_state == State::ours && !QFileInfo(folder).isDir()) || !InstanceChannel::prepareFolder(folder))
+            continue;
+        auto lock = std::make_unique<QLockFile>(InstanceChannel::lockPath(dataDirectory, folder));
+        if (lock->tryLock(0)) {
+            // Ours already: this one only had to be free.
+            if (m_state != State::ours) {
+                m_state = State::ours;
+                m_folder = folder;
+                m_lock = std::move(lock);
+            }
+            continue;
+        }
+        if (lock->error() == QLockFile::LockFailedError) {
+            m_state = State::held;
+            m_folder = folder;
+            m_lock.reset();
+            return;
+        }
+    }
+}
+
+InstanceLock::~InstanceLock() = default;

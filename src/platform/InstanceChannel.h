@@ -4,8 +4,13 @@
 #include <QObject>
 #include <QString>
 
+#include <QStringList>
+
+#include <memory>
+
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
 
 // How a second start of Tindelle reaches the one already running on the same
 // data folder: the running one listens on a local socket named after that
@@ -22,15 +27,28 @@ class InstanceChannel : public QObject
 public:
     static constexpr qint64 kMaxMessageBytes = 64 * 1024;
 
-    explicit InstanceChannel(const QString& dataDirectory, QObject* parent = nullptr);
+    // Listens in `folder`, one of runtimeFolders() (empty: the first).
+    explicit InstanceChannel(const QString& dataDirectory, QObject* parent = nullptr, const QString& folder = {});
     ~InstanceChannel() override;
 
+    // Where the lock and the socket may live, in the order tried: the
+    // user's runtime folder, then a folder of the user's own, private to
+    // them, in the temporary folder (and in /tmp when that is another), for
+    // when the runtime folder can't be written (full, read-only).
+    static QStringList runtimeFolders();
+    // `folder` made ready for the lock: a runtime folder as the system gave
+    // it; one of our own made (mode 700) when missing. False when it is not
+    // a folder of this user's that only they can reach (another user's, a
+    // link, open to others): nothing of ours goes there.
+    static bool prepareFolder(const QString& folder);
+
     // The socket's path for a data folder: the same folder, however it is
-    // written, gives the same path.
-    static QString socketPath(const QString& dataDirectory);
+    // written, gives the same path. In `folder` (empty: the first of
+    // runtimeFolders()).
+    static QString socketPath(const QString& dataDirectory, const QString& folder = {});
     // Beside it, the lock that says which instance holds the folder: it
     // never needs the data folder itself to be writable.
-    static QString lockPath(const QString& dataDirectory);
+    static QString lockPath(const QString& dataDirectory, const QString& folder = {});
 
     // Starts listening. Only the instance that holds the folder's lock
     // calls it, so a socket left behind by one that crashed is replaced.
@@ -41,7 +59,8 @@ public:
     // most `timeoutMs` in all, for it to answer. A running instance that is
     // still starting gets until then to begin listening. False when nobody
     // answered.
-    static bool handOver(const QString& dataDirectory, const QJsonObject& message, int timeoutMs);
+    static bool handOver(const QString& dataDirectory, const QJsonObject& message, int timeoutMs,
+                         const QString& folder = {});
 
     // Why a connection was dropped without a message, for tests.
     enum class Refusal { otherUser, tooLarge, notAnObject };
@@ -52,11 +71,42 @@ Q_SIGNALS:
     void refused(InstanceChannel::Refusal why);
 
 private:
-    // The user's runtime folder, a name made from the data folder, `suffix`.
-    static QString runtimePath(const QString& dataDirectory, const QString& suffix);
+    // `place` (empty: the first runtime folder), a name made from the data
+    // folder, `suffix`.
+    static QString runtimePath(const QString& dataDirectory, const QString& place, const QString& suffix);
     void accept();
     void readFrom(QLocalSocket* socket);
 
     QString m_path;
     QLocalServer* m_server;
+};
+
+// The lock that says which instance holds a data folder, taken in the first
+// of the runtime folders where a lock can be written. A lock found held in
+// any of them means another instance holds the folder: one that started
+// while the runtime folder was full keeps its lock elsewhere.
+class InstanceLock
+{
+public:
+    enum class State {
+        ours,
+        held, // by another instance, listening in folder()
+        unknown, // no folder takes a lock
+    };
+
+    explicit InstanceLock(const QString& dataDirectory,
+                          const QStringList& folders = InstanceChannel::runtimeFolders());
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    State state() const { return m_state; }
+    // Where the lock was taken or found held, and where the socket is;
+    // empty when unknown.
+    const QString& folder() const { return m_folder; }
+
+private:
+    State m_state = State::unknown;
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
 };

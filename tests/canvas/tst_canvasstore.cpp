@@ -4,6 +4,7 @@
 #include "support/DataFolder.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void importFitsAndCentres();
     void importRefusals();
     void demoCanvasIsNotWritten();
+    void whatFitsIsCountedToTheByte_data();
+    void whatFitsIsCountedToTheByte();
 
 private:
     std::unique_ptr<CanvasStore> makeStore();
@@ -536,6 +539,67 @@ void TestCanvasStore::importRefusals()
     // Hostile picture names from a file are never read.
     QVERIFY(store->image(QStringLiteral("../big.png")).isNull());
     QVERIFY(store->image(m_data->filePath(QStringLiteral("big.png"))).isNull());
+}
+
+// An addition that just fits is taken and its file written, at exactly the
+// largest size allowed (a small one here, as 64 MB would take seconds); one
+// byte more is refused.
+void TestCanvasStore::whatFitsIsCountedToTheByte_data()
+{
+    QTest::addColumn<bool>("text"); // a longer text, else an item added
+    QTest::addColumn<int>("over"); // bytes past the largest file
+    QTest::newRow("item that just fits") << false << 0;
+    QTest::newRow("item a byte too large") << false << 1;
+    QTest::newRow("text that just fits") << true << 0;
+    QTest::newRow("text a byte too long") << true << 1;
+}
+
+void TestCanvasStore::whatFitsIsCountedToTheByte()
+{
+    QFETCH(bool, text);
+    QFETCH(int, over);
+    constexpr qint64 kLargest = 4000;
+    const auto store = makeStore();
+    store->setMaxFileBytes(kLargest);
+    CanvasItem words;
+    words.id = QUuid::createUuid();
+    words.kind = CanvasKind::text;
+    words.text = QStringLiteral("abc");
+    CanvasItem rect;
+    rect.id = QUuid::createUuid();
+    rect.kind = CanvasKind::rect;
+    rect.w = 10.5;
+    rect.h = 7;
+    // A later version's kind, which only takes room: its text fills the file.
+    CanvasItem filler;
+    filler.id = QUuid::createUuid();
+    filler.kind = QStringLiteral("later");
+    filler.text = QString();
+    store->update(false, [&](CanvasDoc& d) { d.items = {filler, words}; });
+    const QString longer = QStringLiteral("abc\"\u00e9\U0001F600") + QString(100, u'd');
+    const qint64 added = text ? CanvasFile::encode(CanvasDoc {store->current().id, {}, 1, 1, {}, {[&] {
+                                                      CanvasItem w = words;
+                                                      w.text = longer;
+                                                      return w;
+                                                  }()}})->size()
+                                    - CanvasFile::encode(CanvasDoc {store->current().id, {}, 1, 1, {}, {words}})->size()
+                              : 1 + CanvasFile::encode(CanvasDoc {store->current().id, {}, 1, 1, {}, {rect}})->size()
+                                    - CanvasFile::encode(CanvasDoc {store->current().id, {}, 1, 1, {}, {}})->size();
+    const qint64 used = CanvasFile::encode(store->current())->size();
+    store->update(false, [&](CanvasDoc& d) {
+        d.items.first().text = QString(qsizetype(kLargest - used - added + over), u'x');
+    });
+    const bool fits = text ? store->fitsWithText(words.id, longer) : store->fitsWith(rect);
+    QCOMPARE(fits, over == 0);
+    if (!fits)
+        return;
+    if (text) {
+        store->update(true, [&](CanvasDoc& d) { d.items.last().text = longer; });
+    } else {
+        QVERIFY(store->appendIfItFits(rect));
+    }
+    store->finishWrites();
+    QCOMPARE(QFileInfo(m_data->filePath(canvasFile(store->currentID()))).size(), kLargest);
 }
 
 void TestCanvasStore::demoCanvasIsNotWritten()

@@ -1,12 +1,15 @@
 // How the real application ends under Xvfb: a signal from the desktop quits
-// it as the Quit command does, pending writes included; a file-size limit
+// it as the Quit command does, pending writes included, and so does the X
+// server's end; a file-size limit
 // is a failed write that is told and written again at quit, while every
 // key still reaches the note; and one instance holds a data folder whatever
 // state the folder is in.
 #include "ProcessGuard.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +19,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <unistd.h>
 #include <sys/resource.h>
 
 // Xlib's names (Status, None ...) clash with Qt's: it comes last.
@@ -112,6 +116,55 @@ qsizetype itemCount(const QString& path)
     return QJsonDocument::fromJson(contents(path)).object().value(QStringLiteral("items")).toArray().size();
 }
 
+// An X server of the test's own, which the test may end as a logout does
+// while the application still runs on it; the test's helpers draw on it
+// while it lives.
+class OwnDisplay
+{
+public:
+    OwnDisplay()
+        : m_previous(qgetenv("DISPLAY"))
+    {
+        for (int number = 150 + int(::getpid() % 400); number < 1000 && m_name.isEmpty(); ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
+                || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+                continue;
+            m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24",
+                                                  "-nolisten", "tcp"});
+            if (!m_server.waitForStarted(10'000))
+                return;
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (QTest::qWaitFor([&] { return QFileInfo::exists(socket) || m_server.state() != QProcess::Running; },
+                                10'000)
+                && m_server.state() == QProcess::Running) {
+                m_name = QStringLiteral(":%1").arg(number).toLatin1();
+                qputenv("DISPLAY", m_name);
+            }
+        }
+    }
+    ~OwnDisplay()
+    {
+        end(SIGKILL);
+        qputenv("DISPLAY", m_previous);
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    bool isUp() const { return !m_name.isEmpty(); }
+    void end(int signalNumber)
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_server.processId()), signalNumber);
+        m_server.waitForFinished(10'000);
+    }
+
+private:
+    QByteArray m_previous;
+    QByteArray m_name;
+    QProcess m_server;
+};
+
 } // namespace
 
 class TestQuitApp : public QObject
@@ -125,6 +178,9 @@ private Q_SLOTS:
     void fileSizeLimitIsAFailedWrite_data();
     void fileSizeLimitIsAFailedWrite();
     void secondStartOnABlockedFolderHandsOver();
+    void displayLostAfterAChangeKeepsIt_data();
+    void displayLostAfterAChangeKeepsIt();
+    void signalDuringAnExportEndsAtOnce();
 };
 
 void TestQuitApp::signalAfterAChangeKeepsIt_data()
@@ -338,6 +394,88 @@ void TestQuitApp::secondStartOnABlockedFolderHandsOver()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(imported(), 10'000);
+}
+
+void TestQuitApp::displayLostAfterAChangeKeepsIt_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("X server ends, as at logout") << int(SIGTERM);
+    QTest::newRow("X server killed") << int(SIGKILL);
+}
+
+// The same large canvas and rectangle, but the X server goes 0.3 s later
+// and takes the application's connection with it: the process ends, and
+// the writer's pending write is on disk first.
+void TestQuitApp::displayLostAfterAChangeKeepsIt()
+{
+    QFETCH(int, signalNumber);
+    OwnDisplay display;
+    QVERIFY(display.isUp());
+    QTemporaryDir data;
+    const QString canvas = data.filePath(QStringLiteral("Canvas/%1.json").arg(QLatin1String(kCanvasId)));
+    writeFile(canvas, largeCanvas());
+    preferences({{"tool", "canvas"}, {"currentCanvas", kCanvasId}});
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(app);
+    const auto loaded = [] {
+        const QColor at = panelPixel(115, 140);
+        return at.red() > 180 && at.green() < 120 && at.blue() < 120;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loaded() || app.state() != QProcess::Running, 30'000);
+    QCOMPARE(app.state(), QProcess::Running);
+
+    QVERIFY(clickAndType(QStringLiteral("41"), QStringLiteral("45"), QString()));
+    QTest::qWait(300);
+    display.end(signalNumber);
+    QVERIFY(app.waitForFinished(30'000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(itemCount(canvas), 100'001);
+}
+
+// A picture of 16,384 pixels a side takes tens of seconds to export. A
+// signal a few seconds in ends the run within moments, leaves no picture,
+// and a new start on the same folder runs.
+void TestQuitApp::signalDuringAnExportEndsAtOnce()
+{
+    QTemporaryDir data, out;
+    writeFile(data.filePath(QStringLiteral("Canvas/%1.json").arg(QLatin1String(kCanvasId))),
+              QByteArray(R"({"id":")") + kCanvasId
+                  + R"(","name":"Huge","width":16384,"height":16384,"items":[{"id":"22222222-2222-4333-8444-555555555555",)"
+                    R"("kind":"rect","x":4000,"y":4000,"w":8000,"h":8000,"color":3}]})");
+    const QString picture = out.filePath(QStringLiteral("Huge.png"));
+    preferences({{"tool", "canvas"}, {"currentCanvas", kCanvasId}, {"testSaveFile", picture}, {"testSaveFormat", 0}});
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(app);
+    QVERIFY(panelShows());
+    // The title's menu, then "Export Canvas…".
+    QVERIFY(clickAndType(QStringLiteral("43"), QStringLiteral("19"), QString()));
+    QTest::qWait(1000);
+    QVERIFY(clickAndType(QStringLiteral("97"), QStringLiteral("109"), QString()));
+    QTest::qWait(3000);
+    QCOMPARE(app.state(), QProcess::Running);
+    QElapsedTimer ending;
+    ending.start();
+    QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+    QVERIFY(app.waitForFinished(30'000));
+    QVERIFY2(ending.elapsed() < 5000, qPrintable(QString::number(ending.elapsed())));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    QProcess again;
+    again.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    again.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
+    QVERIFY(again.waitForStarted(10'000));
+    const auto stopAgain = endedOnLeaving(again);
+    QVERIFY2(!again.waitForFinished(3000), "the new start did not run");
 }
 
 QTEST_GUILESS_MAIN(TestQuitApp)

@@ -3,6 +3,7 @@
 // block a real second process.
 #include "platform/InstanceChannel.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -15,17 +16,26 @@
 
 #include <future>
 
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(InstanceChannel::Refusal)
 
 namespace {
 
 // Runs `handOver` on another thread while this one serves the channel.
-bool handOverAsync(const QString& folder, const QJsonObject& message, int timeoutMs)
+bool handOverAsync(const QString& folder, const QJsonObject& message, int timeoutMs, const QString& runtime = {})
 {
-    auto result = std::async(std::launch::async, [=] { return InstanceChannel::handOver(folder, message, timeoutMs); });
+    auto result = std::async(std::launch::async,
+                             [=] { return InstanceChannel::handOver(folder, message, timeoutMs, runtime); });
     while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         QCoreApplication::processEvents();
     return result.get();
+}
+
+// Our own folder in a temporary folder `parent`.
+QString ownFolder(const QString& parent)
+{
+    return parent + QStringLiteral("/tindelle-") + QString::number(geteuid());
 }
 
 } // namespace
@@ -120,6 +130,94 @@ private Q_SLOTS:
         InstanceChannel channel(data.path());
         QVERIFY(channel.listen());
         QVERIFY(handOverAsync(data.path(), {}, 3000));
+    }
+
+    // Where the runtime folder can't take the lock (full, read-only, not
+    // there), it goes to the next folder that can, a private one of the
+    // user's in a temporary folder; a second start finds it held there and
+    // hands over through the socket beside it. Where none can, nobody holds
+    // the folder, and the start must know it.
+    void theLockGoesWhereItCanBeWritten_data()
+    {
+        QTest::addColumn<QStringList>("folders"); // "blocked", "runtime", "own", "open", "link"
+        QTest::addColumn<int>("taken"); // the folder of the lock; -1 for none
+        QTest::newRow("runtime folder") << QStringList {"runtime", "own"} << 0;
+        QTest::newRow("runtime folder unusable") << QStringList {"blocked", "own"} << 1;
+        QTest::newRow("own folder open to others") << QStringList {"blocked", "open", "own"} << 2;
+        QTest::newRow("a link in the own folder's place") << QStringList {"blocked", "link", "own"} << 2;
+        QTest::newRow("nowhere") << QStringList {"blocked", "blocked"} << -1;
+    }
+    void theLockGoesWhereItCanBeWritten()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(int, taken);
+        QTemporaryDir dir, data;
+        QVERIFY(QFile(dir.filePath("file")).open(QIODevice::WriteOnly));
+        QStringList paths;
+        for (qsizetype i = 0; i < folders.size(); ++i) {
+            const QString parent = dir.filePath(QString::number(i));
+            QVERIFY(QDir().mkpath(parent));
+            const QString& kind = folders[i];
+            if (kind == "blocked") {
+                paths << dir.filePath("file/runtime");
+            } else if (kind == "runtime") {
+                QVERIFY(QDir().mkpath(parent + "/runtime"));
+                QVERIFY(QFile::setPermissions(parent + "/runtime", QFileDevice::Permissions(0x7700)));
+                paths << parent + "/runtime";
+            } else {
+                paths << ownFolder(parent);
+                if (kind == "open") {
+                    QVERIFY(QDir().mkpath(paths.last()));
+                    QVERIFY(QFile::setPermissions(paths.last(), QFileDevice::Permissions(0x7777)));
+                } else if (kind == "link") {
+                    QVERIFY(QDir().mkpath(parent + "/elsewhere"));
+                    QVERIFY(QFile::link(parent + "/elsewhere", paths.last()));
+                }
+            }
+        }
+        InstanceLock first(data.path(), paths);
+        InstanceLock second(data.path(), paths);
+        if (taken < 0) {
+            QCOMPARE(first.state(), InstanceLock::State::unknown);
+            QCOMPARE(second.state(), InstanceLock::State::unknown);
+            return;
+        }
+        QCOMPARE(first.state(), InstanceLock::State::ours);
+        QCOMPARE(first.folder(), paths[taken]);
+        QCOMPARE(second.state(), InstanceLock::State::held);
+        QCOMPARE(second.folder(), paths[taken]);
+        // Only the user reaches the folder of the lock and the socket.
+        QCOMPARE(QFileInfo(first.folder()).permissions() & 0x0077, QFileDevice::Permissions());
+        InstanceChannel channel(data.path(), nullptr, first.folder());
+        QVERIFY(channel.listen());
+        QSignalSpy received(&channel, &InstanceChannel::received);
+        QVERIFY(handOverAsync(data.path(), {{"open", true}}, 3000, second.folder()));
+        QCOMPARE(received.size(), 1);
+    }
+
+    // A run that took its lock elsewhere while the runtime folder was full
+    // still holds the data folder once the runtime folder has room again.
+    void aLockTakenElsewhereStillHolds()
+    {
+        QTemporaryDir dir, data;
+        const QString runtime = dir.filePath("runtime");
+        const QStringList folders {runtime, ownFolder(dir.path())};
+        InstanceLock first(data.path(), folders);
+        QCOMPARE(first.state(), InstanceLock::State::ours);
+        QCOMPARE(first.folder(), folders[1]);
+        QVERIFY(QDir().mkpath(runtime));
+        InstanceLock second(data.path(), folders);
+        QCOMPARE(second.state(), InstanceLock::State::held);
+        QCOMPARE(second.folder(), folders[1]);
+    }
+
+    // The temporary folders come after the runtime folder.
+    void theRuntimeFolderComesFirst()
+    {
+        const QStringList folders = InstanceChannel::runtimeFolders();
+        QVERIFY(folders.size() >= 2);
+        QCOMPARE(folders.first(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+        QVERIFY(folders.contains(ownFolder(QDir::tempPath())));
     }
 
     void badMessagesAreRefused_data()

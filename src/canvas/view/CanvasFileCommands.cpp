@@ -16,6 +16,8 @@ QString importProblem(const QString& path, const CanvasPictures::ImportResult& r
     switch (result.refusal) {
     case Refusal::loading:
         return kStillLoading;
+    case Refusal::canvasFull:
+        return kCanvasFull;
     case Refusal::tooManyPixels:
         return QStringLiteral("“%1” is too large: at most %2 pixels.")
             .arg(name, english.toString(CanvasPictures::kMaxPixels));

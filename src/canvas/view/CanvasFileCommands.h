@@ -15,6 +15,9 @@ inline const QString kOpenMessage = QStringLiteral("Choose a picture to put on t
 inline const QString kNotAPicture = QStringLiteral("That file isn't a picture Tindelle can open.");
 inline const QString kStillLoading = QStringLiteral("This canvas is still loading. Add the picture once it shows.");
 inline const QString kNotSaved = QStringLiteral("The picture couldn't be saved there.");
+// Duplicate, a picture or a paste that would make the canvas too large to save.
+inline const QString kCanvasFull =
+    QStringLiteral("That would make the canvas too large to save (64 MB at most). Delete something from it first.");
 inline const QString kDeleteAction = QStringLiteral("Delete Canvas");
 
 // What the tool says when a picture file could not be added: the file's

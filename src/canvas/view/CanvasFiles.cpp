@@ -18,10 +18,14 @@ CanvasFiles::CanvasFiles(CanvasView& view)
 {
     setObjectName(QStringLiteral("canvas.files"));
     new FileDropTarget(m_view, [this](const QList<QUrl>& urls) { return handleDrop(urls); });
-    // An export ends on its own time; what went wrong is said then.
+    // An export ends on its own time; what went wrong is said then, once
+    // every view has taken up the end: the alert waits for an answer, and
+    // the progress must not wait under it.
+    // What the tool refuses elsewhere (a duplicate, a paste) is said too.
+    connect(&view.state(), &CanvasViewModel::problemChanged, this, &CanvasFiles::showProblem, Qt::QueuedConnection);
     connect(&view.state(), &CanvasViewModel::exportChanged, this, [this] {
         if (!m_view.state().exportProgress())
-            showProblem();
+            QMetaObject::invokeMethod(this, &CanvasFiles::showProblem, Qt::QueuedConnection);
     });
     // So does an import, read on a thread of its own.
     connect(&view.state(), &CanvasViewModel::importFinished, this, &CanvasFiles::showProblem);

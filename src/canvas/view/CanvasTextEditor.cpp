@@ -547,7 +547,9 @@ bool CanvasTextEditor::handleKey(QKeyEvent* event)
         }
     } else if (event->matches(QKeySequence::Paste)) {
         const QString pasted = clipboard->text();
-        changed = (!pasted.isEmpty() || b.hasSelection()) && b.insert(pasted);
+        changed = (!pasted.isEmpty() || b.hasSelection())
+                  && m_model.roomForText(b.text().left(b.selectionStart()) + pasted + b.text().mid(b.selectionEnd()))
+                  && b.insert(pasted);
     } else if (const CaretKey* move = caretKey(event)) {
         // "Next" characters and words lie the way the text reads; the ends
         // of a line are its start and end.

@@ -295,6 +295,7 @@ void CanvasViewModel::exportCanvas(PanelController* panel)
     if (!chosen)
         return;
     finishExport();
+    m_stopExport = false;
     m_exportProgress = 0;
     Q_EMIT exportChanged();
     // Exactly the file the dialog confirmed: it gave the name its extension
@@ -310,7 +311,8 @@ void CanvasViewModel::exportCanvas(PanelController* panel)
                         Q_EMIT exportChanged();
                     }
                 });
-            });
+            },
+            [this] { return m_stopExport.load(std::memory_order_relaxed); });
         QMetaObject::invokeMethod(this, [this, outcome] { exportFinished(outcome); });
     });
 }
@@ -337,10 +339,18 @@ void CanvasViewModel::finishExport()
     QCoreApplication::sendPostedEvents(this);
 }
 
-CanvasViewModel::~CanvasViewModel()
+void CanvasViewModel::stopExport()
 {
+    // Quitting never waits for a picture: a 16,384-pixel one takes half a
+    // minute, and a later start would find the folder still held meanwhile.
+    m_stopExport = true;
     if (m_exportThread.joinable())
         m_exportThread.join();
+}
+
+CanvasViewModel::~CanvasViewModel()
+{
+    stopExport();
     if (m_importThread.joinable())
         m_importThread.join();
 }
@@ -634,6 +644,16 @@ void CanvasViewModel::editText(const QString& text)
     });
 }
 
+bool CanvasViewModel::roomForText(const QString& text)
+{
+    if (!m_editingText)
+        return true;
+    const bool fits = m_store.fitsWithText(*m_editingText, text);
+    if (!fits)
+        setProblem(CanvasFileCommands::kCanvasFull);
+    return fits;
+}
+
 void CanvasViewModel::submitEditing()
 {
     setEditing(std::nullopt, false);
@@ -700,7 +720,10 @@ void CanvasViewModel::duplicateSelected()
     if (!item)
         return;
     const CanvasItem copy = CanvasEditing::duplicate(*item, current());
-    m_store.update(true, [&](CanvasDoc& doc) { doc.items.append(copy); });
+    if (!m_store.appendIfItFits(copy)) {
+        setProblem(CanvasFileCommands::kCanvasFull);
+        return;
+    }
     setSelected(copy.id);
 }
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -58,7 +59,7 @@ public:
     static constexpr qint64 kStartColor = 7;
 
     explicit CanvasViewModel(CanvasStore& store, QObject* parent = nullptr);
-    // Lets an export under way finish: the user asked for its file.
+    // Stops an export under way (see stopExport).
     ~CanvasViewModel() override;
 
     CanvasStore& store() const { return m_store; }
@@ -145,6 +146,9 @@ public:
     std::optional<double> exportProgress() const { return m_exportProgress; }
     // Waits for the export under way and takes up its outcome (tests).
     void finishExport();
+    // The run is ending: the export under way stops within a band, its
+    // unfinished picture removed, and this returns once its thread is gone.
+    void stopExport();
     static inline const QString kExportingMessage = QStringLiteral("Exporting…");
 
     // --- strip and pickers ------------------------------------------------------
@@ -183,6 +187,9 @@ public:
     // --- in-place text editing --------------------------------------------------
     // The text typed into the field; written into the item being edited.
     void editText(const QString& text);
+    // Whether the item being edited may take `text` with the canvas still
+    // saved; if not, the problem says why (a paste is refused up front).
+    bool roomForText(const QString& text);
     void submitEditing();
     void endEditing();
     void setTextFocused(bool focused);
@@ -254,6 +261,7 @@ private:
     void exportFinished(CanvasExport::Outcome outcome);
     std::optional<double> m_exportProgress;
     std::thread m_exportThread;
+    std::atomic<bool> m_stopExport = false;
 
     void startImport();
     void importRead(const QString& path, const CanvasPictures::ImportResult& result,

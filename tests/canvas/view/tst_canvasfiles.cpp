@@ -11,7 +11,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageReader>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 
@@ -139,6 +141,63 @@ private Q_SLOTS:
                      && std::abs(middle.blue() - blue.blue()) < 6,
                  qPrintable(middle.name()));
         QVERIFY(image.pixelColor(20, 20).lightness() > 245);
+    }
+
+    // A failed export's progress is gone by the time its alert is up: the
+    // alert waits for an answer, and "Exporting… 0%" must not wait under it.
+    void failedExportHidesItsProgress_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("folder gone") << "gone/Canvas.png";
+        QTest::newRow("a folder where the file goes") << "taken.png";
+    }
+    void failedExportHidesItsProgress()
+    {
+        QFETCH(QString, target);
+        QVERIFY(QDir(m_model->data.path()).mkpath("taken.png"));
+        CanvasViewModel& state = m_view->state();
+        state.addElement("rect");
+        Storage::defaults().setValue("testSaveFile", m_model->data.filePath(target));
+        Storage::defaults().setValue("testSaveFormat", 0);
+        auto* progress = m_view->findChild<QLabel*>("canvas.exporting");
+        QVERIFY(progress);
+        std::optional<bool> progressUnderAlert;
+        m_view->files()->setAlertSink([&](const Alert& alert) {
+            m_alerts.append(alert);
+            progressUnderAlert = !progress->isHidden();
+        });
+        menuAction(*m_view, "Export Canvas…")->trigger();
+        QVERIFY(!progress->isHidden());
+        state.finishExport();
+        QTRY_COMPARE(m_alerts.size(), 1);
+        QVERIFY(progressUnderAlert.has_value());
+        QVERIFY2(!*progressUnderAlert, "the progress stays under the alert");
+        QVERIFY(progress->isHidden());
+        QVERIFY(!state.exportProgress());
+    }
+
+    // Quitting stops an export under way at once (the view goes, as at the
+    // end of the run): no picture, not even an unfinished one, is left, and
+    // the end does not wait for the picture's half a minute.
+    void quitStopsAnExport()
+    {
+        CanvasViewModel& state = m_view->state();
+        state.setCanvasSize(kMaxCanvasSide, kMaxCanvasSide);
+        state.addElement("rect");
+        state.addElement("ellipse");
+        QDir folder(m_model->data.filePath("out"));
+        QVERIFY(folder.mkpath("."));
+        Storage::defaults().setValue("testSaveFile", folder.filePath("Huge.png"));
+        Storage::defaults().setValue("testSaveFormat", 0);
+        menuAction(*m_view, "Export Canvas…")->trigger();
+        // Under way: a band written, so the file has begun.
+        QTRY_VERIFY_WITH_TIMEOUT(state.exportProgress().value_or(0) > 0, 30'000);
+        QElapsedTimer ending;
+        ending.start();
+        m_view.reset();
+        // The whole picture takes tens of seconds here; a band one or two.
+        QVERIFY2(ending.elapsed() < 5000, qPrintable(QString::number(ending.elapsed())));
+        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
 private:

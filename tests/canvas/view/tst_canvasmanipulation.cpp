@@ -2,13 +2,17 @@
 #include "canvas/CanvasFile.h"
 #include "canvas/CanvasStyle.h"
 #include "canvas/view/CanvasElementBar.h"
+#include "canvas/view/CanvasFileCommands.h"
 #include "canvas/view/CanvasTextEditor.h"
 #include "CanvasFixture.h"
+#include "core/SaveFailures.h"
 #include "support/LongTexts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QToolButton>
@@ -120,6 +124,29 @@ void click(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, QRect(QPoint(), widget->size()).center());
 }
 
+// The largest canvas file in these tests: counting to 64 MB would take
+// seconds of each.
+constexpr qint64 kLargest = 2'000'000;
+
+// Fills the current canvas up to `room` bytes below the largest file, with
+// an item of a kind that draws nothing (a later version's, say): only its
+// file size counts here.
+void fillUpTo(CanvasFixture& f, qint64 room)
+{
+    CanvasItem filler;
+    filler.id = QUuid::createUuid();
+    filler.kind = QStringLiteral("later");
+    filler.w = 300;
+    filler.h = 40;
+    filler.text = QString();
+    f.store().update(false, [&](CanvasDoc& doc) { doc.items.append(filler); });
+    // Each ASCII letter of a text takes one byte of the file.
+    const qint64 used = CanvasFile::encode(f.store().current())->size();
+    f.store().update(false, [&](CanvasDoc& doc) {
+        doc.items.last().text = QString(qsizetype(kLargest - room - used), u'x');
+    });
+}
+
 } // namespace
 
 // Direct manipulation through the drawing widget, the in-place text editor
@@ -129,6 +156,8 @@ class TestCanvasManipulation : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void addingPastWhatCanBeSavedIsRefused_data();
+    void addingPastWhatCanBeSavedIsRefused();
     void dragWritesOnceOnRelease_data();
     void dragWritesOnceOnRelease();
     void drawAStroke();
@@ -150,6 +179,75 @@ private Q_SLOTS:
     void handleMovesTheBarWithinItsRoom();
     void hugeStrokeCanvasAnswersWhileItIsDrawn();
 };
+
+// Near the largest file a canvas may have, whatever would push it past is
+// refused before it happens, with the reason: a canvas too large to save
+// would lose every later change. What still fits goes in.
+void TestCanvasManipulation::addingPastWhatCanBeSavedIsRefused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<qint64>("room");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("duplicate a long stroke") << "duplicate stroke" << qint64(100'000) << true;
+    QTest::newRow("duplicate a rectangle") << "duplicate rect" << qint64(100'000) << false;
+    QTest::newRow("open a picture") << "picture" << qint64(50) << true;
+    QTest::newRow("paste into a text") << "paste" << qint64(10'000) << true;
+    QTest::newRow("paste into a text with room") << "paste" << qint64(30'000) << false;
+}
+
+void TestCanvasManipulation::addingPastWhatCanBeSavedIsRefused()
+{
+    QFETCH(QString, action);
+    QFETCH(qint64, room);
+    QFETCH(bool, refused);
+    CanvasFixture f;
+    f.store().setMaxFileBytes(kLargest);
+    QApplication::setActiveWindow(f.view.get());
+    const QUuid stroke = addStroke(f); // about 600 KB of the file
+    const QUuid rect = addItem(f, "rect");
+    const QUuid text = addItem(f, "text");
+    fillUpTo(f, room);
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(f.model.data.filePath("red.png")));
+    const QStringList files = QDir(f.model.data.filePath("Canvas")).entryList(QDir::Files);
+    const CanvasDoc before = f.store().current();
+    const int writes = f.writes();
+
+    if (action.startsWith("duplicate")) {
+        f.state().setSelected(action.endsWith("stroke") ? stroke : rect);
+        f.state().duplicateSelected();
+    } else if (action == "picture") {
+        f.view->files()->importImage(f.model.data.filePath("red.png"));
+        f.state().finishImport();
+    } else {
+        f.state().beginEditing(text);
+        turns();
+        CanvasTextEditor* editor = f.surface()->textEditor();
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_End);
+        QApplication::clipboard()->setText(QString(20'000, u'y'));
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        f.state().submitEditing();
+    }
+    turns();
+    if (refused) {
+        QCOMPARE(f.alerts, QList<Alert>({{CanvasFileCommands::kCanvasFull, {}}}));
+        QVERIFY(f.store().current() == before);
+        QCOMPARE(f.writes(), writes);
+        // No picture copied in for an item that never came.
+        QCOMPARE(QDir(f.model.data.filePath("Canvas")).entryList(QDir::Files), files);
+    } else {
+        QCOMPARE(f.alerts, QList<Alert>());
+        QVERIFY(f.store().current() != before);
+        // Written, all of it.
+        QVERIFY(f.writes() > writes);
+        f.store().finishWrites();
+        QCOMPARE(f.model->saves->failing().size(), 0);
+        QCOMPARE(QFileInfo(f.model.data.filePath("Canvas/" + DocumentId::text(f.store().currentID()) + ".json")).size(),
+                 CanvasFile::fileBytes(f.store().current()));
+    }
+}
 
 void TestCanvasManipulation::dragWritesOnceOnRelease_data()
 {
