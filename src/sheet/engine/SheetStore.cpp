@@ -6,8 +6,12 @@
 #include "platform/SafeFile.h"
 #include "platform/TextImport.h"
 #include "sheet/engine/Evaluator.h"
+#include "sheet/engine/SheetMerge.h"
 #include "sheet/engine/Sorting.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringBuilder>
 
@@ -40,6 +44,28 @@ Sheet sampleSheet()
         {"A6", "Total"}, {"B6", "=SUM(B2:B5)"},
     };
     return sheet;
+}
+
+// The id a second file holding a sheet's id (a conflict copy) is shown by:
+// made from the id and the file's name, so it is the same at every start
+// until the copy is written with it.
+QUuid copyId(const QUuid& id, const QString& fileName)
+{
+    return QUuid::createUuidV5(id, fileName);
+}
+
+// What the copy's file name says beyond the id ("Anna's conflicted copy
+// 2026-12-17", "sync-conflict-20261217-101500"), to tell it from the sheet.
+QString copyTail(const QString& baseName, const QString& idText)
+{
+    QString tail = baseName;
+    tail.remove(idText, Qt::CaseInsensitive);
+    const auto trimmedAway = [](QChar c) { return c.isSpace() || QStringView(u"-_.()").contains(c); };
+    while (!tail.isEmpty() && trimmedAway(tail.front()))
+        tail.remove(0, 1);
+    while (!tail.isEmpty() && trimmedAway(tail.back()))
+        tail.chop(1);
+    return tail.isEmpty() ? QStringLiteral("copy") : tail;
 }
 
 Sheet emptySheet(const QString& name)
@@ -86,8 +112,17 @@ void SheetStore::load(const QString& dataDirectory)
 
     // Sheets are listed in the order they were made; the file's name plays no
     // part (a sheet's identity is the one inside it).
+    struct Read {
+        DocumentFolder::Entry entry;
+        Sheet sheet;
+        FileStamp stamp;
+        QByteArray bytes;
+    };
+    QList<Read> read;
     QSet<QUuid> unwritable;
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
+        // Taken before reading: a change landing meanwhile shows as one later.
+        const FileStamp stamp = fileStamp(entry.path);
         const SafeFile::ReadResult bytes = DocumentFolder::read(entry, SheetFile::kMaxFileBytes);
         std::optional<Sheet> sheet = bytes ? SheetFile::decode(*bytes) : std::nullopt;
         // An unreadable file is skipped and left exactly where it is. When it
@@ -96,18 +131,56 @@ void SheetStore::load(const QString& dataDirectory)
         if (const std::optional<QUuid> own =
                 m_folder.unreadableOwnFile(entry, bytes, sheet ? std::optional(sheet->id) : std::nullopt))
             unwritable.insert(*own);
-        if (sheet) {
-            // Read from a file of another name (a copy): deleting the sheet
-            // retires that file too, or the sheet would come back.
-            if (entry.path != m_folder.filePath(DocumentId::text(sheet->id)))
-                m_otherFiles[sheet->id].append(entry.path);
-            m_sheets.append(std::move(*sheet));
-        }
+        if (sheet)
+            read.append({entry, std::move(*sheet), stamp, *bytes});
     }
-    m_sheets.append(unmigrated);
-    m_sheets.removeIf([&unwritable](const Sheet& sheet) { return unwritable.contains(sheet.id); });
-    for (const QUuid& id : std::as_const(unwritable))
-        m_otherFiles.remove(id);
+    // Each id is the sheet of its own file "<ID>.json" when that was read,
+    // else of the first file holding it. Every other file holding it (a
+    // sync client's conflict copy) is a sheet of its own under its own
+    // name, kept in that file, so editing one never changes the other.
+    QHash<QUuid, qsizetype> holder;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const QUuid id = read[i].sheet.id;
+        if (!holder.contains(id) || read[i].entry.path == m_folder.filePath(DocumentId::text(id)))
+            holder.insert(id, i);
+    }
+    QHash<QUuid, QString> holderNames;
+    for (auto it = holder.cbegin(); it != holder.cend(); ++it)
+        holderNames.insert(it.key(), read[it.value()].sheet.name);
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        Sheet sheet = std::move(read[i].sheet);
+        const DocumentFolder::Entry& entry = read[i].entry;
+        const bool isCopy = holder.value(sheet.id) != i;
+        if (isCopy) {
+            const QUuid original = sheet.id;
+            sheet.id = copyId(original, QFileInfo(entry.path).fileName());
+            if (indexOf(sheet.id) >= 0)
+                continue;
+            // A copy that kept the sheet's name gets what its file's name
+            // adds, so the two can be told apart in the list.
+            if (sheet.name == holderNames.value(original))
+                sheet.name += QStringLiteral(" (") + copyTail(entry.id, DocumentId::text(original)) + u')';
+        } else if (unwritable.contains(sheet.id)) {
+            continue;
+        }
+        // The sheet of a file of another name is written to "<ID>.json";
+        // deleting it retires that file too, or the sheet would come back.
+        // A copy stays in its own file.
+        if (!isCopy) {
+            if (entry.path != m_folder.filePath(DocumentId::text(sheet.id)))
+                m_otherFiles[sheet.id].append(entry.path);
+            else
+                m_synced.insert(sheet.id, {read[i].stamp, read[i].bytes});
+        } else {
+            m_paths.insert(sheet.id, entry.path);
+            m_synced.insert(sheet.id, {read[i].stamp, read[i].bytes});
+        }
+        m_sheets.append(std::move(sheet));
+    }
+    for (Sheet& sheet : unmigrated) {
+        if (indexOf(sheet.id) < 0 && !unwritable.contains(sheet.id))
+            m_sheets.append(std::move(sheet));
+    }
 
     if (m_sheets.isEmpty())
         m_sheets.append(sampleSheet());
@@ -132,21 +205,120 @@ QString SheetStore::filePath(const QUuid& id) const
     return m_folder.filePath(DocumentId::text(id));
 }
 
+QString SheetStore::storedPath(const QUuid& id) const
+{
+    const auto copy = m_paths.constFind(id);
+    return copy != m_paths.cend() ? *copy : filePath(id);
+}
+
+qsizetype SheetStore::indexOf(const QUuid& id) const
+{
+    for (qsizetype i = 0; i < m_sheets.size(); ++i) {
+        if (m_sheets[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<Sheet> SheetStore::decodeFor(const QUuid& id, const QByteArray& bytes) const
+{
+    std::optional<Sheet> sheet = SheetFile::decode(bytes);
+    if (!sheet || (sheet->id != id && !m_paths.contains(id)))
+        return std::nullopt;
+    sheet->id = id;
+    return sheet;
+}
+
+bool SheetStore::keepAside(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString name = n == 1 ? QStringLiteral("Unreadable sheet %1").arg(stamp)
+                                    : QStringLiteral("Unreadable sheet %1 %2").arg(stamp).arg(n);
+        const QString aside = m_folder.filePath(name);
+        if (!QFileInfo::exists(aside) && QFile::rename(path, aside))
+            return true;
+    }
+    // It stays whole under its hidden name beside the sheet.
+    return true;
+}
+
 SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
 {
-    const std::optional<QByteArray> bytes = SheetFile::encode(sheet);
-    const SafeFile::WriteResult result =
-        bytes ? m_folder.write(DocumentId::text(sheet.id), *bytes, SheetFile::kMaxFileBytes)
-              : SafeFile::WriteResult {SafeFile::WriteError::failed};
-    Q_EMIT writeFinished(filePath(sheet.id), sheet.name, result);
-    return result;
+    const QUuid id = sheet.id;
+    const QString path = filePath(id);
+    // A copy still in the file it was found in is written to a file of its
+    // own id; its old file goes once that write landed.
+    const std::optional<QString> copyFile =
+        m_paths.contains(id) ? std::optional<QString>(m_paths.value(id)) : std::nullopt;
+    Sheet writing = sheet;
+    const std::optional<QByteArray> bytes = SheetFile::encode(writing);
+    if (!bytes || bytes->size() > SheetFile::kMaxFileBytes) {
+        const SafeFile::WriteResult refused {bytes ? SafeFile::WriteError::tooLarge : SafeFile::WriteError::failed};
+        Q_EMIT writeFinished(path, writing.name, refused);
+        return refused;
+    }
+    const auto known = m_synced.constFind(id);
+    const std::optional<QByteArray> knownBytes =
+        known == m_synced.cend() || copyFile ? std::nullopt : std::optional<QByteArray>(known->bytes);
+    // Another program's version found in the way is merged from the version
+    // both started from; one that is no sheet is kept aside, never lost.
+    bool outside = false;
+    const auto merge = [&](const QByteArray& base, const QByteArray&, const SafeFile::Displaced& theirs) {
+        SafeFile::Settlement settled;
+        if (!theirs.bytes || theirs.bytes->isEmpty()) {
+            const SafeFile::ReadError why = theirs.bytes ? SafeFile::ReadError::empty : theirs.bytes.error;
+            if (why != SafeFile::ReadError::missing && why != SafeFile::ReadError::empty)
+                settled.keptAside = keepAside(theirs.path);
+            return settled;
+        }
+        const std::optional<Sheet> other = decodeFor(id, *theirs.bytes);
+        if (!other) {
+            settled.keptAside = keepAside(theirs.path);
+            return settled;
+        }
+        Sheet from;
+        from.id = id;
+        Sheet next = SheetMerge::merged(decodeFor(id, base).value_or(from), writing, *other);
+        if (next == writing)
+            return settled;
+        if (std::optional<QByteArray> merged = SheetFile::encode(next)) {
+            writing = std::move(next);
+            outside = true;
+            settled.rewrite = std::move(*merged);
+        } else {
+            settled.keptAside = keepAside(theirs.path);
+        }
+        return settled;
+    };
+    FileStamp stamp;
+    const SafeFile::ReplaceResult result =
+        SafeFile::replace(path, *bytes, knownBytes, SheetFile::kMaxFileBytes, merge, &stamp);
+    if (result) {
+        m_synced.insert(id, {stamp, *result.onDisk});
+        if (copyFile && m_folder.trashFile(*copyFile))
+            m_paths.remove(id);
+    } else if (result.onDisk && result.onDisk != knownBytes) {
+        // The other program's version went back in place: the sheet holds
+        // both until the next write succeeds.
+        m_synced.insert(id, {FileStamp(), *result.onDisk});
+    }
+    const QString name = writing.name;
+    if (outside) {
+        if (const qsizetype i = indexOf(id); i >= 0)
+            m_sheets[i] = std::move(writing);
+    }
+    Q_EMIT writeFinished(path, name, result.result);
+    if (outside)
+        Q_EMIT sheetsChanged();
+    return result.result;
 }
 
 bool SheetStore::writeAgain(const QString& file)
 {
     for (const Sheet& sheet : std::as_const(m_sheets)) {
         if (filePath(sheet.id) == file) {
-            save(sheet);
+            save(Sheet(sheet));
             return true;
         }
     }
@@ -180,7 +352,7 @@ void SheetStore::change(const std::function<void(Sheet&)>& edit, bool write)
     edit(*sheet);
     const bool changed = !(*sheet == before);
     if (write)
-        save(*sheet);
+        save(Sheet(*sheet));
     if (changed)
         Q_EMIT sheetsChanged();
 }
@@ -188,7 +360,7 @@ void SheetStore::change(const std::function<void(Sheet&)>& edit, bool write)
 void SheetStore::saveCurrent()
 {
     if (const Sheet* sheet = editableCurrent())
-        save(*sheet);
+        save(Sheet(*sheet));
 }
 
 QString SheetStore::raw(const QString& key) const
@@ -292,12 +464,18 @@ Trash::Result SheetStore::deleteCurrent()
 {
     const QUuid id = current().id;
     QStringList others = m_otherFiles.take(id);
-    if (Trash::Result moved = m_folder.trashDocument(DocumentId::text(id), others); !moved) {
+    // A copy still in its old file: that file, and any of its own id.
+    if (const auto copy = m_paths.constFind(id); copy != m_paths.cend())
+        others.prepend(*copy);
+    const Trash::Result moved = m_folder.trashDocument(DocumentId::text(id), others);
+    if (!moved) {
         if (!others.isEmpty())
             m_otherFiles.insert(id, others);
         return moved;
     }
-    const qsizetype removed = m_sheets.removeIf([this](const Sheet& s) { return s.id == m_currentID; });
+    m_paths.remove(id);
+    m_synced.remove(id);
+    const qsizetype removed = m_sheets.removeIf([&id](const Sheet& s) { return s.id == id; });
     if (m_sheets.isEmpty())
         m_sheets.append(emptySheet(QStringLiteral("Sheet 1")));
     if (removed > 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DocumentFolder.h"
+#include "platform/FileDates.h"
 #include "sheet/engine/CellFormatCommands.h"
 #include "sheet/engine/Delimited.h"
 #include "sheet/engine/Sheet.h"
@@ -22,6 +23,12 @@ class Defaults;
 // Each changing operation edits the current sheet in memory and writes its
 // whole file at once (a failure is reported and the change stays in memory).
 // Signals fire only on real changes; writes happen either way.
+//
+// Another program (a sync client, a script) may write a sheet's file too: a
+// write never replaces a version the store has not read, but merges it in
+// cell by cell (SheetMerge). A second file holding a sheet's id (a sync
+// client's conflict copy) is a sheet of its own with its own cells; its
+// first change writes it under an id of its own.
 class SheetStore : public QObject
 {
     Q_OBJECT
@@ -41,9 +48,11 @@ public:
     // Every assignment writes "currentSheet", also of the same value.
     void setCurrentID(const QUuid& id);
     const QString& folder() const { return m_folder.path(); }
+    // "<ID>.json", the file the sheet is written to.
     QString filePath(const QUuid& id) const;
 
-    // Writes one sheet's file whole and atomically.
+    // Writes one sheet's file whole and atomically. Another program's
+    // version found there is merged in, and the sheet then holds both.
     SafeFile::WriteResult save(const Sheet& sheet);
     // Writes the sheet kept at `file` again (its last write failed); false
     // when no sheet is kept there.
@@ -124,11 +133,31 @@ private:
     void change(const std::function<void(Sheet&)>& edit, bool write = true);
     void saveCurrent();
 
+    qsizetype indexOf(const QUuid& id) const;
+    // Where the sheet's version is now: a copy not yet written is still in
+    // the file it was found in.
+    QString storedPath(const QUuid& id) const;
+    // A sheet's file read as that sheet: its own id, or any id in a file of
+    // another name (a copy keeps the id it was copied with until written).
+    std::optional<Sheet> decodeFor(const QUuid& id, const QByteArray& bytes) const;
+    // Another program's version that is no sheet at all goes aside beside
+    // the sheets, under a name of its own, never written over.
+    bool keepAside(const QString& path);
+
     DocumentFolder m_folder;
     Defaults& m_defaults;
     QList<Sheet> m_sheets;
     QUuid m_currentID;
+    // Copies not yet written, and the file each was found in.
+    QHash<QUuid, QString> m_paths;
     // Files each sheet was read from besides "<ID>.json", so deleting the
     // sheet retires them too.
     QHash<QUuid, QStringList> m_otherFiles;
+    // Each sheet's file as the store last read or wrote it: any other
+    // version there is another program's.
+    struct Synced {
+        FileStamp stamp;
+        QByteArray bytes;
+    };
+    QHash<QUuid, Synced> m_synced;
 };
