@@ -329,7 +329,10 @@ Temp writeTemp(const QString& path, const QByteArray& bytes)
     }
     if (fd < 0)
         return {{}, {}, EEXIST};
-    if (exists)
+    // The file's permissions travel to its replacement, unless they would
+    // keep us from reading or writing it (another user's program left it
+    // 000): our own file then has our usual mode.
+    if (exists && (existing.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR))
         ::fchmod(fd, existing.st_mode & 07777);
     if (created != distantPast())
         keepCreationDate(fd, created);
@@ -534,6 +537,17 @@ ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const 
             return finish(temp.stamp);
         }
         const Settlement settled = merge(base.value_or(QByteArray()), ours, theirs);
+        if (settled.putBack) {
+            // Theirs goes back in place, where a program still writing it
+            // finds it; ours waits.
+            const Swap back = swapIn(theirs.path, path);
+            if (back.error == 0 && back.displaced && sameFile(fileStamp(*back.displaced), temp.stamp))
+                ::unlink(QFile::encodeName(*back.displaced).constData());
+            ReplaceResult waiting {{WriteError::failed, EAGAIN}, std::nullopt, true};
+            if (theirs.bytes)
+                waiting.onDisk = *theirs.bytes;
+            return waiting;
+        }
         if (settled.keptAside)
             return finish(temp.stamp);
         if (!settled.rewrite) {

@@ -112,6 +112,11 @@ struct Settlement {
     // The caller could not merge the displaced version and has moved its
     // file out of the way (to the Trash, or to a name of its own).
     bool keptAside = false;
+    // The displaced version looks like a passing state of a program still
+    // writing it (emptied, much shorter): it goes back in place and this
+    // write ends unwritten (ReplaceResult::putBack), for the caller to write
+    // again once the file has settled.
+    bool putBack = false;
 };
 // `base` is what the round's write started from, `ours` what it wrote.
 // A settlement with neither field set says the displaced version holds
@@ -124,6 +129,8 @@ struct ReplaceResult {
     // written; after a failure, the version it found there and put back.
     // None when the path holds no file this write knows the bytes of.
     std::optional<QByteArray> onDisk;
+    // The merge put the displaced version back: nothing of ours was written.
+    bool putBack = false;
     explicit operator bool() const { return bool(result); }
 };
 

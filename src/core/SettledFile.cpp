@@ -1,0 +1,218 @@
+#include "core/SettledFile.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+SettledFile::Timing& defaults()
+{
+    static SettledFile::Timing timing;
+    return timing;
+}
+
+} // namespace
+
+SettledFile::Timing SettledFile::defaultTiming()
+{
+    return defaults();
+}
+
+void SettledFile::setDefaultTiming(const Timing& timing)
+{
+    defaults() = timing;
+}
+
+SettledFile::SettledFile(qint64 maxBytes, Watching watching, QObject* parent)
+    : QObject(parent)
+    , m_maxBytes(maxBytes)
+    , m_timing(defaults())
+    , m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &SettledFile::look);
+    if (watching == Watching::own) {
+        m_watcher = new QFileSystemWatcher(this);
+        // The file itself changed: its bytes are compared, as a change in
+        // place within one tick of the clock may keep its size and dates.
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { noticeChange(true); });
+        // A file renamed over, or removed and made again, ends the file's own
+        // watch: the folder's tells when it is back.
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { noticeChange(false); });
+    }
+}
+
+bool SettledFile::isMuchShorter(qsizetype size, qsizetype knownSize)
+{
+    return (size == 0 && knownSize > 0) || size < knownSize / 2;
+}
+
+void SettledFile::setPath(const QString& path)
+{
+    if (path == m_path)
+        return;
+    if (m_watcher && !m_path.isEmpty()) {
+        m_watcher->removePath(m_path);
+        const QString folder = QFileInfo(m_path).absolutePath();
+        if (QFileInfo(path).absolutePath() != folder)
+            m_watcher->removePath(folder);
+    }
+    m_path = path;
+    m_settling = false;
+    m_short = false;
+    m_timer->stop();
+    m_knownStamp = FileStamp();
+    m_knownBytes.reset();
+    watchPath();
+}
+
+void SettledFile::watchPath()
+{
+    if (!m_watcher || m_path.isEmpty())
+        return;
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!m_watcher->directories().contains(folder) && QFileInfo(folder).isDir())
+        m_watcher->addPath(folder);
+    if (!m_watcher->files().contains(m_path) && QFileInfo::exists(m_path))
+        m_watcher->addPath(m_path);
+}
+
+void SettledFile::setKnown(const FileStamp& stamp, const std::optional<QByteArray>& bytes)
+{
+    m_knownStamp = stamp;
+    m_knownBytes = bytes;
+    // The owner's own write replaced the file: the new one needs a watch.
+    watchPath();
+}
+
+bool SettledFile::check()
+{
+    if (m_path.isEmpty())
+        return false;
+    if (m_settling)
+        return true;
+    const FileStamp now = fileStamp(m_path);
+    if (now == m_knownStamp)
+        return false;
+    startSettling(now);
+    return true;
+}
+
+void SettledFile::noticeChange(bool byContent)
+{
+    watchPath();
+    if (m_path.isEmpty())
+        return;
+    const FileStamp now = fileStamp(m_path);
+    if (!m_settling) {
+        // The owner's own writes, and changes to other files of the folder.
+        // Compared part by part: a long file is not read whole at each of
+        // the owner's writes.
+        if (now == m_knownStamp
+            && (!byContent || !m_knownBytes || SafeFile::holdsOneOf(m_path, {&*m_knownBytes})))
+            return;
+        startSettling(now);
+        return;
+    }
+    // Still being written: the quiet moment starts again.
+    m_seen = now;
+    m_timer->start(m_timing.quietMs);
+}
+
+void SettledFile::startSettling(const FileStamp& now)
+{
+    m_settling = true;
+    m_short = false;
+    m_seen = now;
+    m_since.start();
+    m_timer->start(m_timing.quietMs);
+}
+
+void SettledFile::look()
+{
+    if (!m_settling)
+        return;
+    watchPath();
+    const FileStamp before = fileStamp(m_path);
+    const bool overdue = m_overdue || m_since.elapsed() >= m_timing.longestMs;
+    if (before != m_seen && !overdue) {
+        m_seen = before;
+        m_timer->start(m_timing.quietMs);
+        return;
+    }
+    const SafeFile::ReadResult version = SafeFile::read(m_path, m_maxBytes);
+    const FileStamp after = fileStamp(m_path);
+    if (after != before && !overdue) {
+        m_seen = after;
+        m_timer->start(m_timing.quietMs);
+        return;
+    }
+    // Back to the version known (a backup put back, a copy of the same
+    // bytes): nothing to take.
+    const bool sameAsKnown = version ? m_knownBytes && *version == *m_knownBytes
+                                     : !m_knownBytes && !after.exists && !m_knownStamp.exists;
+    if (sameAsKnown) {
+        m_knownStamp = after;
+        m_settling = false;
+        return;
+    }
+    // Gone, empty or much shorter right after a change is most often a
+    // program between emptying the file and writing it: taken only once it
+    // stays.
+    const bool gone = !version && version.error == SafeFile::ReadError::missing;
+    const bool shorter = version && m_knownBytes && isMuchShorter(version->size(), m_knownBytes->size());
+    if ((gone && m_knownBytes) || shorter) {
+        if (!m_short) {
+            m_short = true;
+            m_shortSince.start();
+        }
+        const qint64 left = m_timing.shortMs - m_shortSince.elapsed();
+        if (left > 0 && !overdue) {
+            m_timer->start(int(std::min<qint64>(left, m_timing.quietMs)));
+            return;
+        }
+    }
+    m_settling = false;
+    m_short = false;
+    m_knownStamp = after;
+    m_knownBytes = version.bytes;
+    Q_EMIT settled(version, after);
+}
+
+bool SettledFile::settleNow(int maxMs)
+{
+    if (!m_settling)
+        check();
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    const int step = std::clamp(m_timing.quietMs / 5, 1, 50);
+    while (m_settling) {
+        if (waited.elapsed() >= maxMs) {
+            // No later moment will come: what is there now is taken.
+            m_timer->stop();
+            m_overdue = true;
+            look();
+            m_overdue = false;
+            return false;
+        }
+        QThread::msleep(step);
+        const FileStamp now = fileStamp(m_path);
+        if (now != m_seen) {
+            m_seen = now;
+            quiet.start();
+            continue;
+        }
+        if (quiet.elapsed() >= m_timing.quietMs) {
+            m_timer->stop();
+            look();
+            quiet.start();
+        }
+    }
+    return true;
+}
