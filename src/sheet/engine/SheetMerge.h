@@ -10,4 +10,9 @@ namespace SheetMerge {
 
 Sheet merged(const Sheet& base, const Sheet& ours, const Sheet& theirs);
 
+// Of the versions another program may have started from (RecentVersions),
+// the one fewest cells, sizes or formats away from theirs; the newest of
+// equals. `versions` is not empty.
+const Sheet& closestBase(const QList<Sheet>& versions, const Sheet& theirs);
+
 } // namespace SheetMerge

@@ -1,6 +1,7 @@
 #include "sheet/engine/SheetStore.h"
 
 #include "core/DocumentId.h"
+#include "core/SettledFile.h"
 #include "platform/Defaults.h"
 #include "platform/FileNames.h"
 #include "platform/SafeFile.h"
@@ -9,11 +10,13 @@
 #include "sheet/engine/SheetMerge.h"
 #include "sheet/engine/Sorting.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringBuilder>
+#include <QTimer>
 
 #include <cmath>
 
@@ -84,6 +87,102 @@ SheetStore::SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFu
     , m_defaults(defaults)
 {
     load(dataDirectory);
+    // A sheet's own file changed in place: its bytes are compared, as a
+    // change within one tick of the clock may keep its size and dates.
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+        for (SettledFile* outside : std::as_const(m_outside)) {
+            if (outside->path() == path)
+                outside->noticeChange(true);
+        }
+        watch(path);
+    });
+    // Renamed over, removed and made again: the folder tells.
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        for (SettledFile* outside : std::as_const(m_outside))
+            outside->noticeChange(false);
+    });
+    if (QFileInfo(m_folder.path()).isDir())
+        m_watcher.addPath(m_folder.path());
+    for (const Sheet& sheet : std::as_const(m_sheets))
+        outsideOf(sheet.id);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &SheetStore::finishWrites);
+}
+
+void SheetStore::watch(const QString& path)
+{
+    if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
+        m_watcher.addPath(path);
+}
+
+SettledFile* SheetStore::outsideOf(const QUuid& id)
+{
+    if (SettledFile* outside = m_outside.value(id))
+        return outside;
+    auto* outside = new SettledFile(SheetFile::kMaxFileBytes, SettledFile::Watching::byOwner, this);
+    const QString path = storedPath(id);
+    outside->setPath(path);
+    if (const auto known = m_synced.constFind(id); known != m_synced.cend())
+        outside->setKnown(known->stamp, known->bytes);
+    connect(outside, &SettledFile::settled, this,
+            [this, id](const SafeFile::ReadResult& version, const FileStamp& stamp) { takeSettled(id, version, stamp); });
+    m_outside.insert(id, outside);
+    watch(path);
+    return outside;
+}
+
+void SheetStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& version, const FileStamp& stamp)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    const bool waited = m_waiting.remove(id);
+    std::optional<Sheet> theirs = version ? decodeFor(id, *version) : std::nullopt;
+    if (!theirs) {
+        if (!waited)
+            return;
+        // Gone: the waiting change puts the sheet back. No sheet: most often
+        // a program part way through writing one; the change waits a while
+        // longer for the rest, then goes to disk and theirs aside.
+        if (!version && version.error == SafeFile::ReadError::missing) {
+            save(Sheet(m_sheets[i]));
+            return;
+        }
+        m_waiting.insert(id);
+        QTimer::singleShot(outsideOf(id)->timing().shortMs, this, [this, id] {
+            const qsizetype at = indexOf(id);
+            if (at < 0 || !m_waiting.contains(id) || outsideOf(id)->check())
+                return;
+            m_waiting.remove(id);
+            save(Sheet(m_sheets[at]));
+        });
+        return;
+    }
+    const auto known = m_synced.constFind(id);
+    const std::optional<Sheet> base = known != m_synced.cend() ? decodeFor(id, known->bytes) : std::nullopt;
+    Sheet merged = mergedOutside(id, base, m_sheets[i], *theirs);
+    knowVersion(id, stamp, *version, *theirs);
+    const bool changed = !(merged == m_sheets[i]);
+    m_sheets[i] = merged;
+    if (changed)
+        Q_EMIT sheetsChanged();
+    // What only we hold goes to disk with theirs.
+    if (!(merged == *theirs))
+        save(merged);
+}
+
+void SheetStore::finishWrites()
+{
+    const QList<QUuid> waiting = m_waiting.values();
+    for (const QUuid& id : waiting) {
+        SettledFile* outside = outsideOf(id);
+        const SettledFile::Timing timing = outside->timing();
+        outside->settleNow(timing.quietMs + timing.shortMs);
+        if (m_waiting.remove(id)) {
+            if (const qsizetype i = indexOf(id); i >= 0)
+                save(Sheet(m_sheets[i]));
+        }
+    }
 }
 
 void SheetStore::load(const QString& dataDirectory)
@@ -170,10 +269,10 @@ void SheetStore::load(const QString& dataDirectory)
             if (entry.path != m_folder.filePath(DocumentId::text(sheet.id)))
                 m_otherFiles[sheet.id].append(entry.path);
             else
-                m_synced.insert(sheet.id, {read[i].stamp, read[i].bytes});
+                knowVersion(sheet.id, read[i].stamp, read[i].bytes, sheet);
         } else {
             m_paths.insert(sheet.id, entry.path);
-            m_synced.insert(sheet.id, {read[i].stamp, read[i].bytes});
+            knowVersion(sheet.id, read[i].stamp, read[i].bytes, sheet);
         }
         m_sheets.append(std::move(sheet));
     }
@@ -220,6 +319,23 @@ qsizetype SheetStore::indexOf(const QUuid& id) const
     return -1;
 }
 
+void SheetStore::knowVersion(const QUuid& id, const FileStamp& stamp, const QByteArray& bytes, const Sheet& sheet)
+{
+    Synced& synced = m_synced[id];
+    synced.stamp = stamp;
+    synced.bytes = bytes;
+    synced.recent.add(sheet);
+}
+
+Sheet SheetStore::mergedOutside(const QUuid& id, const std::optional<Sheet>& known, const Sheet& ours,
+                                const Sheet& theirs) const
+{
+    Sheet nothing;
+    nothing.id = id;
+    const QList<Sheet> versions = m_synced.value(id).recent.candidates(known.value_or(nothing));
+    return SheetMerge::merged(SheetMerge::closestBase(versions, theirs), ours, theirs);
+}
+
 std::optional<Sheet> SheetStore::decodeFor(const QUuid& id, const QByteArray& bytes) const
 {
     std::optional<Sheet> sheet = SheetFile::decode(bytes);
@@ -252,6 +368,13 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
     const std::optional<QString> copyFile =
         m_paths.contains(id) ? std::optional<QString>(m_paths.value(id)) : std::nullopt;
     Sheet writing = sheet;
+    // Another program is still writing the file: the change waits in
+    // memory, and goes to disk merged with theirs once it settled.
+    SettledFile* outsideFile = outsideOf(id);
+    if (m_waiting.contains(id) || outsideFile->check()) {
+        m_waiting.insert(id);
+        return {};
+    }
     const std::optional<QByteArray> bytes = SheetFile::encode(writing);
     if (!bytes || bytes->size() > SheetFile::kMaxFileBytes) {
         const SafeFile::WriteResult refused {bytes ? SafeFile::WriteError::tooLarge : SafeFile::WriteError::failed};
@@ -266,20 +389,28 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
     bool outside = false;
     const auto merge = [&](const QByteArray& base, const QByteArray&, const SafeFile::Displaced& theirs) {
         SafeFile::Settlement settled;
-        if (!theirs.bytes || theirs.bytes->isEmpty()) {
-            const SafeFile::ReadError why = theirs.bytes ? SafeFile::ReadError::empty : theirs.bytes.error;
-            if (why != SafeFile::ReadError::missing && why != SafeFile::ReadError::empty)
+        if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing)
+            return settled;
+        const std::optional<Sheet> other = theirs.bytes ? decodeFor(id, *theirs.bytes) : std::nullopt;
+        // Emptied, cut far shorter or no sheet in the very moment of the
+        // write: most often a program part way through writing the file. It
+        // finds the file back in place, and the change waits for it to
+        // settle; a version already waited out is taken as it is.
+        const std::optional<QByteArray>& settledBytes = outsideFile->knownBytes();
+        const bool waitedOut = theirs.bytes && settledBytes && *theirs.bytes == *settledBytes;
+        if (theirs.bytes && !waitedOut && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
+            settled.putBack = true;
+            return settled;
+        }
+        if (!other) {
+            // Empty, or no sheet at all: kept beside the sheets, never lost.
+            if (!theirs.bytes || !theirs.bytes->isEmpty())
                 settled.keptAside = keepAside(theirs.path);
             return settled;
         }
-        const std::optional<Sheet> other = decodeFor(id, *theirs.bytes);
-        if (!other) {
-            settled.keptAside = keepAside(theirs.path);
-            return settled;
-        }
-        Sheet from;
-        from.id = id;
-        Sheet next = SheetMerge::merged(decodeFor(id, base).value_or(from), writing, *other);
+        Sheet next = mergedOutside(id, decodeFor(id, base), writing, *other);
+        if (m_synced.contains(id))
+            m_synced[id].recent.add(*other);
         if (next == writing)
             return settled;
         if (std::optional<QByteArray> merged = SheetFile::encode(next)) {
@@ -294,14 +425,26 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
     FileStamp stamp;
     const SafeFile::ReplaceResult result =
         SafeFile::replace(path, *bytes, knownBytes, SheetFile::kMaxFileBytes, merge, &stamp);
+    if (result.putBack) {
+        if (const qsizetype i = indexOf(id); i >= 0)
+            m_sheets[i] = std::move(writing);
+        m_waiting.insert(id);
+        outsideFile->noticeChange();
+        return {};
+    }
     if (result) {
-        m_synced.insert(id, {stamp, *result.onDisk});
-        if (copyFile && m_folder.trashFile(*copyFile))
+        knowVersion(id, stamp, *result.onDisk, writing);
+        if (copyFile && m_folder.trashFile(*copyFile)) {
             m_paths.remove(id);
+            outsideFile->setPath(path);
+        }
+        outsideFile->setKnown(stamp, *result.onDisk);
+        watch(path);
     } else if (result.onDisk && result.onDisk != knownBytes) {
         // The other program's version went back in place: the sheet holds
         // both until the next write succeeds.
-        m_synced.insert(id, {FileStamp(), *result.onDisk});
+        m_synced[id].stamp = FileStamp();
+        m_synced[id].bytes = *result.onDisk;
     }
     const QString name = writing.name;
     if (outside) {
@@ -475,6 +618,8 @@ Trash::Result SheetStore::deleteCurrent()
     }
     m_paths.remove(id);
     m_synced.remove(id);
+    m_waiting.remove(id);
+    delete m_outside.take(id);
     const qsizetype removed = m_sheets.removeIf([&id](const Sheet& s) { return s.id == id; });
     if (m_sheets.isEmpty())
         m_sheets.append(emptySheet(QStringLiteral("Sheet 1")));

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "core/DocumentFolder.h"
+#include "core/RecentVersions.h"
 #include "platform/FileDates.h"
 #include "sheet/engine/CellFormatCommands.h"
 #include "sheet/engine/Delimited.h"
 #include "sheet/engine/Sheet.h"
 #include "sheet/engine/StructuralEdit.h"
 
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -17,6 +20,7 @@
 #include <optional>
 
 class Defaults;
+class SettledFile;
 
 // The owner of every sheet: one JSON file per sheet in the "Sheets" folder of
 // the data directory, and the current sheet remembered under "currentSheet".
@@ -26,7 +30,10 @@ class Defaults;
 //
 // Another program (a sync client, a script) may write a sheet's file too: a
 // write never replaces a version the store has not read, but merges it in
-// cell by cell (SheetMerge). A second file holding a sheet's id (a sync
+// cell by cell (SheetMerge). Every sheet's file is watched: another
+// program's version is taken once it has settled (SettledFile), shown at
+// once, and merged with a change not yet on disk; a change made while the
+// file is still being written waits for it. A second file holding a sheet's id (a sync
 // client's conflict copy) is a sheet of its own with its own cells; its
 // first change writes it under an id of its own.
 class SheetStore : public QObject
@@ -57,6 +64,9 @@ public:
     // Writes the sheet kept at `file` again (its last write failed); false
     // when no sheet is kept there.
     bool writeAgain(const QString& file);
+    // Waits (a few seconds at most) for files another program is still
+    // writing, and writes the changes that waited for them; at quit.
+    void finishWrites();
 
     // --- Reading the current sheet (the one named by currentID, else the first).
     const Sheet& current() const;
@@ -143,6 +153,12 @@ private:
     // Another program's version that is no sheet at all goes aside beside
     // the sheets, under a name of its own, never written over.
     bool keepAside(const QString& path);
+    // The watch on a sheet's file, made on first use.
+    SettledFile* outsideOf(const QUuid& id);
+    void watch(const QString& path);
+    // Another program's version of the sheet's file, settled: taken in,
+    // merged with a change not yet written, and written when it waited.
+    void takeSettled(const QUuid& id, const SafeFile::ReadResult& version, const FileStamp& stamp);
 
     DocumentFolder m_folder;
     Defaults& m_defaults;
@@ -158,6 +174,19 @@ private:
     struct Synced {
         FileStamp stamp;
         QByteArray bytes;
+        // The versions this store read or wrote lately: another program may
+        // have read one of them and written its change on it.
+        RecentVersions<Sheet> recent;
     };
+    void knowVersion(const QUuid& id, const FileStamp& stamp, const QByteArray& bytes, const Sheet& sheet);
+    // Theirs merged into ours, from the version theirs most likely started
+    // from: the one known (`known`, else nothing) or one read or written lately.
+    Sheet mergedOutside(const QUuid& id, const std::optional<Sheet>& known, const Sheet& ours,
+                        const Sheet& theirs) const;
     QHash<QUuid, Synced> m_synced;
+    QHash<QUuid, SettledFile*> m_outside;
+    // Sheets whose change waits for another program's write to settle.
+    QSet<QUuid> m_waiting;
+    // The folder and every sheet file in it.
+    QFileSystemWatcher m_watcher;
 };
