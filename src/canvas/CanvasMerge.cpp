@@ -97,8 +97,13 @@ CanvasDoc merged(const CanvasDoc& base, const CanvasDoc& ours, const CanvasDoc& 
         std::optional<CanvasItem> keep = kept(id);
         if (!keep)
             continue;
-        qsizetype at = 0;
-        for (qsizetype j = i - 1; j >= 0; --j) {
+        // Added on top there (nothing but other added items above it): on
+        // top here too.
+        const bool onTop = std::all_of(other.cbegin() + i + 1, other.cend(), [&](const CanvasItem& above) {
+            return !inLead.contains(above.id) && !inBase.contains(above.id);
+        });
+        qsizetype at = onTop ? items.size() : 0;
+        for (qsizetype j = i - 1; j >= 0 && !onTop; --j) {
             const auto found = std::find_if(items.cbegin(), items.cend(),
                                             [&](const CanvasItem& it) { return it.id == other[j].id; });
             if (found != items.cend()) {
@@ -111,6 +116,36 @@ CanvasDoc merged(const CanvasDoc& base, const CanvasDoc& ours, const CanvasDoc& 
     }
     result.items = std::move(items);
     return result;
+}
+
+const CanvasDoc& closestBase(const QList<CanvasDoc>& versions, const CanvasDoc& theirs)
+{
+    Q_ASSERT(!versions.isEmpty());
+    QHash<QUuid, const CanvasItem*> other;
+    for (const CanvasItem& item : theirs.items)
+        other.insert(item.id, &item);
+    const auto apart = [&](const CanvasDoc& version) {
+        qsizetype n = version.name != theirs.name ? 1 : 0;
+        qsizetype shared = 0;
+        for (const CanvasItem& item : version.items) {
+            const CanvasItem* match = other.value(item.id);
+            if (!match || !(*match == item))
+                ++n;
+            if (match)
+                ++shared;
+        }
+        return n + (theirs.items.size() - shared);
+    };
+    qsizetype best = 0;
+    qsizetype fewest = -1;
+    for (qsizetype i = 0; i < versions.size(); ++i) {
+        const qsizetype n = apart(versions.at(i));
+        if (fewest < 0 || n <= fewest) {
+            fewest = n;
+            best = i;
+        }
+    }
+    return versions.at(best);
 }
 
 } // namespace CanvasMerge

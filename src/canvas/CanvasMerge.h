@@ -13,4 +13,9 @@ namespace CanvasMerge {
 
 CanvasDoc merged(const CanvasDoc& base, const CanvasDoc& ours, const CanvasDoc& theirs);
 
+// Of the versions another program may have started from (RecentVersions),
+// the one fewest items away from theirs; the newest of equals. `versions`
+// is not empty.
+const CanvasDoc& closestBase(const QList<CanvasDoc>& versions, const CanvasDoc& theirs);
+
 } // namespace CanvasMerge

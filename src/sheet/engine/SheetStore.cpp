@@ -109,6 +109,12 @@ SheetStore::SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFu
         connect(app, &QCoreApplication::aboutToQuit, this, &SheetStore::finishWrites);
 }
 
+SheetStore::~SheetStore()
+{
+    if (!m_waiting.isEmpty())
+        finishWrites();
+}
+
 void SheetStore::watch(const QString& path)
 {
     if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
@@ -148,14 +154,7 @@ void SheetStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versio
             save(Sheet(m_sheets[i]));
             return;
         }
-        m_waiting.insert(id);
-        QTimer::singleShot(outsideOf(id)->timing().shortMs, this, [this, id] {
-            const qsizetype at = indexOf(id);
-            if (at < 0 || !m_waiting.contains(id) || outsideOf(id)->check())
-                return;
-            m_waiting.remove(id);
-            save(Sheet(m_sheets[at]));
-        });
+        waitFor(id, outsideOf(id)->timing().shortMs);
         return;
     }
     const auto known = m_synced.constFind(id);
@@ -171,9 +170,37 @@ void SheetStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versio
         save(merged);
 }
 
+void SheetStore::waitFor(const QUuid& id, int ms)
+{
+    const bool armed = m_waiting.contains(id);
+    QDeadlineTimer& until = m_waiting[id];
+    if (ms > 0 || !armed)
+        until = QDeadlineTimer(ms);
+    if (!armed)
+        QTimer::singleShot(outsideOf(id)->timing().quietMs, this, [this, id] { lookAgain(id); });
+}
+
+// The settled version usually ends the wait (takeSettled); a file that
+// settles back to what was known, or a version that never became one,
+// ends it here.
+void SheetStore::lookAgain(const QUuid& id)
+{
+    const auto waiting = m_waiting.constFind(id);
+    if (waiting == m_waiting.cend())
+        return;
+    SettledFile* outside = outsideOf(id);
+    if (outside->isSettling() || outside->check() || !waiting->hasExpired()) {
+        QTimer::singleShot(outside->timing().quietMs, this, [this, id] { lookAgain(id); });
+        return;
+    }
+    m_waiting.remove(id);
+    if (const qsizetype at = indexOf(id); at >= 0)
+        save(Sheet(m_sheets[at]));
+}
+
 void SheetStore::finishWrites()
 {
-    const QList<QUuid> waiting = m_waiting.values();
+    const QList<QUuid> waiting = m_waiting.keys();
     for (const QUuid& id : waiting) {
         SettledFile* outside = outsideOf(id);
         const SettledFile::Timing timing = outside->timing();
@@ -372,7 +399,7 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
     // memory, and goes to disk merged with theirs once it settled.
     SettledFile* outsideFile = outsideOf(id);
     if (m_waiting.contains(id) || outsideFile->check()) {
-        m_waiting.insert(id);
+        waitFor(id);
         return {};
     }
     const std::optional<QByteArray> bytes = SheetFile::encode(writing);
@@ -428,7 +455,7 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
     if (result.putBack) {
         if (const qsizetype i = indexOf(id); i >= 0)
             m_sheets[i] = std::move(writing);
-        m_waiting.insert(id);
+        waitFor(id);
         outsideFile->noticeChange();
         return {};
     }

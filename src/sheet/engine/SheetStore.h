@@ -9,6 +9,7 @@
 #include "sheet/engine/StructuralEdit.h"
 
 #include <QFileSystemWatcher>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -49,6 +50,8 @@ public:
 
     // Deleted sheets and the migrated legacy file go to `trash`.
     SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent = nullptr);
+    // A change still waiting for another program's write reaches the disk.
+    ~SheetStore() override;
 
     const QList<Sheet>& sheets() const { return m_sheets; }
     QUuid currentID() const { return m_currentID; }
@@ -186,7 +189,13 @@ private:
     QHash<QUuid, Synced> m_synced;
     QHash<QUuid, SettledFile*> m_outside;
     // Sheets whose change waits for another program's write to settle.
-    QSet<QUuid> m_waiting;
+    // A change also waits while `until` runs (for the rest of a version
+    // that is no document yet).
+    QHash<QUuid, QDeadlineTimer> m_waiting;
+    // Makes the change of `id` wait, and looks now and then whether the
+    // file has settled, writing it then.
+    void waitFor(const QUuid& id, int ms = 0);
+    void lookAgain(const QUuid& id);
     // The folder and every sheet file in it.
     QFileSystemWatcher m_watcher;
 };
