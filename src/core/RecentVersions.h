@@ -15,7 +15,9 @@ class RecentVersions
 public:
     // How long after it was replaced a version may still have been read.
     static constexpr qint64 kWindowMs = 5'000;
-    static constexpr int kMaxVersions = 8;
+    // Ten keys a second fill the window with fifty; the units cap keeps
+    // long documents to a few.
+    static constexpr int kMaxVersions = 64;
 
     // `units` weighs the version; the oldest go once the total passes
     // `maxUnits` (the newest always stays).

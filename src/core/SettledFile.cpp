@@ -1,5 +1,6 @@
 #include "core/SettledFile.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QThread>
@@ -99,7 +100,14 @@ bool SettledFile::check()
     if (now == m_knownStamp)
         return false;
     startSettling(now);
-    return true;
+    // Its time tells it was left alone long enough already (a file changed
+    // while the owner was looking elsewhere): read at once.
+    const qint64 quietNs = qint64(m_timing.quietMs) * 1'000'000;
+    if (now.exists && QDateTime::currentMSecsSinceEpoch() * 1'000'000 - now.modifiedNs >= quietNs) {
+        m_timer->stop();
+        look();
+    }
+    return m_settling;
 }
 
 void SettledFile::noticeChange(bool byContent)
@@ -152,20 +160,15 @@ void SettledFile::look()
         return;
     }
     // Back to the version known (a backup put back, a copy of the same
-    // bytes): nothing to take.
+    // bytes): nothing new, though the owner may be waiting to write.
     const bool sameAsKnown = version ? m_knownBytes && *version == *m_knownBytes
                                      : !m_knownBytes && !after.exists && !m_knownStamp.exists;
-    if (sameAsKnown) {
-        m_knownStamp = after;
-        m_settling = false;
-        return;
-    }
     // Gone, empty or much shorter right after a change is most often a
     // program between emptying the file and writing it: taken only once it
     // stays.
     const bool gone = !version && version.error == SafeFile::ReadError::missing;
     const bool shorter = version && m_knownBytes && isMuchShorter(version->size(), m_knownBytes->size());
-    if ((gone && m_knownBytes) || shorter) {
+    if (!sameAsKnown && ((gone && m_knownBytes) || shorter)) {
         if (!m_short) {
             m_short = true;
             m_shortSince.start();

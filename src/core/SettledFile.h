@@ -68,7 +68,9 @@ public:
     // Another program's change is being waited out: nothing is to be written.
     bool isSettling() const { return m_settling; }
     // A look at the file now, before the owner writes: a stamp other than
-    // the known one starts settling. True while settling.
+    // the known one starts settling, and a file whose time says it was
+    // left alone for the quiet moment already is read at once (settled may
+    // be emitted from within). True while settling.
     bool check();
     // Something at the path may have changed (an owner's folder watch);
     // `byContent` compares the bytes even when the stamp is the known one.
@@ -82,10 +84,11 @@ public:
     static bool isMuchShorter(qsizetype size, qsizetype knownSize);
 
 Q_SIGNALS:
-    // Another program's version, whole: its bytes, or why there are none
-    // (gone, unreadable, too large, no plain file). It is the known version
-    // from now on, with `stamp` as its stamp. Emitted from the event loop,
-    // or from within settleNow().
+    // A change settled: another program's version, whole (or the known one
+    // again), its bytes or why there are none (gone, unreadable, too large,
+    // no plain file). It is the known version from now on, with `stamp` as
+    // its stamp. Emitted from the event loop, or from within check() and
+    // settleNow().
     void settled(const SafeFile::ReadResult& version, const FileStamp& stamp);
 
 private:

@@ -1,6 +1,7 @@
 #include "notes/NotesStore.h"
 
 #include "core/DocumentId.h"
+#include "core/SettledFile.h"
 #include "notes/NoteMerge.h"
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
@@ -30,14 +31,13 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
     return text;
 }
 
-// Another program's version of a note: UTF-8 as the store writes it, else
-// read as an imported file is (a Latin-1 line keeps its letters); none when
-// it is no text at all.
+// Another program's version of a note: UTF-8 as the store writes it, a
+// stray byte in another encoding read on its own (a Latin-1 line keeps its
+// letters and changes no other), UTF-16 with a byte-order mark as such; none
+// when it is no text at all.
 std::optional<QString> decodeOutside(const QByteArray& bytes)
 {
-    if (std::optional<QString> text = decodeUtf8(bytes))
-        return text;
-    return TextImport::decode(bytes);
+    return TextImport::decodeMostlyUtf8(bytes);
 }
 
 } // namespace
@@ -46,17 +46,10 @@ NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFu
     : QObject(parent)
     , m_folder(dataDirectory + QStringLiteral("/Notes"), QStringLiteral("md"), std::move(trash))
     , m_defaults(defaults)
+    , m_outside(new SettledFile(kMaxNoteBytes, SettledFile::Watching::own, this))
 {
+    connect(m_outside, &SettledFile::settled, this, &NotesStore::takeSettled);
     load();
-    // The file itself changed: its bytes are compared, as a change in place
-    // within one tick of the clock may keep its size and dates.
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { fileTouched(true); });
-    // Programs that save by writing a new file and renaming it over the old
-    // one, or by removing and writing it again, end the file's own watch:
-    // the folder's tells when it is back.
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { fileTouched(false); });
-    if (QFileInfo(m_folder.path()).isDir())
-        m_watcher.addPath(m_folder.path());
     watchCurrent();
 }
 
@@ -142,13 +135,25 @@ bool NotesStore::writeNote(Note& note)
     }
     const auto known = m_synced.constFind(note.id);
     const std::optional<QByteArray> knownBytes =
-        known == m_synced.cend() ? std::nullopt : std::optional<QByteArray>(known->bytes);
+        known == m_synced.cend() || known->gone ? std::nullopt : std::optional<QByteArray>(known->bytes);
     QString writing = note.text;
     bool outside = false;
+    const bool watched = note.id == m_watchedId;
     const auto merge = [&](const QByteArray& base, const QByteArray&, const SafeFile::Displaced& theirs) {
         SafeFile::Settlement settled;
-        if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing)
+        if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing) {
+            // Removed in the moment of the write: made again by a program
+            // in a moment, most often; what was typed waits for it to settle.
+            settled.putBack = watched && theirs.path.isEmpty();
             return settled;
+        }
+        // Emptied or cut far shorter in the very moment of the write: most
+        // often a program between emptying the file and writing it. It finds
+        // the file back in place, and what was typed waits for it to settle.
+        if (watched && theirs.bytes && SettledFile::isMuchShorter(theirs.bytes->size(), base.size())) {
+            settled.putBack = true;
+            return settled;
+        }
         const std::optional<QString> text = theirs.bytes ? decodeOutside(*theirs.bytes) : std::nullopt;
         if (!text) {
             keepAside(note, theirs.path);
@@ -166,18 +171,30 @@ bool NotesStore::writeNote(Note& note)
     };
     FileStamp stamp;
     const SafeFile::ReplaceResult result = SafeFile::replace(path, bytes, knownBytes, kMaxNoteBytes, merge, &stamp);
+    if (result.putBack) {
+        note.text = std::move(writing);
+        m_waiting = true;
+        m_outside->noticeChange();
+        return outside;
+    }
     Synced& synced = m_synced[note.id];
     if (result) {
         synced.stamp = stamp;
         synced.bytes = *result.onDisk;
+        synced.gone = false;
         synced.recent.add(writing, writing.size());
     } else if (result.onDisk && result.onDisk != knownBytes) {
         // The other program's version went back in place: the note holds
         // both until the next write succeeds. Its stamp is not known.
         synced.stamp = FileStamp();
         synced.bytes = *result.onDisk;
+        synced.gone = false;
     }
     note.text = std::move(writing);
+    if (watched) {
+        m_waiting = false;
+        knowCurrent();
+    }
     Q_EMIT writeFinished(path, note.title(), result.result);
     // A name change that could not be written goes with the next change
     // that reaches the disk.
@@ -202,79 +219,108 @@ void NotesStore::keepAside(const Note& note, const QString& path)
         const QString aside = m_folder.filePath(id);
         if (QFileInfo::exists(aside) || !QFile::rename(path, aside))
             continue;
-        const bool inTrash = bool(m_folder.trashFile(aside));
-        Q_EMIT outsideVersionKeptAside(note.title(), aside, inTrash);
+        // Beside the note, not in the Trash: it may be another user's, or
+        // the only copy of something a program of theirs still needs.
+        Q_EMIT outsideVersionKeptAside(note.title(), aside, false);
         return;
     }
     // No name to be had: it stays whole under its hidden name beside the note.
     Q_EMIT outsideVersionKeptAside(note.title(), path, false);
 }
 
-bool NotesStore::takeOutside(const QString& id, bool byContent)
+void NotesStore::takeSettled(const SafeFile::ReadResult& version, const FileStamp& stamp)
 {
-    const qsizetype i = indexOf(id);
+    const qsizetype i = indexOf(m_watchedId);
     if (i < 0)
-        return false;
-    const QString path = notePath(id);
-    const FileStamp now = fileStamp(path);
-    Synced& known = m_synced[id];
-    if (now == known.stamp && !byContent)
-        return false;
-    known.stamp = now;
-    // Removed from outside: the next write puts the note back.
-    if (!now.exists)
-        return false;
-    // Most notices are of Tindelle's own writes: the file is compared part by
-    // part, and read whole only when it differs.
-    if (SafeFile::holdsOneOf(path, {&known.bytes}))
-        return false;
-    const SafeFile::ReadResult bytes = SafeFile::read(path, kMaxNoteBytes);
-    if (!bytes || *bytes == known.bytes)
-        return false;
-    // No text (or far too large): the next write moves it aside and tells.
-    const std::optional<QString> theirs = decodeOutside(*bytes);
-    if (!theirs)
-        return false;
+        return;
+    const QString id = m_watchedId;
     Note& note = m_notes[i];
-    const QString merged = mergedOutside(id, decodeOutside(known.bytes).value_or(QString()), note.text, *theirs);
-    known.bytes = *bytes;
-    known.recent.add(*theirs, theirs->size());
-    if (merged == note.text)
-        return false;
-    note.text = merged;
-    return true;
+    const QString before = note.text;
+    const bool waiting = std::exchange(m_waiting, false);
+    m_tookSettled = true;
+    Synced& known = m_synced[id];
+    const std::optional<QString> theirs = version ? decodeOutside(*version) : std::nullopt;
+    if (!theirs) {
+        switch (version ? SafeFile::ReadError::unreadable : version.error) {
+        case SafeFile::ReadError::missing:
+            // Removed from outside, and it stayed so: the note stays, and a
+            // write puts it back.
+            known.stamp = stamp;
+            known.gone = true;
+            knowCurrent();
+            if (waiting)
+                writeNote(note);
+            break;
+        case SafeFile::ReadError::notRegular:
+            // A folder or device in its place is never written over; what was
+            // typed stays here and is written once a file is back.
+            m_waiting = waiting;
+            break;
+        default:
+            // No text, no permission, far too large: it goes aside under a
+            // name of its own, and the note as it is here takes its place.
+            keepAside(note, notePath(id));
+            known.stamp = fileStamp(notePath(id));
+            known.gone = !known.stamp.exists;
+            knowCurrent();
+            writeNote(note);
+            break;
+        }
+    } else {
+        QString merged = mergedOutside(id, decodeOutside(known.bytes).value_or(QString()), note.text, *theirs);
+        known.stamp = stamp;
+        known.bytes = *version;
+        known.gone = false;
+        known.recent.add(*theirs, theirs->size());
+        note.text = std::move(merged);
+        // What was typed meanwhile, or left by a failed write, goes to disk
+        // with their text.
+        if (note.text != *theirs)
+            writeNote(note);
+    }
+    if (note.text != before) {
+        Q_EMIT notesChanged();
+        Q_EMIT noteChangedOutside(id);
+    }
+}
+
+void NotesStore::knowCurrent()
+{
+    const auto known = m_synced.constFind(m_watchedId);
+    if (known == m_synced.cend() || known->gone)
+        m_outside->setKnown(known == m_synced.cend() ? FileStamp() : known->stamp, std::nullopt);
+    else
+        m_outside->setKnown(known->stamp, known->bytes);
 }
 
 void NotesStore::watchCurrent()
 {
     const QString id = current().id;
-    const QString path = notePath(id);
     if (id != m_watchedId) {
-        if (!m_watchedId.isEmpty())
-            m_watcher.removePath(notePath(m_watchedId));
+        // What waits for the note left goes to disk first.
+        if (m_waiting)
+            finishWrites();
+        m_waiting = false;
         m_watchedId = id;
+        m_outside->setPath(notePath(id));
+        knowCurrent();
     }
-    if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
-        m_watcher.addPath(path);
     // What changed on disk while the note was not current comes in now,
-    // before its editor is made.
-    if (takeOutside(id))
-        Q_EMIT notesChanged();
+    // before its editor is made, when it has been left alone a moment.
+    m_outside->check();
 }
 
-void NotesStore::fileTouched(bool byContent)
+void NotesStore::finishWrites()
 {
-    if (indexOf(m_watchedId) < 0)
+    const qsizetype i = indexOf(m_watchedId);
+    if (i < 0) {
+        m_waiting = false;
         return;
-    const QString path = notePath(m_watchedId);
-    if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
-        m_watcher.addPath(path);
-    // Tindelle's own writes match what they left and end here.
-    if (!takeOutside(m_watchedId, byContent))
-        return;
-    const QString id = m_watchedId;
-    Q_EMIT notesChanged();
-    Q_EMIT noteChangedOutside(id);
+    }
+    const SettledFile::Timing timing = m_outside->timing();
+    m_outside->settleNow(timing.quietMs + timing.shortMs);
+    if (m_waiting && !m_outside->isSettling())
+        writeNote(m_notes[i]);
 }
 
 void NotesStore::setCurrentID(const QString& id)
@@ -317,13 +363,26 @@ void NotesStore::setText(const QString& id, const QString& text, const QString& 
         return;
     Note& note = m_notes[i];
     const QString before = note.text;
-    // Read again before writing: an outside change whose notice has not
-    // arrived yet is merged in, not written over.
-    if (id == m_watchedId)
-        takeOutside(id);
     const bool fromStoredText = base.isSharedWith(note.text) || base == note.text;
     note.text = fromStoredText ? text : NoteMerge::merged(base, text, note.text);
-    const bool merged = writeNote(note);
+    bool merged = false;
+    if (id == m_watchedId) {
+        // A look before writing: another program's change whose notice has
+        // not arrived yet is merged in (at once when it was left alone a
+        // moment, and then written with it), not written over; one still
+        // being written keeps what was typed here until it settles.
+        m_tookSettled = false;
+        if (m_outside->check()) {
+            m_waiting = true;
+            if (before != note.text)
+                Q_EMIT notesChanged();
+            return;
+        }
+        if (!m_tookSettled)
+            merged = writeNote(note);
+    } else {
+        merged = writeNote(note);
+    }
     if (before != note.text)
         Q_EMIT notesChanged();
     if (merged || note.text != text)

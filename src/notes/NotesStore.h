@@ -6,25 +6,29 @@
 #include "platform/FileDates.h"
 
 #include <QDateTime>
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 class Defaults;
+class SettledFile;
 
 // The user's notes: one markdown file per note in the "Notes" folder, display
 // names beside them in "names.json", and the current note under the defaults
 // key "currentNote". Everything is loaded at creation and every change is
 // written at once; there is no save command. The current note's file is
 // watched: another program's change to it (a sync client, a shell, another
-// editor) is read in when it lands and, at the latest, before the next write;
-// a version that lands in the very moment of a write comes out of it whole
-// (SafeFile::replace) and is merged in. A change whose write failed stays
-// and is merged with any outside version until a write succeeds. Another
-// program's text that is not UTF-8 is read as an imported file is; one that
-// is no text at all is moved aside and told of, never written over.
+// editor) is read once it is whole (SettledFile), and merged with what was
+// typed since the version both last had; while it is still being written,
+// what is typed waits in memory and is written once it settled. A version
+// that lands in the very moment of a write comes out of it whole
+// (SafeFile::replace) and is merged in, or put back when it looks like one
+// still being written. A change whose write failed stays and is merged with
+// any outside version until a write succeeds. Another program's text is read
+// as UTF-8 with any stray byte on its own (TextImport::decodeMostlyUtf8);
+// a version that can't be read (no text, no permission) is kept aside in
+// the folder under a name of its own and told of, never written over.
 class NotesStore : public QObject
 {
     Q_OBJECT
@@ -77,6 +81,11 @@ public:
     // are kept, and the result says why.
     Trash::Result deleteCurrent();
 
+    // At the end of the run: waits out another program's change to the
+    // current note still being written (a few seconds at most) and writes
+    // what was typed meanwhile.
+    void finishWrites();
+
 Q_SIGNALS:
     // The list, a note's text or a name changed.
     void notesChanged();
@@ -89,9 +98,9 @@ Q_SIGNALS:
     // user knows it by and how it ended: a failed one leaves the old file as
     // it was and the note as it is here, and the next change writes it again.
     void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
-    // Another program left a version of the note that is no text (or far
-    // too large): it was moved to `path` (in the Trash when `inTrash`), and
-    // the note kept as it is here.
+    // Another program left a version of the note that can't be read (no
+    // text, no permission, far too large): it was moved to `path` (in the
+    // Trash when `inTrash`), and the note kept as it is here.
     void outsideVersionKeptAside(const QString& title, const QString& path, bool inTrash);
 
 private:
@@ -107,13 +116,12 @@ private:
     // Watches the current note's file, taking in what changed on disk while
     // the note was not current.
     void watchCurrent();
-    void fileTouched(bool byContent);
-    // Takes in another program's change to the note's file since the store
-    // last read or wrote it, merged with any change of the note still
-    // unsaved; true when the note's text changed. `byContent` compares the
-    // bytes even when the file's stamp is the one known (a change in the
-    // same tick of the clock that kept the size).
-    bool takeOutside(const QString& id, bool byContent = false);
+    // Another program's whole version of the current note: merged with what
+    // was typed since the version both last had, and written when it lacks
+    // something typed.
+    void takeSettled(const SafeFile::ReadResult& version, const FileStamp& stamp);
+    // Tells the watch what the store last read or wrote of the current note.
+    void knowCurrent();
 
     DocumentFolder m_folder;
     Defaults& m_defaults;
@@ -127,6 +135,9 @@ private:
     struct Synced {
         FileStamp stamp;
         QByteArray bytes;
+        // The file was removed from outside and stayed so: there is none
+        // to know the bytes of.
+        bool gone = false;
         // The texts this store read or wrote lately: another program may have read
         // one of them and written its change on it.
         RecentVersions<QString> recent {kRecentUnits};
@@ -136,8 +147,13 @@ private:
     // from: `known`, or one this store read or wrote lately.
     QString mergedOutside(const QString& id, const QString& known, const QString& ours, const QString& theirs) const;
     QHash<QString, Synced> m_synced;
-    QFileSystemWatcher m_watcher;
+    SettledFile* m_outside;
     QString m_watchedId;
+    // What was typed in the current note waits for another program's
+    // change to settle.
+    bool m_waiting = false;
+    // takeSettled ran (and wrote what it lacked) within a look.
+    bool m_tookSettled = false;
     // The names file's last write failed.
     bool m_namesUnsaved = false;
 };

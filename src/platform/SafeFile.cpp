@@ -508,6 +508,15 @@ ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const 
             return giveBack({WriteError::failed, temp.error});
         if (beforeSwapHook())
             beforeSwapHook()(path);
+        // Gone since the caller last knew it: a program may be between
+        // removing the file and writing it anew, and ours placed now would be
+        // the file it then empties. The caller says whether to wait.
+        struct stat there = {};
+        if (round == 0 && base && merge && ::lstat(QFile::encodeName(path).constData(), &there) != 0
+            && errno == ENOENT && merge(*base, ours, Displaced {}).putBack) {
+            ::unlink(QFile::encodeName(temp.path).constData());
+            return {{WriteError::failed, EAGAIN}, std::nullopt, true};
+        }
         const Swap swap = swapIn(temp.path, path);
         if (swap.error != 0) {
             ::unlink(QFile::encodeName(temp.path).constData());

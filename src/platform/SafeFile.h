@@ -120,7 +120,10 @@ struct Settlement {
 };
 // `base` is what the round's write started from, `ours` what it wrote.
 // A settlement with neither field set says the displaced version holds
-// nothing ours lacks: it is removed.
+// nothing ours lacks: it is removed. A file the caller knew of that is gone
+// in the moment of the first round is shown as a displaced version without
+// a path whose bytes are missing: only a putBack answer counts then (ours is
+// not placed, and the write ends unwritten).
 using Merge = std::function<Settlement(const QByteArray& base, const QByteArray& ours, const Displaced& theirs)>;
 
 struct ReplaceResult {

@@ -39,6 +39,88 @@ std::optional<QString> decode(const QByteArray& bytes)
     return fromWindows1252(bytes);
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence at `at` (no overlong forms, no
+// surrogates, nothing past U+10FFFF), or 0 when the byte starts none.
+qsizetype utf8Sequence(const unsigned char* bytes, qsizetype size, qsizetype at)
+{
+    const unsigned char lead = bytes[at];
+    qsizetype length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > size)
+        return 0;
+    if (bytes[at + 1] < low || bytes[at + 1] > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        if (bytes[at + i] < 0x80 || bytes[at + i] > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+std::optional<QString> decodeMostlyUtf8(const QByteArray& bytes)
+{
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        QString text = utf16.decode(QByteArrayView(bytes).sliced(2));
+        if (text.contains(QChar(0)))
+            return std::nullopt;
+        return text;
+    }
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Run by run: valid stretches as UTF-8, each stray byte as Windows-1252.
+    text.clear();
+    text.reserve(bytes.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype at = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    qsizetype runStart = at;
+    const auto flush = [&](qsizetype end) {
+        if (end > runStart)
+            text += QString::fromUtf8(bytes.constData() + runStart, end - runStart);
+    };
+    while (at < size) {
+        if (data[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        if (const qsizetype length = utf8Sequence(data, size, at)) {
+            at += length;
+            continue;
+        }
+        flush(at);
+        const unsigned char byte = data[at];
+        text += QChar(byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : char16_t(byte));
+        runStart = ++at;
+    }
+    flush(size);
+    return text;
+}
+
 Result read(const QString& path, qint64 maxBytes)
 {
     Result result;

@@ -29,6 +29,13 @@ struct Result {
 // empty text.
 std::optional<QString> decode(const QByteArray& bytes);
 
+// Another program's version of a document kept as UTF-8: a UTF-16 text
+// with a byte-order mark is read as UTF-16; otherwise every valid UTF-8
+// sequence is read as UTF-8 and each byte that is not part of one on its own
+// as Windows-1252, so a line added in another encoding never changes how
+// the rest of the text reads. Nothing when a byte is zero (no text).
+std::optional<QString> decodeMostlyUtf8(const QByteArray& bytes);
+
 // Windows-1252: Latin-1 except for 0x80 to 0x9F, which hold the euro sign,
 // curly quotes, dashes and the ellipsis instead of invisible controls. The
 // five bytes it leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) keep their

@@ -83,6 +83,9 @@ AppModel* AppModel::createForRun(QObject* parent)
 void AppModel::writeAgainFailed()
 {
     canvas->finishWrites();
+    // What was typed while another program's change settled is written.
+    notes->finishWrites();
+    todo->finishWrites();
     // A copy: each write reports to the list as it ends.
     const QList<SaveFailures::Failure> failed = saves->failing();
     for (const SaveFailures::Failure& failure : failed) {

@@ -38,7 +38,8 @@ public:
     ~AppModel() override;
 
     // Before the run ends: waits for every write handed over (the canvas
-    // writer's), then writes again each document whose last write failed.
+    // writer's, and changes waiting for another program's to settle), then
+    // writes again each document whose last write failed.
     // What still fails stays in `saves`, for the quit to tell.
     void writeAgainFailed();
 

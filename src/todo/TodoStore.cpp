@@ -1,17 +1,31 @@
 #include "todo/TodoStore.h"
 
+#include "core/SettledFile.h"
 #include "platform/SafeFile.h"
+#include "platform/TextImport.h"
 #include "todo/TodoBell.h"
 #include "todo/TodoMerge.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QSet>
-#include <QTimer>
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// Another program's list in another encoding (a Latin-1 text, UTF-16 with
+// a mark) read as the text it holds; UTF-8 as it is.
+SafeFile::ReadResult asUtf8(const SafeFile::ReadResult& read)
+{
+    if (!read || (QByteArrayView(*read).isValidUtf8() && !read->startsWith("\xff\xfe") && !read->startsWith("\xfe\xff")))
+        return read;
+    const std::optional<QString> text = TextImport::decodeMostlyUtf8(*read);
+    return text ? SafeFile::ReadResult {text->toUtf8()} : read;
+}
+
+} // namespace
 
 TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell* bell, Clock clock, QObject* parent,
                      Limits limits)
@@ -21,26 +35,12 @@ TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell
     , m_trash(std::move(trash))
     , m_bell(bell)
     , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc))
-    , m_watcher(new QFileSystemWatcher(this))
-    , m_settle(new QTimer(this))
+    , m_outside(new SettledFile(limits.maxFileBytes, SettledFile::Watching::own, this))
 {
+    m_outside->setPath(m_file);
+    connect(m_outside, &SettledFile::settled, this, &TodoStore::takeSettled);
     load();
-    m_settle->setSingleShot(true);
-    m_settle->setInterval(kSettleMs);
-    connect(m_settle, &QTimer::timeout, this, [this] {
-        reread(std::exchange(m_fileTouched, false));
-        watch();
-    });
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
-        m_fileTouched = true;
-        m_settle->start();
-    });
-    // The folder too: a file replaced whole (as every careful writer does,
-    // this store included) is a new file the old watch does not see. The
-    // other tools save into the same folder: for them a look at the list
-    // file's size and dates is enough.
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
-    watch();
+    knowFile();
 }
 
 TodoStore::~TodoStore()
@@ -49,57 +49,91 @@ TodoStore::~TodoStore()
         m_loader.join();
 }
 
-void TodoStore::watch()
+void TodoStore::knowFile()
 {
-    const QString folder = QFileInfo(m_file).absolutePath();
-    if (!m_watcher->directories().contains(folder) && QFileInfo(folder).isDir())
-        m_watcher->addPath(folder);
-    if (!m_watcher->files().contains(m_file) && QFileInfo::exists(m_file))
-        m_watcher->addPath(m_file);
+    m_outside->setKnown(m_known, m_knownBytes);
 }
 
 bool TodoStore::catchUp()
 {
-    return reread(false);
-}
-
-bool TodoStore::reread(bool byContent)
-{
     // The loader reads the file; what changed since is looked at after.
     if (m_loading)
         return false;
-    const FileStamp now = fileStamp(m_file);
-    if (now == m_known && !byContent)
-        return false;
-    m_known = now;
-    // Gone from outside: the list stays, and the next change writes it again.
-    if (!now.exists)
-        return false;
-    const SafeFile::ReadResult bytes = SafeFile::read(m_file, m_limits.maxFileBytes);
-    if (bytes) {
-        if (m_knownBytes && *bytes == *m_knownBytes)
-            return false;
-        m_knownBytes = *bytes;
+    m_tookNew = false;
+    m_outside->check();
+    return std::exchange(m_tookNew, false);
+}
+
+void TodoStore::finishWrites()
+{
+    if (m_loading)
+        return;
+    const SettledFile::Timing timing = m_outside->timing();
+    m_outside->settleNow(timing.quietMs + timing.shortMs);
+    if (m_pendingSave && !m_outside->isSettling())
+        save();
+}
+
+void TodoStore::takeSettled(const SafeFile::ReadResult& version, const FileStamp& stamp)
+{
+    // The loader reads the file; its stamp is looked at again once it is done.
+    if (m_loading)
+        return;
+    const bool pending = std::exchange(m_pendingSave, false);
+    m_known = stamp;
+    if (!version) {
+        switch (version.error) {
+        case SafeFile::ReadError::missing:
+            // Gone from outside, and it stayed so: the list stays, and a
+            // write makes the file again.
+            m_knownBytes.reset();
+            knowFile();
+            if (pending)
+                save();
+            return;
+        case SafeFile::ReadError::tooLarge:
+            // Nothing of it is shown or written over.
+            m_knownBytes.reset();
+            setReadiness(false, true);
+            setItems({});
+            return;
+        case SafeFile::ReadError::notRegular:
+            m_pendingSave = pending;
+            return;
+        default:
+            break;
+        }
+    }
+    // An empty file that stayed holds no list and nothing to keep: the
+    // list on screen is written back.
+    if (version && version->isEmpty()) {
+        m_knownBytes = *version;
+        m_unreadableOnDisk = false;
+        setReadiness(false, false);
+        save();
+        return;
     }
     bool repaired = false;
-    std::optional<QList<TodoItem>> read = readList(bytes, repaired);
-    setReadiness(false, !bytes && bytes.error == SafeFile::ReadError::tooLarge);
-    // Unreadable now (damaged, or caught half written): the list on screen
-    // stays, and the file's bytes are kept aside before the next write. Too
-    // large now: nothing of it is shown or written over.
+    std::optional<QList<TodoItem>> read = readList(asUtf8(version), repaired);
+    setReadiness(false, false);
     if (!read) {
-        if (m_tooLarge)
-            setItems({});
-        return false;
+        // No list, or no permission to read it: kept beside the list, told
+        // of, and the list as it is here takes its place.
+        keepAside(m_file);
+        movedAway();
+        save();
+        return;
     }
+    m_knownBytes = *version;
+    const QList<TodoItem> before = m_items;
     const QList<TodoItem> known = std::exchange(m_knownItems, *read);
     takeOutside(known, *read);
-    m_recent.add(*read);
-    // A change still unsaved is written with the next change, as after any
-    // failed write; a repair of the file's own list is written now.
-    if (repaired)
+    m_recent.add(*read, read->size());
+    m_tookNew = m_items != before;
+    // What waited for it, and a repair of the file's own list, are written
+    // now; a change still unsaved after a failed write goes with the next.
+    if (pending || repaired)
         save();
-    return true;
 }
 
 void TodoStore::takeOutside(const QList<TodoItem>& known, const QList<TodoItem>& theirs)
@@ -183,9 +217,12 @@ void TodoStore::takeLoaded()
     const QList<TodoItem> before = m_items;
     m_loading = false;
     take(loaded->first, loaded->second);
+    knowFile();
     if (m_items != before)
         Q_EMIT itemsChanged();
     Q_EMIT readinessChanged();
+    // A change made while it was read comes in once it settles.
+    m_outside->check();
 }
 
 void TodoStore::setReadiness(bool loading, bool tooLarge)
@@ -210,6 +247,7 @@ void TodoStore::take(const SafeFile::ReadResult& bytes, const TodoFileContents& 
     // The default list too: another program's list that arrives before the
     // first change replaces it rather than joining it.
     m_knownItems = m_items;
+    knowFile();
     if (repaired)
         save();
 
@@ -450,6 +488,15 @@ void TodoStore::save()
     // Until the file is read, or when it can't be, nothing is written over it.
     if (!isReady())
         return;
+    // Another program's change still being written: ours waits for it (and
+    // one left alone a moment is taken now, and written with ours).
+    const quint64 writes = m_writes;
+    if (m_outside->check()) {
+        m_pendingSave = true;
+        return;
+    }
+    if (m_writes != writes)
+        return;
     // An unreadable list that can't be moved aside is not written over: the
     // change stays in memory, a failed write all the same.
     if (!keepUnreadableFile()) {
@@ -462,19 +509,30 @@ void TodoStore::save()
     QList<TodoItem> base = m_knownItems;
     QList<TodoItem> writing = m_items;
     std::optional<QList<TodoItem>> theirs;
-    const auto merge = [&](const QByteArray&, const QByteArray&, const SafeFile::Displaced& displaced) {
+    const auto merge = [&](const QByteArray& baseBytes, const QByteArray&, const SafeFile::Displaced& displaced) {
         SafeFile::Settlement settled;
-        if (!displaced.bytes && displaced.bytes.error == SafeFile::ReadError::missing)
+        if (!displaced.bytes && displaced.bytes.error == SafeFile::ReadError::missing) {
+            // Removed in the moment of the write: most often made again by
+            // a program in a moment; ours waits for it to settle.
+            settled.putBack = displaced.path.isEmpty();
             return settled;
+        }
+        // Emptied or cut far shorter in the moment of the write: most often
+        // a program between emptying the file and writing it, which finds it
+        // back in place.
+        if (displaced.bytes && SettledFile::isMuchShorter(displaced.bytes->size(), baseBytes.size())) {
+            settled.putBack = true;
+            return settled;
+        }
         bool repaired = false;
-        theirs = readList(displaced.bytes, repaired);
+        theirs = readList(asUtf8(displaced.bytes), repaired);
         if (!theirs) {
-            keepAside(displaced.path, displaced.bytes.error != SafeFile::ReadError::tooLarge);
+            keepAside(displaced.path);
             settled.keptAside = true;
             return settled;
         }
         QList<TodoItem> next = mergedOutside(base, writing, *theirs);
-        m_recent.add(*theirs);
+        m_recent.add(*theirs, theirs->size());
         base = std::exchange(writing, std::move(next));
         settled.rewrite = writeTodoFile(writing);
         return settled;
@@ -490,6 +548,13 @@ void TodoStore::save()
     FileStamp stamp;
     const SafeFile::ReplaceResult result =
         SafeFile::replace(m_file, bytes, m_knownBytes, m_limits.maxFileBytes, merge, &stamp);
+    ++m_writes;
+    if (result.putBack) {
+        // Theirs is back in place; ours is written once it settled.
+        m_pendingSave = true;
+        m_outside->noticeChange();
+        return;
+    }
     // Ours is in place: whatever the displaced file was, it is not there.
     m_unreadableOnDisk = false;
     if (result) {
@@ -497,7 +562,7 @@ void TodoStore::save()
         m_known = stamp;
         m_knownBytes = result.onDisk;
         m_knownItems = writing;
-        m_recent.add(writing);
+        m_recent.add(writing, writing.size());
     } else if (result.onDisk != m_knownBytes) {
         // The other program's version went back in place; the merge waits
         // here for the next write.
@@ -509,19 +574,18 @@ void TodoStore::save()
         setItems(writing);
         rescheduleAfter(before);
     }
-    // The replaced file needs a new watch.
-    watch();
+    // The replaced file needs a new watch, and is no outside change.
+    knowFile();
     Q_EMIT writeFinished(m_file, kName, result.result);
 }
 
-void TodoStore::keepAside(const QString& path, bool toTrash)
+void TodoStore::keepAside(const QString& path)
 {
     const QString folder = QFileInfo(m_file).absolutePath();
     for (int n = 1; n < 100; ++n) {
         const QString aside = folder + QLatin1Char('/') + unreadableName(n);
         if (!QFileInfo::exists(aside) && QFile::rename(path, aside)) {
-            if (toTrash && m_trash)
-                m_trash(aside);
+            Q_EMIT outsideVersionKeptAside(aside);
             return;
         }
     }
@@ -543,12 +607,30 @@ bool TodoStore::writeAgain(const QString& file)
     return true;
 }
 
+void TodoStore::movedAway()
+{
+    // Moved by this store: no file is there to wait for.
+    m_unreadableOnDisk = false;
+    m_known = fileStamp(m_file);
+    m_knownBytes.reset();
+    knowFile();
+}
+
 bool TodoStore::keepUnreadableFile()
 {
     if (!m_unreadableOnDisk)
         return true;
+    // A list we may not read may be another user's: it stays beside ours.
+    if (const SafeFile::ReadResult read = SafeFile::read(m_file, m_limits.maxFileBytes);
+        !read && read.error == SafeFile::ReadError::unreadable) {
+        keepAside(m_file);
+        if (QFileInfo::exists(m_file))
+            return false;
+        movedAway();
+        return true;
+    }
     if (!QFileInfo::exists(m_file) || (m_trash && m_trash(m_file))) {
-        m_unreadableOnDisk = false;
+        movedAway();
         return true;
     }
     // No Trash to be had: a dated copy beside the list keeps the bytes.
@@ -556,7 +638,7 @@ bool TodoStore::keepUnreadableFile()
     for (int n = 1; n < 100; ++n) {
         const QString aside = folder + QLatin1Char('/') + unreadableName(n);
         if (!QFileInfo::exists(aside) && QFile::rename(m_file, aside)) {
-            m_unreadableOnDisk = false;
+            movedAway();
             return true;
         }
     }

@@ -29,20 +29,23 @@ struct TodoFileLimits {
     qint64 loadAtOnceBytes = 4 * 1024 * 1024;
 };
 
-class QFileSystemWatcher;
-class QTimer;
+class SettledFile;
 class TodoBell;
 
 // The user's one to-do list, kept in "To Do.json" of the data directory.
 // Every change writes the whole file at once; open items always come before
 // done ones. Reminders go to the bell, which a test run does not have.
 // Another program (a sync service, an editor) may change the file while the
-// list is open: the store watches it, shows what is there now, and reads it
-// again before any change of its own. Its writes swap the new file in and
-// look at the version they displace (SafeFile::replace): another program's
-// version that lands in the very moment of a write is merged by item, never
-// written over. A change whose write failed stays, merged with whatever the
-// file brings meanwhile, until a write succeeds.
+// list is open: the store watches it and takes another program's version
+// once it is whole (SettledFile), merged by item with what changed here
+// since the version both last had; while it is still being written, changes
+// made here wait in memory and are written once it settled. Its writes swap
+// the new file in and look at the version they displace (SafeFile::replace):
+// another program's version that lands in the very moment of a write is
+// merged by item, never written over, or put back when it looks like one
+// still being written. A change whose write failed stays, merged with
+// whatever the file brings meanwhile, until a write succeeds. A version
+// that can't be read is kept beside the list under a name of its own.
 class TodoStore : public QObject
 {
     Q_OBJECT
@@ -52,8 +55,6 @@ public:
 
     using Limits = TodoFileLimits;
     static constexpr qint64 kMaxFileBytes = TodoFileLimits().maxFileBytes;
-    // How long the file must be left alone before an outside change is read.
-    static constexpr int kSettleMs = 150;
 
     // `bell` is none in a test run: then no reminder is scheduled, withdrawn
     // or shown. `clock` defaults to the wall clock.
@@ -101,10 +102,14 @@ public:
     // What the user knows the list by.
     static inline const QString kName = QStringLiteral("To Do");
 
-    // Reads the file again when its size or dates show that something other
-    // than this store changed it since the store last read or wrote it.
-    // Answers whether the list came from the file anew.
+    // Looks at the file before a change: another program's version left
+    // alone a moment already is taken now; one still being written is
+    // waited for (the change is written once it settled). Answers whether
+    // the list came from the file anew.
     bool catchUp();
+    // At the end of the run: waits out another program's change still
+    // being written (a few seconds at most) and writes what waits for it.
+    void finishWrites();
 
 Q_SIGNALS:
     void itemsChanged();
@@ -114,12 +119,18 @@ Q_SIGNALS:
     // and how it ended: a failed one leaves the old file as it was and the
     // document as it is here, and the next change writes it again.
     void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
+    // Another program left a version of the list that can't be read (no
+    // list, no permission): it was moved to `path` beside the list, and the
+    // list kept as it is here.
+    void outsideVersionKeptAside(const QString& path);
 
 private:
-    // catchUp, or (`byContent`) a comparison of the bytes themselves, for
-    // when the watch saw a change: two writes in one tick of the file
-    // system's clock can leave the same size and dates.
-    bool reread(bool byContent);
+    // Another program's whole version of the list: merged with what changed
+    // here since the version both last had, and written when something of
+    // ours waits for it.
+    void takeSettled(const SafeFile::ReadResult& version, const FileStamp& stamp);
+    // Tells the watch what the store last read or wrote.
+    void knowFile();
 
     void load();
     // The list after another program's version came in: merged with the
@@ -127,10 +138,10 @@ private:
     // scheduled or withdrawn.
     void takeOutside(const QList<TodoItem>& known, const QList<TodoItem>& theirs);
     void rescheduleAfter(const QList<TodoItem>& before);
-    // A version another program wrote that is no list: moved out of the
-    // way under a name of its own, never written over; to the Trash too
-    // unless it is a list too large to read, which stays beside the list.
-    void keepAside(const QString& path, bool toTrash);
+    // A version another program wrote that is no list (or can't be read):
+    // moved out of the way beside the list under a name of its own, never
+    // written over and never sent to the Trash as if it were ours.
+    void keepAside(const QString& path);
     // "To Do (unreadable <date>).json", the n-th such name of the moment.
     static QString unreadableName(int n);
     // The file's list, ordered, with unique identifiers and the reminders
@@ -146,6 +157,8 @@ private:
     void setReadiness(bool loading, bool tooLarge);
     void watch();
     bool keepUnreadableFile();
+    // The list's file was moved out of the way by this store.
+    void movedAway();
 
     QString m_file;
     Limits m_limits;
@@ -163,16 +176,20 @@ private:
     QList<TodoItem> m_knownItems;
     // The lists this store read or wrote lately: another program may have
     // read one of them and written its change on it.
-    RecentVersions<QList<TodoItem>> m_recent;
+    // Weighed by items: a long list keeps a few, not dozens of copies.
+    static constexpr qsizetype kRecentItems = 100'000;
+    RecentVersions<QList<TodoItem>> m_recent {kRecentItems};
     // Theirs merged into ours, from the lists theirs may have started from:
     // `known`, or one this store read or wrote lately.
     QList<TodoItem> mergedOutside(const QList<TodoItem>& known, const QList<TodoItem>& ours,
                                   const QList<TodoItem>& theirs) const;
-    QFileSystemWatcher* m_watcher;
-    // Editors write in several steps: the file is read once they are done.
-    QTimer* m_settle;
-    // The watch saw the file itself change, not only its folder.
-    bool m_fileTouched = false;
+    SettledFile* m_outside;
+    // A change made here waits for another program's version to settle.
+    bool m_pendingSave = false;
+    // The list came from the file anew within a look (catchUp).
+    bool m_tookNew = false;
+    // Writes made so far: a look that wrote needs no write after it.
+    quint64 m_writes = 0;
     bool m_loading = false;
     bool m_tooLarge = false;
     // The thread reading a large file, and what it read.

@@ -1,6 +1,8 @@
 #include "notes/NotesStore.h"
 
+#include "core/SettledFile.h"
 #include "platform/Defaults.h"
+#include "support/OutsideShapes.h"
 #include "support/OutsideWriter.h"
 
 #include <QDir>
@@ -12,7 +14,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using OutsideShapes::Shape;
+Q_DECLARE_METATYPE(OutsideShapes::Shape)
 
 namespace {
 
@@ -59,6 +68,9 @@ struct Folder {
     }
 };
 
+// Short moments, so a test waits tenths of a second, not seconds.
+constexpr SettledFile::Timing kTiming {50, 300, 5'000};
+
 bool isUpperUuid(const QString& id)
 {
     static const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
@@ -79,6 +91,7 @@ class TestNotesStore : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { SettledFile::setDefaultTiming(kTiming); }
     void emptyFolderGetsTheWelcomeNote();
     void onlyReadableMarkdownFilesLoad();
     void newestFirstAndNewNotesInFront();
@@ -98,6 +111,8 @@ private Q_SLOTS:
     void latin1OutsideVersionIsReadAsText();
     void outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince_data();
     void outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince();
+    void everyShapeOfOutsideWriteKeepsBothSides_data();
+    void everyShapeOfOutsideWriteKeepsBothSides();
 };
 
 void TestNotesStore::emptyFolderGetsTheWelcomeNote()
@@ -178,9 +193,10 @@ void TestNotesStore::textWritesEveryTime()
     QSignalSpy changed(store.get(), &NotesStore::notesChanged);
     store->setText(QStringLiteral("€ and \U0001F600\r\n"));
     QCOMPARE(folder.read(file), QStringLiteral("€ and \U0001F600\r\n").toUtf8());
+    // Removed from outside: written again once the file stayed gone.
     QVERIFY(QFile::remove(folder.path(file)));
     store->setText(QStringLiteral("€ and \U0001F600\r\n"));
-    QCOMPARE(folder.read(file), QStringLiteral("€ and \U0001F600\r\n").toUtf8());
+    QTRY_COMPARE(folder.read(file), QStringLiteral("€ and \U0001F600\r\n").toUtf8());
     QCOMPARE(changed.count(), 1);
 }
 
@@ -336,8 +352,8 @@ void TestNotesStore::outsideChangesAreReadIn()
     QCOMPARE(outside.count(), 2);
 }
 
-// A keystroke that comes before the notice of an outside change is merged
-// with it, not written over it.
+// A keystroke that comes before the notice of an outside change waits for
+// it to settle and is merged with it, not written over it.
 void TestNotesStore::outsideChangeIsReadBeforeTheNextWrite()
 {
     Folder folder;
@@ -348,7 +364,8 @@ void TestNotesStore::outsideChangeIsReadBeforeTheNextWrite()
     writeOutside(path, "synced\n", Writer::replace);
     // The editor still shows "list\n" and adds a word at its start.
     store->setText(QStringLiteral("A"), QStringLiteral("my list\n"), QStringLiteral("list\n"));
-    QCOMPARE(folder.read(QStringLiteral("A.md")), QByteArray("my list\nsynced\n"));
+    QCOMPARE(folder.read(QStringLiteral("A.md")), QByteArray("list\nsynced\n"));
+    QTRY_COMPARE(folder.read(QStringLiteral("A.md")), QByteArray("my list\nsynced\n"));
     QCOMPARE(store->text(), QStringLiteral("my list\nsynced\n"));
     QCOMPARE(outside.count(), 1);
     // A second stale keystroke, before the editor caught up, still merges.
@@ -368,6 +385,8 @@ void TestNotesStore::noteChangedWhileNotCurrentIsReadWhenChosen()
     const auto store = folder.open();
     QCOMPARE(store->currentID(), QStringLiteral("A"));
     writeOutside(folder.path(QStringLiteral("B.md")), " from elsewhere", Writer::replace);
+    // Left alone for the quiet moment already: read at once.
+    QTest::qWait(kTiming.quietMs + 20);
     store->setCurrentID(QStringLiteral("B"));
     QCOMPARE(store->text(), QStringLiteral("b from elsewhere"));
     store->setText(QStringLiteral("b from elsewhere, edited"));
@@ -410,7 +429,8 @@ void TestNotesStore::outsideWritersDuringAWrite_data()
 // Another program writes the note in the very moment of the store's write
 // (after the store looked, before its file takes the name): its version
 // comes out of the swap and is merged with what was typed; one that is no
-// text is moved aside and told of, never written over.
+// text is moved aside and told of, never written over; one emptied goes
+// back in place, and what was typed is merged once it stayed so.
 void TestNotesStore::outsideWritersDuringAWrite()
 {
     QFETCH(bool, byLink);
@@ -433,22 +453,22 @@ void TestNotesStore::outsideWritersDuringAWrite()
             byLink);
         store->setText(QStringLiteral("my list\n"));
     }
-    QCOMPARE(store->text(), merged);
+    QTRY_COMPARE(store->text(), merged);
     QCOMPARE(folder.read(QStringLiteral("A.md")), merged.toUtf8());
     QCOMPARE(outside.count(), keptAside ? 0 : 1);
     QCOMPARE(aside.count(), keptAside ? 1 : 0);
+    QStringList beside = QDir(folder.notes()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("A"));
     if (keptAside) {
-        QCOMPARE(folder.trashed.size(), 1);
-        QVERIFY(folder.trashed.constFirst().startsWith(QStringLiteral("A (unreadable ")));
-        const QStringList trash = QDir(folder.dir.filePath(QStringLiteral("Trash (test)"))).entryList(QDir::Files);
-        QCOMPARE(trash.size(), 1);
-        QFile kept(folder.dir.filePath(QStringLiteral("Trash (test)/")) + trash.constFirst());
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), theirs);
+        // Beside the note under a name of its own, not in the Trash.
+        QVERIFY(folder.trashed.isEmpty());
+        QCOMPARE(beside.size(), 2);
+        beside.removeOne(QStringLiteral("A.md"));
+        QVERIFY(beside.constFirst().startsWith(QStringLiteral("A (unreadable ")));
+        QCOMPARE(folder.read(beside.constFirst()), theirs);
+        beside = QStringList {QStringLiteral("A.md")};
     }
     // Nothing hidden is left beside the note.
-    QCOMPARE(QDir(folder.notes()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("A")),
-             QStringList {QStringLiteral("A.md")});
+    QCOMPARE(beside, QStringList {QStringLiteral("A.md")});
     // The next key finds nothing new.
     store->setText(merged + u'!');
     QCOMPARE(folder.read(QStringLiteral("A.md")), (merged + u'!').toUtf8());
@@ -504,6 +524,124 @@ void TestNotesStore::outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince()
     }
     QCOMPARE(store->text(), QStringLiteral("list\nteas\nsynced\n"));
     QCOMPARE(folder.read(QStringLiteral("A.md")), QByteArray("list\nteas\nsynced\n"));
+}
+
+namespace {
+
+// How another program's version is encoded.
+enum class Encoding { utf8, latin1Line, utf16 };
+
+} // namespace
+Q_DECLARE_METATYPE(Encoding)
+
+void TestNotesStore::everyShapeOfOutsideWriteKeepsBothSides_data()
+{
+    QTest::addColumn<Shape>("shape");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<int>("mode");
+    // Pauses longer than the quiet moment (50 ms) and shorter than the
+    // while a short version must stay (300 ms); pieces within the moment.
+    QTest::newRow("renamed over") << Shape::renameOver << 0 << Encoding::utf8 << 0644;
+    QTest::newRow("rewritten in place") << Shape::inPlace << 0 << Encoding::utf8 << 0644;
+    QTest::newRow("emptied, a pause, written") << Shape::truncatePauseWrite << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("written in pieces") << Shape::pieces << 20 << Encoding::utf8 << 0644;
+    QTest::newRow("renamed to a backup, then written") << Shape::backupRename << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("removed, made again after a pause") << Shape::deleteRecreate << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("appended to") << Shape::append << 0 << Encoding::utf8 << 0644;
+    QTest::newRow("a Latin-1 line appended") << Shape::append << 0 << Encoding::latin1Line << 0644;
+    QTest::newRow("UTF-16 with a mark, in place") << Shape::inPlace << 0 << Encoding::utf16 << 0644;
+    QTest::newRow("renamed over with mode 000") << Shape::renameOver << 0 << Encoding::utf8 << 0;
+}
+
+// Another program adds lines to the note in one of the shapes programs
+// write in, while the user types ten keys a second and more (one every
+// 20 ms here) before, during and after: the note and its file end up with
+// every key typed and every line added, byte for byte, and the rest of the
+// note as it was. A version that can't be read is kept beside the note,
+// told of once, and our file keeps a mode we can read.
+void TestNotesStore::everyShapeOfOutsideWriteKeepsBothSides()
+{
+    QFETCH(Shape, shape);
+    QFETCH(int, pauseMs);
+    QFETCH(Encoding, encoding);
+    QFETCH(int, mode);
+    Folder folder;
+    QString rest;
+    for (int i = 1; i <= 10; ++i)
+        rest += QStringLiteral("line %1 na\u00efve r\u00e9sum\u00e9 \u2615 \u65e5\u672c\n").arg(i);
+    folder.write(QStringLiteral("A.md"), (QStringLiteral("Title\n") + rest).toUtf8(), 60);
+    const auto store = folder.open();
+    QSignalSpy aside(store.get(), &NotesStore::outsideVersionKeptAside);
+    const QString path = folder.path(QStringLiteral("A.md"));
+
+    // The editor: a key at the end of the first line, its text taken again
+    // whenever the store says another program changed it.
+    QString editor = store->text();
+    QString typed;
+    connect(store.get(), &NotesStore::noteChangedOutside, this, [&] { editor = store->text(); });
+    QTimer typist;
+    typist.setInterval(20);
+    connect(&typist, &QTimer::timeout, this, [&] {
+        const QChar key(char16_t(u'a' + typed.size() % 26));
+        typed += key;
+        const QString base = editor;
+        editor.insert(editor.indexOf(u'\n'), key);
+        store->setText(QStringLiteral("A"), editor, base);
+    });
+    typist.start();
+    QTest::qWait(100);
+
+    // What they read and add to.
+    const QByteArray read = folder.read(QStringLiteral("A.md"));
+    const QString theirText = QString::fromUtf8(read);
+    QByteArray theirs;
+    QString added;
+    switch (encoding) {
+    case Encoding::utf8:
+        added = QStringLiteral("added \u00e9\u2615 line\nand another\n");
+        theirs = read + added.toUtf8();
+        break;
+    case Encoding::latin1Line:
+        added = QStringLiteral("caf\u00e9 \u20ac\n");
+        theirs = read + QByteArray("caf\xe9 \x80\n");
+        break;
+    case Encoding::utf16: {
+        added = QStringLiteral("added in UTF-16 \u65e5\n");
+        const QString whole = theirText + added;
+        theirs = QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char*>(whole.utf16()), whole.size() * 2);
+        break;
+    }
+    }
+    {
+        OutsideShapes::Writer writer(shape, path, read, theirs, pauseMs, mode_t(mode));
+        QTRY_VERIFY_WITH_TIMEOUT(writer.isDone(), 3'000);
+    }
+    QTest::qWait(100);
+    typist.stop();
+
+    const bool unreadable = mode == 0 && ::geteuid() != 0;
+    const QString expected = QStringLiteral("Title") + typed + u'\n' + rest + (unreadable ? QString() : added);
+    QTRY_COMPARE_WITH_TIMEOUT(folder.read(QStringLiteral("A.md")), expected.toUtf8(), 3'000);
+    QCOMPARE(store->text(), expected);
+    QCOMPARE(editor, expected);
+    // Our own file is one we can read and write again.
+    QFileInfo ours(path);
+    QVERIFY(ours.permissions().testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QStringList beside = QDir(folder.notes()).entryList(QDir::Files | QDir::Hidden);
+    if (unreadable) {
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(beside.size(), 2);
+        QVERIFY(folder.trashed.isEmpty());
+    } else {
+        QCOMPARE(aside.size(), 0);
+        // Nothing hidden is left beside the note but a backup made by them.
+        QCOMPARE(beside.filter(QRegularExpression(QStringLiteral("^A\\.md$|^\\.A\\.md\\."))),
+                 QStringList {QStringLiteral("A.md")});
+    }
+    // Nothing more comes of it.
+    QTest::qWait(kTiming.quietMs * 3);
+    QCOMPARE(folder.read(QStringLiteral("A.md")), expected.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestNotesStore)

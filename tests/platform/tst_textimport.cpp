@@ -40,6 +40,44 @@ private Q_SLOTS:
             QCOMPARE(*result, text);
     }
 
+    // Another program's version of a UTF-8 document: only the stray bytes
+    // read otherwise.
+    void decodeMostlyUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("decoded");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("one Latin-1 line keeps the UTF-8 around it")
+            << QByteArray("# Caf\xc3\xa9 / na\xc3\xafve \xe2\x98\x95 \xe6\x97\xa5\n" "caf\xe9\n") << true
+            << QStringLiteral("# Café / naïve ☕ 日\ncafé\n");
+        QTest::newRow("Windows punctuation between UTF-8 letters")
+            << QByteArray("\xc3\xa9\x85\x80\xc3\xa9") << true << QStringLiteral("é\u2026\u20acé");
+        QTest::newRow("a cut sequence at the end") << QByteArray("\xc3\xa9\xe2\x98") << true
+                                                    << QStringLiteral("é\u00e2\u02dc");
+        QTest::newRow("surrogate and overlong forms byte by byte")
+            << QByteArray("\xed\xa0\x80\xc0\xafx\xc3\xa9") << true
+            << QStringLiteral("\u00ed\u00a0\u20ac\u00c0\u00afxé");
+        QTest::newRow("byte-order mark dropped") << QByteArray("\xef\xbb\xbf" "a\xe9") << true << QStringLiteral("aé");
+        QTest::newRow("UTF-16 little-endian with a mark")
+            << QByteArray("\xff\xfe" "C\0a\0f\0\xe9\0\n\0", 12) << true << QStringLiteral("Café\n");
+        QTest::newRow("UTF-16 big-endian with a mark")
+            << QByteArray("\xfe\xff\0C\0a\x65\xe5", 8) << true << QStringLiteral("Ca日");
+        QTest::newRow("zero byte is not text") << QByteArray("ab\0c\xe9", 5) << false << QString();
+        QTest::newRow("UTF-16 holding a zero is not text")
+            << QByteArray("\xff\xfe" "a\0\0\0", 6) << false << QString();
+    }
+    void decodeMostlyUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, decoded);
+        QFETCH(QString, text);
+        const std::optional<QString> result = TextImport::decodeMostlyUtf8(bytes);
+        QCOMPARE(result.has_value(), decoded);
+        if (decoded)
+            QCOMPARE(*result, text);
+    }
+
     // Every byte from 0x80 to 0x9F, and the Latin-1 range around it.
     void windows1252_data()
     {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -119,9 +120,14 @@ class Writer
 public:
     Writer(Shape shape, const QString& path, const QByteArray& old, const QByteArray& text, int pauseMs,
            mode_t mode = 0644)
-        : m_thread([=] { write(shape, path, old, text, pauseMs, mode); })
+        : m_thread([=, this] {
+            write(shape, path, old, text, pauseMs, mode);
+            m_done = true;
+        })
     {
     }
+    // The write is over (the caller's event loop may run meanwhile).
+    bool isDone() const { return m_done; }
     ~Writer() { join(); }
     void join()
     {
@@ -132,6 +138,7 @@ public:
     Writer& operator=(const Writer&) = delete;
 
 private:
+    std::atomic<bool> m_done = false;
     std::thread m_thread;
 };
 

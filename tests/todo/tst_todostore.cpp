@@ -1,7 +1,9 @@
 #include "core/DocumentId.h"
+#include "core/SettledFile.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCentre.h"
 #include "support/FileSizeLimit.h"
+#include "support/OutsideShapes.h"
 #include "support/OutsideWriter.h"
 #include "todo/TodoBell.h"
 #include "todo/TodoStore.h"
@@ -15,9 +17,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTimer>
+
 #include <memory>
 
+#include <unistd.h>
+
+using OutsideShapes::Shape;
+Q_DECLARE_METATYPE(OutsideShapes::Shape)
+
 namespace {
+
+// Short moments, so a test waits tenths of a second, not seconds.
+constexpr SettledFile::Timing kTiming {50, 300, 5'000};
 
 const QString kA = QStringLiteral("0F2C1D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
 const QString kB = QStringLiteral("1F2C1D3E-4A5B-4C6D-8E7F-901A2B3C4D5E");
@@ -120,6 +132,7 @@ class TestTodoStore : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { SettledFile::setDefaultTiming(kTiming); }
     void reader_data();
     void reader();
     void readerAnswersAsTheGeneralReader_data();
@@ -155,6 +168,8 @@ private Q_SLOTS:
     void unsavedChangesSurviveAnOutsideVersion();
     void itemEditedByBothSidesKeepsBothTexts();
     void outsideListMadeFromAnOlderOneKeepsWhatWasAddedSince();
+    void everyShapeOfOutsideWriteKeepsBothSides_data();
+    void everyShapeOfOutsideWriteKeepsBothSides();
 };
 
 void TestTodoStore::reader_data()
@@ -425,6 +440,7 @@ void TestTodoStore::listOverTheReadersLimitIsNeverWrittenOver()
     QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("To Do*")}, QDir::Files).size(), 1);
 
     f.write(arr({item(kA, "small again", false)}));
+    QTRY_VERIFY(store->isReady());
     store->add(QStringLiteral("after"));
     QVERIFY(store->isReady());
     QCOMPARE(texts(store->items()), QStringLiteral("small again after"));
@@ -433,8 +449,7 @@ void TestTodoStore::listOverTheReadersLimitIsNeverWrittenOver()
     // Grown past the limit by another program while open: the list leaves
     // the screen and nothing is written over the file.
     f.write(large);
-    store->catchUp();
-    QVERIFY(store->isTooLarge());
+    QTRY_VERIFY(store->isTooLarge());
     QVERIFY(store->items().isEmpty());
     store->add(QStringLiteral("lost?"));
     QCOMPARE(f.bytes(), large);
@@ -530,12 +545,14 @@ void TestTodoStore::addAndRename()
 
     const QUuid id = store->items().at(1).id;
     store->setReminder(id, kNow.addSecs(600));
+    // Removed from outside: changes wait until it stayed gone.
     QFile::remove(f.file());
     store->rename(id, QStringLiteral(" word "));
     store->rename(id, QStringLiteral(""));
     store->rename(QUuid::createUuid(), QStringLiteral("stranger"));
     QVERIFY(!QFile::exists(f.file()));
     QCOMPARE(store->items().at(1).text, QStringLiteral("word"));
+    QTRY_VERIFY(QFile::exists(f.file()));
 
     store->rename(id, QStringLiteral(" Word, renamed "));
     QCOMPARE(store->items().at(1).text, QStringLiteral("Word, renamed"));
@@ -588,7 +605,7 @@ void TestTodoStore::deleteAlwaysWithdrawsAndWrites()
 
     QFile::remove(f.file());
     store->deleteItem(stranger);
-    QVERIFY(QFile::exists(f.file()));
+    QTRY_VERIFY(QFile::exists(f.file()));
     QCOMPARE(f.centre->pendingRequests().size(), 1);
 
     store->deleteItem(id);
@@ -749,7 +766,7 @@ void TestTodoStore::outsideChangesAreKept()
     if (fileAtStart) {
         // The store's own write is not taken for an outside one.
         store->add(QStringLiteral("added here"));
-        QTest::qWait(2 * TodoStore::kSettleMs);
+        QTest::qWait(3 * kTiming.quietMs);
     }
     QSignalSpy changed(store.get(), &TodoStore::itemsChanged);
 
@@ -768,6 +785,13 @@ void TestTodoStore::outsideChangesAreKept()
     if (waitForTheWatch) {
         QTRY_COMPARE(texts(store->items()), QStringLiteral("edited elsewhere added elsewhere"));
         QCOMPARE(changed.count(), 1);
+    } else {
+        // A change made before it settled waits for it, and is made on it.
+        store->add(QStringLiteral("at once"));
+        QCOMPARE(texts(store->items()), QStringLiteral("mine added here at once"));
+        QTRY_COMPARE(texts(store->items()), QStringLiteral("edited elsewhere at once added elsewhere"));
+        QCOMPARE(f.json().size(), 3);
+        store->deleteItem(store->items().at(1).id);
     }
     store->toggle(QUuid::fromString(kB));
     QCOMPARE(texts(store->items()), QStringLiteral("edited elsewhere added elsewhere"));
@@ -780,17 +804,21 @@ void TestTodoStore::outsideChangesAreKept()
     f.write(arr({item(kA, "edited again", true)}));
     QTRY_COMPARE(texts(store->items()), QStringLiteral("edited again"));
 
-    // A damaged outside version leaves the list as it was, and is kept aside
-    // before the next write.
+    // A damaged outside version leaves the list as it was, is kept beside it
+    // under a name of its own (told of once), and the list is written back.
+    QSignalSpy aside(store.get(), &TodoStore::outsideVersionKeptAside);
     f.write("[{\"id\": broken");
-    QTest::qWait(3 * TodoStore::kSettleMs);
+    QTRY_COMPARE(aside.size(), 1);
     QCOMPARE(texts(store->items()), QStringLiteral("edited again"));
-    store->add(QStringLiteral("after the damage"));
-    QCOMPARE(f.trashed.size(), 1);
-    QFile kept(f.trashed.constFirst());
+    QCOMPARE(f.json().size(), 1);
+    QVERIFY(f.trashed.isEmpty());
+    QFile kept(aside.first().first().toString());
+    QVERIFY(kept.fileName().contains(QStringLiteral("To Do (unreadable ")));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("[{\"id\": broken"));
+    store->add(QStringLiteral("after the damage"));
     QCOMPARE(f.json().size(), 2);
+    QCOMPARE(aside.size(), 1);
 }
 
 void TestTodoStore::outsideRemindersReachTheBell()
@@ -834,14 +862,17 @@ void TestTodoStore::outsideWritersDuringAWrite_data()
         // No list any more: kept aside whole, never written over.
         QTest::addRow("appended to%s", how) << byLink << int(Kind::append) << QByteArray() << "mine added here"
                                             << arr({item(kA, "mine", false)}) + "garbage";
+        // Emptied: put back for the program to write, ours written once it
+        // stayed empty; nothing to keep aside.
         QTest::addRow("cut to nothing%s", how)
-            << byLink << int(Kind::truncate) << QByteArray() << "mine added here" << QByteArray("");
+            << byLink << int(Kind::truncate) << QByteArray() << "mine added here" << QByteArray();
     }
 }
 
 // Another program writes the list in the very moment of the store's write
 // (after the store looked, before its file takes the name): its version
-// comes out of the swap and is merged, so neither side's items are lost.
+// comes out of the swap and is merged, so neither side's items are lost; one
+// that is no list is kept beside it, never sent to the Trash.
 void TestTodoStore::outsideWritersDuringAWrite()
 {
     QFETCH(bool, byLink);
@@ -862,20 +893,27 @@ void TestTodoStore::outsideWritersDuringAWrite()
             byLink);
         store->add(QStringLiteral("added here"));
     }
-    QCOMPARE(texts(store->items()), shown);
-    QStringList onDisk;
-    for (const QJsonValue& value : f.json())
-        onDisk << value.toObject().value(QStringLiteral("text")).toString();
-    QCOMPARE(onDisk.join(u' '), shown);
-    QCOMPARE(f.trashed.size(), keptAside.isNull() ? 0 : 1);
+    QTRY_COMPARE(texts(store->items()), shown);
+    const auto onDisk = [&] {
+        QStringList texts;
+        for (const QJsonValue& value : f.json())
+            texts << value.toObject().value(QStringLiteral("text")).toString();
+        return texts.join(u' ');
+    };
+    QTRY_COMPARE(onDisk(), shown);
+    QVERIFY(f.trashed.isEmpty());
+    QStringList left = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("To Do"));
     if (!keptAside.isNull()) {
-        QFile kept(f.trashed.constFirst());
+        QCOMPARE(left.size(), 2);
+        left.removeOne(QStringLiteral("To Do.json"));
+        QVERIFY(left.constFirst().startsWith(QStringLiteral("To Do (unreadable ")));
+        QFile kept(f.dir.filePath(left.constFirst()));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), keptAside);
+        left = QStringList {QStringLiteral("To Do.json")};
     }
     // Nothing hidden is left beside the list.
-    const QStringList left = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(left.filter(QStringLiteral("To Do")), QStringList {QStringLiteral("To Do.json")});
+    QCOMPARE(left, QStringList {QStringLiteral("To Do.json")});
 }
 
 // A change the disk refused stays on screen when another program's version
@@ -947,6 +985,105 @@ void TestTodoStore::outsideListMadeFromAnOlderOneKeepsWhatWasAddedSince()
     QCOMPARE(texts(store->items()), QStringLiteral("mine one two three synced"));
     store->add(QStringLiteral("four"));
     QCOMPARE(f.json().size(), 6);
+}
+
+namespace {
+
+// How another program's version is encoded.
+enum class Encoding { utf8, latin1Item, utf16 };
+
+} // namespace
+Q_DECLARE_METATYPE(Encoding)
+
+void TestTodoStore::everyShapeOfOutsideWriteKeepsBothSides_data()
+{
+    QTest::addColumn<Shape>("shape");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<int>("mode");
+    // Pauses longer than the quiet moment (50 ms) and shorter than the
+    // while a short version must stay (300 ms); pieces within the moment.
+    QTest::newRow("renamed over") << Shape::renameOver << 0 << Encoding::utf8 << 0644;
+    QTest::newRow("rewritten in place") << Shape::inPlace << 0 << Encoding::utf8 << 0644;
+    QTest::newRow("emptied, a pause, written") << Shape::truncatePauseWrite << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("written in pieces") << Shape::pieces << 20 << Encoding::utf8 << 0644;
+    QTest::newRow("renamed to a backup, then written") << Shape::backupRename << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("removed, made again after a pause") << Shape::deleteRecreate << 150 << Encoding::utf8 << 0644;
+    QTest::newRow("an item in Latin-1, in place") << Shape::inPlace << 0 << Encoding::latin1Item << 0644;
+    QTest::newRow("UTF-16 with a mark, in place") << Shape::inPlace << 0 << Encoding::utf16 << 0644;
+    QTest::newRow("renamed over with mode 000") << Shape::renameOver << 0 << Encoding::utf8 << 0;
+}
+
+// Another program adds an item to the list in one of the shapes programs
+// write in, while items are added here every 20 ms before, during and
+// after: the list and its file end up with every item of both sides, the
+// file byte for byte the list shown; nothing goes to the Trash. A version
+// that can't be read is kept beside the list, told of once, and our file
+// keeps a mode we can read.
+void TestTodoStore::everyShapeOfOutsideWriteKeepsBothSides()
+{
+    QFETCH(Shape, shape);
+    QFETCH(int, pauseMs);
+    QFETCH(Encoding, encoding);
+    QFETCH(int, mode);
+    Fixture f;
+    QByteArrayList start;
+    QStringList expected;
+    for (int i = 0; i < 12; ++i) {
+        start << item(DocumentId::text(QUuid::createUuid()), QStringLiteral("item %1 r\u00e9sum\u00e9").arg(i), false);
+        expected << QStringLiteral("item %1 r\u00e9sum\u00e9").arg(i);
+    }
+    f.write("[" + start.join(',') + "]");
+    auto store = f.store();
+    QSignalSpy aside(store.get(), &TodoStore::outsideVersionKeptAside);
+    int added = 0;
+    QTimer typist;
+    typist.setInterval(20);
+    connect(&typist, &QTimer::timeout, this, [&] { store->add(QStringLiteral("typed %1").arg(++added)); });
+    typist.start();
+    QTest::qWait(100);
+
+    // What they read, with their item added.
+    const QByteArray read = f.bytes();
+    const QString theirItem = QStringLiteral("their caf\u00e9 \u65e5");
+    QByteArray theirs = read;
+    theirs.chop(1);
+    theirs += ',' + item(DocumentId::text(QUuid::createUuid()), theirItem, false) + ']';
+    if (encoding == Encoding::latin1Item) {
+        theirs = read;
+        theirs.chop(1);
+        theirs += ",{\"id\":\"" + DocumentId::text(QUuid::createUuid()).toUtf8() + "\",\"text\":\"their caf\xe9\",\"done\":false}]";
+    } else if (encoding == Encoding::utf16) {
+        const QString text = QString::fromUtf8(theirs);
+        theirs = QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    {
+        OutsideShapes::Writer writer(shape, f.file(), read, theirs, pauseMs, mode_t(mode));
+        QTRY_VERIFY_WITH_TIMEOUT(writer.isDone(), 3'000);
+    }
+    QTest::qWait(100);
+    typist.stop();
+
+    const bool unreadable = mode == 0 && ::geteuid() != 0;
+    for (int i = 1; i <= added; ++i)
+        expected << QStringLiteral("typed %1").arg(i);
+    if (!unreadable)
+        expected << (encoding == Encoding::latin1Item ? QStringLiteral("their caf\u00e9") : theirItem);
+    expected.sort();
+    const auto sorted = [](const QList<TodoItem>& items) {
+        QStringList list;
+        for (const TodoItem& i : items)
+            list << i.text;
+        list.sort();
+        return list;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(store->items()), expected, 3'000);
+    QTRY_COMPARE(f.bytes(), writeTodoFile(store->items()));
+    QVERIFY(f.trashed.isEmpty());
+    QVERIFY(QFileInfo(f.file()).permissions().testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(aside.size(), unreadable ? 1 : 0);
+    QTest::qWait(3 * kTiming.quietMs);
+    QCOMPARE(f.bytes(), writeTodoFile(store->items()));
 }
 
 QTEST_GUILESS_MAIN(TestTodoStore)

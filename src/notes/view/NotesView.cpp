@@ -50,7 +50,7 @@ Alert NotesView::keptAsideAlert(const QString& title, const QString& path, bool 
 {
     const QString name = QFileInfo(path).fileName();
     return {
-        QStringLiteral("Another program's version of \u201C%1\u201D isn't text").arg(title),
+        QStringLiteral("Another program's version of \u201C%1\u201D can't be read").arg(title),
         inTrash
             ? QStringLiteral("It was moved to the Trash as \u201C%1\u201D; the note stays as it was here.").arg(name)
             : QStringLiteral("It was kept in the notes folder as \u201C%1\u201D; the note stays as it was here.")

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -44,10 +45,22 @@ TodoView::TodoView(AppModel& model, QWidget* parent)
 {
 }
 
+Alert TodoView::keptAsideAlert(const QString& path)
+{
+    return {QStringLiteral("Another program's version of the to-do list can't be read"),
+            QStringLiteral("It was kept beside the list as \u201C%1\u201D; the list stays as it was here.")
+                .arg(QFileInfo(path).fileName())};
+}
+
 TodoView::TodoView(TodoStore& store, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
+    , m_alerts(*this)
 {
+    // Queued: the store tells of it in the middle of a write.
+    connect(
+        &store, &TodoStore::outsideVersionKeptAside, this,
+        [this](const QString& path) { m_alerts.alert(keptAsideAlert(path)); }, Qt::QueuedConnection);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

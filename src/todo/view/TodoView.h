@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panel/AlertHost.h"
 #include "todo/TodoItem.h"
 #include "todo/view/AddField.h"
 #include "todo/view/TimeCard.h"
@@ -44,6 +45,11 @@ public:
     static QString noticeText(const TodoStore& store);
     QLabel* notice() const { return m_notice; }
 
+    // Tests see alerts instead of windows.
+    void setAlertSink(AlertHost::AlertSink sink) { m_alerts.setAlertSink(std::move(sink)); }
+    // What is said of another program's version kept beside the list.
+    static Alert keptAsideAlert(const QString& path);
+
     // Opens the time card for `item`, replacing an open one.
     void pickTime(const TodoItem& item);
     // Closes the card; the keyboard goes back to the row it was opened from.
@@ -74,4 +80,5 @@ private:
     QWidget* m_page;
     TodoList* m_list;
     QPointer<TimeCard> m_card;
+    AlertHost m_alerts;
 };

@@ -1,6 +1,7 @@
 #include "NotesFixture.h"
 #include "support/OutsideWriter.h"
 
+#include "core/SettledFile.h"
 #include "notes/view/FormattingBar.h"
 #include "notes/view/MarkdownPreview.h"
 #include "notes/view/NoteEditor.h"
@@ -61,6 +62,8 @@ class TestNotesView : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Short moments for another program's changes to settle in.
+    void initTestCase() { SettledFile::setDefaultTiming({50, 300, 5'000}); }
     void titleMenuListsNotesAndCommands();
     void newNoteFromThePreviewShowsTheEditor();
     void previewSwitchFadesTheFormattingBar();
@@ -446,7 +449,7 @@ void TestNotesView::renameFieldOutlivesAnOutsideTitleChange()
     QCOMPARE(f.store().text(), QStringLiteral("# Retitled elsewhere\n"));
 }
 
-// A version another program left that is no text is moved aside, the note
+// A version another program left that is no text is kept aside, the note
 // stays as typed, and the user is told where the version went.
 void TestNotesView::outsideVersionThatIsNoTextIsToldOf()
 {
@@ -465,8 +468,8 @@ void TestNotesView::outsideVersionThatIsNoTextIsToldOf()
     }
     QTRY_COMPARE(f.alerts.size(), 1);
     QCOMPARE(f.alerts.constFirst().title,
-             QStringLiteral("Another program's version of \u201CWelcome\u201D isn't text"));
-    QVERIFY(f.alerts.constFirst().message.startsWith(QStringLiteral("It was moved to the Trash as \u201C")));
+             QStringLiteral("Another program's version of \u201CWelcome\u201D can't be read"));
+    QVERIFY(f.alerts.constFirst().message.startsWith(QStringLiteral("It was kept in the notes folder as \u201C")));
     QCOMPARE(f.currentFile(), NotesStore::kWelcomeText.toUtf8() + "x");
 }
 
