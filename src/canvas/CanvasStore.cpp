@@ -542,15 +542,22 @@ void CanvasStore::report(const CanvasWriter::Outcome& outcome)
         }
     }
     Q_EMIT writeFinished(outcome.file, outcome.name, outcome.result);
-    // A change another program made while ours was on its way.
-    if (!id.isNull() && m_outside.contains(id) && !m_writer->busyWith(id))
-        m_outside.value(id)->noticeChange();
 }
 
 void CanvasStore::reportWrites()
 {
-    for (const CanvasWriter::Outcome& outcome : m_writer->takeOutcomes())
+    const QList<CanvasWriter::Outcome> outcomes = m_writer->takeOutcomes();
+    QSet<QUuid> written;
+    for (const CanvasWriter::Outcome& outcome : outcomes) {
         report(outcome);
+        written.insert(outcome.id);
+    }
+    // A change another program made while ours were on their way; looked
+    // for once the last of ours is known.
+    for (const QUuid& id : std::as_const(written)) {
+        if (m_outside.contains(id) && !m_writer->busyWith(id))
+            m_outside.value(id)->noticeChange();
+    }
 }
 
 QString CanvasStore::nextName() const

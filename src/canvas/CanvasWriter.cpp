@@ -52,7 +52,7 @@ void CanvasWriter::setKnown(const QUuid& id, const QByteArray& bytes, const Canv
     std::unique_lock lock(m_mutex);
     Known& known = m_known[id];
     known.bytes = bytes;
-    known.recent.add(doc);
+    known.recent.add(doc, bytes.size() + 1);
 }
 
 std::optional<CanvasWriter::Known> CanvasWriter::known(const QUuid& id)
@@ -119,7 +119,7 @@ CanvasWriter::Outcome CanvasWriter::writeMerging(const Job& job)
     const std::optional<QByteArray> knownBytes = known ? std::optional(known->bytes) : std::nullopt;
     CanvasDoc writing = doc;
     bool outside = false;
-    QList<CanvasDoc> theirsSeen;
+    QList<std::pair<CanvasDoc, qsizetype>> theirsSeen;
     const auto merge = [&](const QByteArray& base, const QByteArray&, const SafeFile::Displaced& theirs) {
         SafeFile::Settlement settled;
         if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing)
@@ -154,7 +154,7 @@ CanvasWriter::Outcome CanvasWriter::writeMerging(const Job& job)
                                           : QList<CanvasDoc> {CanvasFile::decode(base).value_or(nothing)};
         const CanvasDoc* from = &CanvasMerge::closestBase(versions, *other);
         CanvasDoc next = CanvasMerge::merged(*from, writing, *other);
-        theirsSeen.append(*other);
+        theirsSeen.append({*other, theirs.bytes->size()});
         if (next == writing)
             return settled;
         if (std::optional<QByteArray> merged = CanvasFile::encode(next)) {
@@ -177,10 +177,10 @@ CanvasWriter::Outcome CanvasWriter::writeMerging(const Job& job)
         std::unique_lock lock(m_mutex);
         Known& now = m_known[id];
         now.bytes = *result.onDisk;
-        for (const CanvasDoc& other : std::as_const(theirsSeen))
-            now.recent.add(other);
+        for (const auto& [other, size] : std::as_const(theirsSeen))
+            now.recent.add(other, size + 1);
         if (result)
-            now.recent.add(writing);
+            now.recent.add(writing, result.onDisk->size() + 1);
     }
     return outcome;
 }

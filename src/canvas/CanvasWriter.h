@@ -54,8 +54,11 @@ public:
     // on disk another program may have started from.
     struct Known {
         QByteArray bytes;
-        RecentVersions<CanvasDoc> recent;
+        // Weighed by their file's bytes: a few versions of a canvas of
+        // millions of points are not all kept.
+        RecentVersions<CanvasDoc> recent {kRecentBytes};
     };
+    static constexpr qsizetype kRecentBytes = 128 * 1024 * 1024;
 
     // `written` is called on the writer's thread (holding no lock) whenever
     // outcomes are waiting in takeOutcomes() that were not waiting before.

@@ -351,7 +351,7 @@ void SheetStore::knowVersion(const QUuid& id, const FileStamp& stamp, const QByt
     Synced& synced = m_synced[id];
     synced.stamp = stamp;
     synced.bytes = bytes;
-    synced.recent.add(sheet);
+    synced.recent.add(sheet, sheet.cells.size() + 1);
 }
 
 Sheet SheetStore::mergedOutside(const QUuid& id, const std::optional<Sheet>& known, const Sheet& ours,
@@ -437,7 +437,7 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
         }
         Sheet next = mergedOutside(id, decodeFor(id, base), writing, *other);
         if (m_synced.contains(id))
-            m_synced[id].recent.add(*other);
+            m_synced[id].recent.add(*other, other->cells.size() + 1);
         if (next == writing)
             return settled;
         if (std::optional<QByteArray> merged = SheetFile::encode(next)) {

@@ -179,8 +179,10 @@ private:
         QByteArray bytes;
         // The versions this store read or wrote lately: another program may
         // have read one of them and written its change on it.
-        RecentVersions<Sheet> recent;
+        RecentVersions<Sheet> recent {kRecentCells};
     };
+    // Weighed by their cells: a few versions of a huge sheet are not all kept.
+    static constexpr qsizetype kRecentCells = 2'000'000;
     void knowVersion(const QUuid& id, const FileStamp& stamp, const QByteArray& bytes, const Sheet& sheet);
     // Theirs merged into ours, from the version theirs most likely started
     // from: the one known (`known`, else nothing) or one read or written lately.
