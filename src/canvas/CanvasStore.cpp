@@ -1,6 +1,8 @@
 #include "canvas/CanvasStore.h"
 
 #include "canvas/CanvasFile.h"
+#include "canvas/CanvasMerge.h"
+#include "core/SettledFile.h"
 #include "core/DocumentId.h"
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 
 #include <QThread>
 
@@ -61,6 +64,18 @@ CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, Trash
     m_writer = std::make_unique<CanvasWriter>(
         m_folder, [this] { QMetaObject::invokeMethod(this, &CanvasStore::reportWrites, Qt::QueuedConnection); });
     load(dataDirectory);
+    // A canvas's own file changed in place: its bytes are compared, as a
+    // change within one tick of the clock may keep its size and dates.
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
+            [this](const QString& path) { noticeChanges(path, true); });
+    // Renamed over, removed and made again: the folder tells.
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { noticeChanges(QString(), false); });
+    if (QFileInfo(m_folder.path()).isDir())
+        m_watcher.addPath(m_folder.path());
+    for (const CanvasDoc& doc : std::as_const(m_docs)) {
+        if (!isLoading(doc.id))
+            outsideOf(doc.id);
+    }
     // While the app still stands, so a failure at quit is still reported.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &CanvasStore::finishWrites);
@@ -72,6 +87,9 @@ CanvasStore::~CanvasStore()
     m_stopLoading = true;
     if (m_loader.joinable())
         m_loader.join();
+    // A change waiting for another program's write still reaches the disk.
+    if (!m_waiting.isEmpty())
+        finishWrites();
     m_writer->finish();
 }
 
@@ -84,6 +102,91 @@ bool CanvasStore::writeAgain(const QString& file)
         }
     }
     return false;
+}
+
+void CanvasStore::know(const QUuid& id, const QByteArray& bytes, const FileStamp& stamp, const CanvasDoc& doc)
+{
+    m_writer->setKnown(id, bytes, doc);
+    m_readStamps.insert(id, stamp);
+}
+
+void CanvasStore::watch(const QString& path)
+{
+    if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
+        m_watcher.addPath(path);
+}
+
+SettledFile* CanvasStore::outsideOf(const QUuid& id)
+{
+    if (SettledFile* outside = m_outside.value(id))
+        return outside;
+    auto* outside = new SettledFile(CanvasFile::kMaxFileBytes, SettledFile::Watching::byOwner, this);
+    const QString path = m_folder.filePath(DocumentId::text(id));
+    outside->setPath(path);
+    if (const std::optional<CanvasWriter::Known> known = m_writer->known(id))
+        outside->setKnown(m_readStamps.value(id), known->bytes);
+    connect(outside, &SettledFile::settled, this,
+            [this, id](const SafeFile::ReadResult& version, const FileStamp& stamp) { takeSettled(id, version, stamp); });
+    m_outside.insert(id, outside);
+    watch(path);
+    return outside;
+}
+
+void CanvasStore::noticeChanges(const QString& path, bool byContent)
+{
+    for (auto it = m_outside.cbegin(); it != m_outside.cend(); ++it) {
+        // Our own write, not yet reported: its report looks again.
+        if ((path.isEmpty() || (*it)->path() == path) && !m_writer->busyWith(it.key()))
+            (*it)->noticeChange(byContent);
+    }
+    if (!path.isEmpty())
+        watch(path);
+}
+
+void CanvasStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& version, const FileStamp& stamp)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0 || isLoading(id))
+        return;
+    // What is still being written of ours lands first, so the version known
+    // is the one on disk before theirs.
+    if (m_writer->busyWith(id)) {
+        m_writer->finish();
+        reportWrites();
+    }
+    const bool waited = m_waiting.remove(id);
+    std::optional<CanvasDoc> theirs = version ? CanvasFile::decode(*version) : std::nullopt;
+    if (theirs && theirs->id != id)
+        theirs.reset();
+    if (!theirs) {
+        if (!waited)
+            return;
+        // Gone: the waiting change puts the canvas back. No canvas: most
+        // often a program part way through writing one; the change waits a
+        // while longer for the rest, then goes to disk and theirs aside.
+        if (!version && version.error == SafeFile::ReadError::missing) {
+            save(m_docs[i]);
+            return;
+        }
+        waitFor(id, outsideOf(id)->timing().shortMs);
+        return;
+    }
+    CanvasDoc nothing;
+    nothing.id = id;
+    const std::optional<CanvasWriter::Known> known = m_writer->known(id);
+    const std::optional<CanvasDoc> base = known ? CanvasFile::decode(known->bytes) : std::nullopt;
+    const QList<CanvasDoc> versions =
+        known ? known->recent.candidates(base.value_or(nothing)) : QList<CanvasDoc> {base.value_or(nothing)};
+    const CanvasDoc merged = CanvasMerge::merged(CanvasMerge::closestBase(versions, *theirs), m_docs[i], *theirs);
+    m_writer->setKnown(id, *version, *theirs);
+    m_readStamps.insert(id, stamp);
+    const bool changed = !(merged == m_docs[i]);
+    m_docs[i] = merged;
+    if (changed)
+        Q_EMIT docsChanged();
+    // What only we hold goes to disk with theirs.
+    if (!(merged == *theirs))
+        save(m_docs[i]);
 }
 
 void CanvasStore::keepOut(const QUuid& id)
@@ -148,7 +251,10 @@ void CanvasStore::takeLoaded()
         --m_pendingLoads;
         m_loading.remove(job.fileId);
         if (one.doc && one.doc->id == job.fileId) {
+            if (job.path == m_folder.filePath(DocumentId::text(job.fileId)))
+                know(job.fileId, one.bytes, one.stamp, *one.doc);
             place(job.path, std::move(*one.doc));
+            outsideOf(job.fileId);
             continue;
         }
         // Unreadable, or holding another canvas than its name says: the
@@ -203,14 +309,19 @@ void CanvasStore::load(const QString& dataDirectory)
             later.append(job);
             continue;
         }
+        // Taken before reading: a change landing meanwhile shows as one later.
+        const FileStamp stamp = fileStamp(entry.path);
         const SafeFile::ReadResult bytes = DocumentFolder::read(entry, CanvasFile::kMaxFileBytes);
         std::optional<CanvasDoc> doc = bytes ? CanvasFile::decode(*bytes) : std::nullopt;
         // An unreadable file is skipped and left exactly where it is.
         if (const std::optional<QUuid> own =
                 m_folder.unreadableOwnFile(entry, bytes, doc ? std::optional(doc->id) : std::nullopt))
             keepOut(*own);
-        if (doc)
+        if (doc) {
+            if (entry.path == m_folder.filePath(DocumentId::text(doc->id)))
+                know(doc->id, *bytes, stamp, *doc);
             place(entry.path, std::move(*doc));
+        }
     }
     m_pendingLoads = later.size();
     if (!later.isEmpty()) {
@@ -218,11 +329,12 @@ void CanvasStore::load(const QString& dataDirectory)
             for (const Loading& job : later) {
                 if (m_stopLoading)
                     return;
+                const FileStamp stamp = fileStamp(job.path);
                 const SafeFile::ReadResult bytes = SafeFile::read(job.path, CanvasFile::kMaxFileBytes);
                 std::optional<CanvasDoc> doc = bytes ? CanvasFile::decode(*bytes) : std::nullopt;
                 {
                     std::lock_guard lock(m_loadedMutex);
-                    m_loaded.append({job, std::move(doc)});
+                    m_loaded.append({job, std::move(doc), bytes ? *bytes : QByteArray(), stamp});
                 }
                 QMetaObject::invokeMethod(this, &CanvasStore::takeLoaded, Qt::QueuedConnection);
             }
@@ -384,30 +496,117 @@ void CanvasStore::save(const CanvasDoc& doc)
     // Its file is only read until it is loaded.
     if (isLoading(doc.id))
         return;
+    // Another program is still writing the file: the change waits in
+    // memory, and goes to disk merged with theirs once it settled. (While a
+    // write of ours is on its way, the file's stamp is not known yet; that
+    // write merges whatever it finds.)
+    SettledFile* outside = outsideOf(doc.id);
+    if (m_waiting.contains(doc.id) || (!m_writer->busyWith(doc.id) && outside->check())) {
+        waitFor(doc.id);
+        return;
+    }
     // Written once: the user's now, kept even when old canvases turn up.
     if (m_standIn == doc.id)
         m_standIn.reset();
     // Encoding a canvas of millions of points takes longer than a frame:
     // the writer does it from this copy, which shares the item list.
     ++m_writes;
-    m_writer->write(doc);
+    m_writer->write(doc, outside->knownBytes());
+}
+
+void CanvasStore::waitFor(const QUuid& id, int ms)
+{
+    const bool armed = m_waiting.contains(id);
+    QDeadlineTimer& until = m_waiting[id];
+    if (ms > 0 || !armed)
+        until = QDeadlineTimer(ms);
+    if (!armed)
+        QTimer::singleShot(outsideOf(id)->timing().quietMs, this, [this, id] { lookAgain(id); });
+}
+
+// The settled version usually ends the wait (takeSettled); a file that
+// settles back to what was known, or a version that never became one,
+// ends it here.
+void CanvasStore::lookAgain(const QUuid& id)
+{
+    const auto waiting = m_waiting.constFind(id);
+    if (waiting == m_waiting.cend())
+        return;
+    SettledFile* outside = outsideOf(id);
+    if (outside->isSettling() || outside->check() || !waiting->hasExpired()) {
+        QTimer::singleShot(outside->timing().quietMs, this, [this, id] { lookAgain(id); });
+        return;
+    }
+    m_waiting.remove(id);
+    if (const qsizetype at = indexOf(id); at >= 0)
+        save(m_docs[at]);
 }
 
 void CanvasStore::finishWrites()
 {
     m_writer->finish();
     reportWrites();
+    const QList<QUuid> waiting = m_waiting.keys();
+    for (const QUuid& id : waiting) {
+        SettledFile* outside = outsideOf(id);
+        const SettledFile::Timing timing = outside->timing();
+        outside->settleNow(timing.quietMs + timing.shortMs);
+        if (m_waiting.remove(id)) {
+            if (const qsizetype i = indexOf(id); i >= 0)
+                save(m_docs[i]);
+        }
+    }
+    m_writer->finish();
+    reportWrites();
 }
 
 void CanvasStore::report(const CanvasWriter::Outcome& outcome)
 {
+    const QUuid id = outcome.id;
+    if (!id.isNull() && outcome.putBack) {
+        // Theirs was part way through being written: ours waits for it.
+        waitFor(id);
+        outsideOf(id)->noticeChange();
+        return;
+    }
+    if (!id.isNull() && m_outside.contains(id)) {
+        SettledFile* outside = m_outside.value(id);
+        if (outcome.result && outcome.onDisk) {
+            m_readStamps.insert(id, outcome.stamp);
+            outside->setKnown(outcome.stamp, *outcome.onDisk);
+            watch(outcome.file);
+        }
+        if (outcome.merged && outcome.handed) {
+            // The canvas may have changed since it was handed over: what
+            // changed since goes on top of the merged version.
+            if (const qsizetype i = indexOf(id); i >= 0) {
+                const CanvasDoc now = CanvasMerge::merged(*outcome.handed, m_docs[i], *outcome.merged);
+                if (!(now == m_docs[i])) {
+                    m_docs[i] = now;
+                    Q_EMIT docsChanged();
+                }
+                if (!(now == *outcome.merged))
+                    save(m_docs[i]);
+            }
+        }
+    }
     Q_EMIT writeFinished(outcome.file, outcome.name, outcome.result);
 }
 
 void CanvasStore::reportWrites()
 {
-    for (const CanvasWriter::Outcome& outcome : m_writer->takeOutcomes())
+    const QList<CanvasWriter::Outcome> outcomes = m_writer->takeOutcomes();
+    QSet<QUuid> written;
+    for (const CanvasWriter::Outcome& outcome : outcomes) {
         report(outcome);
+        written.insert(outcome.id);
+    }
+    // A change another program made while ours were on their way; looked
+    // for once the last of ours is known.
+    for (const QUuid& id : std::as_const(written)) {
+        if (m_outside.contains(id) && !m_writer->busyWith(id))
+            m_outside.value(id)->noticeChange();
+    }
 }
 
 QString CanvasStore::nextName() const
@@ -456,6 +655,9 @@ Trash::Result CanvasStore::deleteCurrent()
         return moved;
     }
     m_docs.removeIf([&](const CanvasDoc& doc) { return doc.id == id; });
+    m_waiting.remove(id);
+    m_writer->forget(id);
+    delete m_outside.take(id);
     if (m_docs.isEmpty())
         m_docs.append(makeCanvasDoc(QStringLiteral("Canvas 1")));
     Q_EMIT docsChanged();

@@ -7,6 +7,8 @@
 #include "canvas/CanvasWriter.h"
 #include "core/DocumentFolder.h"
 
+#include <QFileSystemWatcher>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -22,6 +24,7 @@
 #include <thread>
 
 class Defaults;
+class SettledFile;
 
 // Every canvas of the user: one JSON file per canvas in the "Canvas" folder of
 // the data directory (named by the canvas's id), the imported pictures beside
@@ -31,6 +34,12 @@ class Defaults;
 // change. Main thread only; files are written on a thread of the store's own
 // (see CanvasWriter), and every write's outcome comes back here as
 // writeFinished.
+//
+// Another program may write a canvas's file too (a sync client, another
+// instance): its version is taken once it has settled (SettledFile), shown at
+// once, and merged by item id with a change not yet on disk; a change made
+// while the file is still being written waits for it, and a write never
+// replaces a version the store has not seen (CanvasWriter merges it in).
 class CanvasStore : public QObject
 {
     Q_OBJECT
@@ -152,6 +161,15 @@ Q_SIGNALS:
 
 private:
     void load(const QString& dataDirectory);
+    // The watch on a canvas's own file, made on first use.
+    SettledFile* outsideOf(const QUuid& id);
+    void watch(const QString& path);
+    void noticeChanges(const QString& path, bool byContent);
+    // Another program's version of the canvas's file, settled: taken in,
+    // merged with a change not yet written, and written when it waited.
+    void takeSettled(const QUuid& id, const SafeFile::ReadResult& version, const FileStamp& stamp);
+    // What the store read of a canvas's own file at the start.
+    void know(const QUuid& id, const QByteArray& bytes, const FileStamp& stamp, const CanvasDoc& doc);
     // Takes the legacy file's canvases when no file of the folder held a
     // readable canvas; called once every file of the folder is read.
     void migrate();
@@ -193,6 +211,8 @@ private:
     struct Loaded {
         Loading job;
         std::optional<CanvasDoc> doc;
+        QByteArray bytes;
+        FileStamp stamp;
     };
     // Loader files not yet taken up; the legacy file waits for none left.
     qsizetype m_pendingLoads = 0;
@@ -215,4 +235,17 @@ private:
     // Canvases from the loader, in place of their placeholders, or the
     // placeholders dropped when the file could not be read.
     void takeLoaded();
+
+    QHash<QUuid, FileStamp> m_readStamps;
+    QHash<QUuid, SettledFile*> m_outside;
+    // Canvases whose change waits for another program's write to settle.
+    // A change also waits while `until` runs (for the rest of a version
+    // that is no document yet).
+    QHash<QUuid, QDeadlineTimer> m_waiting;
+    // Makes the change of `id` wait, and looks now and then whether the
+    // file has settled, writing it then.
+    void waitFor(const QUuid& id, int ms = 0);
+    void lookAgain(const QUuid& id);
+    // The folder and every canvas file in it.
+    QFileSystemWatcher m_watcher;
 };

@@ -3,15 +3,18 @@
 #include "core/DocumentId.h"
 #include "core/SettledFile.h"
 #include "notes/NoteMerge.h"
+#include "notes/NoteNames.h"
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
 #include "platform/TextImport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
+#include <QTimer>
 
 const QString NotesStore::kWelcomeText = QStringLiteral(
     "# Welcome\nThis is a **markdown** note.\n\n- [x] Open Tindelle\n- [ ] Write something\n\n"
@@ -84,7 +87,9 @@ void NotesStore::load()
 
     // Read name by name: one entry of another type must not cost every other
     // note its name.
+    const FileStamp namesStamp = fileStamp(namesPath());
     if (const SafeFile::ReadResult bytes = SafeFile::read(namesPath(), kMaxNamesBytes)) {
+        m_namesKnown = *bytes;
         const QJsonObject names = QJsonDocument::fromJson(*bytes).object();
         for (Note& note : m_notes) {
             const QJsonValue name = names.value(note.id);
@@ -97,6 +102,7 @@ void NotesStore::load()
                 m_namesOfSkipped.insert(id, name.toString());
         }
     }
+    watchNames(namesStamp);
 
     if (m_notes.isEmpty()) {
         newNote(kWelcomeText);
@@ -321,6 +327,11 @@ void NotesStore::finishWrites()
     m_outside->settleNow(timing.quietMs + timing.shortMs);
     if (m_waiting && !m_outside->isSettling())
         writeNote(m_notes[i]);
+    if (m_namesWaiting) {
+        m_namesOutside->settleNow(timing.quietMs + timing.shortMs);
+        if (std::exchange(m_namesWaiting, false))
+            saveNames(m_namesChange);
+    }
 }
 
 void NotesStore::setCurrentID(const QString& id)
@@ -416,9 +427,26 @@ void NotesStore::rename(const QString& name)
         Q_EMIT notesChanged();
 }
 
-void NotesStore::saveNames(const QString& changed)
+void NotesStore::watchNames(const FileStamp& stamp)
 {
-    QJsonObject names;
+    if (m_namesOutside)
+        return;
+    m_namesOutside = new SettledFile(kMaxNamesBytes, SettledFile::Watching::own, this);
+    m_namesOutside->setPath(namesPath());
+    m_namesOutside->setKnown(stamp, m_namesKnown);
+    connect(m_namesOutside, &SettledFile::settled, this, &NotesStore::takeNames);
+}
+
+QMap<QString, QString> NotesStore::namesNow(const QMap<QString, QString>& base) const
+{
+    QMap<QString, QString> names;
+    // Notes another instance made since this one started (a sync client
+    // may bring the name before the note).
+    for (auto it = base.cbegin(); it != base.cend(); ++it) {
+        if (indexOf(it.key()) < 0 && !m_namesOfSkipped.contains(it.key())
+            && (m_namesFromOutside.contains(it.key()) || QFileInfo::exists(notePath(it.key()))))
+            names.insert(it.key(), it.value());
+    }
     for (auto it = m_namesOfSkipped.cbegin(); it != m_namesOfSkipped.cend(); ++it) {
         if (QFileInfo::exists(notePath(it.key())))
             names.insert(it.key(), it.value());
@@ -427,8 +455,134 @@ void NotesStore::saveNames(const QString& changed)
         if (note.name)
             names.insert(note.id, *note.name);
     }
-    const SafeFile::WriteResult result =
-        SafeFile::writeWithin(kMaxNamesBytes, namesPath(), QJsonDocument(names).toJson(QJsonDocument::Compact));
+    return names;
+}
+
+bool NotesStore::applyNames(const QMap<QString, QString>& names)
+{
+    bool changed = false;
+    for (Note& note : m_notes) {
+        const std::optional<QString> name =
+            names.contains(note.id) ? std::optional<QString>(names.value(note.id)) : std::nullopt;
+        if (note.name != name) {
+            note.name = name;
+            changed = true;
+        }
+    }
+    for (auto it = m_namesOfSkipped.begin(); it != m_namesOfSkipped.end();) {
+        if (!names.contains(it.key())) {
+            it = m_namesOfSkipped.erase(it);
+            continue;
+        }
+        it.value() = names.value(it.key());
+        ++it;
+    }
+    return changed;
+}
+
+void NotesStore::takeNames(const SafeFile::ReadResult& version, const FileStamp&)
+{
+    const std::optional<NoteNames::Names> theirs = version ? NoteNames::decode(*version) : std::nullopt;
+    if (!theirs) {
+        // Gone or no names: a waiting change is written (putting the names
+        // back, or keeping theirs aside) once the wait is over.
+        if (m_namesWaiting)
+            namesLookAgain();
+        return;
+    }
+    const NoteNames::Names base = NoteNames::decode(m_namesKnown.value_or(QByteArray())).value_or(NoteNames::Names());
+    for (auto it = theirs->cbegin(); it != theirs->cend(); ++it) {
+        if (indexOf(it.key()) < 0 && !base.contains(it.key()))
+            m_namesFromOutside.insert(it.key());
+    }
+    const NoteNames::Names merged = NoteNames::merged(base, namesNow(base), *theirs);
+    m_namesKnown = *version;
+    const bool waited = std::exchange(m_namesWaiting, false);
+    if (applyNames(merged))
+        Q_EMIT notesChanged();
+    // What only we hold goes to disk with theirs.
+    if (waited || merged != *theirs)
+        saveNames(waited ? m_namesChange : QStringLiteral("Notes"));
+}
+
+void NotesStore::namesLookAgain()
+{
+    if (!m_namesWaiting)
+        return;
+    if (m_namesOutside->isSettling() || m_namesOutside->check()) {
+        QTimer::singleShot(m_namesOutside->timing().quietMs, this, &NotesStore::namesLookAgain);
+        return;
+    }
+    m_namesWaiting = false;
+    saveNames(m_namesChange);
+}
+
+void NotesStore::saveNames(const QString& changed)
+{
+    // Another program is still writing the file: the change waits for it.
+    if (m_namesWaiting || m_namesOutside->check()) {
+        const bool armed = std::exchange(m_namesWaiting, true);
+        m_namesChange = changed;
+        if (!armed)
+            QTimer::singleShot(m_namesOutside->timing().quietMs, this, &NotesStore::namesLookAgain);
+        return;
+    }
+    const NoteNames::Names known = NoteNames::decode(m_namesKnown.value_or(QByteArray())).value_or(NoteNames::Names());
+    NoteNames::Names writing = namesNow(known);
+    const auto merge = [&](const QByteArray& base, const QByteArray&, const SafeFile::Displaced& theirs) {
+        SafeFile::Settlement settled;
+        if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing)
+            return settled;
+        const std::optional<NoteNames::Names> other = theirs.bytes ? NoteNames::decode(*theirs.bytes) : std::nullopt;
+        // Part way through being written: it goes back, and the change waits.
+        const std::optional<QByteArray>& settledBytes = m_namesOutside->knownBytes();
+        const bool waitedOut = theirs.bytes && settledBytes && *theirs.bytes == *settledBytes;
+        if (theirs.bytes && !waitedOut && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
+            settled.putBack = true;
+            return settled;
+        }
+        if (!other) {
+            // No names at all: kept beside the notes under a name of its own.
+            settled.keptAside = true;
+            const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+            QFile::rename(theirs.path, m_folder.path() + QStringLiteral("/names (unreadable %1).json").arg(stamp));
+            return settled;
+        }
+        const NoteNames::Names from = NoteNames::decode(base).value_or(NoteNames::Names());
+        for (auto it = other->cbegin(); it != other->cend(); ++it) {
+            if (indexOf(it.key()) < 0 && !from.contains(it.key()))
+                m_namesFromOutside.insert(it.key());
+        }
+        NoteNames::Names next = NoteNames::merged(from, writing, *other);
+        if (next == writing)
+            return settled;
+        writing = std::move(next);
+        settled.rewrite = NoteNames::encode(writing);
+        return settled;
+    };
+    const QByteArray bytes = NoteNames::encode(writing);
+    SafeFile::WriteResult result {SafeFile::WriteError::tooLarge};
+    if (bytes.size() <= kMaxNamesBytes) {
+        FileStamp stamp;
+        const SafeFile::ReplaceResult replaced =
+            SafeFile::replace(namesPath(), bytes, m_namesKnown, kMaxNamesBytes, merge, &stamp);
+        if (replaced.putBack) {
+            m_namesWaiting = true;
+            m_namesChange = changed;
+            m_namesOutside->noticeChange();
+            QTimer::singleShot(m_namesOutside->timing().quietMs, this, &NotesStore::namesLookAgain);
+            return;
+        }
+        if (replaced) {
+            m_namesKnown = replaced.onDisk;
+            m_namesOutside->setKnown(stamp, replaced.onDisk);
+        } else if (replaced.onDisk) {
+            m_namesKnown = replaced.onDisk;
+        }
+        result = replaced.result;
+    }
+    if (applyNames(writing))
+        Q_EMIT notesChanged();
     m_namesUnsaved = !result;
     Q_EMIT writeFinished(namesPath(), changed, result);
 }

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -156,4 +158,24 @@ private:
     bool m_tookSettled = false;
     // The names file's last write failed.
     bool m_namesUnsaved = false;
+
+    // The names file as the store last read or wrote it, and the watch on
+    // it: another program's version (another instance, a sync client) is
+    // merged in note by note when it settles and before every write.
+    std::optional<QByteArray> m_namesKnown;
+    SettledFile* m_namesOutside = nullptr;
+    // A change of names waits for another program's write to settle.
+    bool m_namesWaiting = false;
+    QString m_namesChange;
+    // Notes another program named whose files are not (yet) here: their
+    // names are kept for them.
+    QSet<QString> m_namesFromOutside;
+    void watchNames(const FileStamp& stamp);
+    void takeNames(const SafeFile::ReadResult& version, const FileStamp& stamp);
+    void namesLookAgain();
+    // The names as this store would write them: its notes' names, and those
+    // in `base` of notes whose files are there but not held here.
+    QMap<QString, QString> namesNow(const QMap<QString, QString>& base) const;
+    // Takes merged names into the notes; true when one changed.
+    bool applyNames(const QMap<QString, QString>& names);
 };

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -80,15 +81,93 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+std::optional<quint64> realDiskOf(const QByteArray& path)
+{
+    struct stat st = {};
+    if (::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return quint64(st.st_dev);
+}
+
+Testing::DiskOf& diskOfHook()
+{
+    static Testing::DiskOf hook;
+    return hook;
+}
+
+std::optional<quint64> diskOf(const QByteArray& path)
+{
+    return diskOfHook() ? diskOfHook()(path) : realDiskOf(path);
+}
+
 bool sameDisk(const QByteArray& a, const QByteArray& b)
 {
-    struct stat sa = {};
-    struct stat sb = {};
-    return ::stat(a.constData(), &sa) == 0 && ::stat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev;
+    const std::optional<quint64> da = diskOf(a);
+    return da && da == diskOf(b);
+}
+
+// The folder with every link on the way resolved, as the disk sees it; the
+// path as given when it can't be resolved.
+QByteArray realFolder(const QByteArray& folder)
+{
+    char* real = ::realpath(folder.constData(), nullptr);
+    if (!real)
+        return folder;
+    QByteArray resolved(real);
+    ::free(real);
+    return resolved;
+}
+
+// Copies a regular file into the Trash under `to` (claimed exclusively),
+// synced, then removes the original: for a file whose own disk has no
+// Trash that can be used. 0 when done, else the system's error number, and
+// the file stays where it was.
+int copyAcross(const QByteArray& from, const QByteArray& to)
+{
+    const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat st = {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISREG(st.st_mode) ? errno : EXDEV;
+        ::close(in);
+        return error;
+    }
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 0777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        if ((error = SafeFile::writeAll(out, QByteArray::fromRawData(buffer, got))))
+            break;
+    }
+    ::close(in);
+    if (error == 0 && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::unlink(from.constData()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(to.constData());
+    return error;
 }
 
 // The top folder of the disk `folder` is on: the highest folder above it on
-// the same device.
+// the same device. `folder` has its links resolved: a link is no mount point.
 QByteArray diskTop(const QByteArray& folder)
 {
     QByteArray top = folder;
@@ -137,7 +216,7 @@ QByteArray infoText(const QByteArray& originalPath, const QDateTime& deleted)
 }
 
 Result moveInto(const QString& path, const QString& trashFolder, const QByteArray& originalPath,
-                const BeforeMove& beforeMove)
+                const BeforeMove& beforeMove, Across across)
 {
     const QByteArray from = bytesOf(path);
     struct stat st = {};
@@ -148,7 +227,16 @@ Result moveInto(const QString& path, const QString& trashFolder, const QByteArra
     const QByteArray info = trash + "/info";
     if (const int error = SafeFile::makeFolders(QFileInfo(trashFolder).absolutePath()))
         return {Failure::noTrash, error};
-    for (const QByteArray& folder : {trash, files, info}) {
+    // The Trash itself may be a link the user made to a folder elsewhere;
+    // its "files" and "info" are folders of its own.
+    if (const int error = makeTrashFolder(trash); error == ENOTDIR) {
+        struct stat target = {};
+        if (::stat(trash.constData(), &target) != 0 || !S_ISDIR(target.st_mode) || target.st_uid != ::getuid())
+            return {Failure::noTrash, ENOTDIR};
+    } else if (error) {
+        return {Failure::noTrash, error};
+    }
+    for (const QByteArray& folder : {files, info}) {
         if (const int error = makeTrashFolder(folder))
             return {Failure::noTrash, error};
     }
@@ -181,7 +269,8 @@ Result moveInto(const QString& path, const QString& trashFolder, const QByteArra
         if (beforeMove)
             beforeMove(QFile::decodeName(infoPath));
 
-        const int moveError = renameNoReplace(from, files + '/' + candidate);
+        const int moveError = across == Across::copy ? copyAcross(from, files + '/' + candidate)
+                                                     : renameNoReplace(from, files + '/' + candidate);
         if (moveError == 0) {
             syncFolder(files);
             syncFolder(bytesOf(QFileInfo(path).absolutePath()));
@@ -204,11 +293,20 @@ Result moveToTrash(const QString& path)
 
     const QString home =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
-    const QByteArray folder = bytesOf(QFileInfo(absolute).absolutePath());
+    // The disk decides, so the folder is taken with its links resolved: a
+    // data folder linked to another disk is on that disk. The file itself
+    // is moved as it is (a link goes as the link).
+    const QByteArray folder = realFolder(bytesOf(QFileInfo(absolute).absolutePath()));
+    const QByteArray name = bytesOf(QFileInfo(absolute).fileName());
+    const QByteArray real = (folder == "/" ? QByteArray() : folder) + '/' + name;
     // The home Trash, when the file is on its disk (or the home Trash can't
-    // be looked at, so its own failure is the one told).
+    // be looked at, so its own failure is the one told). A home Trash that
+    // is a link to a folder is on its target's disk.
+    const QByteArray homeBytes = bytesOf(home);
     const QByteArray homeTop = bytesOf(QFileInfo(home).absolutePath());
-    if (SafeFile::makeFolders(QFile::decodeName(homeTop)) != 0 || sameDisk(folder, homeTop)) {
+    const bool homeReachable = SafeFile::makeFolders(QFile::decodeName(homeTop)) == 0;
+    const QByteArray homeProbe = diskOf(homeBytes) ? homeBytes : homeTop;
+    if (!homeReachable || sameDisk(folder, homeProbe)) {
         const Result result = moveInto(absolute, home, bytes);
         // One disk mounted at two places: renamed across them is EXDEV.
         if (result || result.osError != EXDEV)
@@ -217,12 +315,23 @@ Result moveToTrash(const QString& path)
     // Another disk: its own Trash, with the path from its top, so the file
     // is renamed and never copied across.
     const QByteArray top = diskTop(folder);
-    const std::optional<QByteArray> trash = diskTrash(top);
-    if (!trash)
+    if (const std::optional<QByteArray> trash = diskTrash(top)) {
+        const QByteArray relative = top == "/" ? real.mid(1) : real.mid(top.size() + 1);
+        return moveInto(absolute, QFile::decodeName(*trash), relative);
+    }
+    // No Trash of its own disk can be used: the home Trash takes a copy, and
+    // the file goes only once the copy is whole on disk.
+    if (!homeReachable)
         return {Failure::noTrash, EXDEV};
-    const QByteArray relative = top == "/" ? bytes.mid(1) : bytes.mid(top.size() + 1);
-    return moveInto(absolute, QFile::decodeName(*trash), relative);
+    return moveInto(absolute, home, bytes, {}, Across::copy);
 }
+
+namespace Testing {
+void setDiskOf(DiskOf diskOf)
+{
+    diskOfHook() = std::move(diskOf);
+}
+} // namespace Testing
 
 QString reason(const Result& result)
 {

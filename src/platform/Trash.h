@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Moves a file to the user's freedesktop Trash. Nothing is ever deleted
 // outright, and a move is all or nothing: the Trash ends up holding both the
@@ -55,9 +56,12 @@ QString reason(const Result& result);
 // Trash that refuses every name is not tried for ever.
 inline constexpr int kMaxNames = 1000;
 
-// The home Trash ($XDG_DATA_HOME/Trash) for a file on its disk, else the
-// Trash at the top of the file's own disk (".Trash/<uid>" or ".Trash-<uid>"),
-// so the file is only ever renamed, never copied.
+// The home Trash ($XDG_DATA_HOME/Trash, also when it is a link to a folder)
+// for a file on its disk, else the Trash at the top of the file's own disk
+// (".Trash/<uid>" or ".Trash-<uid>"), so the file is renamed, never copied.
+// The disk is the one the file's folder really is on, links resolved. Only
+// when that disk has no Trash that can be used does the home Trash take a
+// copy (synced before the file goes).
 Result moveToTrash(const QString& path);
 
 // Called with the ".trashinfo" path once it is on disk and before the file
@@ -67,11 +71,21 @@ using BeforeMove = std::function<void(const QString& infoPath)>;
 // The move into one given Trash folder (its "files" and "info" are made when
 // missing); `originalPath` is the Path the info records (absolute for the
 // home Trash, relative to the disk's top for a disk's own Trash).
+// `across` copies the file in and then removes it, for a Trash on another
+// disk than the file.
+enum class Across { rename, copy };
 Result moveInto(const QString& path, const QString& trashFolder, const QByteArray& originalPath,
-                const BeforeMove& beforeMove = {});
+                const BeforeMove& beforeMove = {}, Across across = Across::rename);
 
 // The text of a ".trashinfo": the Path percent-encoded ('/' kept), the
 // DeletionDate in local time, "YYYY-MM-DDThh:mm:ss".
 QByteArray infoText(const QByteArray& originalPath, const QDateTime& deleted);
+
+// For tests only: which disk a path (links followed) is on, so a folder can
+// stand for another disk; none when it can't be looked at.
+namespace Testing {
+using DiskOf = std::function<std::optional<quint64>(const QByteArray& path)>;
+void setDiskOf(DiskOf diskOf);
+} // namespace Testing
 
 } // namespace Trash

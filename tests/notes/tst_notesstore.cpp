@@ -99,6 +99,8 @@ private Q_SLOTS:
     void textWritesEveryTime();
     void renameTrimsAndClears();
     void namesSurviveABadEntryAndSkippedFiles();
+    void anotherInstancesNamesAreMerged_data();
+    void anotherInstancesNamesAreMerged();
     void deleteMovesToTheTrash();
     void failedTrashKeepsTheNote();
     void lateWriteForAGoneNoteIsDropped();
@@ -212,6 +214,60 @@ void TestNotesStore::renameTrimsAndClears()
     QCOMPARE(store->current().name, std::nullopt);
     QCOMPARE(store->current().title(), QStringLiteral("Welcome"));
     QCOMPARE(folder.names(), QJsonObject());
+}
+
+void TestNotesStore::anotherInstancesNamesAreMerged_data()
+{
+    QTest::addColumn<Shape>("shape");
+    QTest::addColumn<bool>("renameHere");
+    const QList<std::pair<const char*, Shape>> shapes {
+        {"renamed over", Shape::renameOver},       {"rewritten in place", Shape::inPlace},
+        {"emptied, a pause, written", Shape::truncatePauseWrite}, {"written in pieces", Shape::pieces},
+        {"backup rename, then written", Shape::backupRename},     {"removed and made again", Shape::deleteRecreate},
+    };
+    for (const auto& [name, shape] : shapes) {
+        QTest::addRow("%s, nothing renamed here", name) << shape << false;
+        QTest::addRow("%s, renamed here meanwhile", name) << shape << true;
+    }
+}
+
+// Another instance renames note B in the names file while this one renames
+// note A (or nothing): each name stays, on disk and on screen.
+void TestNotesStore::anotherInstancesNamesAreMerged()
+{
+    QFETCH(Shape, shape);
+    QFETCH(bool, renameHere);
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "# a\n", 20);
+    folder.write(QStringLiteral("B.md"), "# b\n", 10);
+    const QByteArray before = R"({"A":"Alpha","B":"Bee"})";
+    folder.write(QStringLiteral("names.json"), before);
+    const auto store = folder.open();
+    store->setCurrentID(QStringLiteral("A"));
+    const QByteArray theirs = R"({"A":"Alpha","B":"Groceries","C":"Made elsewhere"})";
+    {
+        OutsideShapes::Writer writer(shape, folder.path(QStringLiteral("names.json")), before, theirs, 100);
+        if (renameHere) {
+            QTest::qWait(20);
+            store->rename(QStringLiteral("Plans"));
+        }
+    }
+    const auto nameOf = [&](const QString& id) {
+        for (const Note& note : store->notes()) {
+            if (note.id == id)
+                return note.name.value_or(QString());
+        }
+        return QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(nameOf(QStringLiteral("B")), QStringLiteral("Groceries"), 5000);
+    const QJsonObject expected {{"A", renameHere ? "Plans" : "Alpha"}, {"B", "Groceries"}, {"C", "Made elsewhere"}};
+    QTRY_COMPARE_WITH_TIMEOUT(folder.names(), expected, 5000);
+    QCOMPARE(nameOf(QStringLiteral("A")), expected.value("A").toString());
+    if (!renameHere)
+        QCOMPARE(folder.read(QStringLiteral("names.json")), theirs);
+    // The next rename keeps theirs too.
+    store->rename(QStringLiteral("Later"));
+    QCOMPARE(folder.names().value("B").toString(), QStringLiteral("Groceries"));
 }
 
 void TestNotesStore::namesSurviveABadEntryAndSkippedFiles()

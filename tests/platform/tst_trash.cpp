@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(Trash::Result)
 
@@ -151,6 +152,70 @@ private Q_SLOTS:
             QCOMPARE(namesIn(trash + QStringLiteral("/info")), infosBefore);
         if (QFileInfo(trash + QStringLiteral("/files")).isDir())
             QCOMPARE(namesIn(trash + QStringLiteral("/files")), QStringList());
+    }
+
+    // The disk is the one the document's folder really is on: a data folder
+    // linked to another disk puts its documents in that disk's Trash with
+    // the Path from that disk's top; a linked home Trash is used as the
+    // folder it leads to; a disk without a usable Trash sends a copy home.
+    // "other" stands for a second disk.
+    void linkedFoldersFindTheRightTrash_data()
+    {
+        QTest::addColumn<bool>("otherDisk");
+        QTest::addColumn<bool>("homeTrashLinked");
+        QTest::addColumn<bool>("otherTrashBlocked");
+        QTest::addColumn<QString>("trashFolder");
+        QTest::addColumn<bool>("relativePath");
+        QTest::newRow("data folder linked to another disk") << true << false << false << "other/.Trash-%1" << true;
+        QTest::newRow("data folder linked on the home disk") << false << false << false << "home/Trash" << false;
+        QTest::newRow("home Trash a link to a folder") << false << true << false << "kept/Trash" << false;
+        QTest::newRow("other disk's Trash unusable") << true << false << true << "home/Trash" << false;
+    }
+
+    void linkedFoldersFindTheRightTrash()
+    {
+        QFETCH(bool, otherDisk);
+        QFETCH(bool, homeTrashLinked);
+        QFETCH(bool, otherTrashBlocked);
+        QFETCH(QString, trashFolder);
+        QFETCH(bool, relativePath);
+        QTemporaryDir dir;
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        const QString other = root + QStringLiteral("/other");
+        QVERIFY(QDir().mkpath(other + QStringLiteral("/Tin/Notes")));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/home")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/home")));
+        QVERIFY(QFile::link(other + QStringLiteral("/Tin"), root + QStringLiteral("/home/Tindelle")));
+        if (homeTrashLinked) {
+            QVERIFY(QDir().mkpath(root + QStringLiteral("/kept/Trash")));
+            QVERIFY(QFile::link(root + QStringLiteral("/kept/Trash"), root + QStringLiteral("/home/Trash")));
+        }
+        const QString uid = QString::number(::getuid());
+        if (otherTrashBlocked)
+            QVERIFY(writeFile(other + QStringLiteral("/.Trash-") + uid, "not a folder"));
+        Trash::Testing::setDiskOf([&](const QByteArray& path) -> std::optional<quint64> {
+            const QString real = QFileInfo(QFile::decodeName(path)).canonicalFilePath();
+            if (real.isEmpty())
+                return std::nullopt;
+            return otherDisk && (real == other || real.startsWith(other + u'/')) ? 2 : 1;
+        });
+        const QString path = root + QStringLiteral("/home/Tindelle/Notes/a note.md");
+        QVERIFY(writeFile(path, "# Plans\n"));
+
+        const Trash::Result result = Trash::moveToTrash(path);
+        Trash::Testing::setDiskOf({});
+        QVERIFY2(result, qPrintable(Trash::reason(result)));
+
+        QVERIFY(!QFileInfo::exists(path));
+        const QString trash = root + u'/' + (trashFolder.contains(u'%') ? trashFolder.arg(uid) : trashFolder);
+        QCOMPARE(contents(trash + QStringLiteral("/files/a note.md")), QByteArray("# Plans\n"));
+        const QByteArray info = contents(trash + QStringLiteral("/info/a note.md.trashinfo"));
+        const QByteArray expected = relativePath ? QByteArray("Tin/Notes/a note.md") : QFile::encodeName(path);
+        QVERIFY2(info.contains(QByteArray("\nPath=" + expected.toPercentEncoding("/") + '\n')), info.constData());
+        if (homeTrashLinked)
+            QVERIFY(QFileInfo(root + QStringLiteral("/home/Trash")).isSymLink());
+        if (!relativePath)
+            QVERIFY(!QFileInfo::exists(other + QStringLiteral("/Tin/.Trash-") + uid));
     }
 
     void reasonsAreSentences_data()

@@ -1,15 +1,22 @@
 #include "sheet/engine/SheetStore.h"
 
 #include "core/DocumentId.h"
+#include "core/SettledFile.h"
 #include "platform/Defaults.h"
 #include "platform/FileNames.h"
 #include "platform/SafeFile.h"
 #include "platform/TextImport.h"
 #include "sheet/engine/Evaluator.h"
+#include "sheet/engine/SheetMerge.h"
 #include "sheet/engine/Sorting.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringBuilder>
+#include <QTimer>
 
 #include <cmath>
 
@@ -42,6 +49,28 @@ Sheet sampleSheet()
     return sheet;
 }
 
+// The id a second file holding a sheet's id (a conflict copy) is shown by:
+// made from the id and the file's name, so it is the same at every start
+// until the copy is written with it.
+QUuid copyId(const QUuid& id, const QString& fileName)
+{
+    return QUuid::createUuidV5(id, fileName);
+}
+
+// What the copy's file name says beyond the id ("Anna's conflicted copy
+// 2026-12-17", "sync-conflict-20261217-101500"), to tell it from the sheet.
+QString copyTail(const QString& baseName, const QString& idText)
+{
+    QString tail = baseName;
+    tail.remove(idText, Qt::CaseInsensitive);
+    const auto trimmedAway = [](QChar c) { return c.isSpace() || QStringView(u"-_.()").contains(c); };
+    while (!tail.isEmpty() && trimmedAway(tail.front()))
+        tail.remove(0, 1);
+    while (!tail.isEmpty() && trimmedAway(tail.back()))
+        tail.chop(1);
+    return tail.isEmpty() ? QStringLiteral("copy") : tail;
+}
+
 Sheet emptySheet(const QString& name)
 {
     Sheet sheet;
@@ -58,6 +87,129 @@ SheetStore::SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFu
     , m_defaults(defaults)
 {
     load(dataDirectory);
+    // A sheet's own file changed in place: its bytes are compared, as a
+    // change within one tick of the clock may keep its size and dates.
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+        for (SettledFile* outside : std::as_const(m_outside)) {
+            if (outside->path() == path)
+                outside->noticeChange(true);
+        }
+        watch(path);
+    });
+    // Renamed over, removed and made again: the folder tells.
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        for (SettledFile* outside : std::as_const(m_outside))
+            outside->noticeChange(false);
+    });
+    if (QFileInfo(m_folder.path()).isDir())
+        m_watcher.addPath(m_folder.path());
+    for (const Sheet& sheet : std::as_const(m_sheets))
+        outsideOf(sheet.id);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &SheetStore::finishWrites);
+}
+
+SheetStore::~SheetStore()
+{
+    if (!m_waiting.isEmpty())
+        finishWrites();
+}
+
+void SheetStore::watch(const QString& path)
+{
+    if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
+        m_watcher.addPath(path);
+}
+
+SettledFile* SheetStore::outsideOf(const QUuid& id)
+{
+    if (SettledFile* outside = m_outside.value(id))
+        return outside;
+    auto* outside = new SettledFile(SheetFile::kMaxFileBytes, SettledFile::Watching::byOwner, this);
+    const QString path = storedPath(id);
+    outside->setPath(path);
+    if (const auto known = m_synced.constFind(id); known != m_synced.cend())
+        outside->setKnown(known->stamp, known->bytes);
+    connect(outside, &SettledFile::settled, this,
+            [this, id](const SafeFile::ReadResult& version, const FileStamp& stamp) { takeSettled(id, version, stamp); });
+    m_outside.insert(id, outside);
+    watch(path);
+    return outside;
+}
+
+void SheetStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& version, const FileStamp& stamp)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    const bool waited = m_waiting.remove(id);
+    std::optional<Sheet> theirs = version ? decodeFor(id, *version) : std::nullopt;
+    if (!theirs) {
+        if (!waited)
+            return;
+        // Gone: the waiting change puts the sheet back. No sheet: most often
+        // a program part way through writing one; the change waits a while
+        // longer for the rest, then goes to disk and theirs aside.
+        if (!version && version.error == SafeFile::ReadError::missing) {
+            save(Sheet(m_sheets[i]));
+            return;
+        }
+        waitFor(id, outsideOf(id)->timing().shortMs);
+        return;
+    }
+    const auto known = m_synced.constFind(id);
+    const std::optional<Sheet> base = known != m_synced.cend() ? decodeFor(id, known->bytes) : std::nullopt;
+    Sheet merged = mergedOutside(id, base, m_sheets[i], *theirs);
+    knowVersion(id, stamp, *version, *theirs);
+    const bool changed = !(merged == m_sheets[i]);
+    m_sheets[i] = merged;
+    if (changed)
+        Q_EMIT sheetsChanged();
+    // What only we hold goes to disk with theirs.
+    if (!(merged == *theirs))
+        save(merged);
+}
+
+void SheetStore::waitFor(const QUuid& id, int ms)
+{
+    const bool armed = m_waiting.contains(id);
+    QDeadlineTimer& until = m_waiting[id];
+    if (ms > 0 || !armed)
+        until = QDeadlineTimer(ms);
+    if (!armed)
+        QTimer::singleShot(outsideOf(id)->timing().quietMs, this, [this, id] { lookAgain(id); });
+}
+
+// The settled version usually ends the wait (takeSettled); a file that
+// settles back to what was known, or a version that never became one,
+// ends it here.
+void SheetStore::lookAgain(const QUuid& id)
+{
+    const auto waiting = m_waiting.constFind(id);
+    if (waiting == m_waiting.cend())
+        return;
+    SettledFile* outside = outsideOf(id);
+    if (outside->isSettling() || outside->check() || !waiting->hasExpired()) {
+        QTimer::singleShot(outside->timing().quietMs, this, [this, id] { lookAgain(id); });
+        return;
+    }
+    m_waiting.remove(id);
+    if (const qsizetype at = indexOf(id); at >= 0)
+        save(Sheet(m_sheets[at]));
+}
+
+void SheetStore::finishWrites()
+{
+    const QList<QUuid> waiting = m_waiting.keys();
+    for (const QUuid& id : waiting) {
+        SettledFile* outside = outsideOf(id);
+        const SettledFile::Timing timing = outside->timing();
+        outside->settleNow(timing.quietMs + timing.shortMs);
+        if (m_waiting.remove(id)) {
+            if (const qsizetype i = indexOf(id); i >= 0)
+                save(Sheet(m_sheets[i]));
+        }
+    }
 }
 
 void SheetStore::load(const QString& dataDirectory)
@@ -86,8 +238,17 @@ void SheetStore::load(const QString& dataDirectory)
 
     // Sheets are listed in the order they were made; the file's name plays no
     // part (a sheet's identity is the one inside it).
+    struct Read {
+        DocumentFolder::Entry entry;
+        Sheet sheet;
+        FileStamp stamp;
+        QByteArray bytes;
+    };
+    QList<Read> read;
     QSet<QUuid> unwritable;
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
+        // Taken before reading: a change landing meanwhile shows as one later.
+        const FileStamp stamp = fileStamp(entry.path);
         const SafeFile::ReadResult bytes = DocumentFolder::read(entry, SheetFile::kMaxFileBytes);
         std::optional<Sheet> sheet = bytes ? SheetFile::decode(*bytes) : std::nullopt;
         // An unreadable file is skipped and left exactly where it is. When it
@@ -96,18 +257,56 @@ void SheetStore::load(const QString& dataDirectory)
         if (const std::optional<QUuid> own =
                 m_folder.unreadableOwnFile(entry, bytes, sheet ? std::optional(sheet->id) : std::nullopt))
             unwritable.insert(*own);
-        if (sheet) {
-            // Read from a file of another name (a copy): deleting the sheet
-            // retires that file too, or the sheet would come back.
-            if (entry.path != m_folder.filePath(DocumentId::text(sheet->id)))
-                m_otherFiles[sheet->id].append(entry.path);
-            m_sheets.append(std::move(*sheet));
-        }
+        if (sheet)
+            read.append({entry, std::move(*sheet), stamp, *bytes});
     }
-    m_sheets.append(unmigrated);
-    m_sheets.removeIf([&unwritable](const Sheet& sheet) { return unwritable.contains(sheet.id); });
-    for (const QUuid& id : std::as_const(unwritable))
-        m_otherFiles.remove(id);
+    // Each id is the sheet of its own file "<ID>.json" when that was read,
+    // else of the first file holding it. Every other file holding it (a
+    // sync client's conflict copy) is a sheet of its own under its own
+    // name, kept in that file, so editing one never changes the other.
+    QHash<QUuid, qsizetype> holder;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const QUuid id = read[i].sheet.id;
+        if (!holder.contains(id) || read[i].entry.path == m_folder.filePath(DocumentId::text(id)))
+            holder.insert(id, i);
+    }
+    QHash<QUuid, QString> holderNames;
+    for (auto it = holder.cbegin(); it != holder.cend(); ++it)
+        holderNames.insert(it.key(), read[it.value()].sheet.name);
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        Sheet sheet = std::move(read[i].sheet);
+        const DocumentFolder::Entry& entry = read[i].entry;
+        const bool isCopy = holder.value(sheet.id) != i;
+        if (isCopy) {
+            const QUuid original = sheet.id;
+            sheet.id = copyId(original, QFileInfo(entry.path).fileName());
+            if (indexOf(sheet.id) >= 0)
+                continue;
+            // A copy that kept the sheet's name gets what its file's name
+            // adds, so the two can be told apart in the list.
+            if (sheet.name == holderNames.value(original))
+                sheet.name += QStringLiteral(" (") + copyTail(entry.id, DocumentId::text(original)) + u')';
+        } else if (unwritable.contains(sheet.id)) {
+            continue;
+        }
+        // The sheet of a file of another name is written to "<ID>.json";
+        // deleting it retires that file too, or the sheet would come back.
+        // A copy stays in its own file.
+        if (!isCopy) {
+            if (entry.path != m_folder.filePath(DocumentId::text(sheet.id)))
+                m_otherFiles[sheet.id].append(entry.path);
+            else
+                knowVersion(sheet.id, read[i].stamp, read[i].bytes, sheet);
+        } else {
+            m_paths.insert(sheet.id, entry.path);
+            knowVersion(sheet.id, read[i].stamp, read[i].bytes, sheet);
+        }
+        m_sheets.append(std::move(sheet));
+    }
+    for (Sheet& sheet : unmigrated) {
+        if (indexOf(sheet.id) < 0 && !unwritable.contains(sheet.id))
+            m_sheets.append(std::move(sheet));
+    }
 
     if (m_sheets.isEmpty())
         m_sheets.append(sampleSheet());
@@ -133,21 +332,164 @@ QString SheetStore::filePath(const QUuid& id) const
     return m_folder.filePath(DocumentId::text(id));
 }
 
+QString SheetStore::storedPath(const QUuid& id) const
+{
+    const auto copy = m_paths.constFind(id);
+    return copy != m_paths.cend() ? *copy : filePath(id);
+}
+
+qsizetype SheetStore::indexOf(const QUuid& id) const
+{
+    for (qsizetype i = 0; i < m_sheets.size(); ++i) {
+        if (m_sheets[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+void SheetStore::knowVersion(const QUuid& id, const FileStamp& stamp, const QByteArray& bytes, const Sheet& sheet)
+{
+    Synced& synced = m_synced[id];
+    synced.stamp = stamp;
+    synced.bytes = bytes;
+    synced.recent.add(sheet, sheet.cells.size() + 1);
+}
+
+Sheet SheetStore::mergedOutside(const QUuid& id, const std::optional<Sheet>& known, const Sheet& ours,
+                                const Sheet& theirs) const
+{
+    Sheet nothing;
+    nothing.id = id;
+    const QList<Sheet> versions = m_synced.value(id).recent.candidates(known.value_or(nothing));
+    return SheetMerge::merged(SheetMerge::closestBase(versions, theirs), ours, theirs);
+}
+
+std::optional<Sheet> SheetStore::decodeFor(const QUuid& id, const QByteArray& bytes) const
+{
+    std::optional<Sheet> sheet = SheetFile::decode(bytes);
+    if (!sheet || (sheet->id != id && !m_paths.contains(id)))
+        return std::nullopt;
+    sheet->id = id;
+    return sheet;
+}
+
+bool SheetStore::keepAside(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString name = n == 1 ? QStringLiteral("Unreadable sheet %1").arg(stamp)
+                                    : QStringLiteral("Unreadable sheet %1 %2").arg(stamp).arg(n);
+        const QString aside = m_folder.filePath(name);
+        if (!QFileInfo::exists(aside) && QFile::rename(path, aside))
+            return true;
+    }
+    // It stays whole under its hidden name beside the sheet.
+    return true;
+}
+
 SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
 {
-    const std::optional<QByteArray> bytes = SheetFile::encode(sheet);
-    const SafeFile::WriteResult result =
-        bytes ? m_folder.write(DocumentId::text(sheet.id), *bytes, SheetFile::kMaxFileBytes)
-              : SafeFile::WriteResult {SafeFile::WriteError::failed};
-    Q_EMIT writeFinished(filePath(sheet.id), sheet.name, result);
-    return result;
+    const QUuid id = sheet.id;
+    const QString path = filePath(id);
+    // A copy still in the file it was found in is written to a file of its
+    // own id; its old file goes once that write landed.
+    const std::optional<QString> copyFile =
+        m_paths.contains(id) ? std::optional<QString>(m_paths.value(id)) : std::nullopt;
+    Sheet writing = sheet;
+    // Another program is still writing the file: the change waits in
+    // memory, and goes to disk merged with theirs once it settled.
+    SettledFile* outsideFile = outsideOf(id);
+    if (m_waiting.contains(id) || outsideFile->check()) {
+        waitFor(id);
+        return {};
+    }
+    const std::optional<QByteArray> bytes = SheetFile::encode(writing);
+    if (!bytes || bytes->size() > SheetFile::kMaxFileBytes) {
+        const SafeFile::WriteResult refused {bytes ? SafeFile::WriteError::tooLarge : SafeFile::WriteError::failed};
+        Q_EMIT writeFinished(path, writing.name, refused);
+        return refused;
+    }
+    const auto known = m_synced.constFind(id);
+    const std::optional<QByteArray> knownBytes =
+        known == m_synced.cend() || copyFile ? std::nullopt : std::optional<QByteArray>(known->bytes);
+    // Another program's version found in the way is merged from the version
+    // both started from; one that is no sheet is kept aside, never lost.
+    bool outside = false;
+    const auto merge = [&](const QByteArray& base, const QByteArray&, const SafeFile::Displaced& theirs) {
+        SafeFile::Settlement settled;
+        if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing)
+            return settled;
+        const std::optional<Sheet> other = theirs.bytes ? decodeFor(id, *theirs.bytes) : std::nullopt;
+        // Emptied, cut far shorter or no sheet in the very moment of the
+        // write: most often a program part way through writing the file. It
+        // finds the file back in place, and the change waits for it to
+        // settle; a version already waited out is taken as it is.
+        const std::optional<QByteArray>& settledBytes = outsideFile->knownBytes();
+        const bool waitedOut = theirs.bytes && settledBytes && *theirs.bytes == *settledBytes;
+        if (theirs.bytes && !waitedOut && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
+            settled.putBack = true;
+            return settled;
+        }
+        if (!other) {
+            // Empty, or no sheet at all: kept beside the sheets, never lost.
+            if (!theirs.bytes || !theirs.bytes->isEmpty())
+                settled.keptAside = keepAside(theirs.path);
+            return settled;
+        }
+        Sheet next = mergedOutside(id, decodeFor(id, base), writing, *other);
+        if (m_synced.contains(id))
+            m_synced[id].recent.add(*other, other->cells.size() + 1);
+        if (next == writing)
+            return settled;
+        if (std::optional<QByteArray> merged = SheetFile::encode(next)) {
+            writing = std::move(next);
+            outside = true;
+            settled.rewrite = std::move(*merged);
+        } else {
+            settled.keptAside = keepAside(theirs.path);
+        }
+        return settled;
+    };
+    FileStamp stamp;
+    const SafeFile::ReplaceResult result =
+        SafeFile::replace(path, *bytes, knownBytes, SheetFile::kMaxFileBytes, merge, &stamp);
+    if (result.putBack) {
+        if (const qsizetype i = indexOf(id); i >= 0)
+            m_sheets[i] = std::move(writing);
+        waitFor(id);
+        outsideFile->noticeChange();
+        return {};
+    }
+    if (result) {
+        knowVersion(id, stamp, *result.onDisk, writing);
+        if (copyFile && m_folder.trashFile(*copyFile)) {
+            m_paths.remove(id);
+            outsideFile->setPath(path);
+        }
+        outsideFile->setKnown(stamp, *result.onDisk);
+        watch(path);
+    } else if (result.onDisk && result.onDisk != knownBytes) {
+        // The other program's version went back in place: the sheet holds
+        // both until the next write succeeds.
+        m_synced[id].stamp = FileStamp();
+        m_synced[id].bytes = *result.onDisk;
+    }
+    const QString name = writing.name;
+    if (outside) {
+        if (const qsizetype i = indexOf(id); i >= 0)
+            m_sheets[i] = std::move(writing);
+    }
+    Q_EMIT writeFinished(path, name, result.result);
+    if (outside)
+        Q_EMIT sheetsChanged();
+    return result.result;
 }
 
 bool SheetStore::writeAgain(const QString& file)
 {
     for (const Sheet& sheet : std::as_const(m_sheets)) {
         if (filePath(sheet.id) == file) {
-            save(sheet);
+            save(Sheet(sheet));
             return true;
         }
     }
@@ -181,7 +523,7 @@ void SheetStore::change(const std::function<void(Sheet&)>& edit, bool write)
     edit(*sheet);
     const bool changed = !(*sheet == before);
     if (write)
-        save(*sheet);
+        save(Sheet(*sheet));
     if (changed)
         Q_EMIT sheetsChanged();
 }
@@ -189,7 +531,7 @@ void SheetStore::change(const std::function<void(Sheet&)>& edit, bool write)
 void SheetStore::saveCurrent()
 {
     if (const Sheet* sheet = editableCurrent())
-        save(*sheet);
+        save(Sheet(*sheet));
 }
 
 QString SheetStore::raw(const QString& key) const
@@ -293,12 +635,20 @@ Trash::Result SheetStore::deleteCurrent()
 {
     const QUuid id = current().id;
     QStringList others = m_otherFiles.take(id);
-    if (Trash::Result moved = m_folder.trashDocument(DocumentId::text(id), others); !moved) {
+    // A copy still in its old file: that file, and any of its own id.
+    if (const auto copy = m_paths.constFind(id); copy != m_paths.cend())
+        others.prepend(*copy);
+    const Trash::Result moved = m_folder.trashDocument(DocumentId::text(id), others);
+    if (!moved) {
         if (!others.isEmpty())
             m_otherFiles.insert(id, others);
         return moved;
     }
-    const qsizetype removed = m_sheets.removeIf([this](const Sheet& s) { return s.id == m_currentID; });
+    m_paths.remove(id);
+    m_synced.remove(id);
+    m_waiting.remove(id);
+    delete m_outside.take(id);
+    const qsizetype removed = m_sheets.removeIf([&id](const Sheet& s) { return s.id == id; });
     if (m_sheets.isEmpty())
         m_sheets.append(emptySheet(QStringLiteral("Sheet 1")));
     if (removed > 0)

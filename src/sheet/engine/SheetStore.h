@@ -1,14 +1,19 @@
 #pragma once
 
 #include "core/DocumentFolder.h"
+#include "core/RecentVersions.h"
+#include "platform/FileDates.h"
 #include "sheet/engine/CellFormatCommands.h"
 #include "sheet/engine/Delimited.h"
 #include "sheet/engine/Sheet.h"
 #include "sheet/engine/StructuralEdit.h"
 
+#include <QFileSystemWatcher>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -16,12 +21,22 @@
 #include <optional>
 
 class Defaults;
+class SettledFile;
 
 // The owner of every sheet: one JSON file per sheet in the "Sheets" folder of
 // the data directory, and the current sheet remembered under "currentSheet".
 // Each changing operation edits the current sheet in memory and writes its
 // whole file at once (a failure is reported and the change stays in memory).
 // Signals fire only on real changes; writes happen either way.
+//
+// Another program (a sync client, a script) may write a sheet's file too: a
+// write never replaces a version the store has not read, but merges it in
+// cell by cell (SheetMerge). Every sheet's file is watched: another
+// program's version is taken once it has settled (SettledFile), shown at
+// once, and merged with a change not yet on disk; a change made while the
+// file is still being written waits for it. A second file holding a sheet's id (a sync
+// client's conflict copy) is a sheet of its own with its own cells; its
+// first change writes it under an id of its own.
 class SheetStore : public QObject
 {
     Q_OBJECT
@@ -35,19 +50,26 @@ public:
 
     // Deleted sheets and the migrated legacy file go to `trash`.
     SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFunction trash, QObject* parent = nullptr);
+    // A change still waiting for another program's write reaches the disk.
+    ~SheetStore() override;
 
     const QList<Sheet>& sheets() const { return m_sheets; }
     QUuid currentID() const { return m_currentID; }
     // Every assignment writes "currentSheet", also of the same value.
     void setCurrentID(const QUuid& id);
     const QString& folder() const { return m_folder.path(); }
+    // "<ID>.json", the file the sheet is written to.
     QString filePath(const QUuid& id) const;
 
-    // Writes one sheet's file whole and atomically.
+    // Writes one sheet's file whole and atomically. Another program's
+    // version found there is merged in, and the sheet then holds both.
     SafeFile::WriteResult save(const Sheet& sheet);
     // Writes the sheet kept at `file` again (its last write failed); false
     // when no sheet is kept there.
     bool writeAgain(const QString& file);
+    // Waits (a few seconds at most) for files another program is still
+    // writing, and writes the changes that waited for them; at quit.
+    void finishWrites();
 
     // --- Reading the current sheet (the one named by currentID, else the first).
     const Sheet& current() const;
@@ -127,11 +149,58 @@ private:
     void change(const std::function<void(Sheet&)>& edit, bool write = true);
     void saveCurrent();
 
+    qsizetype indexOf(const QUuid& id) const;
+    // Where the sheet's version is now: a copy not yet written is still in
+    // the file it was found in.
+    QString storedPath(const QUuid& id) const;
+    // A sheet's file read as that sheet: its own id, or any id in a file of
+    // another name (a copy keeps the id it was copied with until written).
+    std::optional<Sheet> decodeFor(const QUuid& id, const QByteArray& bytes) const;
+    // Another program's version that is no sheet at all goes aside beside
+    // the sheets, under a name of its own, never written over.
+    bool keepAside(const QString& path);
+    // The watch on a sheet's file, made on first use.
+    SettledFile* outsideOf(const QUuid& id);
+    void watch(const QString& path);
+    // Another program's version of the sheet's file, settled: taken in,
+    // merged with a change not yet written, and written when it waited.
+    void takeSettled(const QUuid& id, const SafeFile::ReadResult& version, const FileStamp& stamp);
+
     DocumentFolder m_folder;
     Defaults& m_defaults;
     QList<Sheet> m_sheets;
     QUuid m_currentID;
+    // Copies not yet written, and the file each was found in.
+    QHash<QUuid, QString> m_paths;
     // Files each sheet was read from besides "<ID>.json", so deleting the
     // sheet retires them too.
     QHash<QUuid, QStringList> m_otherFiles;
+    // Each sheet's file as the store last read or wrote it: any other
+    // version there is another program's.
+    struct Synced {
+        FileStamp stamp;
+        QByteArray bytes;
+        // The versions this store read or wrote lately: another program may
+        // have read one of them and written its change on it.
+        RecentVersions<Sheet> recent {kRecentCells};
+    };
+    // Weighed by their cells: a few versions of a huge sheet are not all kept.
+    static constexpr qsizetype kRecentCells = 2'000'000;
+    void knowVersion(const QUuid& id, const FileStamp& stamp, const QByteArray& bytes, const Sheet& sheet);
+    // Theirs merged into ours, from the version theirs most likely started
+    // from: the one known (`known`, else nothing) or one read or written lately.
+    Sheet mergedOutside(const QUuid& id, const std::optional<Sheet>& known, const Sheet& ours,
+                        const Sheet& theirs) const;
+    QHash<QUuid, Synced> m_synced;
+    QHash<QUuid, SettledFile*> m_outside;
+    // Sheets whose change waits for another program's write to settle.
+    // A change also waits while `until` runs (for the rest of a version
+    // that is no document yet).
+    QHash<QUuid, QDeadlineTimer> m_waiting;
+    // Makes the change of `id` wait, and looks now and then whether the
+    // file has settled, writing it then.
+    void waitFor(const QUuid& id, int ms = 0);
+    void lookAgain(const QUuid& id);
+    // The folder and every sheet file in it.
+    QFileSystemWatcher m_watcher;
 };

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void unreadableFilesAreSkippedAndKept();
     void fileNameDoesNotDecideTheIdentifier();
     void sameIdentifierTwice();
+    void conflictCopyIsASheetOfItsOwn();
     void loadsInCreationDateOrder();
     void creationOrderSurvivesEditsAndRestarts();
     void unknownCurrentSheetFallsBackToTheFirst();
@@ -114,6 +115,46 @@ void TestSheetStore::sameIdentifierTwice()
     store->rename("renamed");
     QCOMPARE(store->sheets().at(0).name == "renamed", true);
     QCOMPARE(store->sheets().at(1).name == "renamed", false);
+}
+
+// A sync client's conflict copy holds the sheet's id under another name:
+// it is listed under its own name with its own cells, and editing either
+// one never changes the other, also across starts.
+void TestSheetStore::conflictCopyIsASheetOfItsOwn()
+{
+    StoreFixture f;
+    const QByteArray original = sheetJson(kA, "Desk budget", R"({"A3":"Monitor arm","B3":"129"})");
+    f.write("Sheets/" + kA + ".json", original);
+    QThread::msleep(20);
+    const QString copyName = kA + " (Anna's conflicted copy 2026-12-17).json";
+    f.write("Sheets/" + copyName, sheetJson(kA, "Desk budget", R"({"A3":"Monitor arm","B3":"12900"})"));
+    auto store = f.open();
+    QCOMPARE(store->sheets().size(), 2);
+    QCOMPARE(store->sheets().at(0).name, QStringLiteral("Desk budget"));
+    QCOMPARE(store->sheets().at(1).name, QStringLiteral("Desk budget (Anna's conflicted copy 2026-12-17)"));
+    QCOMPARE(store->sheets().at(0).cells.value("B3"), QStringLiteral("129"));
+    QCOMPARE(store->sheets().at(1).cells.value("B3"), QStringLiteral("12900"));
+
+    const QUuid copy = store->sheets().at(1).id;
+    QVERIFY(copy != store->sheets().at(0).id);
+    store->setCurrentID(copy);
+    QCOMPARE(store->raw("B3"), QStringLiteral("12900"));
+    store->set("C3", "paid");
+    QCOMPARE(f.fileOf(*DocumentId::read(kA)).value("cells").toObject().value("C3").toString(), QString());
+    QCOMPARE(store->sheets().at(0).cells.value("C3"), QString());
+    // The copy now has a file of its own id; its old file went to the Trash.
+    QCOMPARE(f.fileOf(copy).value("cells").toObject().value("B3").toString(), QStringLiteral("12900"));
+    QCOMPARE(f.trashed, QStringList {f.sheetsFolder() + u'/' + copyName});
+
+    store->setCurrentID(store->sheets().at(0).id);
+    store->set("B3", "130");
+    QCOMPARE(f.fileOf(copy).value("cells").toObject().value("B3").toString(), QStringLiteral("12900"));
+
+    auto again = f.open();
+    QCOMPARE(again->sheets().size(), 2);
+    QCOMPARE(again->sheets().at(0).cells.value("B3"), QStringLiteral("130"));
+    QCOMPARE(again->sheets().at(1).id, copy);
+    QCOMPARE(again->sheets().at(1).cells.value("C3"), QStringLiteral("paid"));
 }
 
 void TestSheetStore::loadsInCreationDateOrder()

@@ -1,5 +1,6 @@
 #include "SheetViewFixture.h"
 
+#include "platform/FileDates.h"
 #include "sheet/view/SheetFileCommands.h"
 #include "sheet/view/SheetViewModel.h"
 
@@ -64,12 +65,13 @@ private Q_SLOTS:
         // The sample sheet has no file yet: any write makes one.
         m.select("D4");
         f.store->set("D4", stored);
-        QFile::remove(f.currentFile());
+        // Every write puts a new file in place.
+        const FileStamp before = fileStamp(f.currentFile());
         m.setDraft(draft);
         m.commit();
         QCOMPARE(f.store->raw("D4"), after);
         QCOMPARE(m.draft(), after);
-        QCOMPARE(f.written(), written);
+        QCOMPARE(fileStamp(f.currentFile()) != before, written);
         QVERIFY(!m.isEditing());
     }
 

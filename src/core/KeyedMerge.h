@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMap>
+
+#include <optional>
+
+// Three versions of one value: the one both sides started from, ours and
+// another program's. Whoever changed it wins; when both did, ours does (it
+// is what the user sees and just typed).
+template <typename T>
+T mergedValue(const T& base, const T& ours, const T& theirs)
+{
+    return ours == base ? theirs : ours;
+}
+
+// Three versions of a keyed map merged key by key with the rule above: a key
+// one side added, changed or removed keeps that side's change, so what two
+// writers did to different keys all stays.
+template <typename Key, typename T>
+QMap<Key, T> mergedByKey(const QMap<Key, T>& base, const QMap<Key, T>& ours, const QMap<Key, T>& theirs)
+{
+    QMap<Key, T> result = ours;
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
+        const auto was = base.constFind(it.key());
+        const auto mine = ours.constFind(it.key());
+        const bool oursKept = mine == ours.cend() ? was == base.cend() : was != base.cend() && *mine == *was;
+        // Ours left the key as it was: theirs stands (added or changed).
+        if (oursKept)
+            result.insert(it.key(), it.value());
+    }
+    // Keys theirs removed, where ours left them as they were.
+    for (auto it = base.cbegin(); it != base.cend(); ++it) {
+        if (!theirs.contains(it.key()) && ours.contains(it.key()) && ours.value(it.key()) == it.value())
+            result.remove(it.key());
+    }
+    return result;
+}
+
+// The same for maps a document holds only once something set them: absent
+// counts as empty, and the result is there when either side has one.
+template <typename Key, typename T>
+std::optional<QMap<Key, T>> mergedByKey(const std::optional<QMap<Key, T>>& base, const std::optional<QMap<Key, T>>& ours,
+                                        const std::optional<QMap<Key, T>>& theirs)
+{
+    if (!ours && !theirs)
+        return std::nullopt;
+    return mergedByKey(base.value_or(QMap<Key, T>()), ours.value_or(QMap<Key, T>()), theirs.value_or(QMap<Key, T>()));
+}

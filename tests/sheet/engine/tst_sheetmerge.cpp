@@ -1,0 +1,196 @@
+#include "SheetStoreFixture.h"
+
+#include "core/SettledFile.h"
+#include "sheet/engine/SheetMerge.h"
+#include "support/OutsideShapes.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+using OutsideShapes::Shape;
+Q_DECLARE_METATYPE(OutsideShapes::Shape)
+
+namespace {
+
+const QString kDesk = QStringLiteral("DDDDDDDD-0000-4000-8000-000000000001");
+constexpr SettledFile::Timing kTiming {60, 500, 5'000};
+
+using Cells = QMap<QString, QString>;
+
+Sheet sheetOf(const Cells& cells, const QString& name = QStringLiteral("Desk budget"))
+{
+    Sheet sheet;
+    sheet.id = *DocumentId::read(kDesk);
+    sheet.name = name;
+    sheet.cells = cells;
+    return sheet;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const Cells kBudget {{"A1", "Item"}, {"B1", "Cost"}, {"A3", "Monitor arm"}, {"B3", "129"}, {"B6", "=SUM(B2:B5)"}};
+
+// The sync client's version: B3 changed, C5 added.
+Cells synced()
+{
+    Cells cells = kBudget;
+    cells.insert("B3", "12900");
+    cells.insert("C5", "paid");
+    return cells;
+}
+
+void addShapes()
+{
+    QTest::addColumn<Shape>("shape");
+    QTest::newRow("renamed over") << Shape::renameOver;
+    QTest::newRow("rewritten in place") << Shape::inPlace;
+    QTest::newRow("emptied, a pause, written") << Shape::truncatePauseWrite;
+    QTest::newRow("written in pieces") << Shape::pieces;
+    QTest::newRow("backup rename, then written") << Shape::backupRename;
+    QTest::newRow("removed and made again") << Shape::deleteRecreate;
+}
+
+} // namespace
+
+class TestSheetMerge : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { SettledFile::setDefaultTiming(kTiming); }
+
+    void mergesCellByCell_data();
+    void mergesCellByCell();
+    void anotherProgramsVersionIsShown_data() { addShapes(); }
+    void anotherProgramsVersionIsShown();
+    void editsWhileAnotherProgramWritesKeepBoth_data() { addShapes(); }
+    void editsWhileAnotherProgramWritesKeepBoth();
+    void notASheetIsKeptAside();
+};
+
+void TestSheetMerge::mergesCellByCell_data()
+{
+    QTest::addColumn<Cells>("ours");
+    QTest::addColumn<Cells>("theirs");
+    QTest::addColumn<Cells>("merged");
+    Cells ours = kBudget;
+    ours.insert("A7", "Lamp oil");
+    Cells both = synced();
+    both.insert("A7", "Lamp oil");
+    QTest::newRow("each side changed other cells") << ours << synced() << both;
+    Cells removed = kBudget;
+    removed.remove("A3");
+    Cells removedAndOurs = ours;
+    removedAndOurs.remove("A3");
+    QTest::newRow("a cell theirs cleared goes") << ours << removed << removedAndOurs;
+    QTest::newRow("a cell ours cleared goes") << removed << synced() << [] {
+        Cells c = synced();
+        c.remove("A3");
+        return c;
+    }();
+    Cells oursB3 = kBudget;
+    oursB3.insert("B3", "130");
+    Cells keptOurs = synced();
+    keptOurs.insert("B3", "130");
+    QTest::newRow("one cell both changed keeps ours, theirs' other cells stay") << oursB3 << synced() << keptOurs;
+    Cells oursEdited = kBudget;
+    oursEdited.insert("A3", "Arm");
+    Cells theirsCleared = kBudget;
+    theirsCleared.remove("A3");
+    QTest::newRow("a cell ours changed survives theirs clearing it") << oursEdited << theirsCleared << oursEdited;
+}
+
+void TestSheetMerge::mergesCellByCell()
+{
+    QFETCH(Cells, ours);
+    QFETCH(Cells, theirs);
+    QFETCH(Cells, merged);
+    QCOMPARE(SheetMerge::merged(sheetOf(kBudget), sheetOf(ours), sheetOf(theirs)).cells, merged);
+
+    // Names, sizes and formats go by the same rule: theirs where only they
+    // changed it.
+    Sheet base = sheetOf(kBudget);
+    Sheet mine = base;
+    mine.widths = QMap<QString, double> {{"A", 90}};
+    Sheet other = base;
+    other.name = QStringLiteral("Office budget");
+    other.formats = QMap<QString, CellFormat> {{"B3", CellFormat {.bold = true}}};
+    const Sheet result = SheetMerge::merged(base, mine, other);
+    QCOMPARE(result.name, QStringLiteral("Office budget"));
+    QCOMPARE(result.widths, mine.widths);
+    QCOMPARE(result.formats, other.formats);
+}
+
+// No change of ours waits: another program's version, whatever shape its
+// write takes, is shown once it settles and is not written back.
+void TestSheetMerge::anotherProgramsVersionIsShown()
+{
+    QFETCH(Shape, shape);
+    StoreFixture f;
+    const QByteArray before = *SheetFile::encode(sheetOf(kBudget));
+    f.write("Sheets/" + kDesk + ".json", before);
+    auto store = f.open();
+    const QString path = store->filePath(*DocumentId::read(kDesk));
+    QSignalSpy changed(store.get(), &SheetStore::sheetsChanged);
+    const QByteArray theirs = *SheetFile::encode(sheetOf(synced()));
+    {
+        OutsideShapes::Writer writer(shape, path, before, theirs, 120);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(store->raw("B3"), QStringLiteral("12900"), 5000);
+    QCOMPARE(store->current().cells, synced());
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(fileBytes(path), theirs);
+}
+
+// The user edits cells while a sync client writes the file: every edit and
+// every cell of theirs ends up on disk and on screen, whatever the shape.
+void TestSheetMerge::editsWhileAnotherProgramWritesKeepBoth()
+{
+    QFETCH(Shape, shape);
+    StoreFixture f;
+    const QByteArray before = *SheetFile::encode(sheetOf(kBudget));
+    f.write("Sheets/" + kDesk + ".json", before);
+    auto store = f.open();
+    const QString path = store->filePath(*DocumentId::read(kDesk));
+    const QByteArray theirs = *SheetFile::encode(sheetOf(synced()));
+    Cells expected = synced();
+    {
+        OutsideShapes::Writer writer(shape, path, before, theirs, 120);
+        for (int row = 7; row <= 12; ++row) {
+            const QString key = QStringLiteral("A%1").arg(row);
+            store->set(key, QStringLiteral("typed %1").arg(row));
+            expected.insert(key, QStringLiteral("typed %1").arg(row));
+            QTest::qWait(40);
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(store->current().cells, expected, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(SheetFile::decode(fileBytes(path)).value_or(Sheet()).cells, expected, 5000);
+    // And it stays so: nothing of either side comes back or goes later.
+    QTest::qWait(kTiming.shortMs);
+    QCOMPARE(SheetFile::decode(fileBytes(path))->cells, expected);
+    QCOMPARE(f.open()->current().cells, expected);
+}
+
+// Another program left something that is no sheet at the sheet's name: the
+// next edit keeps it beside the sheets instead of writing over it.
+void TestSheetMerge::notASheetIsKeptAside()
+{
+    StoreFixture f;
+    f.write("Sheets/" + kDesk + ".json", *SheetFile::encode(sheetOf(kBudget)));
+    auto store = f.open();
+    const QString path = store->filePath(*DocumentId::read(kDesk));
+    OutsideShapes::write(Shape::renameOver, path, {}, "a,b,c\n1,2,3\n4,5,6\n7,8,9\n10,11,12\n13,14,15\n16,17,18\n", 0);
+    store->set("A9", "mine");
+    QTRY_COMPARE_WITH_TIMEOUT(SheetFile::decode(fileBytes(path)).value_or(Sheet()).cells.value("A9"),
+                              QStringLiteral("mine"), 5000);
+    bool kept = false;
+    for (const QString& name : f.sheetFiles())
+        kept = kept || fileBytes(f.sheetsFolder() + u'/' + name).startsWith("a,b,c\n");
+    QVERIFY(kept);
+}
+
+QTEST_GUILESS_MAIN(TestSheetMerge)
+#include "tst_sheetmerge.moc"
