@@ -97,7 +97,7 @@ bool SettledFile::check()
     if (m_settling)
         return true;
     const FileStamp now = fileStamp(m_path);
-    if (now == m_knownStamp || folderIsGone(now))
+    if (now == m_knownStamp || nothingToWaitFor(now))
         return false;
     startSettling(now);
     // Its time tells it was left alone long enough already (a file changed
@@ -122,7 +122,7 @@ void SettledFile::noticeChange(bool byContent)
         // the owner's writes.
         if ((now == m_knownStamp
              && (!byContent || !m_knownBytes || SafeFile::holdsOneOf(m_path, {&*m_knownBytes})))
-            || folderIsGone(now))
+            || nothingToWaitFor(now))
             return;
         startSettling(now);
         return;
@@ -132,11 +132,14 @@ void SettledFile::noticeChange(bool byContent)
     m_timer->start(m_timing.quietMs);
 }
 
-bool SettledFile::folderIsGone(const FileStamp& now) const
+bool SettledFile::nothingToWaitFor(const FileStamp& now) const
 {
-    // No program is writing a file whose folder is not there: the owner's
-    // write fails at once and says why.
-    return !now.exists && !QFileInfo(QFileInfo(m_path).absolutePath()).isDir();
+    // No program is writing a file whose folder is not there, nor one where
+    // a folder or another thing that is no file stands: the owner's write
+    // fails at once and says why.
+    if (now.exists)
+        return !QFileInfo(m_path).isFile();
+    return !QFileInfo(QFileInfo(m_path).absolutePath()).isDir();
 }
 
 void SettledFile::startSettling(const FileStamp& now)

@@ -93,7 +93,7 @@ Q_SIGNALS:
 
 private:
     void startSettling(const FileStamp& now);
-    bool folderIsGone(const FileStamp& now) const;
+    bool nothingToWaitFor(const FileStamp& now) const;
     void look();
     void watchPath();
 
