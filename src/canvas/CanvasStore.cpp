@@ -59,6 +59,12 @@ CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, Trash
     , m_folder(dataDirectory + QStringLiteral("/Canvas"), QStringLiteral("json"), std::move(trash))
     , m_defaults(defaults)
     , m_pictures(m_folder.path())
+    , m_waits(
+          this, [this](const QUuid& id) { return outsideOf(id); },
+          [this](const QUuid& id) {
+              if (const qsizetype at = indexOf(id); at >= 0)
+                  save(m_docs[at]);
+          })
 {
     // The writer's thread only says there is news; the news is read here.
     m_writer = std::make_unique<CanvasWriter>(
@@ -88,7 +94,7 @@ CanvasStore::~CanvasStore()
     if (m_loader.joinable())
         m_loader.join();
     // A change waiting for another program's write still reaches the disk.
-    if (!m_waiting.isEmpty())
+    if (!m_waits.isEmpty())
         finishWrites();
     m_writer->finish();
 }
@@ -154,7 +160,7 @@ void CanvasStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versi
         m_writer->finish();
         reportWrites();
     }
-    const bool waited = m_waiting.remove(id);
+    const bool waited = m_waits.end(id);
     std::optional<CanvasDoc> theirs = version ? CanvasFile::decode(*version) : std::nullopt;
     if (theirs && theirs->id != id)
         theirs.reset();
@@ -168,7 +174,7 @@ void CanvasStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versi
             save(m_docs[i]);
             return;
         }
-        waitFor(id, outsideOf(id)->timing().shortMs);
+        m_waits.waitFor(id, outsideOf(id)->timing().shortMs);
         return;
     }
     CanvasDoc nothing;
@@ -501,8 +507,8 @@ void CanvasStore::save(const CanvasDoc& doc)
     // write of ours is on its way, the file's stamp is not known yet; that
     // write merges whatever it finds.)
     SettledFile* outside = outsideOf(doc.id);
-    if (m_waiting.contains(doc.id) || (!m_writer->busyWith(doc.id) && outside->check())) {
-        waitFor(doc.id);
+    if (m_waits.contains(doc.id) || (!m_writer->busyWith(doc.id) && outside->check())) {
+        m_waits.waitFor(doc.id);
         return;
     }
     // Written once: the user's now, kept even when old canvases turn up.
@@ -514,48 +520,11 @@ void CanvasStore::save(const CanvasDoc& doc)
     m_writer->write(doc, outside->knownBytes());
 }
 
-void CanvasStore::waitFor(const QUuid& id, int ms)
-{
-    const bool armed = m_waiting.contains(id);
-    QDeadlineTimer& until = m_waiting[id];
-    if (ms > 0 || !armed)
-        until = QDeadlineTimer(ms);
-    if (!armed)
-        QTimer::singleShot(outsideOf(id)->timing().quietMs, this, [this, id] { lookAgain(id); });
-}
-
-// The settled version usually ends the wait (takeSettled); a file that
-// settles back to what was known, or a version that never became one,
-// ends it here.
-void CanvasStore::lookAgain(const QUuid& id)
-{
-    const auto waiting = m_waiting.constFind(id);
-    if (waiting == m_waiting.cend())
-        return;
-    SettledFile* outside = outsideOf(id);
-    if (outside->isSettling() || outside->check() || !waiting->hasExpired()) {
-        QTimer::singleShot(outside->timing().quietMs, this, [this, id] { lookAgain(id); });
-        return;
-    }
-    m_waiting.remove(id);
-    if (const qsizetype at = indexOf(id); at >= 0)
-        save(m_docs[at]);
-}
-
 void CanvasStore::finishWrites()
 {
     m_writer->finish();
     reportWrites();
-    const QList<QUuid> waiting = m_waiting.keys();
-    for (const QUuid& id : waiting) {
-        SettledFile* outside = outsideOf(id);
-        const SettledFile::Timing timing = outside->timing();
-        outside->settleNow(timing.quietMs + timing.shortMs);
-        if (m_waiting.remove(id)) {
-            if (const qsizetype i = indexOf(id); i >= 0)
-                save(m_docs[i]);
-        }
-    }
+    m_waits.finishAll();
     m_writer->finish();
     reportWrites();
 }
@@ -565,7 +534,7 @@ void CanvasStore::report(const CanvasWriter::Outcome& outcome)
     const QUuid id = outcome.id;
     if (!id.isNull() && outcome.putBack) {
         // Theirs was part way through being written: ours waits for it.
-        waitFor(id);
+        m_waits.waitFor(id);
         outsideOf(id)->noticeChange();
         return;
     }
@@ -655,7 +624,7 @@ Trash::Result CanvasStore::deleteCurrent()
         return moved;
     }
     m_docs.removeIf([&](const CanvasDoc& doc) { return doc.id == id; });
-    m_waiting.remove(id);
+    m_waits.end(id);
     m_writer->forget(id);
     delete m_outside.take(id);
     if (m_docs.isEmpty())

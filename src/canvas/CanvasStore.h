@@ -6,9 +6,9 @@
 #include "canvas/CanvasPictures.h"
 #include "canvas/CanvasWriter.h"
 #include "core/DocumentFolder.h"
+#include "core/SettledFile.h"
 
 #include <QFileSystemWatcher>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -24,7 +24,6 @@
 #include <thread>
 
 class Defaults;
-class SettledFile;
 
 // Every canvas of the user: one JSON file per canvas in the "Canvas" folder of
 // the data directory (named by the canvas's id), the imported pictures beside
@@ -239,13 +238,7 @@ private:
     QHash<QUuid, FileStamp> m_readStamps;
     QHash<QUuid, SettledFile*> m_outside;
     // Canvases whose change waits for another program's write to settle.
-    // A change also waits while `until` runs (for the rest of a version
-    // that is no document yet).
-    QHash<QUuid, QDeadlineTimer> m_waiting;
-    // Makes the change of `id` wait, and looks now and then whether the
-    // file has settled, writing it then.
-    void waitFor(const QUuid& id, int ms = 0);
-    void lookAgain(const QUuid& id);
+    SettleWaits m_waits;
     // The folder and every canvas file in it.
     QFileSystemWatcher m_watcher;
 };

@@ -230,3 +230,48 @@ bool SettledFile::settleNow(int maxMs)
     }
     return true;
 }
+
+SettleWaits::SettleWaits(QObject* owner, std::function<SettledFile*(const QUuid&)> outsideOf,
+                         std::function<void(const QUuid&)> write)
+    : m_owner(owner)
+    , m_outsideOf(std::move(outsideOf))
+    , m_write(std::move(write))
+{
+}
+
+void SettleWaits::waitFor(const QUuid& id, int ms)
+{
+    const bool armed = m_waiting.contains(id);
+    QDeadlineTimer& until = m_waiting[id];
+    if (ms > 0 || !armed)
+        until = QDeadlineTimer(ms);
+    if (!armed)
+        QTimer::singleShot(m_outsideOf(id)->timing().quietMs, m_owner, [this, id] { lookAgain(id); });
+}
+
+void SettleWaits::lookAgain(const QUuid& id)
+{
+    const auto waiting = m_waiting.constFind(id);
+    if (waiting == m_waiting.cend())
+        return;
+    SettledFile* outside = m_outsideOf(id);
+    if (outside->isSettling() || outside->check() || !waiting->hasExpired()) {
+        QTimer::singleShot(outside->timing().quietMs, m_owner, [this, id] { lookAgain(id); });
+        return;
+    }
+    m_waiting.remove(id);
+    m_write(id);
+}
+
+void SettleWaits::finishAll()
+{
+    const QList<QUuid> waiting = m_waiting.keys();
+    for (const QUuid& id : waiting) {
+        SettledFile* outside = m_outsideOf(id);
+        const SettledFile::Timing timing = outside->timing();
+        // Settling may take the version, which ends the wait and writes.
+        outside->settleNow(timing.quietMs + timing.shortMs);
+        if (m_waiting.remove(id))
+            m_write(id);
+    }
+}

@@ -4,10 +4,14 @@
 #include "platform/SafeFile.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
+#include <functional>
 #include <optional>
 
 class QFileSystemWatcher;
@@ -113,4 +117,37 @@ private:
     bool m_overdue = false;
     QTimer* m_timer;
     QFileSystemWatcher* m_watcher = nullptr;
+};
+
+// The documents of a folder whose change waits for another program's write
+// to settle, by id. A wait usually ends when the store takes the settled
+// version (end); it ends here when the file settles back to what was known,
+// or a version never became a document in time: then the change is written.
+class SettleWaits
+{
+public:
+    // `outsideOf` gives a document's settling file; `write` writes its
+    // change. Timers run in `owner`'s thread and end with it.
+    SettleWaits(QObject* owner, std::function<SettledFile*(const QUuid&)> outsideOf,
+                std::function<void(const QUuid&)> write);
+
+    bool isEmpty() const { return m_waiting.isEmpty(); }
+    bool contains(const QUuid& id) const { return m_waiting.contains(id); }
+    // Ends the wait of `id`; true when it was waiting.
+    bool end(const QUuid& id) { return m_waiting.remove(id); }
+    // Makes the change of `id` wait, for at least `ms` more when given (the
+    // rest of a version that is no document yet), looking now and then
+    // whether the file has settled.
+    void waitFor(const QUuid& id, int ms = 0);
+    // At the end of a run: each file waited for gets its last moment to
+    // settle, and every change still waiting is written.
+    void finishAll();
+
+private:
+    void lookAgain(const QUuid& id);
+
+    QObject* m_owner;
+    std::function<SettledFile*(const QUuid&)> m_outsideOf;
+    std::function<void(const QUuid&)> m_write;
+    QHash<QUuid, QDeadlineTimer> m_waiting;
 };

@@ -85,6 +85,12 @@ SheetStore::SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFu
     : QObject(parent)
     , m_folder(dataDirectory + QStringLiteral("/Sheets"), QStringLiteral("json"), std::move(trash))
     , m_defaults(defaults)
+    , m_waits(
+          this, [this](const QUuid& id) { return outsideOf(id); },
+          [this](const QUuid& id) {
+              if (const qsizetype at = indexOf(id); at >= 0)
+                  save(Sheet(m_sheets[at]));
+          })
 {
     load(dataDirectory);
     // A sheet's own file changed in place: its bytes are compared, as a
@@ -111,7 +117,7 @@ SheetStore::SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFu
 
 SheetStore::~SheetStore()
 {
-    if (!m_waiting.isEmpty())
+    if (!m_waits.isEmpty())
         finishWrites();
 }
 
@@ -142,7 +148,7 @@ void SheetStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versio
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
-    const bool waited = m_waiting.remove(id);
+    const bool waited = m_waits.end(id);
     std::optional<Sheet> theirs = version ? decodeFor(id, *version) : std::nullopt;
     if (!theirs) {
         if (!waited)
@@ -154,7 +160,7 @@ void SheetStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versio
             save(Sheet(m_sheets[i]));
             return;
         }
-        waitFor(id, outsideOf(id)->timing().shortMs);
+        m_waits.waitFor(id, outsideOf(id)->timing().shortMs);
         return;
     }
     const auto known = m_synced.constFind(id);
@@ -170,46 +176,9 @@ void SheetStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versio
         save(merged);
 }
 
-void SheetStore::waitFor(const QUuid& id, int ms)
-{
-    const bool armed = m_waiting.contains(id);
-    QDeadlineTimer& until = m_waiting[id];
-    if (ms > 0 || !armed)
-        until = QDeadlineTimer(ms);
-    if (!armed)
-        QTimer::singleShot(outsideOf(id)->timing().quietMs, this, [this, id] { lookAgain(id); });
-}
-
-// The settled version usually ends the wait (takeSettled); a file that
-// settles back to what was known, or a version that never became one,
-// ends it here.
-void SheetStore::lookAgain(const QUuid& id)
-{
-    const auto waiting = m_waiting.constFind(id);
-    if (waiting == m_waiting.cend())
-        return;
-    SettledFile* outside = outsideOf(id);
-    if (outside->isSettling() || outside->check() || !waiting->hasExpired()) {
-        QTimer::singleShot(outside->timing().quietMs, this, [this, id] { lookAgain(id); });
-        return;
-    }
-    m_waiting.remove(id);
-    if (const qsizetype at = indexOf(id); at >= 0)
-        save(Sheet(m_sheets[at]));
-}
-
 void SheetStore::finishWrites()
 {
-    const QList<QUuid> waiting = m_waiting.keys();
-    for (const QUuid& id : waiting) {
-        SettledFile* outside = outsideOf(id);
-        const SettledFile::Timing timing = outside->timing();
-        outside->settleNow(timing.quietMs + timing.shortMs);
-        if (m_waiting.remove(id)) {
-            if (const qsizetype i = indexOf(id); i >= 0)
-                save(Sheet(m_sheets[i]));
-        }
-    }
+    m_waits.finishAll();
 }
 
 void SheetStore::load(const QString& dataDirectory)
@@ -399,8 +368,8 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
     // Another program is still writing the file: the change waits in
     // memory, and goes to disk merged with theirs once it settled.
     SettledFile* outsideFile = outsideOf(id);
-    if (m_waiting.contains(id) || outsideFile->check()) {
-        waitFor(id);
+    if (m_waits.contains(id) || outsideFile->check()) {
+        m_waits.waitFor(id);
         return {};
     }
     const std::optional<QByteArray> bytes = SheetFile::encode(writing);
@@ -456,7 +425,7 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
     if (result.putBack) {
         if (const qsizetype i = indexOf(id); i >= 0)
             m_sheets[i] = std::move(writing);
-        waitFor(id);
+        m_waits.waitFor(id);
         outsideFile->noticeChange();
         return {};
     }
@@ -646,7 +615,7 @@ Trash::Result SheetStore::deleteCurrent()
     }
     m_paths.remove(id);
     m_synced.remove(id);
-    m_waiting.remove(id);
+    m_waits.end(id);
     delete m_outside.take(id);
     const qsizetype removed = m_sheets.removeIf([&id](const Sheet& s) { return s.id == id; });
     if (m_sheets.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "core/DocumentFolder.h"
 #include "core/RecentVersions.h"
+#include "core/SettledFile.h"
 #include "platform/FileDates.h"
 #include "sheet/engine/CellFormatCommands.h"
 #include "sheet/engine/Delimited.h"
@@ -9,7 +10,6 @@
 #include "sheet/engine/StructuralEdit.h"
 
 #include <QFileSystemWatcher>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -21,7 +21,6 @@
 #include <optional>
 
 class Defaults;
-class SettledFile;
 
 // The owner of every sheet: one JSON file per sheet in the "Sheets" folder of
 // the data directory, and the current sheet remembered under "currentSheet".
@@ -194,13 +193,7 @@ private:
     QHash<QUuid, Synced> m_synced;
     QHash<QUuid, SettledFile*> m_outside;
     // Sheets whose change waits for another program's write to settle.
-    // A change also waits while `until` runs (for the rest of a version
-    // that is no document yet).
-    QHash<QUuid, QDeadlineTimer> m_waiting;
-    // Makes the change of `id` wait, and looks now and then whether the
-    // file has settled, writing it then.
-    void waitFor(const QUuid& id, int ms = 0);
-    void lookAgain(const QUuid& id);
+    SettleWaits m_waits;
     // The folder and every sheet file in it.
     QFileSystemWatcher m_watcher;
 };
