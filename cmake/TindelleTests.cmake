@@ -29,6 +29,12 @@ function(tindelle_add_test name)
   add_test(NAME ${name}
            COMMAND ${PROJECT_SOURCE_DIR}/tests/run-isolated.sh ${T_KIND} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS ${T_KIND} TIMEOUT 300)
+  # One virtual X server at a time: servers started side by side can end up
+  # sharing a display, and a test then loses its display when the other's
+  # server ends.
+  if(T_KIND STREQUAL "e2e")
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xserver)
+  endif()
 endfunction()
 
 # tindelle_add_library(name SOURCES ... LIBS ...): one static library per folder.

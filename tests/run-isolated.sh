@@ -43,24 +43,8 @@ case "$kind" in
 CONF
     dbus-run-session --config-file="$root/bus.conf" -- "$@" ;;
   e2e)
-    unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
-    # The server picks a free display itself and tells which: tests started
-    # at the same moment never end up on one display, as they can with
-    # xvfb-run -a (both see the same number free; one test then runs on the
-    # other's server and loses it when that test ends).
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/display" 2>"$root/xvfb.log" &
-    xvfb=$!
-    trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$root"' EXIT
-    for _ in $(seq 200); do
-      grep -q '^[0-9][0-9]*$' "$root/display" 2>/dev/null && break
-      kill -0 "$xvfb" 2>/dev/null || break
-      sleep 0.05
-    done
-    number=$(head -n 1 "$root/display" 2>/dev/null)
-    if [[ -z "$number" ]]; then
-      echo "Xvfb did not start:" >&2; cat "$root/xvfb.log" >&2; exit 1
-    fi
-    DISPLAY=":$number" dbus-run-session -- "$@" ;;
+    unset DISPLAY WAYLAND_DISPLAY
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" "$@" ;;
   *) echo "unknown test kind $kind" >&2; exit 2 ;;
 esac
 exit $?

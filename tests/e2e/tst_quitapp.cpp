@@ -125,21 +125,35 @@ public:
     OwnDisplay()
         : m_previous(qgetenv("DISPLAY"))
     {
-        for (int number = 150 + int(::getpid() % 400); number < 1000 && m_name.isEmpty(); ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
-                || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-                continue;
-            m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24",
-                                                  "-nolisten", "tcp"});
-            if (!m_server.waitForStarted(10'000))
-                return;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            if (QTest::qWaitFor([&] { return QFileInfo::exists(socket) || m_server.state() != QProcess::Running; },
-                                10'000)
-                && m_server.state() == QProcess::Running) {
-                m_name = QStringLiteral(":%1").arg(number).toLatin1();
-                qputenv("DISPLAY", m_name);
-            }
+        // The server finds a free display itself and says which on its
+        // output; the display is taken once a client can open it.
+        m_server.start(QStringLiteral("Xvfb"),
+                       {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!m_server.waitForStarted(10'000))
+            return;
+        QByteArray number;
+        const bool told = QTest::qWaitFor(
+            [&] {
+                number += m_server.readAllStandardOutput();
+                return number.contains('\n') || m_server.state() != QProcess::Running;
+            },
+            10'000);
+        number = number.trimmed();
+        if (!told || number.isEmpty())
+            return;
+        const QByteArray name = ':' + number;
+        const bool opens = QTest::qWaitFor(
+            [&] {
+                if (Display* dpy = XOpenDisplay(name.constData())) {
+                    XCloseDisplay(dpy);
+                    return true;
+                }
+                return m_server.state() != QProcess::Running;
+            },
+            10'000);
+        if (opens && m_server.state() == QProcess::Running) {
+            m_name = name;
+            qputenv("DISPLAY", m_name);
         }
     }
     ~OwnDisplay()

@@ -236,7 +236,7 @@ void TestCanvasManipulation::addingPastWhatCanBeSavedIsRefused()
         QVERIFY(f.store().current() == before);
         QCOMPARE(f.writes(), writes);
         // No picture copied in for an item that never came.
-        QCOMPARE(QDir(f.model.data.filePath("Canvas")).entryList(QDir::Files), files);
+        QCOMPARE(QDir(f.model.data.filePath("Canvas")).entryList(QDir::Files).join(u", "), files.join(u", "));
     } else {
         QCOMPARE(f.alerts, QList<Alert>());
         QVERIFY(f.store().current() != before);
