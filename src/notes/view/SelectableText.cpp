@@ -99,7 +99,13 @@ bool insertShown(QTextCursor& cursor, const QString& text, const QTextCharFormat
             const QTextLayout::FormatRange& r = standIns.formats[range++];
             const qsizetype end = qsizetype(r.start) + r.length;
             while (at < end) {
-                const qsizetype to = cut < cuts.size() && cuts[cut] < end ? cuts[cut] : end;
+                qsizetype to = cut < cuts.size() && cuts[cut] < end ? cuts[cut] : end;
+                // Never between a stand-in and its joiners.
+                const auto inside = std::lower_bound(
+                    standIns.colour.cbegin(), standIns.colour.cend(), to,
+                    [](const ColourEmoji::Colour& c, qsizetype at) { return c.at + c.length <= at; });
+                if (inside != standIns.colour.cend() && inside->at < to)
+                    to = std::min(end, inside->at + inside->length);
                 QTextCharFormat part = r.format;
                 part.setProperty(QTextFormat::UserProperty + 1, int(cut % 2));
                 cursor.insertText(standIns.text.mid(at, to - at), part);

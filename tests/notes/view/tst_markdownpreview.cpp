@@ -1289,7 +1289,10 @@ void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem()
             format.setFontItalic(run.italic);
         }
         format.setFontStrikeOut(run.strike);
-        cursor.insertText(run.text, format);
+        QString shown = run.text;
+        if (!PreviewPieces::overlongClusters(shown).isEmpty())
+            shown.replace(QChar(0x200D), QChar(0x200C));
+        cursor.insertText(shown, format);
         written += run.text;
     }
     document.setTextWidth(260);
