@@ -18,14 +18,16 @@
 //    longest turn, the aim under half a second): "e" and 50,000 or 200,000
 //    combining accents 80-130 ms (4.2 s and 6.3 s while such a cluster was
 //    shaped whole), Hangul jamo 160-180 ms, Arabic harakat 75-100 ms,
-//    Devanagari 200-300 ms; 100,000 emoji joined by ZWJ about 1 s (10 s
-//    before), and the same for 100,000 emoji side by side: Qt reads a colour
-//    emoji's picture again for every glyph it measures;
+//    Devanagari 200-300 ms; 100,000 emoji joined by ZWJ 50-60 ms and
+//    200,000 emoji side by side 13-15 ms, settled within 0.1 s (10 s, then
+//    about 1 s, while Qt read a colour emoji's picture again for every glyph
+//    it measured: they are now laid out as stand-ins and drawn from kept
+//    pictures);
 //  - the same notes in the editor (BM_ClusterEditor): opened and loaded
 //    with the longest turn 70-300 ms, a key at the end 25-450 ms for the
-//    accents, jamo, harakat and Devanagari; the emoji 0.4-1.4 s a turn and
-//    about 1 s a key (a block of the editor is one unbreakable line of
-//    1,000 emoji, each measured from its picture).
+//    accents, jamo, harakat and Devanagari; the emoji still 0.3-1.6 s a
+//    turn and 1.0-1.4 s a key (a block of the editor is one unbreakable line
+//    of 1,000 emoji, each measured from its picture by Qt's own text edit).
 
 #include "notes/InlineMarkdown.h"
 #include "notes/NotesStore.h"

@@ -1,19 +1,11 @@
 #include "canvas/CanvasTextLayout.h"
 
-#include <QCache>
 #include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QHash>
-#include <QImage>
-#include <QMutex>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QRawFont>
-#include <QTextBoundaryFinder>
 #include <QTextOption>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace CanvasTextLayout {
@@ -33,247 +25,6 @@ qsizetype firstTake(const QFont& font, QPaintDevice* device, double wrapWidth, d
     const double lines = std::min(1e6, std::max(0.0, maxHeight) / std::max(1.0, metrics.lineSpacing())) + 2;
     const double perLine = std::min(1e6, std::max(0.0, wrapWidth) / std::max(1.0, metrics.averageCharWidth())) + 2;
     return qsizetype(std::clamp(lines * perLine, double(kFewestFirstChars), double(kFirstChars)));
-}
-
-// --- colour emoji ------------------------------------------------------------------
-
-// Stand-ins break lines as emoji do (between any two, and beside letters);
-// one is strong left to right as flags are, the other takes its direction
-// from the text around it as most emoji do. The code units after the first
-// become joiners, so the stand-in is one character as long as the emoji.
-constexpr char16_t kStandIn = 0x4E00;        // 一
-constexpr char16_t kNeutralStandIn = 0x3012; // 〒
-constexpr char16_t kJoiner = 0x034F;         // combining grapheme joiner, no width
-// Emoji pictures are drawn at most this large on the device and scaled beyond.
-constexpr double kMaxPictureSide = 512;
-// Stand-ins side by side share a format up to this many.
-constexpr int kRunClusters = 256;
-
-std::atomic<int> g_picturesMade = 0;
-
-// Code units that may belong to a colour emoji; whether they do is the font's
-// business, asked once per character and font.
-bool mayBeEmoji(char16_t c)
-{
-    return (c >= 0xD83C && c <= 0xD83E) || c == 0xDB40 || (c >= 0x2190 && c <= 0x21FF) || (c >= 0x2300 && c <= 0x23FF)
-        || (c >= 0x25A0 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF) || (c >= 0x2934 && c <= 0x2935)
-        || c == 0xFE0F || c == 0x20E3 || c == 0x200D || c == 0x00A9 || c == 0x00AE || c == 0x203C || c == 0x2049
-        || c == 0x2122 || c == 0x2139 || c == 0x24C2 || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
-}
-
-bool isColourFont(const QRawFont& font)
-{
-    static QMutex lock;
-    static QHash<QString, bool> known;
-    const QString key = font.familyName() + QChar(0x1f) + font.styleName();
-    const QMutexLocker locked(&lock);
-    const auto it = known.constFind(key);
-    if (it != known.cend())
-        return *it;
-    // Bitmap (CBDT, sbix) and layered (COLR) colour glyphs.
-    const bool colour =
-        !font.fontTable("CBLC").isEmpty() || !font.fontTable("sbix").isEmpty() || !font.fontTable("COLR").isEmpty();
-    known.insert(key, colour);
-    return colour;
-}
-
-// What a font and device lay out: the same font at another resolution is
-// another size.
-QString fontKey(const QFont& font, const QPaintDevice* device)
-{
-    return font.families().join(QChar(0x1e)) + QChar(0x1f) + font.toString() + QChar(0x1f)
-        + QString::number(device ? device->logicalDpiY() : 0);
-}
-
-std::unique_ptr<QTextLayout> oneLine(const QString& text, const QFont& font, QPaintDevice* device)
-{
-    auto layout = std::make_unique<QTextLayout>(text, font, device);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLineWidth(1e9);
-    line.setPosition({0, 0});
-    layout->endLayout();
-    return layout;
-}
-
-struct Cluster {
-    bool colour = false;
-    double advance = 0;
-};
-
-// What each character (grapheme cluster) that may be an emoji is in a font:
-// laid out alone once, which inflates its picture once.
-class Clusters
-{
-public:
-    Cluster find(const QString& cluster, const QFont& font, QPaintDevice* device, const QString& key)
-    {
-        {
-            const QMutexLocker locked(&m_lock);
-            const auto font = m_fonts.constFind(key);
-            if (font != m_fonts.cend()) {
-                const auto it = font->constFind(cluster);
-                if (it != font->cend())
-                    return *it;
-            }
-        }
-        Cluster c;
-        const std::unique_ptr<QTextLayout> layout = oneLine(cluster, font, device);
-        c.advance = layout->lineAt(0).naturalTextWidth();
-        for (const QGlyphRun& run : layout->glyphRuns())
-            c.colour = c.colour || isColourFont(run.rawFont());
-        const QMutexLocker locked(&m_lock);
-        // Bounded: a few fonts and sizes of a few thousand emoji each.
-        if (m_fonts.size() > 64)
-            m_fonts.clear();
-        m_fonts[key].insert(cluster, c);
-        return c;
-    }
-
-    // The width of a stand-in in the font alone.
-    double standIn(char16_t c, const QFont& font, QPaintDevice* device, const QString& key)
-    {
-        const QString k = key + QChar(c);
-        {
-            const QMutexLocker locked(&m_lock);
-            const auto it = m_standIns.constFind(k);
-            if (it != m_standIns.cend())
-                return *it;
-        }
-        const double width = oneLine(QString(QChar(c)), alone(font), device)->lineAt(0).naturalTextWidth();
-        const QMutexLocker locked(&m_lock);
-        m_standIns.insert(k, width);
-        return width;
-    }
-
-    static QFont alone(QFont font)
-    {
-        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
-        return font;
-    }
-
-private:
-    QMutex m_lock;
-    QHash<QString, QHash<QString, Cluster>> m_fonts;
-    QHash<QString, double> m_standIns;
-};
-
-Clusters& clusters()
-{
-    static Clusters c;
-    return c;
-}
-
-struct StandIns {
-    QString text;
-    QList<Laid::Colour> colour;
-    QList<QTextLayout::FormatRange> formats;
-};
-
-// `text` with its colour emoji replaced by stand-ins, and the formats that
-// give each stand-in its emoji's width and no colour.
-StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device)
-{
-    StandIns out;
-    out.text = text;
-    const qsizetype n = text.size();
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
-    qsizetype next = 0;
-    while (next < n && !mayBeEmoji(units[next]))
-        ++next;
-    if (next >= n)
-        return out;
-    const QString key = fontKey(font, device);
-    const QFont alone = Clusters::alone(font);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    char16_t* result = nullptr;
-    int inRun = 0;
-    QTextCharFormat format;
-    format.setFont(alone);
-    format.setForeground(QBrush(Qt::NoBrush));
-    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-    while (next < n) {
-        graphemes.setPosition(next);
-        if (!graphemes.isAtBoundary())
-            graphemes.toPreviousBoundary();
-        const qsizetype start = graphemes.position();
-        const qsizetype end = graphemes.toNextBoundary();
-        if (start < 0 || end <= start)
-            break;
-        const Cluster c = clusters().find(text.mid(start, end - start), font, device, key);
-        if (c.colour) {
-            const char32_t first = QChar::isHighSurrogate(units[start]) && start + 1 < end
-                                       ? QChar::surrogateToUcs4(units[start], units[start + 1])
-                                       : char32_t(units[start]);
-            const char16_t standIn = QChar::direction(first) == QChar::DirL ? kStandIn : kNeutralStandIn;
-            if (!result)
-                result = reinterpret_cast<char16_t*>(out.text.data());
-            result[start] = standIn;
-            for (qsizetype i = start + 1; i < end; ++i)
-                result[i] = kJoiner;
-            const double spacing = c.advance - clusters().standIn(standIn, font, device, key);
-            // Neighbours of the same width share a format, a few hundred at
-            // a time: Qt walks back over a line's first item from its start
-            // to place a caret or draw it, which over one item of thousands
-            // of emoji costs a line's worth for every caret, and finds the
-            // font again for every item. Formats that are equal become one,
-            // so each run is told apart from the last.
-            QTextLayout::FormatRange* last = out.formats.isEmpty() ? nullptr : &out.formats.last();
-            if (last && last->start + last->length == start && last->format.fontLetterSpacing() == spacing
-                && ++inRun < kRunClusters) {
-                last->length += int(end - start);
-            } else {
-                format.setFontLetterSpacing(spacing);
-                format.setProperty(QTextFormat::UserProperty, int(out.formats.size() % 2));
-                out.formats.append({int(start), int(end - start), format});
-                inRun = 0;
-            }
-            out.colour.append({start, end - start, c.advance});
-        }
-        next = end;
-        while (next < n && !mayBeEmoji(units[next]))
-            ++next;
-    }
-    return out;
-}
-
-struct Picture {
-    QImage image;
-    QRectF rect; // where it lies, from the cluster's left end on the baseline, in the layout's units
-};
-
-// A colour emoji drawn once at `step` device pixels a unit of the layout;
-// `prefix` is fontKey and the step.
-Picture picture(const QString& prefix, QStringView cluster, const QFont& font, QPaintDevice* device, double step)
-{
-    static QMutex lock;
-    static QCache<QString, Picture> cache(64 * 1024 * 1024); // bytes
-    const QString key = prefix + cluster;
-    {
-        const QMutexLocker locked(&lock);
-        if (const Picture* hit = cache.object(key))
-            return *hit;
-    }
-    const std::unique_ptr<QTextLayout> layout = oneLine(cluster.toString(), font, device);
-    const QTextLine line = layout->lineAt(0);
-    const double height = line.ascent() + line.descent();
-    // Room around the advance for glyphs drawn past it.
-    const double margin = height / 4;
-    Picture p;
-    p.rect = QRectF(-margin, -line.ascent() - margin, line.naturalTextWidth() + 2 * margin, height + 2 * margin);
-    const QSize size(std::clamp(int(std::ceil(p.rect.width() * step)), 1, 4 * int(kMaxPictureSide)),
-                     std::clamp(int(std::ceil(p.rect.height() * step)), 1, 4 * int(kMaxPictureSide)));
-    p.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    p.image.fill(Qt::transparent);
-    QPainter painter(&p.image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    painter.scale(step, step);
-    layout->draw(&painter, {margin, margin});
-    painter.end();
-    ++g_picturesMade;
-    const QMutexLocker locked(&lock);
-    cache.insert(key, new Picture(p), qsizetype(p.image.sizeInBytes()) + 1);
-    return p;
 }
 
 } // namespace
@@ -309,7 +60,7 @@ std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPai
     // whole text at every caret it places, and a text of emoji and
     // punctuation has none to find.
     option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    const StandIns laidText = standIns(text.left(kMaxLaidChars), font, device);
+    const ColourEmoji::StandIns laidText = ColourEmoji::standIns(text.left(kMaxLaidChars), font, device);
     qsizetype take = std::min(text.size(), std::max(firstTake(font, device, wrapWidth, maxHeight),
                                                     std::min(expected + 64, kMaxLaidChars)));
     for (;;) {
@@ -370,109 +121,14 @@ void draw(const QTextLayout& layout, const Laid& laid, QPainter* painter, QPoint
         layout.draw(painter, origin, selections, clip);
         return;
     }
-    const auto firstFrom = [&](qsizetype at) {
-        return std::lower_bound(laid.colour.cbegin(), laid.colour.cend(), at,
-                                [](const Laid::Colour& c, qsizetype from) { return c.at + c.length <= from; });
-    };
-    // A selection draws its text again in its own colour: never the stand-ins.
-    QList<QTextLayout::FormatRange> shown;
-    for (const QTextLayout::FormatRange& selection : selections) {
-        qsizetype from = selection.start;
-        const qsizetype to = qsizetype(selection.start) + selection.length;
-        QTextLayout::FormatRange hidden = selection;
-        hidden.format.setForeground(Qt::transparent);
-        for (auto it = firstFrom(from); it != laid.colour.cend() && it->at < to; ++it) {
-            if (it->at > from)
-                shown.append({int(from), int(it->at - from), selection.format});
-            const qsizetype start = std::max(from, it->at);
-            // Emoji side by side are hidden in one range: Qt draws the
-            // lines a selection touches once for each.
-            const bool joined = start == from && !shown.isEmpty() && shown.last().start + shown.last().length == start
-                && shown.last().format == hidden.format;
-            from = std::min(to, it->at + it->length);
-            if (joined) {
-                shown.last().length = int(from - shown.last().start);
-            } else {
-                hidden.start = int(start);
-                hidden.length = int(from - start);
-                shown.append(hidden);
-            }
-        }
-        if (from < to)
-            shown.append({int(from), int(to - from), selection.format});
-    }
-    layout.draw(painter, origin, shown, clip);
-
-    QRectF area = clip;
-    if (area.isNull()) {
-        area = painter->hasClipping() ? painter->clipBoundingRect()
-                                      : painter->worldTransform().inverted().mapRect(QRectF(painter->window()));
-    }
-    const double devicePerUnit = std::sqrt(std::abs(painter->deviceTransform().determinant()));
-    if (!(devicePerUnit > 0) || !std::isfinite(devicePerUnit) || layout.lineCount() == 0)
-        return;
-    // Pictures are drawn at steps of √2 at or above the device's size, so
-    // one is never shrunk by more than that, nor kept for every zoom.
-    const double lineHeight = std::max(1e-6, layout.lineAt(0).height());
-    const double step = std::min(std::pow(2.0, std::ceil(std::log2(devicePerUnit) * 2) / 2),
-                                 std::max(1e-3, kMaxPictureSide / lineHeight));
-    const QFont font = layout.font();
-    QPaintDevice* device = painter->device();
-    const QString prefix = fontKey(font, device) + QChar(0x1f) + QString::number(step) + QChar(0x1f);
-    const bool rightToLeft = layout.textOption().textDirection() == Qt::RightToLeft;
-    painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
-        const double top = origin.y() + line.y();
-        if (top > area.bottom())
-            break;
-        if (top + line.height() < area.top())
-            continue;
-        const qsizetype end = qsizetype(line.textStart()) + line.textLength();
-        const double baseline = top + line.ascent();
-        bool mixed = rightToLeft;
-        for (qsizetype i = line.textStart(); i < end && !mixed; ++i) {
-            const QChar::Direction d = laid.text[i].direction();
-            mixed = d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO
-                || d == QChar::DirRLI;
-        }
-        // Where the last emoji drawn ended: the next one, right after it,
-        // starts there (a caret costs a walk along the line).
-        qsizetype nextAt = -1;
-        double nextLeft = 0;
-        for (auto it = firstFrom(line.textStart()); it != laid.colour.cend() && it->at < end; ++it) {
-            double left = 0;
-            if (!mixed && it->at == nextAt) {
-                left = nextLeft;
-            } else if (mixed) {
-                // Where directions change a caret position stands for two
-                // places: the stand-in's glyph tells where it lies.
-                left = qInf();
-                for (const QGlyphRun& run : line.glyphRuns(int(it->at), int(it->length))) {
-                    for (const QPointF& p : run.positions())
-                        left = std::min(left, p.x());
-                }
-                if (!std::isfinite(left))
-                    continue;
-                left += origin.x();
-            } else {
-                left = origin.x() + line.cursorToX(int(it->at));
-            }
-            nextAt = it->at + it->length;
-            nextLeft = left + it->advance;
-            if (left > area.right() || left + lineHeight * 4 < area.left())
-                continue;
-            const Picture p = picture(prefix, QStringView(laid.text).mid(it->at, it->length), font, device, step);
-            painter->drawImage(p.rect.translated(left, baseline), p.image);
-        }
-    }
-    painter->restore();
+    layout.draw(painter, origin, ColourEmoji::selectionsAround(selections, laid.colour), clip);
+    ColourEmoji::paint(layout, laid.text, 0, laid.colour, {layout.font()}, painter, origin,
+                       clip.isNull() ? ColourEmoji::shownArea(painter) : clip);
 }
 
 int emojiPicturesMade()
 {
-    return g_picturesMade;
+    return ColourEmoji::picturesMade();
 }
 
 void alignLines(QTextLayout& layout, const Laid& laid, double wrapWidth, int alignment)

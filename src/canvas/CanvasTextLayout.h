@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/CanvasDoc.h"
+#include "platform/ColourEmoji.h"
 
 #include <QFont>
 #include <QString>
@@ -34,11 +35,7 @@ struct Laid {
     bool cut = false; // the text goes on past the lines
     // The colour emoji among the lines (positions in the text), and the text
     // they come from: see draw.
-    struct Colour {
-        qsizetype at = 0;
-        qsizetype length = 0;
-        double advance = 0;
-    };
+    using Colour = ColourEmoji::Colour;
     QList<Colour> colour;
     QString text;
 };
@@ -53,13 +50,8 @@ double reach(const CanvasDoc& doc, const CanvasItem& item);
 // breaking between words or, inside a word wider than a line, anywhere;
 // lines are made until they are taller than `maxHeight` (at least one line).
 //
-// A colour emoji is inflated from PNG each time Qt shapes it and each time
-// it draws it (a tenth of a millisecond each, so seconds for a text of
-// emoji), so each one is laid out as a stand-in of the same length, width
-// and kind of line break that Qt shapes at a letter's cost, in the font
-// alone and drawn in no colour; draw paints the emoji over them from
-// pictures kept between calls. Positions, lines and carets are those of
-// the text itself.
+// Colour emoji are laid out as stand-ins (see ColourEmoji) and drawn by
+// draw. Positions, lines and carets are those of the text itself.
 // `expected` is how much of the text the lines probably hold (what they
 // held before a key, say): the first try takes that much.
 std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPaintDevice* device, double wrapWidth,

@@ -3,6 +3,7 @@
 #include "notes/PreviewPieces.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelPalette.h"
+#include "platform/ColourEmoji.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -27,15 +29,36 @@ namespace {
 // copies take that, unit for unit.
 constexpr char kWritten[] = "tindelleWritten";
 
-// Inserts text at the cursor with its overlong clusters shown plainer (see
-// PreviewPieces::overlongClusters); whether any were.
-bool insertShown(QTextCursor& cursor, const QString& text, const QTextCharFormat& format)
+// The colour emoji of a document, laid out as stand-ins (see ColourEmoji):
+// the text they were taken from, where they are and the fonts they take.
+constexpr char kEmoji[] = "tindelleEmoji";
+
+} // namespace
+
+struct SelectableTextEmoji {
+    QString text;
+    QList<ColourEmoji::Colour> colour;
+    QList<QFont> fonts;
+};
+Q_DECLARE_METATYPE(std::shared_ptr<const SelectableTextEmoji>)
+
+namespace {
+
+const SelectableTextEmoji* emojiOf(const QTextDocument& document)
+{
+    const QVariant emoji = document.property(kEmoji);
+    if (!emoji.isValid())
+        return nullptr;
+    return emoji.value<std::shared_ptr<const SelectableTextEmoji>>().get();
+}
+
+// Inserts text at the cursor, in `font`, with its overlong clusters shown
+// plainer (see PreviewPieces::overlongClusters) and its colour emoji as
+// stand-ins noted in `emoji`; whether any were.
+bool insertShown(QTextCursor& cursor, const QString& text, const QTextCharFormat& format, const QFont& font,
+                 SelectableTextEmoji& emoji)
 {
     const PreviewPieces::ClusterCuts found = PreviewPieces::overlongClusters(text);
-    if (found.isEmpty()) {
-        cursor.insertText(text, format);
-        return false;
-    }
     QString shown = text;
     for (const auto& [from, to] : found.overlong) {
         for (qsizetype i = from; i < to; ++i) {
@@ -43,19 +66,79 @@ bool insertShown(QTextCursor& cursor, const QString& text, const QTextCharFormat
                 shown[i] = QChar(0x200C);
         }
     }
-    // Neighbouring runs differ in a property nothing draws, so the layout
-    // shapes each on its own.
+    qsizetype fontIndex = emoji.fonts.indexOf(font);
+    if (fontIndex < 0) {
+        fontIndex = emoji.fonts.size();
+        emoji.fonts.append(font);
+    }
+    // Italic runs keep their emoji: a font slanted by Qt places them
+    // otherwise than its stand-ins.
+    const ColourEmoji::StandIns standIns = font.italic()
+        ? ColourEmoji::StandIns{shown, {}, {}}
+        : ColourEmoji::standIns(shown, font, nullptr, format, int(fontIndex));
+    const qsizetype offset = emoji.text.size();
+    emoji.text += shown;
+    for (ColourEmoji::Colour c : standIns.colour) {
+        c.at += offset;
+        emoji.colour.append(c);
+    }
+    if (found.isEmpty() && standIns.colour.isEmpty()) {
+        cursor.insertText(text, format);
+        return false;
+    }
+    // Neighbouring runs of overlong clusters differ in a property nothing
+    // draws, so the layout shapes each on its own; stand-ins come in runs
+    // of their own format.
+    const qsizetype n = text.size();
+    const QList<qsizetype>& cuts = found.cuts;
     qsizetype at = 0;
-    int run = 0;
-    QList<qsizetype> ends = found.cuts;
-    ends.append(text.size());
-    for (const qsizetype end : ends) {
+    qsizetype cut = 0; // cuts at or before `at`
+    qsizetype range = 0;
+    while (at < n) {
+        if (range < standIns.formats.size() && standIns.formats[range].start == at) {
+            const QTextLayout::FormatRange& r = standIns.formats[range++];
+            const qsizetype end = qsizetype(r.start) + r.length;
+            while (at < end) {
+                qsizetype to = cut < cuts.size() && cuts[cut] < end ? cuts[cut] : end;
+                // Never between a stand-in and its joiners.
+                const auto inside = std::lower_bound(
+                    standIns.colour.cbegin(), standIns.colour.cend(), to,
+                    [](const ColourEmoji::Colour& c, qsizetype at) { return c.at + c.length <= at; });
+                if (inside != standIns.colour.cend() && inside->at < to)
+                    to = std::min(end, inside->at + inside->length);
+                QTextCharFormat part = r.format;
+                part.setProperty(QTextFormat::UserProperty + 1, int(cut % 2));
+                cursor.insertText(standIns.text.mid(at, to - at), part);
+                at = to;
+                while (cut < cuts.size() && cuts[cut] <= at)
+                    ++cut;
+            }
+            continue;
+        }
+        qsizetype to = range < standIns.formats.size() ? standIns.formats[range].start : n;
+        if (cut < cuts.size() && cuts[cut] < to)
+            to = cuts[cut];
         QTextCharFormat part = format;
-        part.setProperty(QTextFormat::UserProperty + 1, run++ % 2);
-        cursor.insertText(shown.mid(at, end - at), part);
-        at = end;
+        if (!found.isEmpty())
+            part.setProperty(QTextFormat::UserProperty + 1, int(cut % 2));
+        cursor.insertText(standIns.text.mid(at, to - at), part);
+        at = to;
+        while (cut < cuts.size() && cuts[cut] <= at)
+            ++cut;
     }
     return true;
+}
+
+void setEmoji(QTextDocument& document, SelectableTextEmoji&& emoji)
+{
+    if (emoji.colour.isEmpty()) {
+        if (document.property(kEmoji).isValid())
+            document.setProperty(kEmoji, QVariant());
+        return;
+    }
+    document.setProperty(kEmoji,
+                         QVariant::fromValue(std::shared_ptr<const SelectableTextEmoji>(
+                             std::make_shared<SelectableTextEmoji>(std::move(emoji)))));
 }
 
 } // namespace
@@ -102,14 +185,20 @@ void SelectableText::fillDocument(QTextDocument& document, const QList<InlineRun
     cursor.beginEditBlock();
     QString written;
     bool plainer = false;
+    SelectableTextEmoji emoji;
     for (const InlineRun& run : runs) {
         QTextCharFormat format;
+        QFont runFont = run.code ? codeFont : font;
         if (run.code) {
             format.setFont(codeFont);
         } else {
             format.setFontWeight(run.bold ? QFont::Bold : font.weight());
             format.setFontItalic(run.italic);
+            runFont.setWeight(run.bold ? QFont::Bold : font.weight());
+            runFont.setItalic(run.italic);
         }
+        runFont.setStrikeOut(run.strike);
+        runFont.setUnderline(run.underline);
         format.setFontStrikeOut(run.strike);
         format.setFontUnderline(run.underline);
         if (!run.link.isEmpty()) {
@@ -118,12 +207,21 @@ void SelectableText::fillDocument(QTextDocument& document, const QList<InlineRun
         }
         // Line breaks in a run are inserted as they are; a paragraph of the
         // preview never holds a block break.
-        plainer = insertShown(cursor, run.text, format) || plainer;
+        plainer = insertShown(cursor, run.text, format, runFont, emoji) || plainer;
         written += run.text;
     }
     cursor.endEditBlock();
+    setEmoji(document, std::move(emoji));
     if (plainer || document.property(kWritten).isValid())
         document.setProperty(kWritten, plainer ? QVariant(written) : QVariant());
+}
+
+QString SelectableText::text(int box) const
+{
+    const QTextDocument& document = *m_boxes.at(box).document;
+    if (const QVariant written = document.property(kWritten); written.isValid())
+        return written.toString();
+    return document.toPlainText();
 }
 
 void SelectableText::setRuns(const QList<InlineRun>& runs, const QFont& font, const QFont& codeFont)
@@ -191,14 +289,12 @@ void SelectableText::setPlainText(const QString& text, const QFont& font)
     resetBoxes();
     QTextDocument& document = *newBox(font).document;
     QTextCursor cursor(&document);
-    if (PreviewPieces::overlongClusters(text).isEmpty()) {
-        cursor.insertText(text);
-    } else {
-        cursor.beginEditBlock();
-        insertShown(cursor, text, cursor.charFormat());
+    cursor.beginEditBlock();
+    SelectableTextEmoji emoji;
+    if (insertShown(cursor, text, cursor.charFormat(), font, emoji))
         document.setProperty(kWritten, text);
-        cursor.endEditBlock();
-    }
+    cursor.endEditBlock();
+    setEmoji(document, std::move(emoji));
     updateGeometry();
     update();
 }
@@ -247,11 +343,26 @@ void SelectableText::colorLinks()
         }
         QTextCharFormat format;
         format.setForeground(PanelPalette::accent(palette()));
+        const SelectableTextEmoji* emoji = emojiOf(document);
+        QTextCharFormat hidden;
+        hidden.setForeground(QBrush(Qt::NoBrush));
         for (qsizetype i = first; i < links.size(); ++i) {
             QTextCursor cursor(&document);
-            cursor.setPosition(links[i].position);
-            cursor.setPosition(links[i].position + links[i].length, QTextCursor::KeepAnchor);
+            const qsizetype from = links[i].position;
+            const qsizetype to = from + links[i].length;
+            cursor.setPosition(int(from));
+            cursor.setPosition(int(to), QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(format);
+            if (!emoji)
+                continue;
+            // The emoji's stand-ins stay undrawn: the emoji is drawn over them.
+            auto it = std::lower_bound(emoji->colour.cbegin(), emoji->colour.cend(), from,
+                                       [](const ColourEmoji::Colour& c, qsizetype at) { return c.at + c.length <= at; });
+            for (; it != emoji->colour.cend() && it->at < to; ++it) {
+                cursor.setPosition(int(it->at));
+                cursor.setPosition(int(it->at + it->length), QTextCursor::KeepAnchor);
+                cursor.mergeCharFormat(hidden);
+            }
         }
     }
     const bool hadLinks = !m_links.isEmpty();
@@ -435,6 +546,17 @@ void SelectableText::paintEvent(QPaintEvent* event)
         painter.translate(area.topLeft());
         boxContext.clip = QRectF(QPointF(0, 0), area.size());
         box.document->documentLayout()->draw(&painter, boxContext);
+        if (const SelectableTextEmoji* emoji = emojiOf(*box.document)) {
+            for (QTextBlock block = box.document->begin(); block.isValid(); block = block.next()) {
+                const QTextLayout* layout = block.layout();
+                if (!layout || layout->position().y() > boxContext.clip.bottom())
+                    break;
+                if (layout->position().y() + layout->boundingRect().bottom() < boxContext.clip.top())
+                    continue;
+                ColourEmoji::paint(*layout, emoji->text, block.position(), emoji->colour, emoji->fonts, &painter, {},
+                                   boxContext.clip);
+            }
+        }
         painter.restore();
     }
     if (m_currentLink >= 0 && Kit::showsFocusMark(this)) {

@@ -59,7 +59,8 @@ public:
     double boxWidestWord(int box) const;
 
     QTextDocument& document(int box = 0) { return *m_boxes.at(box).document; }
-    QString text(int box = 0) const { return m_boxes.at(box).document->toPlainText(); }
+    // The text as written (what is shown may be plainer, or stand in for it).
+    QString text(int box = 0) const;
     QString selectedText() const;
     void selectAll();
     void clearSelection();

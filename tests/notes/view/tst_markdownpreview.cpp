@@ -9,6 +9,7 @@
 #include "notes/view/RemotePicture.h"
 #include "notes/view/SelectableText.h"
 #include "panel/KitSupport.h"
+#include "panel/PanelPalette.h"
 #include "platform/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMutex>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -132,6 +134,8 @@ private Q_SLOTS:
     void longParagraphGoesOneWay();
     void overlongClustersShowPlainerAndCopyWhole_data();
     void overlongClustersShowPlainerAndCopyWhole();
+    void colourEmojiShowAsQtDrawsThem_data();
+    void colourEmojiShowAsQtDrawsThem();
 };
 
 void TestMarkdownPreview::aRunOfEmptyLinesIsOneRow()
@@ -1237,6 +1241,91 @@ void TestMarkdownPreview::overlongClustersShowPlainerAndCopyWhole()
     const QString expected = text.startsWith(QStringLiteral("```")) ? text.sliced(4, text.size() - 8) : text;
     QCOMPARE(copied.size(), expected.size());
     QVERIFY(copied == expected);
+}
+
+void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem_data()
+{
+    QTest::addColumn<QString>("markdown");
+    const QString flags = QStringLiteral("\U0001F1EB\U0001F1F7\U0001F1EF\U0001F1F5");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString tones = QStringLiteral("\U0001F44B\U0001F3FD\U0001F44D\U0001F3FF\u2764\uFE0F");
+    QTest::newRow("flags that wrap") << flags.repeated(12);
+    QTest::newRow("among words") << QStringLiteral("Party time ") + flags + QStringLiteral(" and ") + family
+            + QStringLiteral(" with ") + tones + QStringLiteral(" more words here");
+    QTest::newRow("bold") << QStringLiteral("**bold ") + tones + family + QStringLiteral("** plain");
+    QTest::newRow("italic") << QStringLiteral("*leaning ") + tones + family + QStringLiteral("* plain");
+    QTest::newRow("code") << QStringLiteral("some `code ") + flags + family + QStringLiteral("` and more words");
+    QTest::newRow("struck through") << QStringLiteral("~~gone ") + tones.repeated(3) + QStringLiteral("~~");
+    QTest::newRow("right to left") << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ") + flags
+            + QStringLiteral(" \u0639\u0627\u0644\u0645");
+    QTest::newRow("after a line break") << QStringLiteral("first ") + tones + QStringLiteral("  \nsecond ") + flags;
+}
+
+// Colour emoji are laid out as stand-ins and drawn from kept pictures: what
+// shows is what Qt draws from the text itself, and a copy is the text.
+void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem()
+{
+    QFETCH(QString, markdown);
+    const QList<InlineRun> runs = renderInlineMarkdown(markdown);
+    SelectableText text;
+    text.setRuns(runs, previewFont(), previewCodeFont());
+    text.resize(260, 300);
+    QImage drawn(text.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    text.render(&drawn, {}, {}, QWidget::DrawChildren);
+
+    // The same runs laid out by Qt from the text itself.
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(previewFont());
+    QTextCursor cursor(&document);
+    QString written;
+    for (const InlineRun& run : runs) {
+        QTextCharFormat format;
+        if (run.code) {
+            format.setFont(previewCodeFont());
+        } else {
+            format.setFontWeight(run.bold ? QFont::Bold : previewFont().weight());
+            format.setFontItalic(run.italic);
+        }
+        format.setFontStrikeOut(run.strike);
+        QString shown = run.text;
+        if (!PreviewPieces::overlongClusters(shown).isEmpty())
+            shown.replace(QChar(0x200D), QChar(0x200C));
+        cursor.insertText(shown, format);
+        written += run.text;
+    }
+    document.setTextWidth(260);
+    QImage direct(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    {
+        QPainter painter(&direct);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = text.palette();
+        context.palette.setColor(QPalette::Text, PanelPalette::primary(text.palette()));
+        document.documentLayout()->draw(&painter, context);
+    }
+    // Pictures are scaled smoothly where Qt takes the nearest pixels, and
+    // placed to a fraction of a pixel where Qt rounds: they are compared
+    // in blocks of four pixels.
+    const QSize coarse = drawn.size() / 4;
+    const QImage mine = drawn.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage qts = direct.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    qint64 inked = 0, apart = 0;
+    for (int y = 0; y < coarse.height(); ++y) {
+        for (int x = 0; x < coarse.width(); ++x) {
+            const QRgb a = mine.pixel(x, y), b = qts.pixel(x, y);
+            inked += qAlpha(b) > 128;
+            apart += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                               std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))})
+                > 64;
+        }
+    }
+    QVERIFY(inked > 10);
+    QVERIFY2(apart * 10 < inked, qPrintable(QStringLiteral("%1 of %2").arg(apart).arg(inked)));
+    QCOMPARE(text.text(), written);
+    text.selectAll();
+    QCOMPARE(text.selectedText(), written);
 }
 
 QTEST_MAIN(TestMarkdownPreview)

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QTextLayout>
+
+class QPaintDevice;
+class QPainter;
+
+// Colour emoji laid out at a letter's cost. Qt 6.4 inflates a colour
+// emoji's picture from PNG each time it shapes the glyph and each time it
+// draws it (a tenth of a millisecond each, so seconds for a paragraph of
+// emoji), so each one is laid out as a stand-in of the same length, width,
+// kind of line break and direction, shaped in the font alone and drawn in no
+// colour; paint draws the emoji over the laid lines from pictures kept
+// between calls. Positions, lines and carets stay those of the text itself.
+namespace ColourEmoji {
+
+// One colour emoji of a text (a grapheme cluster).
+struct Colour {
+    qsizetype at = 0;
+    qsizetype length = 0;
+    double advance = 0; // its width in its font
+    int font = 0; // which of the fonts given to paint it was measured in
+};
+
+struct StandIns {
+    QString text; // the text with its colour emoji replaced
+    QList<Colour> colour;
+    // The ranges that give the stand-ins their emoji's widths and no
+    // colour: `base` with the font alone and a letter spacing.
+    QList<QTextLayout::FormatRange> formats;
+};
+
+// `text` laid out in `font` (for `device`'s resolution; none is the screen)
+// with its colour emoji replaced by stand-ins. Which characters are colour
+// emoji is asked of the font once per character and size.
+StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device,
+                  const QTextCharFormat& base = QTextCharFormat(), int fontIndex = 0);
+
+// Selections as drawn over a laid text of stand-ins: a selection draws its
+// text again in its own colour, never over the stand-ins.
+QList<QTextLayout::FormatRange> selectionsAround(const QList<QTextLayout::FormatRange>& selections,
+                                                 const QList<Colour>& colour);
+
+// Draws the colour emoji of a laid text over its lines, on a painter of the
+// device it was laid out for, as QTextLayout::draw would at `origin`.
+// `colour` are the emoji of `text` (the text before stand-ins) in `fonts`;
+// `offset` is where the layout's text starts in `text` (a block of a
+// document). Only lines within `area` (the painter's coordinates) are drawn.
+void paint(const QTextLayout& layout, QStringView text, qsizetype offset, const QList<Colour>& colour,
+           const QList<QFont>& fonts, QPainter* painter, QPointF origin, const QRectF& area);
+
+// The area a painter shows, in its coordinates.
+QRectF shownArea(const QPainter* painter);
+
+// How many emoji pictures have been drawn into the cache (tests).
+int picturesMade();
+
+} // namespace ColourEmoji
