@@ -210,6 +210,8 @@ void TestCanvasManipulation::addingPastWhatCanBeSavedIsRefused()
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QVERIFY(picture.save(f.model.data.filePath("red.png")));
+    // The edits so far are on disk first: only what the action leaves counts.
+    f.store().finishWrites();
     const QStringList files = QDir(f.model.data.filePath("Canvas")).entryList(QDir::Files);
     const CanvasDoc before = f.store().current();
     const int writes = f.writes();
