@@ -123,11 +123,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("leave");
-        const QStringList typed = {QStringLiteral("cell"),        QStringLiteral("formula bar"),
-                                   QStringLiteral("sheet name"),  QStringLiteral("note name"),
-                                   QStringLiteral("canvas name"), QStringLiteral("add field"),
-                                   QStringLiteral("row editor"),  QStringLiteral("event title"),
-                                   QStringLiteral("address")};
+        const QStringList typed = {
+            QStringLiteral("cell"),       QStringLiteral("formula bar"), QStringLiteral("sheet name"),
+            QStringLiteral("note name"),  QStringLiteral("canvas name"), QStringLiteral("add field"),
+            QStringLiteral("row editor"), QStringLiteral("event title"), QStringLiteral("address")};
         const QStringList leave = {QStringLiteral("another tool"), QStringLiteral("panel closed"),
                                    QStringLiteral("Quit"),         QStringLiteral("signal"),
                                    QStringLiteral("new document"), QStringLiteral("dropped file")};
@@ -224,7 +223,7 @@ private Q_SLOTS:
             QVERIFY(button);
             QTest::mouseClick(button, Qt::LeftButton);
         } else if (leave == QLatin1String("dropped file")) {
-            const QString suffix = tool == Tool::sheet ? QStringLiteral("csv")
+            const QString suffix = tool == Tool::sheet   ? QStringLiteral("csv")
                                    : tool == Tool::notes ? QStringLiteral("md")
                                                          : QStringLiteral("png");
             const QString path = elsewhere.filePath(QStringLiteral("dropped.") + suffix);

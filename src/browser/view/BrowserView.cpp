@@ -40,7 +40,10 @@ std::optional<QUrl> droppedAddress(const QMimeData* data)
 
 } // namespace
 
-BrowserView::BrowserView(BrowserModel& model, QWidget* parent) : BrowserView(model, nullptr, parent) {}
+BrowserView::BrowserView(BrowserModel& model, QWidget* parent)
+    : BrowserView(model, nullptr, parent)
+{
+}
 
 BrowserView::BrowserView(BrowserModel& model, Prefs* drafts, QWidget* parent)
     : QWidget(parent)

@@ -65,7 +65,10 @@ protected:
 
 } // namespace
 
-CalendarView::CalendarView(CalendarStore& store, QWidget* parent) : CalendarView(store, {}, nullptr, parent) {}
+CalendarView::CalendarView(CalendarStore& store, QWidget* parent)
+    : CalendarView(store, {}, nullptr, parent)
+{
+}
 
 CalendarView::CalendarView(CalendarStore& store, Prefs* drafts, QWidget* parent)
     : CalendarView(store, {}, drafts, parent)
@@ -73,7 +76,9 @@ CalendarView::CalendarView(CalendarStore& store, Prefs* drafts, QWidget* parent)
 }
 
 CalendarView::CalendarView(CalendarStore& store, CalendarViewModel::Clock now, Prefs* drafts, QWidget* parent)
-    : QWidget(parent), m_model(store, std::move(now)), m_drafts(drafts)
+    : QWidget(parent)
+    , m_model(store, std::move(now))
+    , m_drafts(drafts)
 {
     setObjectName(QStringLiteral("calendar"));
     auto* layout = new QVBoxLayout(this);

@@ -48,9 +48,8 @@ class TestCalendarView : public QObject
     // 14:20 on Friday 15 March 2024.
     static QDateTime now() { return QDateTime(QDate(2024, 3, 15), QTime(14, 20)); }
 
-    static std::unique_ptr<Tool> makeTool(bool granted, QList<CalendarInstance> instances = {},
-                                          QDateTime at = now(), QSize size = QSize(230, 280),
-                                          Prefs* drafts = nullptr)
+    static std::unique_ptr<Tool> makeTool(bool granted, QList<CalendarInstance> instances = {}, QDateTime at = now(),
+                                          QSize size = QSize(230, 280), Prefs* drafts = nullptr)
     {
         auto tool = std::make_unique<Tool>();
         auto backend = std::make_unique<FakeCalendarBackend>();
