@@ -28,10 +28,14 @@
 #include "sheet/view/FormulaBar.h"
 #include "sheet/view/SheetView.h"
 #include "sheet/view/SheetViewModel.h"
+#include "todo/TodoItem.h"
 #include "todo/TodoStore.h"
+#include "todo/view/TimeCard.h"
+#include "todo/view/TodoList.h"
 #include "todo/view/TodoRow.h"
 #include "todo/view/TodoView.h"
 
+#include <QDateTimeEdit>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QMimeData>
@@ -58,7 +62,8 @@ Tool toolFor(const QString& typed)
         return Tool::notes;
     if (typed == QLatin1String("canvas name"))
         return Tool::canvas;
-    if (typed == QLatin1String("add field") || typed == QLatin1String("row editor"))
+    if (typed == QLatin1String("add field") || typed == QLatin1String("row editor")
+        || typed == QLatin1String("reminder time"))
         return Tool::todo;
     if (typed == QLatin1String("event title"))
         return Tool::calendar;
@@ -126,7 +131,8 @@ private Q_SLOTS:
         const QStringList typed = {
             QStringLiteral("cell"),       QStringLiteral("formula bar"), QStringLiteral("sheet name"),
             QStringLiteral("note name"),  QStringLiteral("canvas name"), QStringLiteral("add field"),
-            QStringLiteral("row editor"), QStringLiteral("event title"), QStringLiteral("address")};
+            QStringLiteral("row editor"), QStringLiteral("reminder time"), QStringLiteral("event title"),
+            QStringLiteral("address")};
         const QStringList leave = {QStringLiteral("another tool"), QStringLiteral("panel closed"),
                                    QStringLiteral("Quit"),         QStringLiteral("signal"),
                                    QStringLiteral("new document"), QStringLiteral("dropped file")};
@@ -160,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(root);
         QWidget* view = root->currentToolView();
 
-        const QString marker = QStringLiteral("Zq7x4242");
+        QString marker = QStringLiteral("Zq7x4242");
         TitleMenu* title = nullptr;
         if (typed == QLatin1String("cell") || typed == QLatin1String("formula bar")) {
             auto* sheet = qobject_cast<SheetView*>(view);
@@ -199,6 +205,20 @@ private Q_SLOTS:
             browser->addressField()->setFocus();
             browser->addressField()->selectAll();
             typeInto(browser->addressField(), marker);
+        } else if (typed == QLatin1String("reminder time")) {
+            const QList<TodoItem> items = f->todo->items();
+            const auto milk = std::find_if(items.begin(), items.end(),
+                                           [](const TodoItem& item) { return item.text == QLatin1String("Milk"); });
+            QVERIFY(milk != items.end());
+            Q_EMIT view->findChild<TodoList*>()->pickTime(*milk);
+            auto* card = view->findChild<TimeCard*>();
+            QVERIFY(card);
+            QTRY_VERIFY(card->picker()->hasFocus());
+            // A year later, by the field's own keys.
+            card->picker()->setCurrentSection(QDateTimeEdit::YearSection);
+            QTest::keyClick(card->picker(), Qt::Key_Up);
+            marker = QString::fromLatin1(
+                QByteArray::number(referenceSecondsOf(card->when()), 'g', QLocale::FloatingPointShortest));
         } else {
             auto* row = view->findChild<TodoRow*>();
             QVERIFY(row);
