@@ -20,9 +20,9 @@ QWidget* makeToolView(Tool tool, AppModel& model, QWidget* parent)
         GlShare::ensure();
     switch (tool) {
     case Tool::browser:
-        return new BrowserView(*model.browser, parent);
+        return new BrowserView(*model.browser, model.prefs, parent);
     case Tool::calendar:
-        return new CalendarView(*model.calendar, parent);
+        return new CalendarView(*model.calendar, model.prefs, parent);
     case Tool::notes:
         return new NotesView(model, parent);
     case Tool::sheet:

@@ -2,6 +2,8 @@
 
 #include "platform/Defaults.h"
 
+#include <QJsonObject>
+
 #include <cmath>
 
 Prefs::Prefs(Defaults& defaults, QObject* parent)
@@ -62,10 +64,23 @@ QString Prefs::todoDraft() const
 
 void Prefs::setTodoDraft(const QString& text)
 {
-    if (text.isEmpty())
-        m_d.remove(QStringLiteral("todoDraft"));
-    else
-        m_d.setValue(QStringLiteral("todoDraft"), text);
+    setDraft(QStringLiteral("todoDraft"), text);
+}
+
+QJsonValue Prefs::draft(const QString& key) const
+{
+    return m_d.value(key);
+}
+
+void Prefs::setDraft(const QString& key, const QJsonValue& value)
+{
+    const bool empty = value.isUndefined() || value.isNull() || (value.isString() && value.toString().isEmpty())
+                       || (value.isObject() && value.toObject().isEmpty());
+    const QJsonValue kept = empty ? QJsonValue(QJsonValue::Undefined) : value;
+    // Asked on every leaving of a field: the file is written only for a change.
+    if (m_d.value(key) == kept)
+        return;
+    m_d.setValue(key, kept);
 }
 
 void Prefs::setPanelSize(QSizeF size)

@@ -3,6 +3,7 @@
 #include "core/Tone.h"
 #include "core/Tool.h"
 
+#include <QJsonValue>
 #include <QObject>
 #include <QSizeF>
 
@@ -30,6 +31,10 @@ public:
     // What was typed in the to-do tool's add field and not yet added, kept
     // for the next time the tool shows, in this run or the next.
     QString todoDraft() const;
+    // The same for any field that adds something new (the calendar's new
+    // event, the browser's address), under the field's key ("eventDraft",
+    // "addressDraft"): undefined when nothing is kept.
+    QJsonValue draft(const QString& key) const;
 
     void setTone(Tone tone);
     void setDarkMode(std::optional<bool> dark);
@@ -37,6 +42,9 @@ public:
     void setPanelSize(QSizeF size);
     // Empty removes the key.
     void setTodoDraft(const QString& text);
+    // An empty or undefined value removes the key; an unchanged one writes
+    // nothing.
+    void setDraft(const QString& key, const QJsonValue& value);
 
     // The stored size brought inside the limits, as read at start.
     static QSizeF clampedStoredSize(double width, double height);

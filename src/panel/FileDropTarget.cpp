@@ -1,6 +1,7 @@
 #include "panel/FileDropTarget.h"
 
 #include "core/DocumentDrop.h"
+#include "panel/TypedText.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -51,6 +52,10 @@ bool FileDropTarget::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
+        // A drop takes no focus: what is being typed in the tool goes to the
+        // document it was typed in before a dropped file may become current.
+        if (drop->mimeData()->hasUrls())
+            TypedText::settle(&m_view);
         if (drop->mimeData()->hasUrls() && m_onDrop && m_onDrop(drop->mimeData()->urls()))
             drop->acceptProposedAction();
         else

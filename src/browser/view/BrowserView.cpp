@@ -4,6 +4,7 @@
 #include "browser/BrowserModel.h"
 #include "browser/view/DropWebView.h"
 #include "browser/view/WebPage.h"
+#include "core/Prefs.h"
 #include "panel/CardStyle.h"
 #include "panel/ClearButton.h"
 #include "panel/KitSupport.h"
@@ -13,6 +14,7 @@
 #include "panel/PillButtonStyle.h"
 #include "panel/SteadyTextField.h"
 #include "panel/ToolStrip.h"
+#include "panel/TypedText.h"
 #include "platform/Fonts.h"
 
 #include <QBoxLayout>
@@ -39,8 +41,14 @@ std::optional<QUrl> droppedAddress(const QMimeData* data)
 } // namespace
 
 BrowserView::BrowserView(BrowserModel& model, QWidget* parent)
+    : BrowserView(model, nullptr, parent)
+{
+}
+
+BrowserView::BrowserView(BrowserModel& model, Prefs* drafts, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_drafts(drafts)
 {
     setObjectName(QStringLiteral("browser.view"));
     setAcceptDrops(true);
@@ -74,9 +82,30 @@ BrowserView::BrowserView(BrowserModel& model, QWidget* parent)
     updateFailure();
     m_field->setBoundText(m_model.address());
     m_field->setCursorPosition(0);
+    // The address typed and not entered when the tool was last left is
+    // back in the field, where navigation doesn't overwrite it.
+    const QString kept = m_drafts ? m_drafts->draft(kDraftKey).toString() : QString();
+    if (!kept.isEmpty()) {
+        m_field->setBoundText(kept);
+        m_field->setCursorPosition(kept.size());
+        setEditing(true);
+    }
 }
 
 BrowserView::~BrowserView() = default;
+
+bool BrowserView::event(QEvent* event)
+{
+    // The tool, the panel or the run is being left: what the field holds
+    // and the page doesn't show yet is kept for the next time, never opened
+    // unasked.
+    if (event->type() == TypedText::settleEvent()) {
+        if (m_drafts)
+            m_drafts->setDraft(kDraftKey, typed() == m_model.address() ? QString() : typed());
+        return true;
+    }
+    return QWidget::event(event);
+}
 
 QWidget* BrowserView::makeToolbar()
 {
@@ -116,7 +145,11 @@ QWidget* BrowserView::makeToolbar()
     m_field->installEventFilter(this);
     items->addWidget(m_addressCard, 1);
 
-    connect(m_field, &SteadyTextField::submitted, this, [this] { m_model.submit(typed()); });
+    connect(m_field, &SteadyTextField::submitted, this, [this] {
+        if (m_drafts)
+            m_drafts->setDraft(kDraftKey, {});
+        m_model.submit(typed());
+    });
     connect(m_field, &SteadyTextField::editingChanged, this, &BrowserView::setEditing);
     // Focus that came with the window (the field is its first stop) is not
     // editing until the user types.

@@ -5,6 +5,7 @@
 class BrowserModel;
 class ClearButton;
 class HeaderButton;
+class Prefs;
 class QLabel;
 class QPushButton;
 class SteadyTextField;
@@ -22,6 +23,9 @@ class BrowserView : public QWidget
     Q_OBJECT
 public:
     explicit BrowserView(BrowserModel& model, QWidget* parent = nullptr);
+    // `drafts` keeps text typed in the address field and not entered for the
+    // next time the tool shows, in this run or the next.
+    BrowserView(BrowserModel& model, Prefs* drafts, QWidget* parent = nullptr);
     ~BrowserView() override;
 
     QString typed() const;
@@ -41,7 +45,11 @@ public:
     QPushButton* tryAgainButton() const { return m_tryAgain; }
     WebPage* webPage() const { return m_page; }
 
+    // Where the address typed and not entered is kept.
+    static inline const QString kDraftKey = QStringLiteral("addressDraft");
+
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +71,7 @@ private:
     void updateSecondaryText();
 
     BrowserModel& m_model;
+    Prefs* m_drafts = nullptr;
     bool m_editing = false;
     bool m_overAddress = false;
     bool m_focusFromWindow = false;

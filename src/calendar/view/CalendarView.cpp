@@ -6,11 +6,13 @@
 #include "calendar/view/AgendaView.h"
 #include "calendar/view/MonthGridView.h"
 #include "calendar/view/NewEventForm.h"
+#include "core/Prefs.h"
 #include "panel/CardStyle.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/PanelPalette.h"
 #include "panel/SteadyTextField.h"
+#include "panel/TypedText.h"
 #include "platform/Fonts.h"
 
 #include <QAbstractButton>
@@ -63,10 +65,20 @@ protected:
 
 } // namespace
 
-CalendarView::CalendarView(CalendarStore& store, QWidget* parent) : CalendarView(store, {}, parent) {}
+CalendarView::CalendarView(CalendarStore& store, QWidget* parent)
+    : CalendarView(store, {}, nullptr, parent)
+{
+}
 
-CalendarView::CalendarView(CalendarStore& store, CalendarViewModel::Clock now, QWidget* parent)
-    : QWidget(parent), m_model(store, std::move(now))
+CalendarView::CalendarView(CalendarStore& store, Prefs* drafts, QWidget* parent)
+    : CalendarView(store, {}, drafts, parent)
+{
+}
+
+CalendarView::CalendarView(CalendarStore& store, CalendarViewModel::Clock now, Prefs* drafts, QWidget* parent)
+    : QWidget(parent)
+    , m_model(store, std::move(now))
+    , m_drafts(drafts)
 {
     setObjectName(QStringLiteral("calendar"));
     auto* layout = new QVBoxLayout(this);
@@ -140,7 +152,33 @@ CalendarView::CalendarView(CalendarStore& store, CalendarViewModel::Clock now, Q
     connect(&store, &CalendarStore::versionChanged, this, &CalendarView::refresh);
     connect(&store, &CalendarStore::authorizedChanged, this, &CalendarView::refresh);
     connect(&store, &CalendarStore::connectionChanged, this, &CalendarView::refresh);
+    // The event typed and not added when the tool was last left opens again
+    // in its form; once added or cancelled it is not kept any more.
+    if (m_drafts) {
+        m_model.restoreDraft(m_drafts->draft(kDraftKey).toObject());
+        connect(&m_model, &CalendarViewModel::changed, this, [this] {
+            if (!m_model.adding())
+                m_drafts->setDraft(kDraftKey, {});
+        });
+    }
     refresh();
+}
+
+bool CalendarView::event(QEvent* event)
+{
+    // The tool, the panel or the run is being left: the event being typed
+    // is kept for the next time, never added unasked.
+    if (event->type() == TypedText::settleEvent()) {
+        keepDraft();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CalendarView::keepDraft()
+{
+    if (m_drafts)
+        m_drafts->setDraft(kDraftKey, m_model.draft());
 }
 
 void CalendarView::refresh()

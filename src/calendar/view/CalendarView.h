@@ -13,6 +13,7 @@ class HeaderSubtitle;
 class HeaderTitle;
 class MonthGridView;
 class NewEventForm;
+class Prefs;
 class QAbstractButton;
 
 // The calendar tool: a header with the month and its navigation, the month
@@ -24,8 +25,12 @@ class CalendarView : public QWidget
     Q_OBJECT
 public:
     explicit CalendarView(CalendarStore& store, QWidget* parent = nullptr);
-    // `now` stands in for the wall clock in tests.
-    CalendarView(CalendarStore& store, CalendarViewModel::Clock now, QWidget* parent = nullptr);
+    // `drafts` keeps a new event typed and not added for the next time the
+    // tool shows, in this run or the next; `now` stands in for the wall
+    // clock in tests.
+    CalendarView(CalendarStore& store, Prefs* drafts, QWidget* parent = nullptr);
+    CalendarView(CalendarStore& store, CalendarViewModel::Clock now, Prefs* drafts = nullptr,
+                 QWidget* parent = nullptr);
 
     CalendarViewModel& model() { return m_model; }
     MonthGridView* grid() const { return m_grid; }
@@ -33,8 +38,15 @@ public:
     AccessPrompt* prompt() const { return m_prompt; }
     NewEventForm* form() const { return m_form; }
 
+    // Where the new event typed and not added is kept.
+    static inline const QString kDraftKey = QStringLiteral("eventDraft");
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void refresh();
+    void keepDraft();
 
     CalendarViewModel m_model;
     HeaderTitle* m_monthTitle;
@@ -45,4 +57,5 @@ private:
     NewEventForm* m_form;
     AgendaView* m_agenda;
     AccessPrompt* m_prompt;
+    Prefs* m_drafts;
 };

@@ -165,3 +165,33 @@ void CalendarViewModel::add()
         Q_EMIT changed();
     });
 }
+
+QJsonObject CalendarViewModel::draft() const
+{
+    if (!m_adding || m_saving || CalendarTexts::trimmedTitle(m_newTitle).isEmpty())
+        return {};
+    return {{QStringLiteral("title"), m_newTitle},
+            {QStringLiteral("day"), m_selected.toString(Qt::ISODate)},
+            {QStringLiteral("time"), m_newTime.toString(QStringLiteral("HH:mm"))}};
+}
+
+bool CalendarViewModel::restoreDraft(const QJsonObject& draft)
+{
+    const QString title = draft.value(QStringLiteral("title")).toString();
+    if (CalendarTexts::trimmedTitle(title).isEmpty())
+        return false;
+    // A day or time that doesn't read (an edited settings file) falls back
+    // to what a fresh form would show; the title is what matters.
+    beginAdding();
+    const QDate day = QDate::fromString(draft.value(QStringLiteral("day")).toString(), Qt::ISODate);
+    if (day.isValid()) {
+        m_selected = day;
+        m_month = day;
+    }
+    const QTime time = QTime::fromString(draft.value(QStringLiteral("time")).toString(), QStringLiteral("HH:mm"));
+    if (time.isValid())
+        m_newTime = time;
+    m_newTitle = title;
+    Q_EMIT changed();
+    return true;
+}

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QLocale>
 #include <QObject>
 #include <QTime>
@@ -72,6 +73,14 @@ public:
     // Saves the form's event on the selected day; the form closes when the
     // service has saved it, and shows the failure otherwise.
     void add();
+
+    // The open form as it stands (title as typed, day, time), to be kept when
+    // the tool is left; empty when the form is closed, its title is blank or
+    // its event is already with the service.
+    QJsonObject draft() const;
+    // Opens the form again as a kept draft left it, on the draft's day.
+    // Answers false, changing nothing, for a value that holds no title.
+    bool restoreDraft(const QJsonObject& draft);
 
 Q_SIGNALS:
     // Any of the state above changed.

@@ -5,6 +5,7 @@
 #include "panel/PanelHeader.h"
 #include "panel/PillButtonStyle.h"
 #include "panel/PopupCard.h"
+#include "panel/TypedText.h"
 #include "platform/Fonts.h"
 #include "todo/TodoStore.h"
 #include "todo/TodoText.h"
@@ -101,6 +102,19 @@ QDateTime TimeCard::when() const
     if (moment != m_initial)
         moment.setTime(QTime(moment.time().hour(), moment.time().minute()));
     return moment;
+}
+
+bool TimeCard::event(QEvent* event)
+{
+    // The tool, the panel or the run is being left with a time typed and not
+    // set: it is set, as Return would set it. A card left as it opened sets
+    // nothing; only Escape and "Cancel" drop a typed time.
+    if (event->type() == TypedText::settleEvent()) {
+        if (m_picker->dateTime() != m_initial)
+            set();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TimeCard::set()

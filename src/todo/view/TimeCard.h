@@ -12,7 +12,8 @@ class TodoStore;
 // The small card over the bottom of the list for picking a reminder time:
 // the item's text, a date-and-time field (typed, with stepper arrows, never
 // before now) and "Cancel" / "Set". Return sets, as the default button would;
-// Escape cancels. The field shows whole minutes, so the current minute (or
+// Escape cancels; a time typed and then left (another tool, the panel
+// closed, the end of the run) is set as Return would set it. The field shows whole minutes, so the current minute (or
 // any time the clock overtakes while the card is open) has passed already:
 // then "Set" is disabled and the card says why, rather than storing nothing.
 class TimeCard : public QWidget
@@ -41,6 +42,7 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

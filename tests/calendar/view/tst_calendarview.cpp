@@ -5,15 +5,19 @@
 #include "calendar/view/CalendarView.h"
 #include "calendar/view/MonthGridView.h"
 #include "calendar/view/NewEventForm.h"
+#include "core/Prefs.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/SteadyTextField.h"
+#include "panel/TypedText.h"
+#include "platform/Defaults.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QtTest>
 
@@ -44,8 +48,8 @@ class TestCalendarView : public QObject
     // 14:20 on Friday 15 March 2024.
     static QDateTime now() { return QDateTime(QDate(2024, 3, 15), QTime(14, 20)); }
 
-    static std::unique_ptr<Tool> makeTool(bool granted, QList<CalendarInstance> instances = {},
-                                          QDateTime at = now(), QSize size = QSize(230, 280))
+    static std::unique_ptr<Tool> makeTool(bool granted, QList<CalendarInstance> instances = {}, QDateTime at = now(),
+                                          QSize size = QSize(230, 280), Prefs* drafts = nullptr)
     {
         auto tool = std::make_unique<Tool>();
         auto backend = std::make_unique<FakeCalendarBackend>();
@@ -58,7 +62,7 @@ class TestCalendarView : public QObject
             if (!QTest::qWaitFor([&] { return tool->store->authorized(); }))
                 return nullptr;
         }
-        tool->view = std::make_unique<CalendarView>(*tool->store, [at] { return at; });
+        tool->view = std::make_unique<CalendarView>(*tool->store, [at] { return at; }, drafts);
         tool->view->resize(size);
         tool->view->show();
         if (!QTest::qWaitForWindowExposed(tool->view.get()))
@@ -501,6 +505,60 @@ private Q_SLOTS:
         QTRY_COMPARE(tool->view->agenda()->rows().size(), 1);
         QCOMPARE(tool->view->agenda()->rows().first()->event().title, QStringLiteral("Dentist"));
         QTRY_VERIFY(tool->cell(QDate(2024, 3, 12))->cell().hasEvent);
+    }
+
+    // A new event typed and not added is kept when the tool is left and
+    // opens again, in this run or the next, on its day and at its time; once
+    // added or cancelled it is kept no more.
+    void aKeptEventOpensAgainOnItsDay_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("added") << QStringLiteral("added");
+        QTest::newRow("Escape") << QStringLiteral("Escape");
+        QTest::newRow("Cancel") << QStringLiteral("Cancel");
+    }
+
+    void aKeptEventOpensAgainOnItsDay()
+    {
+        QFETCH(QString, end);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("defaults.json"));
+        Defaults defaults(file);
+        Prefs prefs(defaults);
+        auto tool = makeTool(true, {}, now(), QSize(230, 400), &prefs);
+        QVERIFY(tool);
+        click(tool->cell(QDate(2024, 3, 12)));
+        click(tool->find(QStringLiteral("calendar.new")));
+        QTest::keyClicks(tool->view->form()->titleField(), QStringLiteral("Dentist"));
+        tool->view->form()->timeEdit()->setTime(QTime(9, 30));
+        TypedText::settle(tool->view.get());
+        tool->view.reset();
+        QVERIFY(tool->fake->saved.isEmpty());
+
+        Defaults nextRun(file);
+        Prefs nextPrefs(nextRun);
+        CalendarView view(*tool->store, [] { return now(); }, &nextPrefs);
+        view.resize(230, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        NewEventForm* form = view.form();
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->titleField()->text(), QStringLiteral("Dentist"));
+        QCOMPARE(form->titleField()->placeholderText(), QStringLiteral("New event on Mar 12"));
+        QCOMPARE(form->timeEdit()->time(), QTime(9, 30));
+        QCOMPARE(view.model().selected(), QDate(2024, 3, 12));
+
+        if (end == QLatin1String("added"))
+            QTest::keyClick(form->titleField(), Qt::Key_Return);
+        else if (end == QLatin1String("Escape"))
+            QTest::keyClick(form->titleField(), Qt::Key_Escape);
+        else
+            click(form->cancelButton());
+        QTRY_VERIFY(!view.model().adding());
+        QCOMPARE(tool->fake->saved.size(), end == QLatin1String("added") ? 1 : 0);
+        QVERIFY(!Defaults(file).contains(CalendarView::kDraftKey));
+        TypedText::settle(&view);
+        QVERIFY(!Defaults(file).contains(CalendarView::kDraftKey));
     }
 
     // The year is drawn whole at every panel size; the month's name gives

@@ -2,6 +2,7 @@
 #include "calendar/FakeCalendarBackend.h"
 #include "calendar/view/CalendarViewModel.h"
 
+#include <QJsonObject>
 #include <QTest>
 
 #include <ctime>
@@ -82,6 +83,54 @@ private Q_SLOTS:
         QCOMPARE(model.month().month(), 3);
         QCOMPARE(model.selected(), QDate(2024, 1, 31));
         QCOMPARE(model.cells().size(), 35);
+    }
+
+    // A kept draft is read back as far as it reads: a day or time spoiled in
+    // the settings file falls back to a fresh form's, a draft without a
+    // title opens nothing, and an event already with the service is not kept.
+    void keptDraftsReadBack_data()
+    {
+        QTest::addColumn<QJsonObject>("kept");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("time");
+        const QDate today(2024, 3, 15);
+        QTest::newRow("whole") << QJsonObject {{"title", " Dentist "}, {"day", "2024-04-02"}, {"time", "09:30"}}
+                               << true << QDate(2024, 4, 2) << QTime(9, 30);
+        QTest::newRow("day spoiled") << QJsonObject {{"title", "Dentist"}, {"day", "April"}, {"time", "09:30"}}
+                                     << true << today << QTime(9, 30);
+        QTest::newRow("time spoiled") << QJsonObject {{"title", "Dentist"}, {"day", "2024-04-02"}, {"time", 930}}
+                                      << true << QDate(2024, 4, 2) << QTime(11, 0);
+        QTest::newRow("blank title") << QJsonObject {{"title", "  "}, {"day", "2024-04-02"}} << false << today
+                                     << QTime(10, 0);
+        QTest::newRow("title not text") << QJsonObject {{"title", 7}} << false << today << QTime(10, 0);
+    }
+
+    void keptDraftsReadBack()
+    {
+        QFETCH(QJsonObject, kept);
+        QFETCH(bool, opens);
+        QFETCH(QDate, day);
+        QFETCH(QTime, time);
+        auto store = grantedStore();
+        QVERIFY(store);
+        CalendarViewModel model(*store, [] { return QDateTime(QDate(2024, 3, 15), QTime(10, 0)); });
+        QCOMPARE(model.restoreDraft(kept), opens);
+        QCOMPARE(model.adding(), opens);
+        QCOMPARE(model.selected(), day);
+        QCOMPARE(model.month(), day);
+        if (!opens) {
+            QVERIFY(model.draft().isEmpty());
+            return;
+        }
+        QCOMPARE(model.newTime(), time);
+        QCOMPARE(model.newTitle(), kept.value("title").toString());
+        // Kept again as it stands, until it is with the service.
+        QCOMPARE(model.draft().value("title").toString(), kept.value("title").toString());
+        QCOMPARE(model.draft().value("day").toString(), day.toString(Qt::ISODate));
+        m_fake->holdSaves = true;
+        model.add();
+        QVERIFY(model.draft().isEmpty());
     }
 };
 
