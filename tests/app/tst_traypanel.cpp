@@ -646,7 +646,7 @@ void TestTrayPanel::snapshotPicturesCutShortAreNamedAndRemoved_data()
 {
     QTest::addColumn<bool>("belowEvery");
     QTest::newRow("no picture fits") << true;
-    QTest::newRow("the larger half does not fit") << false;
+    QTest::newRow("the larger pictures do not fit") << false;
 }
 
 void TestTrayPanel::snapshotPicturesCutShortAreNamedAndRemoved()
@@ -672,7 +672,16 @@ void TestTrayPanel::snapshotPicturesCutShortAreNamedAndRemoved()
     QCOMPARE(sizes.size(), 17);
     QList<qint64> sorted = sizes.values();
     std::sort(sorted.begin(), sorted.end());
-    const qint64 limit = belowEvery ? sorted.first() - 1 : sorted.at(sorted.size() / 2);
+    // Pictures differ by a few hundred bytes from run to run (a caret, the
+    // time), so the cut goes in the widest gap between sizes, well away
+    // from any one picture.
+    qsizetype widest = 0;
+    for (qsizetype i = 1; i + 1 < sorted.size(); ++i) {
+        if (sorted.at(i + 1) - sorted.at(i) > sorted.at(widest + 1) - sorted.at(widest))
+            widest = i;
+    }
+    QVERIFY(sorted.at(widest + 1) - sorted.at(widest) > sorted.at(widest + 1) / 10);
+    const qint64 limit = belowEvery ? sorted.first() / 2 : (sorted.at(widest) + sorted.at(widest + 1)) / 2;
 
     rlimit old = {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
