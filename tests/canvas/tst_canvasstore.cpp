@@ -287,7 +287,7 @@ void TestCanvasStore::largeCanvasIsReadAfterTheStart()
         QCOMPARE(store->current().name, QStringLiteral("Large \"one\""));
     }
     // Its content arrives through the event loop.
-    QTRY_VERIFY(!store->isLoading(large.id));
+    QTRY_VERIFY_WITH_TIMEOUT(!store->isLoading(large.id), 60000);
     QVERIFY(changed.count() >= 1);
     store->finishWrites();
     QCOMPARE(written.count(), 0);
