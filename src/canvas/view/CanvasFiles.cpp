@@ -29,6 +29,16 @@ CanvasFiles::CanvasFiles(CanvasView& view)
     });
     // So does an import, read on a thread of its own.
     connect(&view.state(), &CanvasViewModel::importFinished, this, &CanvasFiles::showProblem);
+    // Queued: the store tells of it in the middle of taking up a write.
+    connect(
+        &view.state().store(), &CanvasStore::outsideVersionKeptAside, this,
+        [this](const QString& name, const QString& path) { m_alerts.alert(keptAsideAlert(name, path)); },
+        Qt::QueuedConnection);
+}
+
+Alert CanvasFiles::keptAsideAlert(const QString& name, const QString& path)
+{
+    return Alert::keptAside(QStringLiteral("canvas"), name, QStringLiteral("canvas folder"), path);
 }
 
 void CanvasFiles::fillMenu(QMenu& menu)

@@ -37,6 +37,8 @@ public:
 
     Alert deleteQuestion() const;
     static Alert trashFailedAlert(const Trash::Result& result);
+    // Another program's version of canvas `name` was kept aside at `path`.
+    static Alert keptAsideAlert(const QString& name, const QString& path);
 
 private:
     // Shows the view model's problem, if any, until it is closed.

@@ -139,6 +139,10 @@ Q_SIGNALS:
     // and how it ended: a failed one leaves the old file as it was and the
     // document as it is here, and the next change writes it again.
     void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
+    // Another program's version of sheet `name` was no sheet (not one,
+    // unreadable, too large) and was kept at `path` beside the sheets; the
+    // sheet stays as it is here. Emitted in the middle of a write.
+    void outsideVersionKeptAside(const QString& name, const QString& path);
 
 private:
     void load(const QString& dataDirectory);
@@ -157,7 +161,8 @@ private:
     std::optional<Sheet> decodeFor(const QUuid& id, const QByteArray& bytes) const;
     // Another program's version that is no sheet at all goes aside beside
     // the sheets, under a name of its own, never written over.
-    bool keepAside(const QString& path);
+    // The user is told (outsideVersionKeptAside).
+    bool keepAside(const QString& name, const QString& path);
     // The watch on a sheet's file, made on first use.
     SettledFile* outsideOf(const QUuid& id);
     void watch(const QString& path);

@@ -19,6 +19,16 @@ SheetFiles::SheetFiles(SheetView& view)
     setObjectName(QStringLiteral("sheet.files"));
     new FileDropTarget(m_view, [this](const QList<QUrl>& urls) { return handleDrop(urls); });
     m_view.setSheetFileCommands([this](QMenu& menu) { fillMenu(menu); });
+    // Queued: the store tells of it in the middle of a write.
+    connect(
+        &m_view.state().store(), &SheetStore::outsideVersionKeptAside, this,
+        [this](const QString& name, const QString& path) { m_alerts.alert(keptAsideAlert(name, path)); },
+        Qt::QueuedConnection);
+}
+
+Alert SheetFiles::keptAsideAlert(const QString& name, const QString& path)
+{
+    return Alert::keptAside(QStringLiteral("sheet"), name, QStringLiteral("sheets folder"), path);
 }
 
 void SheetFiles::fillMenu(QMenu& menu)

@@ -39,6 +39,8 @@ public:
 
     // The delete confirmation's question for the current sheet.
     Alert deleteQuestion() const;
+    // Another program's version of sheet `name` was kept aside at `path`.
+    static Alert keptAsideAlert(const QString& name, const QString& path);
 
 private:
     SheetView& m_view;
