@@ -1,6 +1,7 @@
 #include "SheetToolsFixture.h"
 
 #include "app/TrayPanelController.h"
+#include "core/SettledFile.h"
 #include "core/Storage.h"
 
 #include <QDropEvent>
@@ -332,6 +333,31 @@ private Q_SLOTS:
         answerNextBox("Delete Sheet", again);
         f.files()->askDelete();
         QCOMPARE(f.store().sheets().size(), 1);
+    }
+
+    // Another program's version that is no sheet is kept aside; the tool
+    // says once which sheet it was and where that version went.
+    void outsideVersionKeptAsideIsToldOf()
+    {
+        const SettledFile::Timing timing = SettledFile::defaultTiming();
+        SettledFile::setDefaultTiming({60, 300, 3'000});
+        cleanup();
+        init();
+        SettledFile::setDefaultTiming(timing);
+        SheetToolsFixture& f = *m_tools;
+        f.store().set("A1", "x");
+        const QString path = f.store().filePath(f.store().current().id);
+        QVERIFY(!writeFile(path + ".theirs", "a,b\n1,2\n").isEmpty());
+        QVERIFY(QFile::remove(path) && QFile::rename(path + ".theirs", path));
+        QTRY_COMPARE(f.alerts.size(), 1);
+        QCOMPARE(f.alerts.constFirst().title,
+                 QStringLiteral("Another program's version of \u201CDesk budget\u201D can't be read"));
+        const QString message = f.alerts.constFirst().message;
+        QVERIFY2(message.startsWith(QStringLiteral("It was kept in the sheets folder as \u201CUnreadable sheet "))
+                     && message.endsWith(QStringLiteral(".json\u201D; the sheet stays as it was here.")),
+                 qPrintable(message));
+        QTest::qWait(400);
+        QCOMPARE(f.alerts.size(), 1);
     }
 
 private:
