@@ -76,7 +76,13 @@ CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, Trash
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
             [this](const QString& path) { noticeChanges(path, true); });
     // Renamed over, removed and made again: the folder tells.
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { noticeChanges(QString(), false); });
+    m_newFiles.setSingleShot(true);
+    m_newFiles.setInterval(SettledFile::defaultTiming().quietMs);
+    connect(&m_newFiles, &QTimer::timeout, this, &CanvasStore::lookForNewFiles);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        noticeChanges(QString(), false);
+        m_newFiles.start();
+    });
     if (QFileInfo(m_folder.path()).isDir())
         m_watcher.addPath(m_folder.path());
     for (const CanvasDoc& doc : std::as_const(m_docs)) {
@@ -221,11 +227,7 @@ QString CanvasStore::storedPath(const QUuid& id) const
 
 std::optional<CanvasDoc> CanvasStore::decodeFor(const QUuid& id, const QByteArray& bytes) const
 {
-    std::optional<CanvasDoc> doc = CanvasFile::decode(bytes);
-    if (!doc || (doc->id != id && !m_paths.contains(id)))
-        return std::nullopt;
-    doc->id = id;
-    return doc;
+    return DocumentFolder::readAs(CanvasFile::decode(bytes), id, m_paths.contains(id));
 }
 
 void CanvasStore::place(const DocumentFolder::Entry& entry, CanvasDoc doc, DocumentFolder::Role role,
@@ -265,6 +267,65 @@ void CanvasStore::place(const DocumentFolder::Entry& entry, CanvasDoc doc, Docum
         m_docs.append(std::move(doc));
 }
 
+DocumentFolder::Role CanvasStore::lateRole(const DocumentFolder::Entry& entry, const QUuid& id) const
+{
+    if (!m_unwritable.contains(id) && indexOf(id) < 0)
+        return DocumentFolder::Role::holder;
+    return indexOf(DocumentFolder::copyId(id, entry)) >= 0 ? DocumentFolder::Role::written
+                                                           : DocumentFolder::Role::copy;
+}
+
+bool CanvasStore::placeLate(const DocumentFolder::Entry& entry, CanvasDoc doc, const QByteArray& bytes,
+                            const FileStamp& stamp)
+{
+    const QUuid id = doc.id;
+    const DocumentFolder::Role role = lateRole(entry, id);
+    place(entry, std::move(doc), role, bytes, stamp);
+    if (role == DocumentFolder::Role::written)
+        return false;
+    outsideOf(role == DocumentFolder::Role::copy ? DocumentFolder::copyId(id, entry) : id);
+    return true;
+}
+
+void CanvasStore::lookForNewFiles()
+{
+    // Files of the start still being read are not new.
+    if (m_pendingLoads > 0)
+        return;
+    QSet<QString> known;
+    for (const CanvasDoc& doc : std::as_const(m_docs)) {
+        known.insert(storedPath(doc.id));
+        known.insert(m_folder.filePath(DocumentId::text(doc.id)));
+    }
+    for (const QStringList& files : std::as_const(m_otherFiles)) {
+        for (const QString& file : files)
+            known.insert(file);
+    }
+    for (const QUuid& id : std::as_const(m_unwritable))
+        known.insert(m_folder.filePath(DocumentId::text(id)));
+    bool listed = false;
+    for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
+        if (known.contains(entry.path))
+            continue;
+        const FileStamp stamp = fileStamp(entry.path);
+        if (const auto looked = m_looked.constFind(entry.path); looked != m_looked.cend() && *looked == stamp)
+            continue;
+        m_looked.insert(entry.path, stamp);
+        // A large one is listed at the next start: reading it here would
+        // hold up the panel.
+        if (stamp.size > kLoadAtOnceBytes)
+            continue;
+        const SafeFile::ReadResult bytes = DocumentFolder::read(entry, CanvasFile::kMaxFileBytes);
+        std::optional<CanvasDoc> doc = bytes ? CanvasFile::decode(*bytes) : std::nullopt;
+        if (!doc)
+            continue;
+        m_looked.remove(entry.path);
+        listed = placeLate(entry, std::move(*doc), *bytes, stamp) || listed;
+    }
+    if (listed)
+        Q_EMIT docsChanged();
+}
+
 void CanvasStore::finishLoading()
 {
     if (m_loader.joinable())
@@ -302,16 +363,7 @@ void CanvasStore::takeLoaded()
             m_docs.removeAt(indexOf(job.fileId));
         if (!one.doc)
             continue;
-        // Read after the others: a canvas already listed under its id makes
-        // this file a copy.
-        const QUuid id = one.doc->id;
-        const QUuid asCopy = DocumentFolder::copyId(id, entry);
-        DocumentFolder::Role role = DocumentFolder::Role::holder;
-        if (m_unwritable.contains(id) || indexOf(id) >= 0)
-            role = indexOf(asCopy) >= 0 ? DocumentFolder::Role::written : DocumentFolder::Role::copy;
-        place(entry, std::move(*one.doc), role, one.bytes, one.stamp);
-        if (role != DocumentFolder::Role::written)
-            outsideOf(role == DocumentFolder::Role::copy ? asCopy : id);
+        placeLate(entry, std::move(*one.doc), one.bytes, one.stamp);
     }
     if (m_pendingLoads == 0)
         migrate();

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 
 #include <atomic>
@@ -184,6 +185,17 @@ private:
     // id (`role` holder), or as a copy of its own (see DocumentFolder::roles).
     void place(const DocumentFolder::Entry& entry, CanvasDoc doc, DocumentFolder::Role role,
                const QByteArray& bytes, const FileStamp& stamp);
+    // The role of a file read after the others (see DocumentFolder::roles):
+    // a canvas already listed under its id makes it a copy.
+    DocumentFolder::Role lateRole(const DocumentFolder::Entry& entry, const QUuid& id) const;
+    // Takes a canvas read after the others into the list, watched; false
+    // when it adds none.
+    bool placeLate(const DocumentFolder::Entry& entry, CanvasDoc doc, const QByteArray& bytes,
+                   const FileStamp& stamp);
+    // Files another program put into the folder while the store runs (a
+    // sync client's conflict copy, a canvas made elsewhere) are listed once
+    // the folder has been left alone a moment.
+    void lookForNewFiles();
     // Where the canvas's version is now: a copy not yet written is still in
     // the file it was found in.
     QString storedPath(const QUuid& id) const;
@@ -258,4 +270,8 @@ private:
     SettleWaits m_waits;
     // The folder and every canvas file in it.
     QFileSystemWatcher m_watcher;
+    QTimer m_newFiles;
+    // Files looked at that held no canvas, by the stamp they had then: looked
+    // at again once changed.
+    QHash<QString, FileStamp> m_looked;
 };

@@ -83,6 +83,17 @@ public:
     // file's name adds ("Desk budget (Anna's conflicted copy)"), so the two
     // can be told apart in the list.
     static QString copyName(const QString& name, const QString& holderName, const Entry& copy, const QUuid& id);
+    // A document read from a file, taken as document `id`: only when it
+    // holds that id, or when the file is the one a copy (or a document of
+    // a file of another name) still lives in (`copyFile`); it then takes `id`.
+    template <typename Document>
+    static std::optional<Document> readAs(std::optional<Document> document, const QUuid& id, bool copyFile)
+    {
+        if (!document || (document->id != id && !copyFile))
+            return std::nullopt;
+        document->id = id;
+        return document;
+    }
     // What a file read from the folder is, given the id read from it.
     enum class Role {
         // The document of its id: its own file "<ID>.<ext>", or else the

@@ -413,19 +413,24 @@ void TestCanvasStore::sameIdInTwoFiles_data()
     QTest::addColumn<bool>("copyOlder");
     QTest::addColumn<bool>("holderDamaged");
     QTest::addColumn<QString>("copyListedAs");
+    // The copy appears while the store runs, not before it starts.
+    QTest::addColumn<bool>("whileRunning");
     QTest::newRow("a sync client's conflict copy")
         << "" << "%1 (Anna's conflicted copy 2026-12-17).json" << "Mood board" << false << false
-        << "Mood board (Anna's conflicted copy 2026-12-17)";
+        << "Mood board (Anna's conflicted copy 2026-12-17)" << false;
+    QTest::newRow("a conflict copy made while it runs")
+        << "" << "%1 (Anna's conflicted copy 2026-12-17).json" << "Mood board" << false << false
+        << "Mood board (Anna's conflicted copy 2026-12-17)" << true;
     QTest::newRow("another client's conflict copy")
         << "" << "%1.sync-conflict-20261217-101500-ABCDEF.json" << "Mood board" << false << false
-        << "Mood board (sync-conflict-20261217-101500-ABCDEF)";
+        << "Mood board (sync-conflict-20261217-101500-ABCDEF)" << false;
     QTest::newRow("an older copy under a name of its own")
-        << "" << "Mood board copy.json" << "Copy" << true << false << "Copy";
+        << "" << "Mood board copy.json" << "Copy" << true << false << "Copy" << false;
     QTest::newRow("neither file named by the id")
         << "Mood board.json" << "Mood board 2.json" << "Mood board" << false << false
-        << "Mood board (Mood board 2)";
+        << "Mood board (Mood board 2)" << false;
     QTest::newRow("the canvas's own file damaged")
-        << "" << "%1 (Anna's conflicted copy).json" << "Mood board" << false << true << "Mood board";
+        << "" << "%1 (Anna's conflicted copy).json" << "Mood board" << false << true << "Mood board" << false;
 }
 
 // Two files holding one canvas's id (a sync client's conflict copy, a copy
@@ -440,6 +445,7 @@ void TestCanvasStore::sameIdInTwoFiles()
     QFETCH(bool, copyOlder);
     QFETCH(bool, holderDamaged);
     QFETCH(QString, copyListedAs);
+    QFETCH(bool, whileRunning);
     CanvasDoc original = doc(QStringLiteral("Mood board"));
     CanvasItem mine;
     mine.id = QUuid::createUuid();
@@ -463,16 +469,26 @@ void TestCanvasStore::sameIdInTwoFiles()
     if (!copyOlder)
         writeHolder();
     QThread::msleep(20);
+    std::unique_ptr<CanvasStore> store;
+    std::optional<QSignalSpy> changed;
+    if (whileRunning) {
+        store = makeStore();
+        changed.emplace(store.get(), &CanvasStore::docsChanged);
+    }
     writeDoc(copyFile, copy);
     QThread::msleep(20);
     if (copyOlder)
         writeHolder();
     const QByteArray holderBytes = m_data->read(QStringLiteral("Canvas/") + holderFile);
 
-    auto store = makeStore();
+    if (!store)
+        store = makeStore();
     QStringList listed {copyListedAs};
     if (!holderDamaged)
         listed.insert(copyOlder ? 1 : 0, QStringLiteral("Mood board"));
+    // One made while it runs is listed once the folder is left alone.
+    if (whileRunning)
+        QTRY_VERIFY(changed->count() > 0);
     QCOMPARE(namesOf(store->docs()), listed);
     const qsizetype copyAt = listed.indexOf(copyListedAs);
     const QUuid copyId = store->docs().at(copyAt).id;

@@ -314,11 +314,7 @@ Sheet SheetStore::mergedOutside(const QUuid& id, const std::optional<Sheet>& kno
 
 std::optional<Sheet> SheetStore::decodeFor(const QUuid& id, const QByteArray& bytes) const
 {
-    std::optional<Sheet> sheet = SheetFile::decode(bytes);
-    if (!sheet || (sheet->id != id && !m_paths.contains(id)))
-        return std::nullopt;
-    sheet->id = id;
-    return sheet;
+    return DocumentFolder::readAs(SheetFile::decode(bytes), id, m_paths.contains(id));
 }
 
 bool SheetStore::keepAside(const QString& name, const QString& path)

@@ -5,8 +5,8 @@
 #include "canvas/view/CanvasView.h"
 #include "canvas/view/CanvasViewModel.h"
 #include "core/DocumentId.h"
-#include "core/SettledFile.h"
 #include "core/Storage.h"
+#include "support/QuickSettling.h"
 #include "panel/TitleMenu.h"
 #include "platform/Defaults.h"
 #include "support/ModelFixture.h"
@@ -206,11 +206,11 @@ private Q_SLOTS:
     // says once which canvas it was and where that version went.
     void outsideVersionKeptAsideIsToldOf()
     {
-        const SettledFile::Timing timing = SettledFile::defaultTiming();
-        SettledFile::setDefaultTiming({60, 300, 3'000});
-        cleanup();
-        init();
-        SettledFile::setDefaultTiming(timing);
+        {
+            const QuickSettling quick;
+            cleanup();
+            init();
+        }
         CanvasStore& store = *(*m_model)->canvas;
         store.update(true, [](CanvasDoc& doc) { doc.background = 2; });
         store.finishWrites();

@@ -1,8 +1,8 @@
 #include "SheetToolsFixture.h"
 
 #include "app/TrayPanelController.h"
-#include "core/SettledFile.h"
 #include "core/Storage.h"
+#include "support/QuickSettling.h"
 
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -339,11 +339,11 @@ private Q_SLOTS:
     // says once which sheet it was and where that version went.
     void outsideVersionKeptAsideIsToldOf()
     {
-        const SettledFile::Timing timing = SettledFile::defaultTiming();
-        SettledFile::setDefaultTiming({60, 300, 3'000});
-        cleanup();
-        init();
-        SettledFile::setDefaultTiming(timing);
+        {
+            const QuickSettling quick;
+            cleanup();
+            init();
+        }
         SheetToolsFixture& f = *m_tools;
         f.store().set("A1", "x");
         const QString path = f.store().filePath(f.store().current().id);
