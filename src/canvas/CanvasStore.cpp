@@ -689,8 +689,10 @@ void CanvasStore::report(const CanvasWriter::Outcome& outcome)
             }
         }
     }
-    if (!outcome.keptAside.isEmpty())
+    if (!outcome.keptAside.isEmpty()) {
+        m_keptAside.append({outcome.name, outcome.keptAside});
         Q_EMIT outsideVersionKeptAside(outcome.name, outcome.keptAside);
+    }
     Q_EMIT writeFinished(outcome.file, outcome.name, outcome.result);
 }
 

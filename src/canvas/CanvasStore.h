@@ -98,6 +98,10 @@ public:
     // Waits for every write handed over and reports each (writeFinished)
     // before returning. Deleting a canvas does it first; so does quitting.
     void finishWrites();
+    // Another program's versions kept aside (outsideVersionKeptAside) that
+    // the tool has not told of yet: it takes them when it shows, so each is
+    // told once, also when the tool was not open at the time.
+    QList<DocumentFolder::KeptAside> takeKeptAside() { return std::exchange(m_keptAside, {}); }
     // Hands the canvas kept at `file` to the writer again (its last write
     // failed); false when no canvas is kept there, or it is still loading.
     bool writeAgain(const QString& file);
@@ -268,6 +272,7 @@ private:
     QHash<QUuid, SettledFile*> m_outside;
     // Canvases whose change waits for another program's write to settle.
     SettleWaits m_waits;
+    QList<DocumentFolder::KeptAside> m_keptAside;
     // The folder and every canvas file in it.
     QFileSystemWatcher m_watcher;
     QTimer m_newFiles;

@@ -121,6 +121,12 @@ public:
     // new path, or the old one when no name could be had (it then stays
     // whole under the hidden name it was swapped to).
     QString keepAside(const QString& path, const QString& kind) const;
+    // A version kept aside: the name of the document it was another
+    // program's version of, and where it is now.
+    struct KeptAside {
+        QString name;
+        QString path;
+    };
 
     // Writes a document's file whole and atomically, creating the folder when
     // it is missing; on failure any earlier file stays whole. The document

@@ -30,10 +30,16 @@ CanvasFiles::CanvasFiles(CanvasView& view)
     // So does an import, read on a thread of its own.
     connect(&view.state(), &CanvasViewModel::importFinished, this, &CanvasFiles::showProblem);
     // Queued: the store tells of it in the middle of taking up a write.
-    connect(
-        &view.state().store(), &CanvasStore::outsideVersionKeptAside, this,
-        [this](const QString& name, const QString& path) { m_alerts.alert(keptAsideAlert(name, path)); },
-        Qt::QueuedConnection);
+    // Those kept aside while the tool was closed are told once it shows.
+    connect(&view.state().store(), &CanvasStore::outsideVersionKeptAside, this, &CanvasFiles::tellKeptAside,
+            Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CanvasFiles::tellKeptAside, Qt::QueuedConnection);
+}
+
+void CanvasFiles::tellKeptAside()
+{
+    for (const DocumentFolder::KeptAside& kept : m_view.state().store().takeKeptAside())
+        m_alerts.alert(keptAsideAlert(kept.name, kept.path));
 }
 
 Alert CanvasFiles::keptAsideAlert(const QString& name, const QString& path)

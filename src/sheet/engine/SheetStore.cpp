@@ -319,7 +319,8 @@ std::optional<Sheet> SheetStore::decodeFor(const QUuid& id, const QByteArray& by
 
 bool SheetStore::keepAside(const QString& name, const QString& path)
 {
-    Q_EMIT outsideVersionKeptAside(name, m_folder.keepAside(path, QStringLiteral("Unreadable sheet")));
+    m_keptAside.append({name, m_folder.keepAside(path, QStringLiteral("Unreadable sheet"))});
+    Q_EMIT outsideVersionKeptAside(name, m_keptAside.constLast().path);
     return true;
 }
 

@@ -69,6 +69,10 @@ public:
     // Waits (a few seconds at most) for files another program is still
     // writing, and writes the changes that waited for them; at quit.
     void finishWrites();
+    // Another program's versions kept aside (outsideVersionKeptAside) that
+    // the tool has not told of yet: it takes them when it shows, so each is
+    // told once, also when the tool was not open at the time.
+    QList<DocumentFolder::KeptAside> takeKeptAside() { return std::exchange(m_keptAside, {}); }
 
     // --- Reading the current sheet (the one named by currentID, else the first).
     const Sheet& current() const;
@@ -199,6 +203,7 @@ private:
     QHash<QUuid, SettledFile*> m_outside;
     // Sheets whose change waits for another program's write to settle.
     SettleWaits m_waits;
+    QList<DocumentFolder::KeptAside> m_keptAside;
     // The folder and every sheet file in it.
     QFileSystemWatcher m_watcher;
 };

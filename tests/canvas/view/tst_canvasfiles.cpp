@@ -17,6 +17,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -203,7 +204,8 @@ private Q_SLOTS:
     }
 
     // Another program's version that is no canvas is kept aside; the tool
-    // says once which canvas it was and where that version went.
+    // says once which canvas it was and where that version went, also when
+    // it was not open at the time.
     void outsideVersionKeptAsideIsToldOf()
     {
         {
@@ -227,6 +229,19 @@ private Q_SLOTS:
                  qPrintable(message));
         QTest::qWait(400);
         QCOMPARE(m_alerts.size(), 1);
+
+        m_view.reset();
+        QSignalSpy kept(&store, &CanvasStore::outsideVersionKeptAside);
+        m_model->data.write("theirs.svg", "<svg/>\n");
+        QVERIFY(QFile::rename(m_model->data.filePath("theirs.svg"), path + ".theirs"));
+        QVERIFY(QFile::remove(path) && QFile::rename(path + ".theirs", path));
+        QTRY_COMPARE(kept.count(), 1);
+        m_view = std::make_unique<CanvasView>(**m_model);
+        m_view->files()->setAlertSink([this](const Alert& alert) { m_alerts.append(alert); });
+        QTRY_COMPARE(m_alerts.size(), 2);
+        QCOMPARE(m_alerts.constLast().title, m_alerts.constFirst().title);
+        QTest::qWait(400);
+        QCOMPARE(m_alerts.size(), 2);
     }
 
 private:

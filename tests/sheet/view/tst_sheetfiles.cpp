@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -336,7 +337,8 @@ private Q_SLOTS:
     }
 
     // Another program's version that is no sheet is kept aside; the tool
-    // says once which sheet it was and where that version went.
+    // says once which sheet it was and where that version went, also when
+    // it was not open at the time.
     void outsideVersionKeptAsideIsToldOf()
     {
         {
@@ -358,6 +360,18 @@ private Q_SLOTS:
                  qPrintable(message));
         QTest::qWait(400);
         QCOMPARE(f.alerts.size(), 1);
+
+        f.view.reset();
+        QSignalSpy kept(&f.store(), &SheetStore::outsideVersionKeptAside);
+        QVERIFY(!writeFile(path + ".theirs", "a,b\n3,4\n").isEmpty());
+        QVERIFY(QFile::remove(path) && QFile::rename(path + ".theirs", path));
+        QTRY_COMPARE(kept.count(), 1);
+        f.view = std::make_unique<SheetView>(f.model);
+        f.files()->setAlertSink([&f](const Alert& a) { f.alerts << a; });
+        QTRY_COMPARE(f.alerts.size(), 2);
+        QCOMPARE(f.alerts.constLast().title, f.alerts.constFirst().title);
+        QTest::qWait(400);
+        QCOMPARE(f.alerts.size(), 2);
     }
 
 private:
