@@ -5,6 +5,7 @@
 #include "core/SettledFile.h"
 #include "core/DocumentId.h"
 #include "platform/Defaults.h"
+#include "platform/FileNames.h"
 #include "platform/SafeFile.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,13 @@ CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, Trash
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
             [this](const QString& path) { noticeChanges(path, true); });
     // Renamed over, removed and made again: the folder tells.
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { noticeChanges(QString(), false); });
+    m_newFiles.setSingleShot(true);
+    m_newFiles.setInterval(SettledFile::defaultTiming().quietMs);
+    connect(&m_newFiles, &QTimer::timeout, this, &CanvasStore::lookForNewFiles);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        noticeChanges(QString(), false);
+        m_newFiles.start();
+    });
     if (QFileInfo(m_folder.path()).isDir())
         m_watcher.addPath(m_folder.path());
     for (const CanvasDoc& doc : std::as_const(m_docs)) {
@@ -127,7 +134,7 @@ SettledFile* CanvasStore::outsideOf(const QUuid& id)
     if (SettledFile* outside = m_outside.value(id))
         return outside;
     auto* outside = new SettledFile(CanvasFile::kMaxFileBytes, SettledFile::Watching::byOwner, this);
-    const QString path = m_folder.filePath(DocumentId::text(id));
+    const QString path = storedPath(id);
     outside->setPath(path);
     if (const std::optional<CanvasWriter::Known> known = m_writer->known(id))
         outside->setKnown(m_readStamps.value(id), known->bytes);
@@ -161,26 +168,26 @@ void CanvasStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versi
         reportWrites();
     }
     const bool waited = m_waits.end(id);
-    std::optional<CanvasDoc> theirs = version ? CanvasFile::decode(*version) : std::nullopt;
-    if (theirs && theirs->id != id)
-        theirs.reset();
+    const std::optional<CanvasDoc> theirs = version ? decodeFor(id, *version) : std::nullopt;
     if (!theirs) {
-        if (!waited)
-            return;
-        // Gone: the waiting change puts the canvas back. No canvas: most
-        // often a program part way through writing one; the change waits a
-        // while longer for the rest, then goes to disk and theirs aside.
+        // Gone: a waiting change puts the canvas back; removed while nothing
+        // waited, it stays removed on disk.
         if (!version && version.error == SafeFile::ReadError::missing) {
-            save(m_docs[i]);
+            if (waited)
+                save(m_docs[i]);
             return;
         }
+        // No canvas (not one, unreadable, too large, a folder): most often a
+        // program part way through writing one. After a while longer the
+        // canvas as it is here goes to disk and theirs aside, told; left
+        // alone, the canvas would be missing from the list at the next start.
         m_waits.waitFor(id, outsideOf(id)->timing().shortMs);
         return;
     }
     CanvasDoc nothing;
     nothing.id = id;
     const std::optional<CanvasWriter::Known> known = m_writer->known(id);
-    const std::optional<CanvasDoc> base = known ? CanvasFile::decode(known->bytes) : std::nullopt;
+    const std::optional<CanvasDoc> base = known ? decodeFor(id, known->bytes) : std::nullopt;
     const QList<CanvasDoc> versions =
         known ? known->recent.candidates(base.value_or(nothing)) : QList<CanvasDoc> {base.value_or(nothing)};
     const CanvasDoc merged = CanvasMerge::merged(CanvasMerge::closestBase(versions, *theirs), m_docs[i], *theirs);
@@ -199,6 +206,7 @@ void CanvasStore::keepOut(const QUuid& id)
 {
     m_unwritable.insert(id);
     m_otherFiles.remove(id);
+    m_paths.remove(id);
     m_docs.removeIf([&id](const CanvasDoc& doc) { return doc.id == id; });
 }
 
@@ -211,29 +219,111 @@ qsizetype CanvasStore::indexOf(const QUuid& id) const
     return -1;
 }
 
-// Canvases in the order they were made. Two files can hold one canvas (a
-// copy made in a file manager): it is listed once, preferring the file named
-// by its id, which is the one its saves write; otherwise saving one of them
-// would overwrite the other's file with different content.
-void CanvasStore::place(const QString& path, CanvasDoc doc)
+QString CanvasStore::storedPath(const QUuid& id) const
+{
+    const auto copy = m_paths.constFind(id);
+    return copy != m_paths.cend() ? *copy : m_folder.filePath(DocumentId::text(id));
+}
+
+std::optional<CanvasDoc> CanvasStore::decodeFor(const QUuid& id, const QByteArray& bytes) const
+{
+    return DocumentFolder::readAs(CanvasFile::decode(bytes), id, m_paths.contains(id));
+}
+
+void CanvasStore::place(const DocumentFolder::Entry& entry, CanvasDoc doc, DocumentFolder::Role role,
+                        const QByteArray& bytes, const FileStamp& stamp)
 {
     m_folderGaveCanvas = true;
     const QUuid id = doc.id;
+    switch (role) {
+    case DocumentFolder::Role::written:
+        // Deleting the canvas it became retires it too.
+        m_otherFiles[DocumentFolder::copyId(id, entry)].append(entry.path);
+        return;
+    case DocumentFolder::Role::copy: {
+        const qsizetype holder = indexOf(id);
+        doc.id = DocumentFolder::copyId(id, entry);
+        doc.name = DocumentFolder::copyName(doc.name, holder >= 0 ? m_docs[holder].name : QString(), entry, id);
+        m_paths.insert(doc.id, entry.path);
+        know(doc.id, bytes, stamp, doc);
+        m_docs.append(std::move(doc));
+        return;
+    }
+    case DocumentFolder::Role::holder:
+        break;
+    }
     if (m_unwritable.contains(id))
         return;
-    const bool ownFile = path == m_folder.filePath(DocumentId::text(id));
-    const qsizetype at = indexOf(id);
-    if (at < 0) {
-        if (!ownFile)
-            m_otherFiles[id].append(path);
-        m_docs.append(std::move(doc));
-    } else if (ownFile) {
-        // In the place of the first one (whose file is already among the
-        // other files), or of the placeholder of a canvas being read.
+    // The canvas of a file of another name is written to "<ID>.json" at its
+    // first change, as a copy is, and that file then retired: left, it
+    // would come back as a copy at the next start.
+    if (entry.path != m_folder.filePath(DocumentId::text(id)))
+        m_paths.insert(id, entry.path);
+    know(id, bytes, stamp, doc);
+    // In the place of the placeholder of a canvas being read.
+    if (const qsizetype at = indexOf(id); at >= 0)
         m_docs[at] = std::move(doc);
-    } else {
-        m_otherFiles[id].append(path);
+    else
+        m_docs.append(std::move(doc));
+}
+
+DocumentFolder::Role CanvasStore::lateRole(const DocumentFolder::Entry& entry, const QUuid& id) const
+{
+    if (!m_unwritable.contains(id) && indexOf(id) < 0)
+        return DocumentFolder::Role::holder;
+    return indexOf(DocumentFolder::copyId(id, entry)) >= 0 ? DocumentFolder::Role::written
+                                                           : DocumentFolder::Role::copy;
+}
+
+bool CanvasStore::placeLate(const DocumentFolder::Entry& entry, CanvasDoc doc, const QByteArray& bytes,
+                            const FileStamp& stamp)
+{
+    const QUuid id = doc.id;
+    const DocumentFolder::Role role = lateRole(entry, id);
+    place(entry, std::move(doc), role, bytes, stamp);
+    if (role == DocumentFolder::Role::written)
+        return false;
+    outsideOf(role == DocumentFolder::Role::copy ? DocumentFolder::copyId(id, entry) : id);
+    return true;
+}
+
+void CanvasStore::lookForNewFiles()
+{
+    // Files of the start still being read are not new.
+    if (m_pendingLoads > 0)
+        return;
+    QSet<QString> known;
+    for (const CanvasDoc& doc : std::as_const(m_docs)) {
+        known.insert(storedPath(doc.id));
+        known.insert(m_folder.filePath(DocumentId::text(doc.id)));
     }
+    for (const QStringList& files : std::as_const(m_otherFiles)) {
+        for (const QString& file : files)
+            known.insert(file);
+    }
+    for (const QUuid& id : std::as_const(m_unwritable))
+        known.insert(m_folder.filePath(DocumentId::text(id)));
+    bool listed = false;
+    for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
+        if (known.contains(entry.path))
+            continue;
+        const FileStamp stamp = fileStamp(entry.path);
+        if (const auto looked = m_looked.constFind(entry.path); looked != m_looked.cend() && *looked == stamp)
+            continue;
+        m_looked.insert(entry.path, stamp);
+        // A large one is listed at the next start: reading it here would
+        // hold up the panel.
+        if (stamp.size > kLoadAtOnceBytes)
+            continue;
+        const SafeFile::ReadResult bytes = DocumentFolder::read(entry, CanvasFile::kMaxFileBytes);
+        std::optional<CanvasDoc> doc = bytes ? CanvasFile::decode(*bytes) : std::nullopt;
+        if (!doc)
+            continue;
+        m_looked.remove(entry.path);
+        listed = placeLate(entry, std::move(*doc), *bytes, stamp) || listed;
+    }
+    if (listed)
+        Q_EMIT docsChanged();
 }
 
 void CanvasStore::finishLoading()
@@ -256,23 +346,24 @@ void CanvasStore::takeLoaded()
         const Loading& job = one.job;
         --m_pendingLoads;
         m_loading.remove(job.fileId);
-        if (one.doc && one.doc->id == job.fileId) {
-            if (job.path == m_folder.filePath(DocumentId::text(job.fileId)))
-                know(job.fileId, one.bytes, one.stamp, *one.doc);
-            place(job.path, std::move(*one.doc));
+        const DocumentFolder::Entry entry {FileNames::baseName(QFileInfo(job.path).fileName()), job.path, {}};
+        const bool ownFile = !job.fileId.isNull() && job.path == m_folder.filePath(DocumentId::text(job.fileId));
+        if (one.doc && ownFile && one.doc->id == job.fileId) {
+            place(entry, std::move(*one.doc), DocumentFolder::Role::holder, one.bytes, one.stamp);
             outsideOf(job.fileId);
             continue;
         }
         // Unreadable, or holding another canvas than its name says: the
         // placeholder goes. An unreadable file is left exactly where it is,
-        // and no canvas of its id is left to write it, not even one read
-        // from a copy.
-        if (!job.fileId.isNull() && job.path == m_folder.filePath(DocumentId::text(job.fileId)))
+        // and no canvas of its id is left to write it: one read from
+        // another file is a copy of its own.
+        if (ownFile)
             keepOut(job.fileId);
         else if (job.placeholder)
             m_docs.removeAt(indexOf(job.fileId));
-        if (one.doc)
-            place(job.path, std::move(*one.doc));
+        if (!one.doc)
+            continue;
+        placeLate(entry, std::move(*one.doc), one.bytes, one.stamp);
     }
     if (m_pendingLoads == 0)
         migrate();
@@ -292,27 +383,25 @@ void CanvasStore::load(const QString& dataDirectory)
     m_currentID = DocumentId::read(m_defaults.stringValue(kCurrentCanvasKey)).value_or(QUuid::createUuid());
     m_folder.create();
 
-    // Canvases in the order they were made. Two files can hold one canvas (a
-    // copy made in a file manager): it is loaded once, preferring the file
-    // named by its id, which is the one its saves write; otherwise saving
-    // one of them would overwrite the other's file with different content.
+    // Canvases in the order they were made; the file's name plays no part
+    // (a canvas's identity is the one inside it).
+    struct Read {
+        DocumentFolder::Entry entry;
+        CanvasDoc doc;
+        QByteArray bytes;
+        FileStamp stamp;
+    };
+    QList<Read> read;
     QList<Loading> later;
+    // In listing order: a file read now (its index in `read`), or a large
+    // one read later (its index in `later`, as -1 - index).
+    QList<qsizetype> order;
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
         // A large file is read after the panel shows. Its canvas keeps its
         // place in the list meanwhile when the file is named by an id.
         if (const QFileInfo info(entry.path); info.isFile() && info.size() > kLoadAtOnceBytes) {
-            Loading job {entry.path, DocumentId::read(entry.id).value_or(QUuid()), false};
-            if (!job.fileId.isNull()) {
-                m_loading.insert(job.fileId);
-                if (indexOf(job.fileId) < 0) {
-                    CanvasDoc placeholder = makeCanvasDoc(QString());
-                    placeholder.id = job.fileId;
-                    placeholder.name = CanvasFile::leadingName(fileHead(entry.path)).value_or(QString());
-                    m_docs.append(placeholder);
-                    job.placeholder = true;
-                }
-            }
-            later.append(job);
+            later.append({entry.path, DocumentId::read(entry.id).value_or(QUuid()), false});
+            order.append(-later.size());
             continue;
         }
         // Taken before reading: a change landing meanwhile shows as one later.
@@ -324,9 +413,42 @@ void CanvasStore::load(const QString& dataDirectory)
                 m_folder.unreadableOwnFile(entry, bytes, doc ? std::optional(doc->id) : std::nullopt))
             keepOut(*own);
         if (doc) {
-            if (entry.path == m_folder.filePath(DocumentId::text(doc->id)))
-                know(doc->id, *bytes, stamp, *doc);
-            place(entry.path, std::move(*doc));
+            order.append(read.size());
+            read.append({entry, std::move(*doc), *bytes, stamp});
+        }
+    }
+    // Each id is the canvas of its own file "<ID>.json" (a large one
+    // included, read later), else of the first file holding it; every other
+    // file holding it (a sync client's conflict copy) is a canvas of its
+    // own, kept in that file, so editing one never changes the other.
+    QList<DocumentFolder::Entry> entries;
+    QList<QUuid> ids;
+    for (const Read& one : std::as_const(read)) {
+        entries.append(one.entry);
+        ids.append(one.doc.id);
+    }
+    for (const Loading& job : std::as_const(later)) {
+        if (!job.fileId.isNull() && job.path == m_folder.filePath(DocumentId::text(job.fileId))) {
+            entries.append({DocumentId::text(job.fileId), job.path, {}});
+            ids.append(job.fileId);
+        }
+    }
+    const QList<DocumentFolder::Role> roles = m_folder.roles(entries, ids, m_unwritable);
+    for (const qsizetype at : std::as_const(order)) {
+        if (at >= 0) {
+            place(read[at].entry, std::move(read[at].doc), roles[at], read[at].bytes, read[at].stamp);
+            continue;
+        }
+        Loading& job = later[-at - 1];
+        if (job.fileId.isNull())
+            continue;
+        m_loading.insert(job.fileId);
+        if (indexOf(job.fileId) < 0) {
+            CanvasDoc placeholder = makeCanvasDoc(QString());
+            placeholder.id = job.fileId;
+            placeholder.name = CanvasFile::leadingName(fileHead(job.path)).value_or(QString());
+            m_docs.append(placeholder);
+            job.placeholder = true;
         }
     }
     m_pendingLoads = later.size();
@@ -541,6 +663,14 @@ void CanvasStore::report(const CanvasWriter::Outcome& outcome)
     if (!id.isNull() && m_outside.contains(id)) {
         SettledFile* outside = m_outside.value(id);
         if (outcome.result && outcome.onDisk) {
+            // A copy now has a file of its own id, and its old file goes;
+            // one that can't go now goes with the canvas when it is deleted.
+            if (const auto copy = m_paths.constFind(id); copy != m_paths.cend()) {
+                if (!m_folder.retire(*copy, DocumentId::text(id)))
+                    m_otherFiles[id].append(*copy);
+                m_paths.erase(copy);
+                outside->setPath(outcome.file);
+            }
             m_readStamps.insert(id, outcome.stamp);
             outside->setKnown(outcome.stamp, *outcome.onDisk);
             watch(outcome.file);
@@ -558,6 +688,10 @@ void CanvasStore::report(const CanvasWriter::Outcome& outcome)
                     save(m_docs[i]);
             }
         }
+    }
+    if (!outcome.keptAside.isEmpty()) {
+        m_keptAside.append({outcome.name, outcome.keptAside});
+        Q_EMIT outsideVersionKeptAside(outcome.name, outcome.keptAside);
     }
     Q_EMIT writeFinished(outcome.file, outcome.name, outcome.result);
 }
@@ -617,12 +751,17 @@ Trash::Result CanvasStore::deleteCurrent()
     // A write still under way would bring the file back after the move.
     finishWrites();
     QStringList others = m_otherFiles.take(id);
+    // A copy still in its old file: that file, and any of its own id.
+    if (const auto copy = m_paths.constFind(id); copy != m_paths.cend())
+        others.prepend(*copy);
     const Trash::Result moved = m_folder.trashDocument(DocumentId::text(id), others);
     if (!moved) {
         if (!others.isEmpty())
             m_otherFiles.insert(id, others);
         return moved;
     }
+    m_paths.remove(id);
+    m_readStamps.remove(id);
     m_docs.removeIf([&](const CanvasDoc& doc) { return doc.id == id; });
     m_waits.end(id);
     m_writer->forget(id);

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 
 #include <atomic>
@@ -38,7 +39,10 @@ class Defaults;
 // instance): its version is taken once it has settled (SettledFile), shown at
 // once, and merged by item id with a change not yet on disk; a change made
 // while the file is still being written waits for it, and a write never
-// replaces a version the store has not seen (CanvasWriter merges it in).
+// replaces a version the store has not seen (CanvasWriter merges it in). A
+// second file holding a canvas's id (a sync client's conflict copy) is a
+// canvas of its own with its own items; its first change writes it under an
+// id of its own (see DocumentFolder::copyId).
 class CanvasStore : public QObject
 {
     Q_OBJECT
@@ -94,6 +98,10 @@ public:
     // Waits for every write handed over and reports each (writeFinished)
     // before returning. Deleting a canvas does it first; so does quitting.
     void finishWrites();
+    // Another program's versions kept aside (outsideVersionKeptAside) that
+    // the tool has not told of yet: it takes them when it shows, so each is
+    // told once, also when the tool was not open at the time.
+    QList<DocumentFolder::KeptAside> takeKeptAside() { return std::exchange(m_keptAside, {}); }
     // Hands the canvas kept at `file` to the writer again (its last write
     // failed); false when no canvas is kept there, or it is still loading.
     bool writeAgain(const QString& file);
@@ -157,6 +165,10 @@ Q_SIGNALS:
     // and how it ended: a failed one leaves the old file as it was and the
     // document as it is here, and the next change writes it again.
     void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
+    // Another program's version of canvas `name` was no canvas (not one,
+    // unreadable, too large) and was kept at `path` beside the canvases;
+    // the canvas stays as it is here.
+    void outsideVersionKeptAside(const QString& name, const QString& path);
 
 private:
     void load(const QString& dataDirectory);
@@ -173,8 +185,27 @@ private:
     // readable canvas; called once every file of the folder is read.
     void migrate();
     void report(const CanvasWriter::Outcome& outcome);
-    // Takes a canvas read from `path` into the list, once per id.
-    void place(const QString& path, CanvasDoc doc);
+    // Takes a canvas read from a file into the list: as the canvas of its
+    // id (`role` holder), or as a copy of its own (see DocumentFolder::roles).
+    void place(const DocumentFolder::Entry& entry, CanvasDoc doc, DocumentFolder::Role role,
+               const QByteArray& bytes, const FileStamp& stamp);
+    // The role of a file read after the others (see DocumentFolder::roles):
+    // a canvas already listed under its id makes it a copy.
+    DocumentFolder::Role lateRole(const DocumentFolder::Entry& entry, const QUuid& id) const;
+    // Takes a canvas read after the others into the list, watched; false
+    // when it adds none.
+    bool placeLate(const DocumentFolder::Entry& entry, CanvasDoc doc, const QByteArray& bytes,
+                   const FileStamp& stamp);
+    // Files another program put into the folder while the store runs (a
+    // sync client's conflict copy, a canvas made elsewhere) are listed once
+    // the folder has been left alone a moment.
+    void lookForNewFiles();
+    // Where the canvas's version is now: a copy not yet written is still in
+    // the file it was found in.
+    QString storedPath(const QUuid& id) const;
+    // A canvas's file read as that canvas: its own id, or the id a copy
+    // still in the file it was found in was copied with.
+    std::optional<CanvasDoc> decodeFor(const QUuid& id, const QByteArray& bytes) const;
     // The canvas's own file could not be read as it: a save of the id would
     // write over it, so no canvas of that id is taken in this run.
     void keepOut(const QUuid& id);
@@ -190,6 +221,8 @@ private:
     // Files each canvas was read from besides "<ID>.json" (a copied file that
     // holds the same id), so deleting the canvas retires them too.
     QHash<QUuid, QStringList> m_otherFiles;
+    // Copies not yet written, and the file each was found in.
+    QHash<QUuid, QString> m_paths;
     // Ids whose own file is there but can't be read as them.
     QSet<QUuid> m_unwritable;
     CanvasPictureCache m_pictures;
@@ -239,6 +272,11 @@ private:
     QHash<QUuid, SettledFile*> m_outside;
     // Canvases whose change waits for another program's write to settle.
     SettleWaits m_waits;
+    QList<DocumentFolder::KeptAside> m_keptAside;
     // The folder and every canvas file in it.
     QFileSystemWatcher m_watcher;
+    QTimer m_newFiles;
+    // Files looked at that held no canvas, by the stamp they had then: looked
+    // at again once changed.
+    QHash<QString, FileStamp> m_looked;
 };

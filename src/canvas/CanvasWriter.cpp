@@ -139,13 +139,7 @@ CanvasWriter::Outcome CanvasWriter::writeMerging(const Job& job)
             if (theirs.bytes && theirs.bytes->isEmpty())
                 return settled;
             settled.keptAside = true;
-            const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-            for (int n = 1; n < 100; ++n) {
-                const QString aside = m_folder.filePath(n == 1 ? QStringLiteral("Unreadable canvas %1").arg(stamp)
-                                                               : QStringLiteral("Unreadable canvas %1 %2").arg(stamp).arg(n));
-                if (!QFileInfo::exists(aside) && QFile::rename(theirs.path, aside))
-                    break;
-            }
+            outcome.keptAside = m_folder.keepAside(theirs.path, QStringLiteral("Unreadable canvas"));
             return settled;
         }
         CanvasDoc nothing;

@@ -49,6 +49,9 @@ public:
         // The file as this write left it (see SafeFile::replace).
         FileStamp stamp;
         std::optional<QByteArray> onDisk;
+        // Another program's version that was no canvas went aside to this
+        // file, beside the canvases.
+        QString keptAside;
     };
     // The file of a canvas as last read or written, and the versions lately
     // on disk another program may have started from.

@@ -1,5 +1,7 @@
 #include "core/Alert.h"
 
+#include <QFileInfo>
+
 Alert Alert::deleteQuestion(const QString& documentName, const QString& message)
 {
     return {QStringLiteral("Delete \u201c") + documentName + QStringLiteral("\u201d?"), message};
@@ -9,4 +11,11 @@ Alert Alert::trashFailed(const QString& kind, const Trash::Result& result)
 {
     return {QStringLiteral("The ") + kind + QStringLiteral(" couldn't be moved to the Trash"),
             Trash::reason(result) + QStringLiteral(" Nothing was deleted.")};
+}
+
+Alert Alert::keptAside(const QString& kind, const QString& name, const QString& folder, const QString& path)
+{
+    return {QStringLiteral("Another program's version of \u201C%1\u201D can't be read").arg(name),
+            QStringLiteral("It was kept in the %1 as \u201C%2\u201D; the %3 stays as it was here.")
+                .arg(folder, QFileInfo(path).fileName(), kind)};
 }

@@ -18,4 +18,9 @@ struct Alert {
     // A delete the Trash refused: "The <kind> couldn't be moved to the
     // Trash" over why, and that the document is still there.
     static Alert trashFailed(const QString& kind, const Trash::Result& result);
+    // Another program's version of a document that could not be read, kept
+    // at `path` beside the documents (`folder`: "notes folder"):
+    // "Another program's version of “<name>” can't be read" over where it
+    // was kept, and that the <kind> stays as it was here.
+    static Alert keptAside(const QString& kind, const QString& name, const QString& folder, const QString& path);
 };

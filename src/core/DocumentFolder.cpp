@@ -4,10 +4,15 @@
 #include "platform/FileDates.h"
 #include "platform/FileNames.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 DocumentFolder::DocumentFolder(const QString& path, const QString& extension, TrashFunction trash)
     : m_path(path)
@@ -63,6 +68,69 @@ std::optional<QUuid> DocumentFolder::unreadableOwnFile(const Entry& entry, const
         bytes ? readId != named
               : bytes.error == SafeFile::ReadError::tooLarge || bytes.error == SafeFile::ReadError::unreadable;
     return inTheWay ? named : std::nullopt;
+}
+
+QUuid DocumentFolder::copyId(const QUuid& id, const Entry& copy)
+{
+    return QUuid::createUuidV5(id, QFileInfo(copy.path).fileName());
+}
+
+QString DocumentFolder::copyName(const QString& name, const QString& holderName, const Entry& copy, const QUuid& id)
+{
+    if (name != holderName)
+        return name;
+    // What the file's name says beyond the id ("Anna's conflicted copy
+    // 2026-12-17", "sync-conflict-20261217-101500").
+    QString tail = copy.id;
+    tail.remove(DocumentId::text(id), Qt::CaseInsensitive);
+    const auto trimmedAway = [](QChar c) { return c.isSpace() || QStringView(u"-_.()").contains(c); };
+    while (!tail.isEmpty() && trimmedAway(tail.front()))
+        tail.remove(0, 1);
+    while (!tail.isEmpty() && trimmedAway(tail.back()))
+        tail.chop(1);
+    return name + QStringLiteral(" (") + (tail.isEmpty() ? QStringLiteral("copy") : tail) + u')';
+}
+
+QList<DocumentFolder::Role> DocumentFolder::roles(const QList<Entry>& entries, const QList<QUuid>& ids,
+                                                  const QSet<QUuid>& unwritable) const
+{
+    QHash<QUuid, qsizetype> holder;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (unwritable.contains(ids[i]))
+            continue;
+        if (!holder.contains(ids[i]) || entries[i].path == filePath(DocumentId::text(ids[i])))
+            holder.insert(ids[i], i);
+    }
+    QList<Role> roles;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (holder.value(ids[i], -1) == i)
+            roles.append(Role::holder);
+        else
+            roles.append(holder.contains(copyId(ids[i], entries[i])) ? Role::written : Role::copy);
+    }
+    return roles;
+}
+
+Trash::Result DocumentFolder::retire(const QString& oldPath, const QString& id) const
+{
+    if (const int fd = ::open(QFile::encodeName(filePath(id)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd >= 0) {
+        keepCreationDate(fd, creationDate(oldPath));
+        ::close(fd);
+    }
+    return trashFile(oldPath);
+}
+
+QString DocumentFolder::keepAside(const QString& path, const QString& kind) const
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString aside = filePath(n == 1 ? QStringLiteral("%1 %2").arg(kind, stamp)
+                                              : QStringLiteral("%1 %2 %3").arg(kind, stamp).arg(n));
+        if (!QFileInfo::exists(aside) && QFile::rename(path, aside))
+            return aside;
+    }
+    return path;
 }
 
 SafeFile::WriteResult DocumentFolder::write(const QString& id, const QByteArray& bytes, qint64 maxBytes) const

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -70,6 +71,62 @@ public:
     // even from a copy, so the file stays exactly as it is.
     std::optional<QUuid> unreadableOwnFile(const Entry& entry, const SafeFile::ReadResult& bytes,
                                            const std::optional<QUuid>& readId) const;
+
+    // A second file holding a document's id, under another name (a sync
+    // client's conflict copy, "<ID> (Anna's conflicted copy).json"), is a
+    // document of its own, kept in that file until its first write puts it
+    // under an id of its own; so editing or deleting one never changes the
+    // other. Its id is made from the id and the file's name, the same at
+    // every start until then.
+    static QUuid copyId(const QUuid& id, const Entry& copy);
+    // The copy's name: one that kept the document's name gets what its
+    // file's name adds ("Desk budget (Anna's conflicted copy)"), so the two
+    // can be told apart in the list.
+    static QString copyName(const QString& name, const QString& holderName, const Entry& copy, const QUuid& id);
+    // A document read from a file, taken as document `id`: only when it
+    // holds that id, or when the file is the one a copy (or a document of
+    // a file of another name) still lives in (`copyFile`); it then takes `id`.
+    template <typename Document>
+    static std::optional<Document> readAs(std::optional<Document> document, const QUuid& id, bool copyFile)
+    {
+        if (!document || (document->id != id && !copyFile))
+            return std::nullopt;
+        document->id = id;
+        return document;
+    }
+    // What a file read from the folder is, given the id read from it.
+    enum class Role {
+        // The document of its id: its own file "<ID>.<ext>", or else the
+        // first file holding the id.
+        holder,
+        // A document of its own (copyId), kept in its file.
+        copy,
+        // A copy already written under its own id, whose file could not be
+        // retired: it goes with that document, never listed twice.
+        written,
+    };
+    // The role of each file read, in listing order (`ids[i]` read from
+    // `entries[i]`). An id whose own file is there but can't be read as it
+    // (`unwritable`) has no holder: every file holding it is a copy, shown
+    // without writing over the damaged file.
+    QList<Role> roles(const QList<Entry>& entries, const QList<QUuid>& ids, const QSet<QUuid>& unwritable) const;
+    // A document read from a file of another name (a copy, see copyId) has
+    // just been written to its own file "<id>.<ext>": that file takes the
+    // old one's creation date, so the document keeps its place in the list,
+    // and the old file goes to the trash.
+    Trash::Result retire(const QString& oldPath, const QString& id) const;
+    // Another program's version that is no document moves aside beside the
+    // documents under a name of its own ("<kind> <date>.<ext>", such as
+    // "Unreadable sheet 2026-12-17 10.15.00.json"), never written over; its
+    // new path, or the old one when no name could be had (it then stays
+    // whole under the hidden name it was swapped to).
+    QString keepAside(const QString& path, const QString& kind) const;
+    // A version kept aside: the name of the document it was another
+    // program's version of, and where it is now.
+    struct KeptAside {
+        QString name;
+        QString path;
+    };
 
     // Writes a document's file whole and atomically, creating the folder when
     // it is missing; on failure any earlier file stays whole. The document

@@ -5,6 +5,7 @@
 #include "support/DataFolder.h"
 #include "support/OutsideShapes.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void anotherProgramsVersionIsShown();
     void editsWhileAnotherProgramWritesKeepBoth_data() { addShapes(); }
     void editsWhileAnotherProgramWritesKeepBoth();
+    void noCanvasIsKeptAsideAndTold_data();
+    void noCanvasIsKeptAsideAndTold();
 };
 
 void TestCanvasMerge::mergesByItemIdAndName_data()
@@ -181,6 +184,60 @@ void TestCanvasMerge::editsWhileAnotherProgramWritesKeepBoth()
     CanvasStore again(data.path(), *data.defaults, data.trash());
     QCOMPARE(again.current().name, QStringLiteral("Renamed outside"));
     QCOMPARE(again.current().items.size(), expected.items.size());
+}
+
+void TestCanvasMerge::noCanvasIsKeptAsideAndTold_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<bool>("editFollows");
+    for (const char* left : {"not a canvas", "too large", "no permission"}) {
+        QTest::addRow("%s, an edit follows", left) << QString::fromLatin1(left) << true;
+        QTest::addRow("%s, left alone", left) << QString::fromLatin1(left) << false;
+    }
+}
+
+// Another program left something at the canvas's name that is no canvas it
+// can read: it goes aside beside the canvases, whole, and the user is told
+// once; the canvas as it is here (with an edit made meanwhile) takes its
+// place, so it is still there at the next start.
+void TestCanvasMerge::noCanvasIsKeptAsideAndTold()
+{
+    QFETCH(QString, left);
+    QFETCH(bool, editFollows);
+    if (left == "no permission" && ::geteuid() == 0)
+        QSKIP("the superuser reads a file of any mode");
+    DataFolder data;
+    const CanvasDoc before = canvasOf({box(1), box(2)});
+    data.write(QStringLiteral("Canvas/") + CanvasFile::fileName(before.id), *CanvasFile::encode(before));
+    const QString path = data.filePath(QStringLiteral("Canvas/") + CanvasFile::fileName(before.id));
+    CanvasDoc expected = before;
+    {
+        CanvasStore store(data.path(), *data.defaults, data.trash());
+        QSignalSpy aside(&store, &CanvasStore::outsideVersionKeptAside);
+        if (left == "too large")
+            OutsideShapes::renameOverLarge(path, CanvasFile::kMaxFileBytes + 1);
+        else
+            OutsideShapes::write(Shape::renameOver, path, {},
+                                 left == "not a canvas" ? QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n")
+                                                        : *CanvasFile::encode(theirsOf(before)),
+                                 0, left == "no permission" ? 0 : 0644);
+        const qint64 leftSize = QFileInfo(path).size();
+        if (editFollows) {
+            store.update(true, [](CanvasDoc& d) { d.items.append(box(9)); });
+            expected.items.append(box(9));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(aside.count(), 1, 5000);
+        QCOMPARE(aside.first().at(0).toString(), QStringLiteral("Mood board"));
+        const QString kept = aside.first().at(1).toString();
+        QVERIFY2(QFileInfo(kept).fileName().startsWith(QStringLiteral("Unreadable canvas ")), qPrintable(kept));
+        QCOMPARE(QFileInfo(kept).size(), leftSize);
+        QTRY_COMPARE_WITH_TIMEOUT(CanvasFile::decode(fileBytes(path)), std::optional(expected), 5000);
+        QTest::qWait(kTiming.shortMs);
+        store.finishWrites();
+        QCOMPARE(aside.count(), 1);
+    }
+    CanvasStore again(data.path(), *data.defaults, data.trash());
+    QCOMPARE(again.current(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCanvasMerge)

@@ -29,7 +29,8 @@ private Q_SLOTS:
     void migratesTheLegacyFile();
     void legacyMigrationRule_data();
     void legacyMigrationRule();
-    void oneCanvasInTwoFiles();
+    void sameIdInTwoFiles_data();
+    void sameIdInTwoFiles();
     void newRenameAndDelete();
     void deletingTheOnlyCanvas();
     void rename_data();
@@ -403,26 +404,135 @@ void TestCanvasStore::legacyMigrationRule()
     QCOMPARE(QFileInfo::exists(m_data->filePath(QStringLiteral("canvases.json"))), !trashed);
 }
 
-void TestCanvasStore::oneCanvasInTwoFiles()
+void TestCanvasStore::sameIdInTwoFiles_data()
 {
-    // A copy made in a file manager, older than the canvas's own file.
-    const CanvasDoc original = doc(QStringLiteral("Original"));
+    // "%1" is the canvas's id; an empty holder file is its own "<ID>.json".
+    QTest::addColumn<QString>("holderFile");
+    QTest::addColumn<QString>("copyFile");
+    QTest::addColumn<QString>("copyNamed");
+    QTest::addColumn<bool>("copyOlder");
+    QTest::addColumn<bool>("holderDamaged");
+    QTest::addColumn<QString>("copyListedAs");
+    // The copy appears while the store runs, not before it starts.
+    QTest::addColumn<bool>("whileRunning");
+    QTest::newRow("a sync client's conflict copy")
+        << "" << "%1 (Anna's conflicted copy 2026-12-17).json" << "Mood board" << false << false
+        << "Mood board (Anna's conflicted copy 2026-12-17)" << false;
+    QTest::newRow("a conflict copy made while it runs")
+        << "" << "%1 (Anna's conflicted copy 2026-12-17).json" << "Mood board" << false << false
+        << "Mood board (Anna's conflicted copy 2026-12-17)" << true;
+    QTest::newRow("another client's conflict copy")
+        << "" << "%1.sync-conflict-20261217-101500-ABCDEF.json" << "Mood board" << false << false
+        << "Mood board (sync-conflict-20261217-101500-ABCDEF)" << false;
+    QTest::newRow("an older copy under a name of its own")
+        << "" << "Mood board copy.json" << "Copy" << true << false << "Copy" << false;
+    QTest::newRow("neither file named by the id")
+        << "Mood board.json" << "Mood board 2.json" << "Mood board" << false << false
+        << "Mood board (Mood board 2)" << false;
+    QTest::newRow("the canvas's own file damaged")
+        << "" << "%1 (Anna's conflicted copy).json" << "Mood board" << false << true << "Mood board" << false;
+}
+
+// Two files holding one canvas's id (a sync client's conflict copy, a copy
+// made in a file manager): each is a canvas of its own with its own items,
+// editing one never changes the other's file, and deleting one leaves the
+// other's file where it is, also across starts.
+void TestCanvasStore::sameIdInTwoFiles()
+{
+    QFETCH(QString, holderFile);
+    QFETCH(QString, copyFile);
+    QFETCH(QString, copyNamed);
+    QFETCH(bool, copyOlder);
+    QFETCH(bool, holderDamaged);
+    QFETCH(QString, copyListedAs);
+    QFETCH(bool, whileRunning);
+    CanvasDoc original = doc(QStringLiteral("Mood board"));
+    CanvasItem mine;
+    mine.id = QUuid::createUuid();
+    mine.kind = CanvasKind::rect;
+    original.items = {mine};
     CanvasDoc copy = original;
-    copy.name = QStringLiteral("Copy");
-    writeDoc(QStringLiteral("Original copy.json"), copy);
+    copy.name = copyNamed;
+    CanvasItem theirs = mine;
+    theirs.id = QUuid::createUuid();
+    theirs.x = 300;
+    copy.items.append(theirs);
+    const QString idText = DocumentId::text(original.id);
+    holderFile = holderFile.isEmpty() ? CanvasFile::fileName(original.id) : holderFile.arg(idText);
+    copyFile = copyFile.arg(idText);
+    const auto writeHolder = [&] {
+        if (holderDamaged)
+            m_data->write(QStringLiteral("Canvas/") + holderFile, "{\"id\":");
+        else
+            writeDoc(holderFile, original);
+    };
+    if (!copyOlder)
+        writeHolder();
     QThread::msleep(20);
-    writeDoc(CanvasFile::fileName(original.id), original);
-    auto store = makeStore();
-    QCOMPARE(namesOf(store->docs()), QStringList {"Original"});
-    store->update(true, [](CanvasDoc& d) { d.name = QStringLiteral("Edited"); });
+    std::unique_ptr<CanvasStore> store;
+    std::optional<QSignalSpy> changed;
+    if (whileRunning) {
+        store = makeStore();
+        changed.emplace(store.get(), &CanvasStore::docsChanged);
+    }
+    writeDoc(copyFile, copy);
+    QThread::msleep(20);
+    if (copyOlder)
+        writeHolder();
+    const QByteArray holderBytes = m_data->read(QStringLiteral("Canvas/") + holderFile);
+
+    if (!store)
+        store = makeStore();
+    QStringList listed {copyListedAs};
+    if (!holderDamaged)
+        listed.insert(copyOlder ? 1 : 0, QStringLiteral("Mood board"));
+    // One made while it runs is listed once the folder is left alone.
+    if (whileRunning)
+        QTRY_VERIFY(changed->count() > 0);
+    QCOMPARE(namesOf(store->docs()), listed);
+    const qsizetype copyAt = listed.indexOf(copyListedAs);
+    const QUuid copyId = store->docs().at(copyAt).id;
+    QVERIFY(copyId != original.id);
+    QCOMPARE(store->docs().at(copyAt).items, copy.items);
+    if (!holderDamaged)
+        QCOMPARE(store->docs().at(1 - copyAt).items, original.items);
+
+    // The copy's first change gives it a file of its own id; its old file
+    // goes to the Trash, the other canvas's file stays as it was.
+    store->setCurrentID(copyId);
+    store->update(true, [](CanvasDoc& d) { d.background = 4; });
     store->finishWrites();
-    QCOMPARE(CanvasFile::decode(m_data->read(QStringLiteral("Canvas/Original copy.json")))->name, QStringLiteral("Copy"));
-    // Deleting the canvas retires both files, so it does not come back.
-    store->deleteCurrent();
-    QCOMPARE(m_data->trashed.size(), 2);
+    QCOMPARE(m_data->trashed, QStringList {m_data->filePath(QStringLiteral("Canvas/") + copyFile)});
+    QCOMPARE(m_data->read(QStringLiteral("Canvas/") + holderFile), holderBytes);
+    const std::optional<CanvasDoc> copyWritten = CanvasFile::decode(m_data->read(canvasFile(copyId)));
+    QVERIFY(copyWritten);
+    QCOMPARE(copyWritten->items, copy.items);
+    QCOMPARE(copyWritten->background, std::optional<qint64>(4));
+
+    // The other one's change leaves the copy's file alone.
+    if (!holderDamaged) {
+        store->setCurrentID(original.id);
+        store->update(true, [](CanvasDoc& d) { d.items.removeFirst(); });
+        store->finishWrites();
+        QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(copyId))), copyWritten);
+    }
+
+    // Listed the same at the next start; deleting one keeps the other.
+    m_data->trashed.clear();
     auto again = makeStore();
-    QCOMPARE(again->docs().size(), 1);
-    QVERIFY(again->current().id != original.id);
+    QCOMPARE(namesOf(again->docs()), listed);
+    QCOMPARE(again->docs().at(copyAt).id, copyId);
+    if (!holderDamaged) {
+        again->setCurrentID(original.id);
+        QVERIFY(again->deleteCurrent());
+        QVERIFY(!m_data->trashed.contains(m_data->filePath(canvasFile(copyId))));
+        QCOMPARE(namesOf(again->docs()), QStringList {copyListedAs});
+    }
+    again->setCurrentID(copyId);
+    QVERIFY(again->deleteCurrent());
+    QCOMPARE(m_data->trashed.last(), m_data->filePath(canvasFile(copyId)));
+    QCOMPARE(m_data->read(QStringLiteral("Canvas/") + holderFile), holderDamaged ? holderBytes : QByteArray());
+    QCOMPARE(makeStore()->docs().size(), 1);
 }
 
 void TestCanvasStore::newRenameAndDelete()

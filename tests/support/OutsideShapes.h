@@ -114,6 +114,19 @@ inline void write(Shape shape, const QString& path, const QByteArray& old, const
     }
 }
 
+// A version larger than its reader takes (`size` bytes beginning with "{",
+// sparse, so it costs no disk), renamed over `path` in one step.
+inline void renameOverLarge(const QString& path, qint64 size)
+{
+    const QString theirs = path + QStringLiteral(".large");
+    const int fd = openFile(theirs, O_CREAT | O_TRUNC);
+    put(fd, "{");
+    if (::ftruncate(fd, off_t(size)) != 0)
+        qFatal("could not make a large file");
+    ::close(fd);
+    ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData());
+}
+
 // write() on a thread of its own; joined when it goes out of scope.
 class Writer
 {

@@ -29,6 +29,22 @@ CanvasFiles::CanvasFiles(CanvasView& view)
     });
     // So does an import, read on a thread of its own.
     connect(&view.state(), &CanvasViewModel::importFinished, this, &CanvasFiles::showProblem);
+    // Queued: the store tells of it in the middle of taking up a write.
+    // Those kept aside while the tool was closed are told once it shows.
+    connect(&view.state().store(), &CanvasStore::outsideVersionKeptAside, this, &CanvasFiles::tellKeptAside,
+            Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CanvasFiles::tellKeptAside, Qt::QueuedConnection);
+}
+
+void CanvasFiles::tellKeptAside()
+{
+    for (const DocumentFolder::KeptAside& kept : m_view.state().store().takeKeptAside())
+        m_alerts.alert(keptAsideAlert(kept.name, kept.path));
+}
+
+Alert CanvasFiles::keptAsideAlert(const QString& name, const QString& path)
+{
+    return Alert::keptAside(QStringLiteral("canvas"), name, QStringLiteral("canvas folder"), path);
 }
 
 void CanvasFiles::fillMenu(QMenu& menu)

@@ -48,13 +48,11 @@ Alert NotesView::trashFailedAlert(const Trash::Result& result)
 
 Alert NotesView::keptAsideAlert(const QString& title, const QString& path, bool inTrash)
 {
-    const QString name = QFileInfo(path).fileName();
-    return {
-        QStringLiteral("Another program's version of \u201C%1\u201D can't be read").arg(title),
-        inTrash
-            ? QStringLiteral("It was moved to the Trash as \u201C%1\u201D; the note stays as it was here.").arg(name)
-            : QStringLiteral("It was kept in the notes folder as \u201C%1\u201D; the note stays as it was here.")
-                  .arg(name)};
+    Alert alert = Alert::keptAside(QStringLiteral("note"), title, QStringLiteral("notes folder"), path);
+    if (inTrash)
+        alert.message = QStringLiteral("It was moved to the Trash as \u201C%1\u201D; the note stays as it was here.")
+                            .arg(QFileInfo(path).fileName());
+    return alert;
 }
 
 NotesView::NotesView(AppModel& model, QWidget* parent)

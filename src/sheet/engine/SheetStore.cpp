@@ -49,28 +49,6 @@ Sheet sampleSheet()
     return sheet;
 }
 
-// The id a second file holding a sheet's id (a conflict copy) is shown by:
-// made from the id and the file's name, so it is the same at every start
-// until the copy is written with it.
-QUuid copyId(const QUuid& id, const QString& fileName)
-{
-    return QUuid::createUuidV5(id, fileName);
-}
-
-// What the copy's file name says beyond the id ("Anna's conflicted copy
-// 2026-12-17", "sync-conflict-20261217-101500"), to tell it from the sheet.
-QString copyTail(const QString& baseName, const QString& idText)
-{
-    QString tail = baseName;
-    tail.remove(idText, Qt::CaseInsensitive);
-    const auto trimmedAway = [](QChar c) { return c.isSpace() || QStringView(u"-_.()").contains(c); };
-    while (!tail.isEmpty() && trimmedAway(tail.front()))
-        tail.remove(0, 1);
-    while (!tail.isEmpty() && trimmedAway(tail.back()))
-        tail.chop(1);
-    return tail.isEmpty() ? QStringLiteral("copy") : tail;
-}
-
 Sheet emptySheet(const QString& name)
 {
     Sheet sheet;
@@ -151,15 +129,17 @@ void SheetStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versio
     const bool waited = m_waits.end(id);
     std::optional<Sheet> theirs = version ? decodeFor(id, *version) : std::nullopt;
     if (!theirs) {
-        if (!waited)
-            return;
-        // Gone: the waiting change puts the sheet back. No sheet: most often
-        // a program part way through writing one; the change waits a while
-        // longer for the rest, then goes to disk and theirs aside.
+        // Gone: a waiting change puts the sheet back; removed while nothing
+        // waited, it stays removed on disk.
         if (!version && version.error == SafeFile::ReadError::missing) {
-            save(Sheet(m_sheets[i]));
+            if (waited)
+                save(Sheet(m_sheets[i]));
             return;
         }
+        // No sheet (not one, unreadable, too large, a folder): most often a
+        // program part way through writing one. After a while longer the
+        // sheet as it is here goes to disk and theirs aside, told; left
+        // alone, the sheet would be missing from the list at the next start.
         m_waits.waitFor(id, outsideOf(id)->timing().shortMs);
         return;
     }
@@ -233,42 +213,41 @@ void SheetStore::load(const QString& dataDirectory)
     // else of the first file holding it. Every other file holding it (a
     // sync client's conflict copy) is a sheet of its own under its own
     // name, kept in that file, so editing one never changes the other.
-    QHash<QUuid, qsizetype> holder;
-    for (qsizetype i = 0; i < read.size(); ++i) {
-        const QUuid id = read[i].sheet.id;
-        if (!holder.contains(id) || read[i].entry.path == m_folder.filePath(DocumentId::text(id)))
-            holder.insert(id, i);
+    QList<DocumentFolder::Entry> entries;
+    QList<QUuid> ids;
+    for (const Read& one : std::as_const(read)) {
+        entries.append(one.entry);
+        ids.append(one.sheet.id);
     }
+    const QList<DocumentFolder::Role> roles = m_folder.roles(entries, ids, unwritable);
     QHash<QUuid, QString> holderNames;
-    for (auto it = holder.cbegin(); it != holder.cend(); ++it)
-        holderNames.insert(it.key(), read[it.value()].sheet.name);
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (roles[i] == DocumentFolder::Role::holder)
+            holderNames.insert(ids[i], read[i].sheet.name);
+    }
     for (qsizetype i = 0; i < read.size(); ++i) {
         Sheet sheet = std::move(read[i].sheet);
         const DocumentFolder::Entry& entry = read[i].entry;
-        const bool isCopy = holder.value(sheet.id) != i;
-        if (isCopy) {
-            const QUuid original = sheet.id;
-            sheet.id = copyId(original, QFileInfo(entry.path).fileName());
-            if (indexOf(sheet.id) >= 0)
-                continue;
-            // A copy that kept the sheet's name gets what its file's name
-            // adds, so the two can be told apart in the list.
-            if (sheet.name == holderNames.value(original))
-                sheet.name += QStringLiteral(" (") + copyTail(entry.id, DocumentId::text(original)) + u')';
-        } else if (unwritable.contains(sheet.id)) {
+        const QUuid original = sheet.id;
+        switch (roles[i]) {
+        case DocumentFolder::Role::written:
+            // Deleting the sheet it became retires it too.
+            m_otherFiles[DocumentFolder::copyId(original, entry)].append(entry.path);
             continue;
-        }
-        // The sheet of a file of another name is written to "<ID>.json";
-        // deleting it retires that file too, or the sheet would come back.
-        // A copy stays in its own file.
-        if (!isCopy) {
-            if (entry.path != m_folder.filePath(DocumentId::text(sheet.id)))
-                m_otherFiles[sheet.id].append(entry.path);
-            else
-                knowVersion(sheet.id, read[i].stamp, read[i].bytes, sheet);
-        } else {
+        case DocumentFolder::Role::copy:
+            sheet.id = DocumentFolder::copyId(original, entry);
+            sheet.name = DocumentFolder::copyName(sheet.name, holderNames.value(original), entry, original);
             m_paths.insert(sheet.id, entry.path);
             knowVersion(sheet.id, read[i].stamp, read[i].bytes, sheet);
+            break;
+        case DocumentFolder::Role::holder:
+            // The sheet of a file of another name is written to "<ID>.json"
+            // at its first change, as a copy is, and that file then retired:
+            // left, it would come back as a copy at the next start.
+            if (entry.path != m_folder.filePath(DocumentId::text(sheet.id)))
+                m_paths.insert(sheet.id, entry.path);
+            knowVersion(sheet.id, read[i].stamp, read[i].bytes, sheet);
+            break;
         }
         m_sheets.append(std::move(sheet));
     }
@@ -335,24 +314,13 @@ Sheet SheetStore::mergedOutside(const QUuid& id, const std::optional<Sheet>& kno
 
 std::optional<Sheet> SheetStore::decodeFor(const QUuid& id, const QByteArray& bytes) const
 {
-    std::optional<Sheet> sheet = SheetFile::decode(bytes);
-    if (!sheet || (sheet->id != id && !m_paths.contains(id)))
-        return std::nullopt;
-    sheet->id = id;
-    return sheet;
+    return DocumentFolder::readAs(SheetFile::decode(bytes), id, m_paths.contains(id));
 }
 
-bool SheetStore::keepAside(const QString& path)
+bool SheetStore::keepAside(const QString& name, const QString& path)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-    for (int n = 1; n < 100; ++n) {
-        const QString name = n == 1 ? QStringLiteral("Unreadable sheet %1").arg(stamp)
-                                    : QStringLiteral("Unreadable sheet %1 %2").arg(stamp).arg(n);
-        const QString aside = m_folder.filePath(name);
-        if (!QFileInfo::exists(aside) && QFile::rename(path, aside))
-            return true;
-    }
-    // It stays whole under its hidden name beside the sheet.
+    m_keptAside.append({name, m_folder.keepAside(path, QStringLiteral("Unreadable sheet"))});
+    Q_EMIT outsideVersionKeptAside(name, m_keptAside.constLast().path);
     return true;
 }
 
@@ -402,7 +370,7 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
         if (!other) {
             // Empty, or no sheet at all: kept beside the sheets, never lost.
             if (!theirs.bytes || !theirs.bytes->isEmpty())
-                settled.keptAside = keepAside(theirs.path);
+                settled.keptAside = keepAside(writing.name, theirs.path);
             return settled;
         }
         Sheet next = mergedOutside(id, decodeFor(id, base), writing, *other);
@@ -415,7 +383,7 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
             outside = true;
             settled.rewrite = std::move(*merged);
         } else {
-            settled.keptAside = keepAside(theirs.path);
+            settled.keptAside = keepAside(writing.name, theirs.path);
         }
         return settled;
     };
@@ -431,7 +399,11 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
     }
     if (result) {
         knowVersion(id, stamp, *result.onDisk, writing);
-        if (copyFile && m_folder.trashFile(*copyFile)) {
+        // A copy now has a file of its own id, and its old file goes; one
+        // that can't go now goes with the sheet when it is deleted.
+        if (copyFile) {
+            if (!m_folder.retire(*copyFile, DocumentId::text(id)))
+                m_otherFiles[id].append(*copyFile);
             m_paths.remove(id);
             outsideFile->setPath(path);
         }

@@ -69,6 +69,10 @@ public:
     // Waits (a few seconds at most) for files another program is still
     // writing, and writes the changes that waited for them; at quit.
     void finishWrites();
+    // Another program's versions kept aside (outsideVersionKeptAside) that
+    // the tool has not told of yet: it takes them when it shows, so each is
+    // told once, also when the tool was not open at the time.
+    QList<DocumentFolder::KeptAside> takeKeptAside() { return std::exchange(m_keptAside, {}); }
 
     // --- Reading the current sheet (the one named by currentID, else the first).
     const Sheet& current() const;
@@ -139,6 +143,10 @@ Q_SIGNALS:
     // and how it ended: a failed one leaves the old file as it was and the
     // document as it is here, and the next change writes it again.
     void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
+    // Another program's version of sheet `name` was no sheet (not one,
+    // unreadable, too large) and was kept at `path` beside the sheets; the
+    // sheet stays as it is here. Emitted in the middle of a write.
+    void outsideVersionKeptAside(const QString& name, const QString& path);
 
 private:
     void load(const QString& dataDirectory);
@@ -157,7 +165,8 @@ private:
     std::optional<Sheet> decodeFor(const QUuid& id, const QByteArray& bytes) const;
     // Another program's version that is no sheet at all goes aside beside
     // the sheets, under a name of its own, never written over.
-    bool keepAside(const QString& path);
+    // The user is told (outsideVersionKeptAside).
+    bool keepAside(const QString& name, const QString& path);
     // The watch on a sheet's file, made on first use.
     SettledFile* outsideOf(const QUuid& id);
     void watch(const QString& path);
@@ -194,6 +203,7 @@ private:
     QHash<QUuid, SettledFile*> m_outside;
     // Sheets whose change waits for another program's write to settle.
     SettleWaits m_waits;
+    QList<DocumentFolder::KeptAside> m_keptAside;
     // The folder and every sheet file in it.
     QFileSystemWatcher m_watcher;
 };

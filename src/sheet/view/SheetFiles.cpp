@@ -19,6 +19,22 @@ SheetFiles::SheetFiles(SheetView& view)
     setObjectName(QStringLiteral("sheet.files"));
     new FileDropTarget(m_view, [this](const QList<QUrl>& urls) { return handleDrop(urls); });
     m_view.setSheetFileCommands([this](QMenu& menu) { fillMenu(menu); });
+    // Queued: the store tells of it in the middle of a write. Those kept
+    // aside while the tool was closed are told once it shows.
+    connect(&m_view.state().store(), &SheetStore::outsideVersionKeptAside, this, &SheetFiles::tellKeptAside,
+            Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SheetFiles::tellKeptAside, Qt::QueuedConnection);
+}
+
+void SheetFiles::tellKeptAside()
+{
+    for (const DocumentFolder::KeptAside& kept : m_view.state().store().takeKeptAside())
+        m_alerts.alert(keptAsideAlert(kept.name, kept.path));
+}
+
+Alert SheetFiles::keptAsideAlert(const QString& name, const QString& path)
+{
+    return Alert::keptAside(QStringLiteral("sheet"), name, QStringLiteral("sheets folder"), path);
 }
 
 void SheetFiles::fillMenu(QMenu& menu)

@@ -39,6 +39,10 @@ public:
 
     // The delete confirmation's question for the current sheet.
     Alert deleteQuestion() const;
+    // Another program's version of sheet `name` was kept aside at `path`.
+    static Alert keptAsideAlert(const QString& name, const QString& path);
+    // Tells of every version the store kept aside that is not told of yet.
+    void tellKeptAside();
 
 private:
     SheetView& m_view;

@@ -4,7 +4,9 @@
 #include "canvas/view/CanvasFiles.h"
 #include "canvas/view/CanvasView.h"
 #include "canvas/view/CanvasViewModel.h"
+#include "core/DocumentId.h"
 #include "core/Storage.h"
+#include "support/QuickSettling.h"
 #include "panel/TitleMenu.h"
 #include "platform/Defaults.h"
 #include "support/ModelFixture.h"
@@ -15,6 +17,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -198,6 +201,47 @@ private Q_SLOTS:
         // The whole picture takes tens of seconds here; a band one or two.
         QVERIFY2(ending.elapsed() < 5000, qPrintable(QString::number(ending.elapsed())));
         QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Another program's version that is no canvas is kept aside; the tool
+    // says once which canvas it was and where that version went, also when
+    // it was not open at the time.
+    void outsideVersionKeptAsideIsToldOf()
+    {
+        {
+            const QuickSettling quick;
+            cleanup();
+            init();
+        }
+        CanvasStore& store = *(*m_model)->canvas;
+        store.update(true, [](CanvasDoc& doc) { doc.background = 2; });
+        store.finishWrites();
+        const QString path = m_model->data.filePath("Canvas/" + DocumentId::text(store.currentID()) + ".json");
+        m_model->data.write("theirs.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n");
+        QVERIFY(QFile::rename(m_model->data.filePath("theirs.svg"), path + ".theirs"));
+        QVERIFY(QFile::remove(path) && QFile::rename(path + ".theirs", path));
+        QTRY_COMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_alerts.constFirst().title,
+                 QStringLiteral("Another program's version of \u201CCanvas 1\u201D can't be read"));
+        const QString message = m_alerts.constFirst().message;
+        QVERIFY2(message.startsWith(QStringLiteral("It was kept in the canvas folder as \u201CUnreadable canvas "))
+                     && message.endsWith(QStringLiteral(".json\u201D; the canvas stays as it was here.")),
+                 qPrintable(message));
+        QTest::qWait(400);
+        QCOMPARE(m_alerts.size(), 1);
+
+        m_view.reset();
+        QSignalSpy kept(&store, &CanvasStore::outsideVersionKeptAside);
+        m_model->data.write("theirs.svg", "<svg/>\n");
+        QVERIFY(QFile::rename(m_model->data.filePath("theirs.svg"), path + ".theirs"));
+        QVERIFY(QFile::remove(path) && QFile::rename(path + ".theirs", path));
+        QTRY_COMPARE(kept.count(), 1);
+        m_view = std::make_unique<CanvasView>(**m_model);
+        m_view->files()->setAlertSink([this](const Alert& alert) { m_alerts.append(alert); });
+        QTRY_COMPARE(m_alerts.size(), 2);
+        QCOMPARE(m_alerts.constLast().title, m_alerts.constFirst().title);
+        QTest::qWait(400);
+        QCOMPARE(m_alerts.size(), 2);
     }
 
 private:

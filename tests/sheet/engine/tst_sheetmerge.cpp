@@ -5,6 +5,7 @@
 #include "support/OutsideShapes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 using OutsideShapes::Shape;
@@ -68,7 +69,8 @@ private Q_SLOTS:
     void anotherProgramsVersionIsShown();
     void editsWhileAnotherProgramWritesKeepBoth_data() { addShapes(); }
     void editsWhileAnotherProgramWritesKeepBoth();
-    void notASheetIsKeptAside();
+    void noSheetIsKeptAsideAndTold_data();
+    void noSheetIsKeptAsideAndTold();
 };
 
 void TestSheetMerge::mergesCellByCell_data()
@@ -174,22 +176,53 @@ void TestSheetMerge::editsWhileAnotherProgramWritesKeepBoth()
     QCOMPARE(f.open()->current().cells, expected);
 }
 
-// Another program left something that is no sheet at the sheet's name: the
-// next edit keeps it beside the sheets instead of writing over it.
-void TestSheetMerge::notASheetIsKeptAside()
+void TestSheetMerge::noSheetIsKeptAsideAndTold_data()
 {
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<bool>("editFollows");
+    for (const char* left : {"not a sheet", "too large", "no permission"}) {
+        QTest::addRow("%s, an edit follows", left) << QString::fromLatin1(left) << true;
+        QTest::addRow("%s, left alone", left) << QString::fromLatin1(left) << false;
+    }
+}
+
+// Another program left something at the sheet's name that is no sheet it
+// can read: it goes aside beside the sheets, whole, and the user is told
+// once; the sheet as it is here (with an edit made meanwhile) takes its
+// place, so it is still there at the next start.
+void TestSheetMerge::noSheetIsKeptAsideAndTold()
+{
+    QFETCH(QString, left);
+    QFETCH(bool, editFollows);
+    if (left == "no permission" && ::geteuid() == 0)
+        QSKIP("the superuser reads a file of any mode");
     StoreFixture f;
     f.write("Sheets/" + kDesk + ".json", *SheetFile::encode(sheetOf(kBudget)));
     auto store = f.open();
+    QSignalSpy aside(store.get(), &SheetStore::outsideVersionKeptAside);
     const QString path = store->filePath(*DocumentId::read(kDesk));
-    OutsideShapes::write(Shape::renameOver, path, {}, "a,b,c\n1,2,3\n4,5,6\n7,8,9\n10,11,12\n13,14,15\n16,17,18\n", 0);
-    store->set("A9", "mine");
-    QTRY_COMPARE_WITH_TIMEOUT(SheetFile::decode(fileBytes(path)).value_or(Sheet()).cells.value("A9"),
-                              QStringLiteral("mine"), 5000);
-    bool kept = false;
-    for (const QString& name : f.sheetFiles())
-        kept = kept || fileBytes(f.sheetsFolder() + u'/' + name).startsWith("a,b,c\n");
-    QVERIFY(kept);
+    const QByteArray text = "a,b,c\n1,2,3\n4,5,6\n7,8,9\n10,11,12\n13,14,15\n16,17,18\n";
+    const QByteArray theirs = *SheetFile::encode(sheetOf(synced()));
+    if (left == "too large")
+        OutsideShapes::renameOverLarge(path, SheetFile::kMaxFileBytes + 1);
+    else
+        OutsideShapes::write(Shape::renameOver, path, {}, left == "not a sheet" ? text : theirs, 0,
+                             left == "no permission" ? 0 : 0644);
+    const qint64 leftSize = QFileInfo(path).size();
+    Cells expected = kBudget;
+    if (editFollows) {
+        store->set("A9", "mine");
+        expected.insert("A9", "mine");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(aside.count(), 1, 5000);
+    QCOMPARE(aside.first().at(0).toString(), QStringLiteral("Desk budget"));
+    const QString kept = aside.first().at(1).toString();
+    QVERIFY2(QFileInfo(kept).fileName().startsWith(QStringLiteral("Unreadable sheet ")), qPrintable(kept));
+    QCOMPARE(QFileInfo(kept).size(), leftSize);
+    QTRY_COMPARE_WITH_TIMEOUT(SheetFile::decode(fileBytes(path)).value_or(Sheet()).cells, expected, 5000);
+    QTest::qWait(kTiming.shortMs);
+    QCOMPARE(aside.count(), 1);
+    QCOMPARE(f.open()->current().cells, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSheetMerge)

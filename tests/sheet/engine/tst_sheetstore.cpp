@@ -102,7 +102,10 @@ void TestSheetStore::fileNameDoesNotDecideTheIdentifier()
     QCOMPARE(DocumentId::text(store->current().id), kA);
     store->set("A1", "x");
     QVERIFY(QFileInfo::exists(f.sheetsFolder() + "/" + kA + ".json"));
-    QVERIFY(QFileInfo::exists(f.sheetsFolder() + "/other-name.json"));
+    // The file it was read from goes to the Trash once the sheet has a file
+    // of its own: left, it would be a second sheet at the next start.
+    QCOMPARE(f.trashed, QStringList {f.sheetsFolder() + "/other-name.json"});
+    QCOMPARE(f.open()->sheets().size(), 1);
 }
 
 void TestSheetStore::sameIdentifierTwice()

@@ -2,6 +2,7 @@
 
 #include "app/TrayPanelController.h"
 #include "core/Storage.h"
+#include "support/QuickSettling.h"
 
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -332,6 +334,44 @@ private Q_SLOTS:
         answerNextBox("Delete Sheet", again);
         f.files()->askDelete();
         QCOMPARE(f.store().sheets().size(), 1);
+    }
+
+    // Another program's version that is no sheet is kept aside; the tool
+    // says once which sheet it was and where that version went, also when
+    // it was not open at the time.
+    void outsideVersionKeptAsideIsToldOf()
+    {
+        {
+            const QuickSettling quick;
+            cleanup();
+            init();
+        }
+        SheetToolsFixture& f = *m_tools;
+        f.store().set("A1", "x");
+        const QString path = f.store().filePath(f.store().current().id);
+        QVERIFY(!writeFile(path + ".theirs", "a,b\n1,2\n").isEmpty());
+        QVERIFY(QFile::remove(path) && QFile::rename(path + ".theirs", path));
+        QTRY_COMPARE(f.alerts.size(), 1);
+        QCOMPARE(f.alerts.constFirst().title,
+                 QStringLiteral("Another program's version of \u201CDesk budget\u201D can't be read"));
+        const QString message = f.alerts.constFirst().message;
+        QVERIFY2(message.startsWith(QStringLiteral("It was kept in the sheets folder as \u201CUnreadable sheet "))
+                     && message.endsWith(QStringLiteral(".json\u201D; the sheet stays as it was here.")),
+                 qPrintable(message));
+        QTest::qWait(400);
+        QCOMPARE(f.alerts.size(), 1);
+
+        f.view.reset();
+        QSignalSpy kept(&f.store(), &SheetStore::outsideVersionKeptAside);
+        QVERIFY(!writeFile(path + ".theirs", "a,b\n3,4\n").isEmpty());
+        QVERIFY(QFile::remove(path) && QFile::rename(path + ".theirs", path));
+        QTRY_COMPARE(kept.count(), 1);
+        f.view = std::make_unique<SheetView>(f.model);
+        f.files()->setAlertSink([&f](const Alert& a) { f.alerts << a; });
+        QTRY_COMPARE(f.alerts.size(), 2);
+        QCOMPARE(f.alerts.constLast().title, f.alerts.constFirst().title);
+        QTest::qWait(400);
+        QCOMPARE(f.alerts.size(), 2);
     }
 
 private:
