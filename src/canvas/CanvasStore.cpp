@@ -522,9 +522,17 @@ void CanvasStore::save(const CanvasDoc& doc)
 
 void CanvasStore::finishWrites()
 {
+    finishWrites(std::nullopt);
+}
+
+void CanvasStore::finishWrites(const std::optional<QUuid>& only)
+{
     m_writer->finish();
     reportWrites();
-    m_waits.finishAll();
+    if (only)
+        m_waits.finish(*only);
+    else
+        m_waits.finishAll();
     m_writer->finish();
     reportWrites();
 }
@@ -614,8 +622,10 @@ Trash::Result CanvasStore::deleteCurrent()
     const QUuid id = m_currentID;
     if (isLoading(id))
         return {};
-    // A write still under way would bring the file back after the move.
-    finishWrites();
+    // A write still under way would bring the file back after the move,
+    // and a change of this canvas waiting for another program's write goes
+    // with it to the Trash. Changes of other canvases go on waiting.
+    finishWrites(id);
     QStringList others = m_otherFiles.take(id);
     const Trash::Result moved = m_folder.trashDocument(DocumentId::text(id), others);
     if (!moved) {

@@ -92,7 +92,8 @@ public:
     // writeFinished tells either way.
     void save(const CanvasDoc& doc);
     // Waits for every write handed over and reports each (writeFinished)
-    // before returning. Deleting a canvas does it first; so does quitting.
+    // before returning; so does quitting. Deleting a canvas does it too, but
+    // waits for another program's write to settle only for that canvas.
     void finishWrites();
     // Hands the canvas kept at `file` to the writer again (its last write
     // failed); false when no canvas is kept there, or it is still loading.
@@ -159,6 +160,9 @@ Q_SIGNALS:
     void writeFinished(const QString& file, const QString& name, const SafeFile::WriteResult& result);
 
 private:
+    // The same, each change waiting for another program's write, or only
+    // the one of `only`, written first.
+    void finishWrites(const std::optional<QUuid>& only);
     void load(const QString& dataDirectory);
     // The watch on a canvas's own file, made on first use.
     SettledFile* outsideOf(const QUuid& id);
