@@ -522,10 +522,10 @@ void CanvasStore::save(const CanvasDoc& doc)
 
 void CanvasStore::finishWrites()
 {
-    finishWrites(std::nullopt);
+    finishWritesOf(std::nullopt);
 }
 
-void CanvasStore::finishWrites(const std::optional<QUuid>& only)
+void CanvasStore::finishWritesOf(const std::optional<QUuid>& only)
 {
     m_writer->finish();
     reportWrites();
@@ -625,7 +625,7 @@ Trash::Result CanvasStore::deleteCurrent()
     // A write still under way would bring the file back after the move,
     // and a change of this canvas waiting for another program's write goes
     // with it to the Trash. Changes of other canvases go on waiting.
-    finishWrites(id);
+    finishWritesOf(id);
     QStringList others = m_otherFiles.take(id);
     const Trash::Result moved = m_folder.trashDocument(DocumentId::text(id), others);
     if (!moved) {

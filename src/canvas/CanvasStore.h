@@ -162,7 +162,7 @@ Q_SIGNALS:
 private:
     // The same, each change waiting for another program's write, or only
     // the one of `only`, written first.
-    void finishWrites(const std::optional<QUuid>& only);
+    void finishWritesOf(const std::optional<QUuid>& only);
     void load(const QString& dataDirectory);
     // The watch on a canvas's own file, made on first use.
     SettledFile* outsideOf(const QUuid& id);

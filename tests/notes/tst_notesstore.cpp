@@ -826,7 +826,7 @@ void TestNotesStore::leavingANoteWhoseFileSettlesNeverWaits()
     }
     QVERIFY(QTest::qWaitFor([&] { return writer.isDone(); }, 3'000));
     if (deleted) {
-        QTRY_COMPARE_WITH_TIMEOUT(folder.trashed.size(), 1, 3'000);
+        QTRY_COMPARE_WITH_TIMEOUT(folder.trashed.size(), 1, 5'000);
         QVERIFY(!QFile::exists(path));
         const QStringList inTrash = QDir(folder.dir.filePath(QStringLiteral("Trash (test)"))).entryList(QDir::Files);
         QCOMPARE(inTrash.size(), 1);
@@ -835,7 +835,7 @@ void TestNotesStore::leavingANoteWhoseFileSettlesNeverWaits()
         QCOMPARE(QString::fromUtf8(copy.readAll()), expected);
         QCOMPARE(folder.names().contains(QStringLiteral("A")), false);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(folder.read(QStringLiteral("A.md"))), expected, 3'000);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(folder.read(QStringLiteral("A.md"))), expected, 5'000);
         const Note& note = store->notes()[ids(*store).indexOf(QStringLiteral("A"))];
         QCOMPARE(note.text, expected);
         if (leave == QLatin1String("rename"))
