@@ -644,9 +644,17 @@ void CanvasStore::save(const CanvasDoc& doc)
 
 void CanvasStore::finishWrites()
 {
+    finishWritesOf(std::nullopt);
+}
+
+void CanvasStore::finishWritesOf(const std::optional<QUuid>& only)
+{
     m_writer->finish();
     reportWrites();
-    m_waits.finishAll();
+    if (only)
+        m_waits.finish(*only);
+    else
+        m_waits.finishAll();
     m_writer->finish();
     reportWrites();
 }
@@ -748,8 +756,10 @@ Trash::Result CanvasStore::deleteCurrent()
     const QUuid id = m_currentID;
     if (isLoading(id))
         return {};
-    // A write still under way would bring the file back after the move.
-    finishWrites();
+    // A write still under way would bring the file back after the move,
+    // and a change of this canvas waiting for another program's write goes
+    // with it to the Trash. Changes of other canvases go on waiting.
+    finishWritesOf(id);
     QStringList others = m_otherFiles.take(id);
     // A copy still in its old file: that file, and any of its own id.
     if (const auto copy = m_paths.constFind(id); copy != m_paths.cend())

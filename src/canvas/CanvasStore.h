@@ -96,7 +96,8 @@ public:
     // writeFinished tells either way.
     void save(const CanvasDoc& doc);
     // Waits for every write handed over and reports each (writeFinished)
-    // before returning. Deleting a canvas does it first; so does quitting.
+    // before returning; so does quitting. Deleting a canvas does it too, but
+    // waits for another program's write to settle only for that canvas.
     void finishWrites();
     // Another program's versions kept aside (outsideVersionKeptAside) that
     // the tool has not told of yet: it takes them when it shows, so each is
@@ -171,6 +172,9 @@ Q_SIGNALS:
     void outsideVersionKeptAside(const QString& name, const QString& path);
 
 private:
+    // The same, each change waiting for another program's write, or only
+    // the one of `only`, written first.
+    void finishWritesOf(const std::optional<QUuid>& only);
     void load(const QString& dataDirectory);
     // The watch on a canvas's own file, made on first use.
     SettledFile* outsideOf(const QUuid& id);

@@ -266,12 +266,18 @@ void SettleWaits::lookAgain(const QUuid& id)
 void SettleWaits::finishAll()
 {
     const QList<QUuid> waiting = m_waiting.keys();
-    for (const QUuid& id : waiting) {
-        SettledFile* outside = m_outsideOf(id);
-        const SettledFile::Timing timing = outside->timing();
-        // Settling may take the version, which ends the wait and writes.
-        outside->settleNow(timing.quietMs + timing.shortMs);
-        if (m_waiting.remove(id))
-            m_write(id);
-    }
+    for (const QUuid& id : waiting)
+        finish(id);
+}
+
+void SettleWaits::finish(const QUuid& id)
+{
+    if (!m_waiting.contains(id))
+        return;
+    SettledFile* outside = m_outsideOf(id);
+    const SettledFile::Timing timing = outside->timing();
+    // Settling may take the version, which ends the wait and writes.
+    outside->settleNow(timing.quietMs + timing.shortMs);
+    if (m_waiting.remove(id))
+        m_write(id);
 }

@@ -142,6 +142,8 @@ public:
     // At the end of a run: each file waited for gets its last moment to
     // settle, and every change still waiting is written.
     void finishAll();
+    // The same for one document only (one about to be deleted).
+    void finish(const QUuid& id);
 
 private:
     void lookAgain(const QUuid& id);

@@ -9,6 +9,7 @@
 #include "platform/TextImport.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -49,9 +50,7 @@ NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFu
     : QObject(parent)
     , m_folder(dataDirectory + QStringLiteral("/Notes"), QStringLiteral("md"), std::move(trash))
     , m_defaults(defaults)
-    , m_outside(new SettledFile(kMaxNoteBytes, SettledFile::Watching::own, this))
 {
-    connect(m_outside, &SettledFile::settled, this, &NotesStore::takeSettled);
     load();
     watchCurrent();
 }
@@ -144,7 +143,7 @@ bool NotesStore::writeNote(Note& note)
         known == m_synced.cend() || known->gone ? std::nullopt : std::optional<QByteArray>(known->bytes);
     QString writing = note.text;
     bool outside = false;
-    const bool watched = note.id == m_watchedId;
+    const bool watched = m_watches.contains(note.id);
     const auto merge = [&](const QByteArray& base, const QByteArray&, const SafeFile::Displaced& theirs) {
         SafeFile::Settlement settled;
         if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing) {
@@ -179,8 +178,9 @@ bool NotesStore::writeNote(Note& note)
     const SafeFile::ReplaceResult result = SafeFile::replace(path, bytes, knownBytes, kMaxNoteBytes, merge, &stamp);
     if (result.putBack) {
         note.text = std::move(writing);
-        m_waiting = true;
-        m_outside->noticeChange();
+        Watch& watch = m_watches[note.id];
+        watch.waiting = true;
+        watch.file->noticeChange();
         return outside;
     }
     Synced& synced = m_synced[note.id];
@@ -198,8 +198,8 @@ bool NotesStore::writeNote(Note& note)
     }
     note.text = std::move(writing);
     if (watched) {
-        m_waiting = false;
-        knowCurrent();
+        m_watches[note.id].waiting = false;
+        know(note.id);
     }
     Q_EMIT writeFinished(path, note.title(), result.result);
     // A name change that could not be written goes with the next change
@@ -234,15 +234,22 @@ void NotesStore::keepAside(const Note& note, const QString& path)
     Q_EMIT outsideVersionKeptAside(note.title(), path, false);
 }
 
-void NotesStore::takeSettled(const SafeFile::ReadResult& version, const FileStamp& stamp)
+Note* NotesStore::noteOf(const QString& id)
 {
-    const qsizetype i = indexOf(m_watchedId);
-    if (i < 0)
+    if (const qsizetype i = indexOf(id); i >= 0)
+        return &m_notes[i];
+    const auto deleting = m_deleting.find(id);
+    return deleting == m_deleting.end() ? nullptr : &deleting->note;
+}
+
+void NotesStore::takeSettled(const QString& id, const SafeFile::ReadResult& version, const FileStamp& stamp)
+{
+    Note* found = noteOf(id);
+    if (!found || !m_watches.contains(id))
         return;
-    const QString id = m_watchedId;
-    Note& note = m_notes[i];
+    Note& note = *found;
     const QString before = note.text;
-    const bool waiting = std::exchange(m_waiting, false);
+    const bool waiting = std::exchange(m_watches[id].waiting, false);
     m_tookSettled = true;
     Synced& known = m_synced[id];
     const std::optional<QString> theirs = version ? decodeOutside(*version) : std::nullopt;
@@ -253,14 +260,14 @@ void NotesStore::takeSettled(const SafeFile::ReadResult& version, const FileStam
             // write puts it back.
             known.stamp = stamp;
             known.gone = true;
-            knowCurrent();
+            know(id);
             if (waiting)
                 writeNote(note);
             break;
         case SafeFile::ReadError::notRegular:
             // A folder or device in its place is never written over; what was
             // typed stays here and is written once a file is back.
-            m_waiting = waiting;
+            m_watches[id].waiting = waiting;
             break;
         default:
             // No text, no permission, far too large: it goes aside under a
@@ -268,7 +275,7 @@ void NotesStore::takeSettled(const SafeFile::ReadResult& version, const FileStam
             keepAside(note, notePath(id));
             known.stamp = fileStamp(notePath(id));
             known.gone = !known.stamp.exists;
-            knowCurrent();
+            know(id);
             writeNote(note);
             break;
         }
@@ -284,51 +291,119 @@ void NotesStore::takeSettled(const SafeFile::ReadResult& version, const FileStam
         if (note.text != *theirs)
             writeNote(note);
     }
-    if (note.text != before) {
+    if (note.text != before && !m_deleting.contains(id)) {
         Q_EMIT notesChanged();
         Q_EMIT noteChangedOutside(id);
     }
+    endWaitIfDone(id);
 }
 
-void NotesStore::knowCurrent()
+void NotesStore::know(const QString& id)
 {
-    const auto known = m_synced.constFind(m_watchedId);
+    SettledFile* file = m_watches.value(id).file;
+    if (!file)
+        return;
+    const auto known = m_synced.constFind(id);
     if (known == m_synced.cend() || known->gone)
-        m_outside->setKnown(known == m_synced.cend() ? FileStamp() : known->stamp, std::nullopt);
+        file->setKnown(known == m_synced.cend() ? FileStamp() : known->stamp, std::nullopt);
     else
-        m_outside->setKnown(known->stamp, known->bytes);
+        file->setKnown(known->stamp, known->bytes);
 }
 
 void NotesStore::watchCurrent()
 {
     const QString id = current().id;
     if (id != m_watchedId) {
-        // What waits for the note left goes to disk first.
-        if (m_waiting)
-            finishWrites();
-        m_waiting = false;
-        m_watchedId = id;
-        m_outside->setPath(notePath(id));
-        knowCurrent();
+        const QString left = std::exchange(m_watchedId, id);
+        // The note left keeps its watch while what was typed in it waits
+        // (or, deleted, while its file settles); otherwise the watch is
+        // handed on. A note chosen again while it waits takes its own back.
+        endWaitIfDone(left);
+        if (!m_watches.contains(id)) {
+            SettledFile* file = nullptr;
+            if (const auto idle = m_watches.constFind(QString()); idle != m_watches.cend())
+                file = m_watches.take(QString()).file;
+            else
+                file = new SettledFile(kMaxNoteBytes, SettledFile::Watching::own, this);
+            connect(file, &SettledFile::settled, this,
+                    [this, id](const SafeFile::ReadResult& version, const FileStamp& stamp) {
+                        takeSettled(id, version, stamp);
+                    });
+            m_watches.insert(id, {file, false});
+            file->setPath(notePath(id));
+            know(id);
+        }
     }
     // What changed on disk while the note was not current comes in now,
     // before its editor is made, when it has been left alone a moment.
-    m_outside->check();
+    m_watches.value(id).file->check();
+}
+
+void NotesStore::endWaitIfDone(const QString& id)
+{
+    if (id.isEmpty() || id == m_watchedId)
+        return;
+    const auto watch = m_watches.constFind(id);
+    if (watch == m_watches.cend())
+        return;
+    const bool deleting = m_deleting.contains(id);
+    if (watch->waiting || (deleting && watch->file->isSettling()))
+        return;
+    // Kept idle for the next note chosen: one watch of the folder is enough.
+    SettledFile* file = m_watches.take(id).file;
+    file->disconnect(this);
+    file->setPath(QString());
+    if (m_watches.contains(QString()))
+        file->deleteLater();
+    else
+        m_watches.insert(QString(), {file, false});
+    if (deleting)
+        trashDeleted(id);
+}
+
+void NotesStore::trashDeleted(const QString& id)
+{
+    Deleting deleting = m_deleting.take(id);
+    QStringList noOtherFiles;
+    const Trash::Result moved = m_folder.trashDocument(id, noOtherFiles);
+    if (moved) {
+        m_synced.remove(id);
+        return;
+    }
+    // The note comes back where it stood, whole, and the user is told.
+    m_notes.insert(std::min(deleting.index, m_notes.size()), deleting.note);
+    saveNames();
+    Q_EMIT notesChanged();
+    Q_EMIT trashFailed(deleting.note.title(), moved);
 }
 
 void NotesStore::finishWrites()
 {
-    const qsizetype i = indexOf(m_watchedId);
-    if (i < 0) {
-        m_waiting = false;
-        return;
+    // One wait for them all, so the run ends within a few seconds however
+    // many notes wait.
+    const SettledFile::Timing timing = SettledFile::defaultTiming();
+    const QDeadlineTimer deadline(timing.quietMs + timing.shortMs);
+    const auto left = [&deadline] { return int(std::max<qint64>(0, deadline.remainingTime())); };
+    const QStringList watched = m_watches.keys();
+    for (const QString& id : watched) {
+        const auto watch = m_watches.constFind(id);
+        if (id.isEmpty() || watch == m_watches.cend())
+            continue;
+        if (id != m_watchedId && !watch->waiting && !m_deleting.contains(id))
+            continue;
+        SettledFile* file = watch->file;
+        file->settleNow(left());
+        // Still there: a folder stood in the file's place, or the version
+        // settled back to the one known.
+        const auto still = m_watches.constFind(id);
+        if (still != m_watches.cend() && still->waiting && !file->isSettling()) {
+            if (Note* note = noteOf(id))
+                writeNote(*note);
+        }
+        endWaitIfDone(id);
     }
-    const SettledFile::Timing timing = m_outside->timing();
-    m_outside->settleNow(timing.quietMs + timing.shortMs);
-    if (m_waiting && !m_outside->isSettling())
-        writeNote(m_notes[i]);
     if (m_namesWaiting) {
-        m_namesOutside->settleNow(timing.quietMs + timing.shortMs);
+        m_namesOutside->settleNow(left());
         if (std::exchange(m_namesWaiting, false))
             saveNames(m_namesChange);
     }
@@ -377,20 +452,21 @@ void NotesStore::setText(const QString& id, const QString& text, const QString& 
     const bool fromStoredText = base.isSharedWith(note.text) || base == note.text;
     note.text = fromStoredText ? text : NoteMerge::merged(base, text, note.text);
     bool merged = false;
-    if (id == m_watchedId) {
+    if (SettledFile* outside = m_watches.value(id).file) {
         // A look before writing: another program's change whose notice has
         // not arrived yet is merged in (at once when it was left alone a
         // moment, and then written with it), not written over; one still
         // being written keeps what was typed here until it settles.
         m_tookSettled = false;
-        if (m_outside->check()) {
-            m_waiting = true;
+        if (outside->check()) {
+            m_watches[id].waiting = true;
             if (before != note.text)
                 Q_EMIT notesChanged();
             return;
         }
         if (!m_tookSettled)
             merged = writeNote(note);
+        endWaitIfDone(id);
     } else {
         merged = writeNote(note);
     }
@@ -443,7 +519,7 @@ QMap<QString, QString> NotesStore::namesNow(const QMap<QString, QString>& base) 
     // Notes another instance made since this one started (a sync client
     // may bring the name before the note).
     for (auto it = base.cbegin(); it != base.cend(); ++it) {
-        if (indexOf(it.key()) < 0 && !m_namesOfSkipped.contains(it.key())
+        if (indexOf(it.key()) < 0 && !m_namesOfSkipped.contains(it.key()) && !m_deleting.contains(it.key())
             && (m_namesFromOutside.contains(it.key()) || QFileInfo::exists(notePath(it.key()))))
             names.insert(it.key(), it.value());
     }
@@ -607,12 +683,23 @@ bool NotesStore::writeAgain(const QString& file)
 Trash::Result NotesStore::deleteCurrent()
 {
     const QString id = current().id;
-    // A file that never reached the disk has nothing to move.
-    QStringList noOtherFiles;
-    if (Trash::Result moved = m_folder.trashDocument(id, noOtherFiles); !moved)
-        return moved;
-    m_notes.removeIf([&id](const Note& note) { return note.id == id; });
-    m_synced.remove(id);
+    const qsizetype at = indexOf(id);
+    SettledFile* outside = m_watches.value(id).file;
+    if (outside && outside->check()) {
+        // Another program is still writing the file: the note leaves the
+        // list now, and goes to the Trash once the write settled, with
+        // what was typed merged in, so the Trash holds both sides.
+        m_deleting.insert(id, {m_notes[at], at});
+    } else {
+        // A file that never reached the disk has nothing to move.
+        QStringList noOtherFiles;
+        if (Trash::Result moved = m_folder.trashDocument(id, noOtherFiles); !moved)
+            return moved;
+        m_synced.remove(id);
+        if (m_watches.contains(id))
+            m_watches[id].waiting = false;
+    }
+    m_notes.removeAt(at);
     saveNames();
     if (m_notes.isEmpty()) {
         newNote(QStringLiteral("# "));

@@ -83,9 +83,12 @@ public:
     // are kept, and the result says why.
     Trash::Result deleteCurrent();
 
-    // At the end of the run: waits out another program's change to the
-    // current note still being written (a few seconds at most) and writes
-    // what was typed meanwhile.
+    // At the end of the run: waits out another program's changes still
+    // being written to the current note and to notes left or deleted while
+    // what was typed in them waited (a few seconds at most, all together),
+    // and writes what was typed meanwhile. Nothing else waits: a note left
+    // while its file settles is merged and written once it has settled,
+    // while the user works in the next one.
     void finishWrites();
 
 Q_SIGNALS:
@@ -104,6 +107,9 @@ Q_SIGNALS:
     // text, no permission, far too large): it was moved to `path` (in the
     // Trash when `inTrash`), and the note kept as it is here.
     void outsideVersionKeptAside(const QString& title, const QString& path, bool inTrash);
+    // A note deleted while another program was writing its file could not
+    // be moved to the Trash once that write settled: it is back in the list.
+    void trashFailed(const QString& title, const Trash::Result& result);
 
 private:
     void load();
@@ -116,14 +122,21 @@ private:
     qsizetype indexOf(const QString& id) const;
 
     // Watches the current note's file, taking in what changed on disk while
-    // the note was not current.
+    // the note was not current. The watch of the note left stays while
+    // what was typed in it waits.
     void watchCurrent();
-    // Another program's whole version of the current note: merged with what
+    // Another program's whole version of a watched note: merged with what
     // was typed since the version both last had, and written when it lacks
     // something typed.
-    void takeSettled(const SafeFile::ReadResult& version, const FileStamp& stamp);
-    // Tells the watch what the store last read or wrote of the current note.
-    void knowCurrent();
+    void takeSettled(const QString& id, const SafeFile::ReadResult& version, const FileStamp& stamp);
+    // Tells the note's watch what the store last read or wrote of it.
+    void know(const QString& id);
+    // A note left or deleted whose wait is over: its watch ends, and a
+    // deleted one goes to the Trash.
+    void endWaitIfDone(const QString& id);
+    void trashDeleted(const QString& id);
+    // The note held or waiting to be deleted under this identifier.
+    Note* noteOf(const QString& id);
 
     DocumentFolder m_folder;
     Defaults& m_defaults;
@@ -149,11 +162,24 @@ private:
     // from: `known`, or one this store read or wrote lately.
     QString mergedOutside(const QString& id, const QString& known, const QString& ours, const QString& theirs) const;
     QHash<QString, Synced> m_synced;
-    SettledFile* m_outside;
+    // The watched notes: the current one, and each note left or deleted
+    // while what was typed in it waited for another program's change to
+    // settle. Those waits go on while the user works in another note.
+    struct Watch {
+        SettledFile* file = nullptr;
+        // What was typed waits for the change to settle.
+        bool waiting = false;
+    };
+    QHash<QString, Watch> m_watches;
     QString m_watchedId;
-    // What was typed in the current note waits for another program's
-    // change to settle.
-    bool m_waiting = false;
+    // Notes deleted while another program was still writing their files,
+    // with where they stood in the list: moved to the Trash once the write
+    // settled, with what was typed merged in.
+    struct Deleting {
+        Note note;
+        qsizetype index = 0;
+    };
+    QHash<QString, Deleting> m_deleting;
     // takeSettled ran (and wrote what it lacked) within a look.
     bool m_tookSettled = false;
     // The names file's last write failed.

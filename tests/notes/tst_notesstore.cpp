@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -115,6 +117,8 @@ private Q_SLOTS:
     void outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince();
     void everyShapeOfOutsideWriteKeepsBothSides_data();
     void everyShapeOfOutsideWriteKeepsBothSides();
+    void leavingANoteWhoseFileSettlesNeverWaits_data();
+    void leavingANoteWhoseFileSettlesNeverWaits();
 };
 
 void TestNotesStore::emptyFolderGetsTheWelcomeNote()
@@ -704,6 +708,146 @@ void TestNotesStore::everyShapeOfOutsideWriteKeepsBothSides()
     // Nothing more comes of it.
     QTest::qWait(kTiming.quietMs * 3);
     QCOMPARE(folder.read(QStringLiteral("A.md")), expected.toUtf8());
+}
+
+void TestNotesStore::leavingANoteWhoseFileSettlesNeverWaits_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("another note chosen") << QStringLiteral("choose");
+    QTest::newRow("a new note") << QStringLiteral("new");
+    QTest::newRow("another note deleted") << QStringLiteral("delete other");
+    // As the name field hands it on when the panel closes or another tool
+    // is chosen.
+    QTest::newRow("renamed, then left") << QStringLiteral("rename");
+    QTest::newRow("left, chosen again, typed in") << QStringLiteral("back");
+    QTest::newRow("left, chosen again, deleted") << QStringLiteral("delete");
+    QTest::newRow("left, then the run ends") << QStringLiteral("quit");
+}
+
+// Another program empties a note, pauses and writes it (as several editors
+// do) while the user types in it and leaves it: every way of leaving returns
+// at once (a wait for the file would take the pause and more), the user
+// types in the next note meanwhile, and once the write settled the note's
+// file (or, deleted, its copy in the Trash) holds the other program's text
+// and every key typed.
+void TestNotesStore::leavingANoteWhoseFileSettlesNeverWaits()
+{
+    QFETCH(QString, leave);
+    // An empty moment is waited out for 2 s here, so a store that waited
+    // for the file on the way out would be held through the whole pause.
+    SettledFile::setDefaultTiming({100, 2'000, 10'000});
+    const auto restore = qScopeGuard([] { SettledFile::setDefaultTiming(kTiming); });
+    constexpr int kPauseMs = 600;
+    constexpr int kAtOnceMs = 250;
+    Folder folder;
+    QString rest;
+    for (int i = 1; i <= 10; ++i)
+        rest += QStringLiteral("line %1 na\u00efve \u2615\n").arg(i);
+    folder.write(QStringLiteral("A.md"), (QStringLiteral("Title\n") + rest).toUtf8(), 60);
+    folder.write(QStringLiteral("B.md"), "bee\n", 120);
+    folder.write(QStringLiteral("C.md"), "sea\n", 180);
+    const auto store = folder.open();
+    QCOMPARE(store->currentID(), QStringLiteral("A"));
+    const QString path = folder.path(QStringLiteral("A.md"));
+
+    QString typed;
+    const auto type = [&](const QString& keys) {
+        for (const QChar key : keys) {
+            const QString text = store->text();
+            store->setText(QStringLiteral("A"), QString(text).insert(text.indexOf(u'\n'), key), text);
+            typed += key;
+        }
+    };
+    type(QStringLiteral("ab"));
+    const QByteArray read = folder.read(QStringLiteral("A.md"));
+    const QByteArray theirs = read + QByteArray("added by them \xe2\x98\x95\n");
+    OutsideShapes::Writer writer(Shape::truncatePauseWrite, path, read, theirs, kPauseMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), 0, 2'000);
+    // Typed while the file is empty: these keys wait in memory.
+    type(QStringLiteral("cd"));
+    QCOMPARE(folder.read(QStringLiteral("A.md")), QByteArray());
+
+    QElapsedTimer took;
+    took.start();
+    const auto atOnce = [&](const char* what) {
+        if (took.elapsed() >= kAtOnceMs)
+            QFAIL(qPrintable(QStringLiteral("%1 took %2 ms").arg(QLatin1String(what)).arg(took.elapsed())));
+        took.restart();
+    };
+    bool deleted = false;
+    if (leave == QLatin1String("choose")) {
+        store->setCurrentID(QStringLiteral("B"));
+        atOnce("choosing another note");
+    } else if (leave == QLatin1String("new")) {
+        store->newNote(QStringLiteral("# "));
+        atOnce("a new note");
+    } else if (leave == QLatin1String("delete other")) {
+        store->setCurrentID(QStringLiteral("B"));
+        QVERIFY(store->deleteCurrent());
+        atOnce("deleting another note");
+        QCOMPARE(folder.trashed, QStringList {QStringLiteral("B.md")});
+    } else if (leave == QLatin1String("rename")) {
+        store->rename(QStringLiteral("Shopping"));
+        store->setCurrentID(QStringLiteral("B"));
+        atOnce("renaming and leaving");
+    } else if (leave == QLatin1String("back")) {
+        store->setCurrentID(QStringLiteral("B"));
+        store->setCurrentID(QStringLiteral("A"));
+        atOnce("leaving and coming back");
+        type(QStringLiteral("ef"));
+        atOnce("typing on");
+    } else if (leave == QLatin1String("delete")) {
+        store->setCurrentID(QStringLiteral("C"));
+        store->setCurrentID(QStringLiteral("A"));
+        QVERIFY(store->deleteCurrent());
+        atOnce("deleting it");
+        QVERIFY(!ids(*store).contains(QStringLiteral("A")));
+        deleted = true;
+    } else if (leave == QLatin1String("quit")) {
+        store->setCurrentID(QStringLiteral("B"));
+        atOnce("choosing another note");
+        // Only the end of the run waits.
+        store->finishWrites();
+        took.restart();
+    }
+    // The next note takes keys at once while the left one waits.
+    if (store->currentID() != QStringLiteral("A")) {
+        const QString next = store->currentID();
+        store->setText(next, store->text() + QStringLiteral("next"));
+        atOnce("typing in the next note");
+        QVERIFY(folder.read(next + QStringLiteral(".md")).endsWith("next"));
+    }
+
+    const QString expected = QStringLiteral("Title") + typed + u'\n' + rest + QStringLiteral("added by them \u2615\n");
+    if (leave == QLatin1String("quit")) {
+        // The run's end waited for the write and wrote what waited.
+        QVERIFY(writer.isDone());
+        QCOMPARE(QString::fromUtf8(folder.read(QStringLiteral("A.md"))), expected);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return writer.isDone(); }, 3'000));
+    if (deleted) {
+        QTRY_COMPARE_WITH_TIMEOUT(folder.trashed.size(), 1, 5'000);
+        QVERIFY(!QFile::exists(path));
+        const QStringList inTrash = QDir(folder.dir.filePath(QStringLiteral("Trash (test)"))).entryList(QDir::Files);
+        QCOMPARE(inTrash.size(), 1);
+        QFile copy(folder.dir.filePath(QStringLiteral("Trash (test)/")) + inTrash.first());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(copy.readAll()), expected);
+        QCOMPARE(folder.names().contains(QStringLiteral("A")), false);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(folder.read(QStringLiteral("A.md"))), expected, 5'000);
+        const Note& note = store->notes()[ids(*store).indexOf(QStringLiteral("A"))];
+        QCOMPARE(note.text, expected);
+        if (leave == QLatin1String("rename"))
+            QCOMPARE(folder.names().value(QStringLiteral("A")).toString(), QStringLiteral("Shopping"));
+        // Chosen again: the note shows both sides.
+        store->setCurrentID(QStringLiteral("A"));
+        QCOMPARE(store->text(), expected);
+    }
+    // Nothing more comes of it.
+    QTest::qWait(300);
+    if (!deleted)
+        QCOMPARE(QString::fromUtf8(folder.read(QStringLiteral("A.md"))), expected);
 }
 
 QTEST_GUILESS_MAIN(TestNotesStore)

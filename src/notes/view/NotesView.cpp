@@ -18,6 +18,7 @@
 
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QTimer>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -103,6 +104,11 @@ NotesView::NotesView(AppModel& model, QWidget* parent)
             m_alerts.alert(keptAsideAlert(shortTitle(title), path, inTrash));
         },
         Qt::QueuedConnection);
+    // A note deleted while another program wrote it goes to the Trash once
+    // that write settled; told after the store is done with it.
+    connect(&store, &NotesStore::trashFailed, this, [this](const QString&, const Trash::Result& moved) {
+        QTimer::singleShot(0, this, [this, moved] { m_alerts.alert(trashFailedAlert(moved), &m_state->trashFailed); });
+    });
     connect(m_state, &NotesViewModel::previewChanged, this, [this] {
         updateStrip();
         showContent();
