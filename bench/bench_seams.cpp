@@ -42,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -178,15 +179,42 @@ void BM_ClusterNote(benchmark::State& state)
 }
 BENCHMARK(BM_ClusterNote)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The same notes in the editor: opened, painted, then a key typed at the
-// end and painted (keyMs).
+// Notes of one long line of many characters, for the editor: the shapes
+// above, then lines that are long in other ways.
+QString editorText(int shape)
+{
+    const auto many = [](const QString& chunk, qsizetype size) { return NoteShapes::repeated(chunk, size); };
+    switch (shape) {
+    case 7: return many(QStringLiteral("\U0001F600"), 100'000); // 50,000 colour emoji
+    case 8: return many(QStringLiteral("\U0001F1EB\U0001F1F7\U0001F1EF\U0001F1F5"), 100'000); // 25,000 flags
+    case 9: return many(QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467 "), 120'000);
+    case 10: return many(QStringLiteral("\u6F22\u5B57\u304B\u306A\u6587\u7AE0"), 60'000); // CJK
+    case 11: return many(QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627 "), 60'000);
+    case 12: return many(QStringLiteral("a\u0301\u0323\u0308"), 60'000); // letters under marks
+    case 13: return many(QStringLiteral("\tcell"), 60'000);
+    case 14: return many(QStringLiteral("minified{code:1};"), 10'000'000); // one 10 MB line
+    case 15: return many(QStringLiteral("a short line\n"), 10'000'000); // 770,000 lines
+    case 16:
+        return many(QStringLiteral("word \U0001F600\u2764\uFE0F \u05E9\u05DC\u05D5\u05DD \u6F22\u5B57 e\u0301 "
+                                   "\U0001F1EB\U0001F1F7\t"),
+                    200'000); // mixed
+    default: return clusterText(shape);
+    }
+}
+
+// The same notes in the editor: opened and painted (longestTurnMs: the main
+// thread's longest turn of the event loop while it loads), then keys as a
+// user presses them, each with the repaint it brings: a letter typed at the
+// end (typeMs) and in the middle (middleMs), Backspace, Return, a paste of
+// a few emoji, Ctrl+Z, Ctrl+A and a letter over it all (allMs), and Ctrl+Z
+// bringing it all back (undoAllMs).
 void BM_ClusterEditor(benchmark::State& state)
 {
     const QTemporaryDir dir;
     Defaults defaults(dir.filePath(QStringLiteral("prefs.json")));
     NotesStore store(dir.path(), defaults, [](const QString& path) { return QFile::remove(path); });
     NotesViewModel model(store);
-    store.setText(clusterText(int(state.range(0))));
+    store.setText(editorText(int(state.range(0))));
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -202,17 +230,36 @@ void BM_ClusterEditor(benchmark::State& state)
             editor.repaint();
             longest = std::max(longest, double(turn.elapsed()));
         }
-        QElapsedTimer key;
-        key.start();
-        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-        QApplication::sendEvent(&editor, &end);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&editor, &press);
-        editor.repaint();
         state.counters["longestTurnMs"] = longest;
-        state.counters["keyMs"] = double(key.elapsed());
+        const auto press = [&editor](const char* counter, benchmark::State& state, int key,
+                                     Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+            QElapsedTimer timer;
+            timer.start();
+            QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+            QApplication::sendEvent(&editor, &event);
+            editor.repaint();
+            if (counter)
+                state.counters[counter] = double(timer.elapsed());
+        };
+        press(nullptr, state, Qt::Key_End, Qt::ControlModifier);
+        press("typeMs", state, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        press("backspaceMs", state, Qt::Key_Backspace);
+        press("returnMs", state, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::clipboard()->setText(QStringLiteral("\U0001F600\U0001F44D\U0001F3FD\U0001F1EB\U0001F1F7").repeated(8));
+        press("pasteMs", state, Qt::Key_V, Qt::ControlModifier);
+        press("undoMs", state, Qt::Key_Z, Qt::ControlModifier);
+        QTextCursor middle = editor.textCursor();
+        middle.setPosition(editor.document()->characterCount() / 2);
+        editor.setTextCursor(middle);
+        press("middleMs", state, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        QElapsedTimer all;
+        all.start();
+        press(nullptr, state, Qt::Key_A, Qt::ControlModifier);
+        press("allMs", state, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+        state.counters["allMs"] = double(all.elapsed());
+        press("undoAllMs", state, Qt::Key_Z, Qt::ControlModifier);
     }
 }
-BENCHMARK(BM_ClusterEditor)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClusterEditor)->DenseRange(0, 16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
