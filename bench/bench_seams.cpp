@@ -49,6 +49,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 namespace {
 
 QString prose(qsizetype units, bool marks)
@@ -179,6 +181,13 @@ void BM_ClusterNote(benchmark::State& state)
 }
 BENCHMARK(BM_ClusterNote)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Notes of one long line of many characters, for the editor: the shapes
 // above, then lines that are long in other ways.
 QString editorText(int shape)
@@ -231,13 +240,19 @@ void BM_ClusterEditor(benchmark::State& state)
             longest = std::max(longest, double(turn.elapsed()));
         }
         state.counters["longestTurnMs"] = longest;
-        const auto press = [&editor](const char* counter, benchmark::State& state, int key,
-                                     Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        // The main thread's own time for the slowest key, apart from what
+        // other programs took of the machine meanwhile.
+        double worstCpu = 0;
+        const auto press = [&editor, &worstCpu](const char* counter, benchmark::State& state, int key,
+                                                Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                                                const QString& text = {}) {
             QElapsedTimer timer;
             timer.start();
+            const double cpu = threadCpuMs();
             QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
             QApplication::sendEvent(&editor, &event);
             editor.repaint();
+            worstCpu = std::max(worstCpu, threadCpuMs() - cpu);
             if (counter)
                 state.counters[counter] = double(timer.elapsed());
         };
@@ -258,6 +273,7 @@ void BM_ClusterEditor(benchmark::State& state)
         press("allMs", state, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
         state.counters["allMs"] = double(all.elapsed());
         press("undoAllMs", state, Qt::Key_Z, Qt::ControlModifier);
+        state.counters["worstKeyCpuMs"] = worstCpu;
     }
 }
 BENCHMARK(BM_ClusterEditor)->DenseRange(0, 16)->Iterations(1)->Unit(benchmark::kMillisecond);

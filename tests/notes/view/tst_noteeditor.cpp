@@ -435,11 +435,12 @@ void TestNoteEditor::softBreaksNeverReachTheNote()
     QCOMPARE(f.editor->document()->blockCount(), 4);
     const int second = f.editor->document()->findBlockByNumber(1).position();
     f.caretAt(second);
-    QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
-    QCOMPARE(f.store.text(), text);
-    QCOMPARE(f.editor->document()->blockCount(), 3);
+    // Backspace at a soft break takes the letter before it, not the break.
     QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
     QCOMPARE(f.store.text(), text.sliced(1));
+    QCOMPARE(f.editor->document()->blockCount(), 4);
+    QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
+    QCOMPARE(f.store.text(), text.sliced(2));
     f.editor->undo();
     f.editor->undo();
     QVERIFY(!f.store.text().contains(QStringLiteral("a\na")));
@@ -648,9 +649,14 @@ void TestNoteEditor::keysAtSoftBreaksLandWhereTyped()
     }
     QCOMPARE(f.store.text(), expected);
     QCOMPARE(f.currentFile(), expected.toUtf8());
-    // The document still shows the note with only the editor's breaks added.
-    QCOMPARE(f.editor->toPlainText(),
-             f.editor->softBreaks().documentText(EditorText(expected).display(), 0));
+    // The document still shows the note with only the editor's breaks
+    // added, and none beside a line feed, where it would show an empty line
+    // the note does not have.
+    const QString display = EditorText(expected).display();
+    const SoftBreaks& breaks = f.editor->softBreaks();
+    QCOMPARE(f.editor->toPlainText(), breaks.documentText(display, 0));
+    for (qsizetype b = breaks.firstAfter(-1); b >= 0; b = breaks.firstAfter(b))
+        QVERIFY2(display[b - 1] != u'\n' && display[b] != u'\n', qPrintable(QString::number(b)));
 }
 
 // Screen readers know the editor by the note's title, kept up as it changes.
