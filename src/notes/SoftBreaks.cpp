@@ -34,9 +34,11 @@ bool isRegionalIndicator(QStringView display, qsizetype at)
 // A cut at `cut` moved back to where a character (a grapheme cluster: a
 // flag, an emoji joined with others, a letter and its accents) starts, so
 // no character shows in two pieces; a cluster longer than a short look back
-// (thousands of accents) is cut where it must be, never inside a pair.
-qsizetype clusterCut(QStringView display, qsizetype from, qsizetype cut, qsizetype end)
+// (thousands of accents) is cut where it must be, never inside a pair, and
+// `inside` tells so.
+qsizetype clusterCut(QStringView display, qsizetype from, qsizetype cut, qsizetype end, bool& inside)
 {
+    inside = false;
     constexpr qsizetype kLookBack = 64;
     qsizetype window = std::max(from, cut - kLookBack);
     // Flags pair their letters from the run's start: the look back starts
@@ -49,10 +51,16 @@ qsizetype clusterCut(QStringView display, qsizetype from, qsizetype cut, qsizety
     const QStringView seen = display.sliced(window, windowEnd - window);
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, seen.data(), int(seen.size()));
     graphemes.setPosition(int(cut - window));
-    if (!graphemes.isAtBoundary()) {
+    inside = !graphemes.isAtBoundary();
+    if (inside) {
+        // A boundary just after a look back that starts inside a character
+        // (at a joiner between emoji) is the look back's, not the text's.
         const qsizetype before = graphemes.toPreviousBoundary();
-        if (before > 0 && window + before > from && !NoteText::splitsPair(display, window + before))
+        const bool seenWhole = window == from || before >= 16;
+        if (before > 0 && seenWhole && window + before > from && !NoteText::splitsPair(display, window + before)) {
+            inside = false;
             return window + before;
+        }
     }
     if (NoteText::splitsPair(display, cut))
         return cut - 1 > from ? cut - 1 : cut + 1;
@@ -103,10 +111,19 @@ void SoftBreaks::place(QStringView display, qsizetype lead)
                 break;
             qsizetype cut = limit;
             const qsizetype space = display.sliced(from, cut - from).lastIndexOf(u' ');
+            bool inside = false;
             if (space >= 0 && from + space >= half)
                 cut = from + space + 1;
             else
-                cut = clusterCut(display, from, cut, end);
+                cut = clusterCut(display, from, cut, end, inside);
+            // A block that ends inside one long character is one line that
+            // cannot wrap (accents stacked on a letter, emoji joined by the
+            // thousand): a screen of such lines would hold dozens of blocks,
+            // so each holds only what a line shows.
+            if (inside) {
+                const qsizetype shorter = reachOf(display, from, kClusterUnits);
+                cut = clusterCut(display, from, std::max(shorter, from + 1), end, inside);
+            }
             // Each block takes at least a character: one costlier than what
             // a lead left goes into the next.
             if (cut <= start)

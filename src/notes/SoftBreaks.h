@@ -26,6 +26,9 @@ class SoftBreaks
 {
 public:
     static constexpr qsizetype kUnits = 2000;
+    // What a block inside one character far longer than a block costs at
+    // most: such a block is one line that cannot wrap.
+    static constexpr qsizetype kClusterUnits = 100;
     static constexpr qsizetype kGroupUnits = 2000;
     // Lines share blocks in notes of more lines than this.
     static constexpr qsizetype kGroupAboveLines = 10'000;

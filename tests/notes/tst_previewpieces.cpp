@@ -428,6 +428,9 @@ void TestPreviewPieces::softBreaksBoundEachBlocksCost_data()
     QTest::newRow("Hebrew and Arabic") << many(QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u0645\u0631\u062D\u0628\u0627"), 50'000)
                                        << qsizetype(0);
     QTest::newRow("a letter under 50,000 accents") << u'e' + QString(50'000, QChar(0x0301)) << qsizetype(0);
+    QTest::newRow("words, then 30,000 emoji joined into one")
+        << QStringLiteral("some words ").repeated(300) + many(QStringLiteral("\U0001F468\u200D"), 90'000)
+        << qsizetype(0);
     QTest::newRow("tabs") << many(QStringLiteral("\tx"), 20'000) << qsizetype(0);
     QTest::newRow("short lines of emoji and one long one")
         << many(face + u'\n', 9'000) + many(face, 9'000) + u'\n' + many(face + u'\n', 300) << qsizetype(0);
@@ -454,21 +457,32 @@ void TestPreviewPieces::softBreaksBoundEachBlocksCost()
         QVERIFY2(cost <= SoftBreaks::kUnits + (i == 0 && lead > 0 ? 2 * ColourEmoji::kCost : 0),
                  qPrintable(QStringLiteral("block %1 costs %2").arg(i).arg(cost)));
     }
-    // Lines that cost more than a block are cut close to the bound, not into
-    // slivers.
-    QVERIFY2(breaks.count() <= 2 * ColourEmoji::cost(display) / SoftBreaks::kUnits + 2,
-             qPrintable(QString::number(breaks.count())));
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, display);
+    qsizetype between = 0;
+    qsizetype inside = 0;
+    qsizetype last = 0;
     for (qsizetype at = breaks.firstAfter(-1); at >= 0; at = breaks.firstAfter(at)) {
         QVERIFY(at > 0 && at < display.size());
         QVERIFY2(!NoteText::splitsPair(display, at), qPrintable(QString::number(at)));
+        const qsizetype block = std::exchange(last, at);
         graphemes.setPosition(at);
-        if (graphemes.isAtBoundary())
+        if (graphemes.isAtBoundary()) {
+            ++between;
             continue;
+        }
+        ++inside;
         const qsizetype before = graphemes.toPreviousBoundary();
         const qsizetype after = graphemes.toNextBoundary();
         QVERIFY2(after - before > 64, qPrintable(QStringLiteral("cut at %1 inside %2-%3").arg(at).arg(before).arg(after)));
+        // A block that ends inside one long character is one line that
+        // cannot wrap: it holds only what a line shows.
+        QVERIFY(ColourEmoji::cost(QStringView(display).sliced(block, at - block)) <= SoftBreaks::kClusterUnits);
     }
+    // Lines that cost more than a block are cut close to the bound, not into
+    // slivers.
+    const qsizetype cost = ColourEmoji::cost(display);
+    QVERIFY2(between <= 2 * cost / SoftBreaks::kUnits + 2, qPrintable(QString::number(between)));
+    QVERIFY2(inside <= 2 * cost / SoftBreaks::kClusterUnits + 2, qPrintable(QString::number(inside)));
     QVERIFY(SoftBreaks::hasLongLine(display));
 }
 
