@@ -23,11 +23,23 @@
 //    about 1 s, while Qt read a colour emoji's picture again for every glyph
 //    it measured: they are now laid out as stand-ins and drawn from kept
 //    pictures);
-//  - the same notes in the editor (BM_ClusterEditor): opened and loaded
-//    with the longest turn 70-300 ms, a key at the end 25-450 ms for the
-//    accents, jamo, harakat and Devanagari; the emoji still 0.3-1.6 s a
-//    turn and 1.0-1.4 s a key (a block of the editor is one unbreakable line
-//    of 1,000 emoji, each measured from its picture by Qt's own text edit).
+//  - the same notes, and lines long in other ways, in the editor
+//    (BM_ClusterEditor: each key's wall time with its repaint, and
+//    worstKeyCpuMs, the main thread's own time for the slowest key;
+//    measured with seven other builds running, wall times 3-8 times the
+//    CPU's). A line of 50,000 colour emoji: every key 9-70 ms, the slowest
+//    9 ms of CPU (1.0-1.4 s a key while a block held 1,000 emoji; blocks now
+//    cost at most what 2,000 letters do, an emoji twenty, so about 90
+//    emoji). 200,000 emoji and 25,000 flags: a key 20-270 ms, but undoing
+//    Ctrl+A and a letter, which lays out two screens of emoji anew, 320-360
+//    ms of CPU (0.7-1.0 s wall under that load). A letter under 200,000
+//    accents and 100,000 emoji joined into one: the slowest key 40-75 ms of
+//    CPU (1.2 s and 0.9 s while a block inside one character was a line of
+//    2,000 units; now a line's worth, 100). CJK, Hebrew and Arabic, letters
+//    under marks, tabs: every key under 35 ms of CPU; families of joined
+//    emoji 260 ms and a mix 80 ms at the slowest (undoing Ctrl+A).
+//    One 10 MB line and 770,000 short lines: 0.4-0.8 s of CPU for the
+//    slowest keys, most of it the store writing the whole note at each.
 
 #include "notes/InlineMarkdown.h"
 #include "notes/NotesStore.h"
