@@ -23,11 +23,23 @@
 //    about 1 s, while Qt read a colour emoji's picture again for every glyph
 //    it measured: they are now laid out as stand-ins and drawn from kept
 //    pictures);
-//  - the same notes in the editor (BM_ClusterEditor): opened and loaded
-//    with the longest turn 70-300 ms, a key at the end 25-450 ms for the
-//    accents, jamo, harakat and Devanagari; the emoji still 0.3-1.6 s a
-//    turn and 1.0-1.4 s a key (a block of the editor is one unbreakable line
-//    of 1,000 emoji, each measured from its picture by Qt's own text edit).
+//  - the same notes, and lines long in other ways, in the editor
+//    (BM_ClusterEditor: each key's wall time with its repaint, and
+//    worstKeyCpuMs, the main thread's own time for the slowest key;
+//    measured with seven other builds running, wall times 3-8 times the
+//    CPU's). A line of 50,000 colour emoji: every key 9-70 ms, the slowest
+//    9 ms of CPU (1.0-1.4 s a key while a block held 1,000 emoji; blocks now
+//    cost at most what 2,000 letters do, an emoji twenty, so about 90
+//    emoji). 200,000 emoji and 25,000 flags: a key 20-270 ms, but undoing
+//    Ctrl+A and a letter, which lays out two screens of emoji anew, 320-360
+//    ms of CPU (0.7-1.0 s wall under that load). A letter under 200,000
+//    accents and 100,000 emoji joined into one: the slowest key 40-75 ms of
+//    CPU (1.2 s and 0.9 s while a block inside one character was a line of
+//    2,000 units; now a line's worth, 100). CJK, Hebrew and Arabic, letters
+//    under marks, tabs: every key under 35 ms of CPU; families of joined
+//    emoji 260 ms and a mix 80 ms at the slowest (undoing Ctrl+A).
+//    One 10 MB line and 770,000 short lines: 0.4-0.8 s of CPU for the
+//    slowest keys, most of it the store writing the whole note at each.
 
 #include "notes/InlineMarkdown.h"
 #include "notes/NotesStore.h"
@@ -42,11 +54,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+
+#include <ctime>
 
 namespace {
 
@@ -178,15 +193,49 @@ void BM_ClusterNote(benchmark::State& state)
 }
 BENCHMARK(BM_ClusterNote)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The same notes in the editor: opened, painted, then a key typed at the
-// end and painted (keyMs).
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Notes of one long line of many characters, for the editor: the shapes
+// above, then lines that are long in other ways.
+QString editorText(int shape)
+{
+    const auto many = [](const QString& chunk, qsizetype size) { return NoteShapes::repeated(chunk, size); };
+    switch (shape) {
+    case 7: return many(QStringLiteral("\U0001F600"), 100'000); // 50,000 colour emoji
+    case 8: return many(QStringLiteral("\U0001F1EB\U0001F1F7\U0001F1EF\U0001F1F5"), 100'000); // 25,000 flags
+    case 9: return many(QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467 "), 120'000);
+    case 10: return many(QStringLiteral("\u6F22\u5B57\u304B\u306A\u6587\u7AE0"), 60'000); // CJK
+    case 11: return many(QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627 "), 60'000);
+    case 12: return many(QStringLiteral("a\u0301\u0323\u0308"), 60'000); // letters under marks
+    case 13: return many(QStringLiteral("\tcell"), 60'000);
+    case 14: return many(QStringLiteral("minified{code:1};"), 10'000'000); // one 10 MB line
+    case 15: return many(QStringLiteral("a short line\n"), 10'000'000); // 770,000 lines
+    case 16:
+        return many(QStringLiteral("word \U0001F600\u2764\uFE0F \u05E9\u05DC\u05D5\u05DD \u6F22\u5B57 e\u0301 "
+                                   "\U0001F1EB\U0001F1F7\t"),
+                    200'000); // mixed
+    default: return clusterText(shape);
+    }
+}
+
+// The same notes in the editor: opened and painted (longestTurnMs: the main
+// thread's longest turn of the event loop while it loads), then keys as a
+// user presses them, each with the repaint it brings: a letter typed at the
+// end (typeMs) and in the middle (middleMs), Backspace, Return, a paste of
+// a few emoji, Ctrl+Z, Ctrl+A and a letter over it all (allMs), and Ctrl+Z
+// bringing it all back (undoAllMs).
 void BM_ClusterEditor(benchmark::State& state)
 {
     const QTemporaryDir dir;
     Defaults defaults(dir.filePath(QStringLiteral("prefs.json")));
     NotesStore store(dir.path(), defaults, [](const QString& path) { return QFile::remove(path); });
     NotesViewModel model(store);
-    store.setText(clusterText(int(state.range(0))));
+    store.setText(editorText(int(state.range(0))));
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -202,17 +251,43 @@ void BM_ClusterEditor(benchmark::State& state)
             editor.repaint();
             longest = std::max(longest, double(turn.elapsed()));
         }
-        QElapsedTimer key;
-        key.start();
-        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-        QApplication::sendEvent(&editor, &end);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&editor, &press);
-        editor.repaint();
         state.counters["longestTurnMs"] = longest;
-        state.counters["keyMs"] = double(key.elapsed());
+        // The main thread's own time for the slowest key, apart from what
+        // other programs took of the machine meanwhile.
+        double worstCpu = 0;
+        const auto press = [&editor, &worstCpu](const char* counter, benchmark::State& state, int key,
+                                                Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                                                const QString& text = {}) {
+            QElapsedTimer timer;
+            timer.start();
+            const double cpu = threadCpuMs();
+            QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+            QApplication::sendEvent(&editor, &event);
+            editor.repaint();
+            worstCpu = std::max(worstCpu, threadCpuMs() - cpu);
+            if (counter)
+                state.counters[counter] = double(timer.elapsed());
+        };
+        press(nullptr, state, Qt::Key_End, Qt::ControlModifier);
+        press("typeMs", state, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        press("backspaceMs", state, Qt::Key_Backspace);
+        press("returnMs", state, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::clipboard()->setText(QStringLiteral("\U0001F600\U0001F44D\U0001F3FD\U0001F1EB\U0001F1F7").repeated(8));
+        press("pasteMs", state, Qt::Key_V, Qt::ControlModifier);
+        press("undoMs", state, Qt::Key_Z, Qt::ControlModifier);
+        QTextCursor middle = editor.textCursor();
+        middle.setPosition(editor.document()->characterCount() / 2);
+        editor.setTextCursor(middle);
+        press("middleMs", state, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        QElapsedTimer all;
+        all.start();
+        press(nullptr, state, Qt::Key_A, Qt::ControlModifier);
+        press("allMs", state, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+        state.counters["allMs"] = double(all.elapsed());
+        press("undoAllMs", state, Qt::Key_Z, Qt::ControlModifier);
+        state.counters["worstKeyCpuMs"] = worstCpu;
     }
 }
-BENCHMARK(BM_ClusterEditor)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClusterEditor)->DenseRange(0, 16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -32,18 +32,7 @@ qsizetype firstTake(const QFont& font, QPaintDevice* device, double wrapWidth, d
 qsizetype layoutCost(const QString& text)
 {
     // Only what can be laid out counts.
-    const qsizetype n = std::min(text.size(), kMaxLaidChars);
-    qsizetype cost = n;
-    const QChar* chars = text.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = chars[i].unicode();
-        // Pictographs, flags and keycaps beyond the BMP (U+1F000 and up lead
-        // with 0xD83C to 0xD83E), and the older symbols a variation selector
-        // or their own default shows in colour.
-        if ((c >= 0xD83C && c <= 0xD83E) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F)
-            cost += kEmojiCost;
-    }
-    return cost;
+    return ColourEmoji::cost(QStringView(text).first(std::min(text.size(), kMaxLaidChars)));
 }
 
 double reach(const CanvasDoc& doc, const CanvasItem& item)

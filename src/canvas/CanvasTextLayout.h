@@ -22,10 +22,8 @@ namespace CanvasTextLayout {
 // At most this many characters are laid out, whatever the height allows.
 inline constexpr qsizetype kMaxLaidChars = 200'000;
 
-// What laying out and drawing a text costs, in plain characters: a colour
-// emoji is looked up, placed and drawn as a picture, some twenty times a
-// letter's cost.
-inline constexpr qsizetype kEmojiCost = 20;
+// What laying out and drawing a text costs, in plain characters (see
+// ColourEmoji::cost).
 qsizetype layoutCost(const QString& text);
 
 struct Laid {

@@ -1,9 +1,73 @@
 #include "notes/SoftBreaks.h"
 
 #include "notes/NoteText.h"
+#include "platform/ColourEmoji.h"
+
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <iterator>
+
+namespace {
+
+// Where a block that starts at `from` with `budget` left reaches: the end of
+// the longest stretch of `display` that costs no more, or the text's end.
+qsizetype reachOf(QStringView display, qsizetype from, qsizetype budget)
+{
+    const qsizetype n = display.size();
+    qsizetype at = from;
+    while (at < n) {
+        budget -= ColourEmoji::unitCost(display[at].unicode());
+        if (budget < 0)
+            return at;
+        ++at;
+    }
+    return n;
+}
+
+bool isRegionalIndicator(QStringView display, qsizetype at)
+{
+    return at >= 2 && display[at - 2].unicode() == 0xD83C && display[at - 1].unicode() >= 0xDDE6
+        && display[at - 1].unicode() <= 0xDDFF;
+}
+
+// A cut at `cut` moved back to where a character (a grapheme cluster: a
+// flag, an emoji joined with others, a letter and its accents) starts, so
+// no character shows in two pieces; a cluster longer than a short look back
+// (thousands of accents) is cut where it must be, never inside a pair, and
+// `inside` tells so.
+qsizetype clusterCut(QStringView display, qsizetype from, qsizetype cut, qsizetype end, bool& inside)
+{
+    inside = false;
+    constexpr qsizetype kLookBack = 64;
+    qsizetype window = std::max(from, cut - kLookBack);
+    // Flags pair their letters from the run's start: the look back starts
+    // there, or at the block's start, which is a character's.
+    if (NoteText::splitsPair(display, window))
+        --window;
+    while (window > from && isRegionalIndicator(display, window))
+        window -= 2;
+    const qsizetype windowEnd = std::min(end, cut + 16);
+    const QStringView seen = display.sliced(window, windowEnd - window);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, seen.data(), int(seen.size()));
+    graphemes.setPosition(int(cut - window));
+    inside = !graphemes.isAtBoundary();
+    if (inside) {
+        // A boundary just after a look back that starts inside a character
+        // (at a joiner between emoji) is the look back's, not the text's.
+        const qsizetype before = graphemes.toPreviousBoundary();
+        const bool seenWhole = window == from || before >= 16;
+        if (before > 0 && seenWhole && window + before > from && !NoteText::splitsPair(display, window + before)) {
+            inside = false;
+            return window + before;
+        }
+    }
+    if (NoteText::splitsPair(display, cut))
+        return cut - 1 > from ? cut - 1 : cut + 1;
+    return cut;
+}
+
+} // namespace
 
 void SoftBreaks::place(QStringView display, qsizetype lead)
 {
@@ -23,7 +87,7 @@ void SoftBreaks::place(QStringView display, qsizetype lead)
         // Every line that ends within a block's reach fits: the search jumps
         // to the last line feed there, so a note of millions of short lines
         // is crossed a block at a time.
-        const qsizetype reach = start - run + kUnits;
+        const qsizetype reach = reachOf(display, start, kUnits - run);
         if (reach >= display.size())
             break;
         const qsizetype feed = display.sliced(start, reach - start + 1).lastIndexOf(u'\n');
@@ -35,22 +99,42 @@ void SoftBreaks::place(QStringView display, qsizetype lead)
         qsizetype end = display.indexOf(u'\n', reach + 1);
         if (end < 0)
             end = display.size();
-        // Where the line's current block starts; before the text for its lead.
-        qsizetype from = start - run;
+        // The line's current block, and what it may still take.
+        qsizetype from = start;
+        qsizetype budget = kUnits - run;
+        // A space in the second half of a block ends it, where there is one.
+        qsizetype half = run >= kUnits / 2 ? start : reachOf(display, start, kUnits / 2 - run);
         run = 0;
-        while (end - from > kUnits) {
-            qsizetype cut = from + kUnits;
-            const qsizetype seen = std::max(from, start);
-            const qsizetype space = display.sliced(seen, cut - seen).lastIndexOf(u' ');
-            if (space >= 0 && seen + space >= from + kUnits / 2)
-                cut = seen + space + 1;
-            else if (NoteText::splitsPair(display, cut))
-                cut += cut - 1 > start ? -1 : 1;
+        while (true) {
+            const qsizetype limit = reachOf(display, from, budget);
+            if (limit >= end)
+                break;
+            qsizetype cut = limit;
+            const qsizetype space = display.sliced(from, cut - from).lastIndexOf(u' ');
+            bool inside = false;
+            if (space >= 0 && from + space >= half)
+                cut = from + space + 1;
+            else
+                cut = clusterCut(display, from, cut, end, inside);
+            // A block that ends inside one long character is one line that
+            // cannot wrap (accents stacked on a letter, emoji joined by the
+            // thousand): a screen of such lines would hold dozens of blocks,
+            // so each holds only what a line shows.
+            if (inside) {
+                const qsizetype shorter = reachOf(display, from, kClusterUnits);
+                cut = clusterCut(display, from, std::max(shorter, from + 1), end, inside);
+            }
+            // Each block takes at least a character: one costlier than what
+            // a lead left goes into the next.
+            if (cut <= start)
+                cut = start + (NoteText::splitsPair(display, start + 1) ? 2 : 1);
             // A break at the line's end would end no block.
             if (cut >= end)
                 break;
             m_breaks.push_back(cut);
             from = cut;
+            budget = kUnits;
+            half = reachOf(display, from, kUnits / 2);
         }
         start = end + 1;
     }
@@ -63,7 +147,7 @@ bool SoftBreaks::hasLongLine(QStringView display)
         qsizetype end = display.indexOf(u'\n', start);
         if (end < 0)
             end = display.size();
-        if (end - start > kUnits)
+        if (reachOf(display, start, kUnits) < end)
             return true;
         start = end + 1;
     }

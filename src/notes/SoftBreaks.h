@@ -8,8 +8,11 @@
 // Line breaks that exist only in the editor's document, never in the note. A
 // plain-text editor lays out a whole line again on every key typed into it,
 // so a line of megabytes (minified text, one long paragraph) would take
-// seconds a key; the editor shows such a line as blocks of at most kUnits
-// units instead, cut where the text would wrap anyway. Positions map between
+// seconds a key; the editor shows such a line as blocks that cost at most
+// kUnits letters instead, cut where the text would wrap anyway. A colour
+// emoji costs some twenty letters (ColourEmoji::cost): Qt reads its picture
+// again each time it shapes it, so a block of a thousand emoji took a
+// second a key. Positions map between
 // the editor's text (EditorText's display text) and the document, which holds
 // one extra break at each soft break.
 //
@@ -23,17 +26,22 @@ class SoftBreaks
 {
 public:
     static constexpr qsizetype kUnits = 2000;
+    // What a block inside one character far longer than a block costs at
+    // most: such a block is one line that cannot wrap.
+    static constexpr qsizetype kClusterUnits = 100;
     static constexpr qsizetype kGroupUnits = 2000;
     // Lines share blocks in notes of more lines than this.
     static constexpr qsizetype kGroupAboveLines = 10'000;
 
-    // Soft breaks for a display text: lines longer than kUnits are cut after
-    // a space in the second half of each block where there is one, else at
-    // kUnits, never inside a surrogate pair. `lead` units of the first line
-    // stand before the text (text inserted into a line): its first block
-    // ends where that line's run reaches kUnits.
+    // Soft breaks for a display text: lines that cost more than kUnits are
+    // cut after a space in the second half of each block where there is one,
+    // else where the block's cost reaches kUnits, at the start of a
+    // character (a flag, joined emoji, a letter and its accents) unless one
+    // is far longer, and never inside a surrogate pair. What costs `lead`
+    // of the first line stands before the text (text inserted into a line):
+    // its first block ends where that line's run reaches kUnits.
     void place(QStringView display, qsizetype lead = 0);
-    // Whether a text has a line longer than kUnits.
+    // Whether a text has a line that costs more than kUnits.
     static bool hasLongLine(QStringView display);
     // Adds the breaks of `inserted` (placed for a text inserted at the
     // display position `at`, after documentChanged took the insertion).

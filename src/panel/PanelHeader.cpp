@@ -42,15 +42,45 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+namespace {
+
+// A line far longer than any label's room (a note's first line of megabytes,
+// or of thousands of colour emoji) is measured and cut from its start alone:
+// Qt lays out the whole of a label's text to size it and to place its
+// ellipsis, seconds for every key typed into such a line.
+constexpr qsizetype kMeasuredUnits = 256;
+
+QString measured(const QString& text)
+{
+    if (text.size() <= kMeasuredUnits)
+        return text;
+    const qsizetype n = text[kMeasuredUnits - 1].isHighSurrogate() ? kMeasuredUnits - 1 : kMeasuredUnits;
+    return text.first(n) + QChar(0x2026);
+}
+
+} // namespace
+
+QSize ElidedLabel::sizeHint() const
+{
+    if (text().size() <= kMeasuredUnits)
+        return QLabel::sizeHint();
+    // As the label measures a line of plain text.
+    const QRect line = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                                  int(alignment() | Qt::TextSingleLine), measured(text()));
+    const QMargins margins = contentsMargins();
+    return {line.width() + 2 * margin() + margins.left() + margins.right(),
+            line.height() + 2 * margin() + margins.top() + margins.bottom()};
+}
+
 QSize ElidedLabel::minimumSizeHint() const
 {
-    const QSize full = QLabel::sizeHint();
+    const QSize full = sizeHint();
     return {std::min(full.width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2), full.height()};
 }
 
 QString ElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    return fontMetrics().elidedText(measured(text()), Qt::ElideRight, contentsRect().width());
 }
 
 QColor ElidedLabel::textColor() const

@@ -35,6 +35,7 @@ class ElidedLabel : public QLabel
 public:
     explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // The text as drawn in the current width (ends in "…" when cut).
     QString shownText() const;

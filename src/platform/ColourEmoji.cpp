@@ -154,6 +154,14 @@ Clusters& clusters()
 
 } // namespace
 
+qsizetype cost(QStringView text)
+{
+    qsizetype total = 0;
+    for (QChar c : text)
+        total += unitCost(c.unicode());
+    return total;
+}
+
 StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device, const QTextCharFormat& base,
                   int fontIndex)
 {

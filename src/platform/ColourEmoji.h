@@ -17,6 +17,19 @@ class QPainter;
 // between calls. Positions, lines and carets stay those of the text itself.
 namespace ColourEmoji {
 
+// What laying out and drawing a code unit costs, in plain letters: a colour
+// emoji is looked up, placed and drawn as a picture, some twenty times a
+// letter's cost. Told without a font, from the units alone: pictographs,
+// flags and keycaps beyond the BMP (U+1F000 and up lead with 0xD83C to
+// 0xD83E), and the older symbols a variation selector or their own default
+// shows in colour.
+inline constexpr qsizetype kCost = 20;
+inline qsizetype unitCost(char16_t c)
+{
+    return (c >= 0xD83C && c <= 0xD83E) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F ? 1 + kCost : 1;
+}
+qsizetype cost(QStringView text);
+
 // One colour emoji of a text (a grapheme cluster).
 struct Colour {
     qsizetype at = 0;

@@ -2,8 +2,10 @@
 #include "notes/NoteText.h"
 #include "notes/PreviewPieces.h"
 #include "notes/SoftBreaks.h"
+#include "platform/ColourEmoji.h"
 
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 using namespace PreviewPieces;
 
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void tablePiecesBoundRowsAndCells();
     void softBreaksMapBothWays();
     void softBreaksFollowEdits();
+    void softBreaksBoundEachBlocksCost_data();
+    void softBreaksBoundEachBlocksCost();
     void manyLinesShareBlocks_data();
     void manyLinesShareBlocks();
     void overlongClustersAreCut_data();
@@ -396,6 +400,90 @@ void TestPreviewPieces::overlongClustersAreCut()
                                           [from = from, to = to](qsizetype cut) { return cut > from && cut < to; });
         QVERIFY(inside >= (to - from) / (kClusterRunUnits + 1) - 1);
     }
+}
+
+void TestPreviewPieces::softBreaksBoundEachBlocksCost_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<qsizetype>("lead");
+    const auto many = [](const QString& chunk, qsizetype size) {
+        QString text;
+        while (text.size() < size)
+            text += chunk;
+        return text;
+    };
+    const QString face = QStringLiteral("\U0001F600");
+    const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    QTest::newRow("50,000 emoji") << many(face, 100'000) << qsizetype(0);
+    QTest::newRow("50,000 emoji after a lead") << many(face, 100'000) << SoftBreaks::kUnits - 7;
+    QTest::newRow("flags after one letter") << u'a' + many(flag, 40'000) << qsizetype(0);
+    QTest::newRow("flags after a lead of three") << many(flag, 40'000) << qsizetype(3);
+    QTest::newRow("families joined by ZWJ") << many(family, 60'000) << qsizetype(0);
+    QTest::newRow("hearts in colour and keycaps")
+        << many(QStringLiteral("\u2764\uFE0F1\uFE0F\u20E3\U0001F44D\U0001F3FD"), 30'000) << qsizetype(0);
+    QTest::newRow("emoji among words") << many(QStringLiteral("so \U0001F600\U0001F600 good "), 50'000)
+                                       << qsizetype(0);
+    QTest::newRow("CJK") << many(QStringLiteral("\u6F22\u5B57\u304B\u306A"), 50'000) << qsizetype(0);
+    QTest::newRow("Hebrew and Arabic") << many(QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u0645\u0631\u062D\u0628\u0627"), 50'000)
+                                       << qsizetype(0);
+    QTest::newRow("a letter under 50,000 accents") << u'e' + QString(50'000, QChar(0x0301)) << qsizetype(0);
+    QTest::newRow("words, then 30,000 emoji joined into one")
+        << QStringLiteral("some words ").repeated(300) + many(QStringLiteral("\U0001F468\u200D"), 90'000)
+        << qsizetype(0);
+    QTest::newRow("tabs") << many(QStringLiteral("\tx"), 20'000) << qsizetype(0);
+    QTest::newRow("short lines of emoji and one long one")
+        << many(face + u'\n', 9'000) + many(face, 9'000) + u'\n' + many(face + u'\n', 300) << qsizetype(0);
+}
+
+// A line of colour emoji is cut into blocks by what they cost Qt to shape
+// (one emoji some twenty letters), so a key re-shapes a bounded stretch; the
+// cuts fall between characters, never inside a flag, a joined emoji or a
+// pair, unless one character is longer than a block may be; and the text
+// comes back unchanged.
+void TestPreviewPieces::softBreaksBoundEachBlocksCost()
+{
+    QFETCH(QString, display);
+    QFETCH(qsizetype, lead);
+    SoftBreaks breaks;
+    breaks.place(display, lead);
+    const QString document = breaks.documentText(display, 0);
+    QCOMPARE(document.size(), display.size() + breaks.count());
+    QCOMPARE(QString(document).remove(u'\n'), QString(display).remove(u'\n'));
+    const QList<QStringView> blocks = QStringView(document).split(u'\n');
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const qsizetype cost = ColourEmoji::cost(blocks[i]) + (i == 0 ? lead : 0);
+        // The first block may take one character past what a lead left.
+        QVERIFY2(cost <= SoftBreaks::kUnits + (i == 0 && lead > 0 ? 2 * ColourEmoji::kCost : 0),
+                 qPrintable(QStringLiteral("block %1 costs %2").arg(i).arg(cost)));
+    }
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, display);
+    qsizetype between = 0;
+    qsizetype inside = 0;
+    qsizetype last = 0;
+    for (qsizetype at = breaks.firstAfter(-1); at >= 0; at = breaks.firstAfter(at)) {
+        QVERIFY(at > 0 && at < display.size());
+        QVERIFY2(!NoteText::splitsPair(display, at), qPrintable(QString::number(at)));
+        const qsizetype block = std::exchange(last, at);
+        graphemes.setPosition(at);
+        if (graphemes.isAtBoundary()) {
+            ++between;
+            continue;
+        }
+        ++inside;
+        const qsizetype before = graphemes.toPreviousBoundary();
+        const qsizetype after = graphemes.toNextBoundary();
+        QVERIFY2(after - before > 64, qPrintable(QStringLiteral("cut at %1 inside %2-%3").arg(at).arg(before).arg(after)));
+        // A block that ends inside one long character is one line that
+        // cannot wrap: it holds only what a line shows.
+        QVERIFY(ColourEmoji::cost(QStringView(display).sliced(block, at - block)) <= SoftBreaks::kClusterUnits);
+    }
+    // Lines that cost more than a block are cut close to the bound, not into
+    // slivers.
+    const qsizetype cost = ColourEmoji::cost(display);
+    QVERIFY2(between <= 2 * cost / SoftBreaks::kUnits + 2, qPrintable(QString::number(between)));
+    QVERIFY2(inside <= 2 * cost / SoftBreaks::kClusterUnits + 2, qPrintable(QString::number(inside)));
+    QVERIFY(SoftBreaks::hasLongLine(display));
 }
 
 QTEST_GUILESS_MAIN(TestPreviewPieces)

@@ -107,6 +107,16 @@ void TestHeader::longTitleIsCutNotWrapped()
     QVERIFY(title->height() < 2 * QFontMetrics(title->font()).height()); // one line
     QVERIFY(button->x() - (title->x() + title->width()) >= 4);
     QCOMPARE(button->geometry().right(), 230 - 10 - 1);
+
+    // A title of a megabyte (a note's first line) is cut the same way, from
+    // its start, and sized as one line.
+    const QString huge = QStringLiteral("Flags \U0001F1EB\U0001F1F7 ").repeated(100'000);
+    title->setText(huge);
+    QTRY_VERIFY(title->shownText().endsWith(QStringLiteral("…")));
+    QVERIFY(huge.startsWith(title->shownText().chopped(1)));
+    QVERIFY(title->sizeHint().height() < 2 * QFontMetrics(title->font()).height());
+    QVERIFY(button->x() - (title->x() + title->width()) >= 4);
+    QCOMPARE(button->geometry().right(), 230 - 10 - 1);
 }
 
 void TestHeader::headerButtonsShowTheirLabel()

@@ -2,6 +2,7 @@
 
 #include "notes/NoteText.h"
 #include "notes/view/NotesViewModel.h"
+#include "platform/ColourEmoji.h"
 #include "platform/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -285,7 +286,32 @@ void NoteEditor::keyPressEvent(QKeyEvent* event)
     if (m_keyKind == EditHistory::Kind::other)
         m_history.close();
     m_inKey = true;
+    // A soft break is the editor's own, no character of the note: Backspace
+    // and Delete beside one act on the character beyond it, and an arrow
+    // that only crossed one steps on, so no key is spent on it.
+    const bool arrow = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right;
+    const int before = textCursor().position();
+    if (!textCursor().hasSelection() && !m_breaks.isEmpty()
+        && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)) {
+        // The document positions on either side of the break.
+        const qsizetype display = m_breaks.toDisplay(before);
+        const int after = int(m_breaks.toDocument(display));
+        const bool back = event->key() == Qt::Key_Backspace;
+        if (m_breaks.contains(display) && before == (back ? after : after - 1)) {
+            QTextCursor cursor = textCursor();
+            cursor.setPosition(back ? after - 1 : after);
+            setTextCursor(cursor);
+        }
+    }
+    m_changed.reset();
     QPlainTextEdit::keyPressEvent(event);
+    if (arrow && textCursor().position() != before
+        && m_breaks.toDisplay(textCursor().position()) == m_breaks.toDisplay(before))
+        QPlainTextEdit::keyPressEvent(event);
+    if (m_changed) {
+        dropIdleBreak(m_changed->first);
+        dropIdleBreak(m_changed->second);
+    }
     m_inKey = false;
     m_keyKind = EditHistory::Kind::other;
 }
@@ -384,10 +410,29 @@ void NoteEditor::documentChanged(int position, int removed, int added)
     // What the edit was made from, so an outside change the store took
     // meanwhile is merged with it rather than written over.
     const QString base = m_text.stored();
+    m_changed = {change.position, change.position + now.size()};
     if (m_text.documentChanged(change.position, change.removed, now)) {
         record(base, m_keyKind);
         m_state.store().setText(m_noteId, m_text.stored(), base);
     }
+}
+
+void NoteEditor::dropIdleBreak(qsizetype display)
+{
+    if (!m_breaks.contains(display))
+        return;
+    const qsizetype length = m_text.displayLength();
+    if (display > 0 && display < length && m_text.display(display - 1, display + 1).indexOf(u'\n') < 0)
+        return;
+    // The break's own character stands just before the position it maps to.
+    const int at = int(m_breaks.toDocument(display)) - 1;
+    m_breaks.documentChanged(at, 1, 0);
+    m_updating = true;
+    QTextCursor cursor(document());
+    cursor.setPosition(at);
+    cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    m_updating = false;
 }
 
 qsizetype NoteEditor::feedBefore(qsizetype display) const
@@ -401,10 +446,12 @@ qsizetype NoteEditor::feedBefore(qsizetype display) const
 
 qsizetype NoteEditor::blockRun(qsizetype display) const
 {
-    // Only a run shorter than a block matters, so the look back is bounded.
+    // Only a run that costs less than a block matters, and every unit costs
+    // at least one, so the look back is bounded.
     const qsizetype from = std::max({qsizetype(0), display - SoftBreaks::kUnits, m_breaks.lastAtOrBefore(display)});
-    const qsizetype feed = m_text.display(from, display).lastIndexOf(u'\n');
-    return feed < 0 ? display - from : display - from - feed - 1;
+    QString holder;
+    const QStringView run = m_text.display(from, display, holder);
+    return ColourEmoji::cost(run.sliced(run.lastIndexOf(u'\n') + 1));
 }
 
 void NoteEditor::selectionMoved()

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class NotesViewModel;
@@ -102,8 +103,12 @@ private:
     void selectStored(TextRange range);
     void documentChanged(int position, int removed, int added);
     void selectionMoved();
-    // The units of the document block that stand before a display position.
+    // What the units of the document block before a display position cost.
     qsizetype blockRun(qsizetype display) const;
+    // A soft break that a key left beside a line feed (or at the text's
+    // end) ends no line the text would have: it would show as an empty line
+    // the note does not hold, so it goes.
+    void dropIdleBreak(qsizetype display);
     // The display position of the last line feed before a display position
     // that decides how lines after it share blocks, or -1.
     qsizetype feedBefore(qsizetype display) const;
@@ -125,4 +130,7 @@ private:
     // What the key being handled does, for how its change joins the history.
     EditHistory::Kind m_keyKind = EditHistory::Kind::other;
     bool m_inKey = false;
+    // The display range the key being handled changed, from its start to
+    // the end of what it put there.
+    std::optional<std::pair<qsizetype, qsizetype>> m_changed;
 };

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 
 #include <random>
 
@@ -100,6 +101,8 @@ private Q_SLOTS:
     void pastedLongLineGetsSoftBreaks();
     void pastedManyLinesShareBlocks();
     void randomEditsAroundSoftBreaks();
+    void keysAtSoftBreaksLandWhereTyped_data();
+    void keysAtSoftBreaksLandWhereTyped();
     void undoAndRedoGiveBackExactBytes_data();
     void undoAndRedoGiveBackExactBytes();
     void contextMenuUndoesTheNotesText();
@@ -432,11 +435,12 @@ void TestNoteEditor::softBreaksNeverReachTheNote()
     QCOMPARE(f.editor->document()->blockCount(), 4);
     const int second = f.editor->document()->findBlockByNumber(1).position();
     f.caretAt(second);
-    QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
-    QCOMPARE(f.store.text(), text);
-    QCOMPARE(f.editor->document()->blockCount(), 3);
+    // Backspace at a soft break takes the letter before it, not the break.
     QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
     QCOMPARE(f.store.text(), text.sliced(1));
+    QCOMPARE(f.editor->document()->blockCount(), 4);
+    QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
+    QCOMPARE(f.store.text(), text.sliced(2));
     f.editor->undo();
     f.editor->undo();
     QVERIFY(!f.store.text().contains(QStringLiteral("a\na")));
@@ -552,6 +556,107 @@ void TestNoteEditor::randomEditsAroundSoftBreaks()
         QCOMPARE(f.editor->editorText().stored(), stored);
     }
     QCOMPARE(f.currentFile(), f.store.text().toUtf8());
+}
+
+void TestNoteEditor::keysAtSoftBreaksLandWhereTyped_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("keys");
+    const QList<std::pair<const char*, QString>> lines = {
+        {"colour emoji", QStringLiteral("\U0001F600").repeated(3'000)},
+        {"flags", QStringLiteral("\U0001F1EB\U0001F1F7\U0001F1EF\U0001F1F5").repeated(800)},
+        {"words and emoji", QStringLiteral("so \U0001F44D\U0001F3FD good\t").repeated(400)},
+        {"letters", QString(6'000, u'q')},
+    };
+    // The caret just before the soft break (<) or just after it (>), then
+    // keys: a letter, Backspace, Delete, an arrow and a letter, Return, a
+    // selection across the break typed over, a letter undone.
+    const QStringList keys = {QStringLiteral("<x"), QStringLiteral(">x"), QStringLiteral(">backspace"),
+                              QStringLiteral("<delete"), QStringLiteral(">left x"), QStringLiteral("<right x"),
+                              QStringLiteral(">return"), QStringLiteral("<select x"), QStringLiteral(">x undo")};
+    for (const auto& [name, line] : lines) {
+        for (const QString& k : keys)
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), k))) << line << k;
+    }
+}
+
+// Where the editor cut a long line into blocks, a key pressed on either side
+// of the cut acts on the note exactly as it would in one block: the letter
+// lands there, Backspace and Delete take the character beyond the cut, an
+// arrow steps over a character, a selection across the cut is the note's
+// text, and undo gives back the exact bytes.
+void TestNoteEditor::keysAtSoftBreaksLandWhereTyped()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, keys);
+    const QString head = QStringLiteral("intro\r\n");
+    const QString text = head + line + QStringLiteral("\r\nend");
+    EditorFixture f(text);
+    // The break nearest the middle of the line, in the display text (one
+    // unit shorter than the note: its first CR LF is one line feed).
+    const qsizetype seam = f.editor->softBreaks().firstAfter(head.size() + line.size() / 2);
+    QVERIFY(seam > 0 && seam < head.size() + line.size());
+    const int after = int(f.editor->softBreaks().toDocument(seam));
+    QCOMPARE(f.editor->document()->findBlock(after).position(), after);
+    const qsizetype at = seam + 1; // in the note
+    f.caretAt(keys.startsWith(u'<') ? after - 1 : after);
+    // The characters (grapheme clusters) on either side of the break.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(at);
+    QVERIFY(graphemes.isAtBoundary());
+    const qsizetype previous = graphemes.toPreviousBoundary();
+    graphemes.setPosition(at);
+    const qsizetype next = graphemes.toNextBoundary();
+
+    QString expected = text;
+    const QString typed = keys.mid(1);
+    if (typed == QLatin1String("x")) {
+        QTest::keyClicks(f.editor.get(), QStringLiteral("x"));
+        expected.insert(at, u'x');
+    } else if (typed == QLatin1String("backspace")) {
+        QTest::keyClick(f.editor.get(), Qt::Key_Backspace);
+        // Backspace takes back one code point, as everywhere in the editor.
+        expected.remove(at - (QChar::isLowSurrogate(text[at - 1].unicode()) ? 2 : 1),
+                        QChar::isLowSurrogate(text[at - 1].unicode()) ? 2 : 1);
+    } else if (typed == QLatin1String("delete")) {
+        QTest::keyClick(f.editor.get(), Qt::Key_Delete);
+        expected.remove(at, next - at);
+    } else if (typed == QLatin1String("left x")) {
+        QTest::keyClick(f.editor.get(), Qt::Key_Left);
+        QTest::keyClicks(f.editor.get(), QStringLiteral("x"));
+        expected.insert(previous, u'x');
+    } else if (typed == QLatin1String("right x")) {
+        QTest::keyClick(f.editor.get(), Qt::Key_Right);
+        QTest::keyClicks(f.editor.get(), QStringLiteral("x"));
+        expected.insert(next, u'x');
+    } else if (typed == QLatin1String("return")) {
+        QTest::keyClick(f.editor.get(), Qt::Key_Return);
+        expected.insert(at, u'\n');
+    } else if (typed == QLatin1String("select x")) {
+        QTextCursor cursor = f.editor->textCursor();
+        cursor.setPosition(int(f.editor->softBreaks().toDocument(previous - 1)));
+        cursor.setPosition(int(f.editor->softBreaks().toDocument(next - 1)), QTextCursor::KeepAnchor);
+        f.editor->setTextCursor(cursor);
+        QCOMPARE(f.state.selection(), (TextRange{previous, next - previous}));
+        f.editor->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text.sliced(previous, next - previous));
+        QTest::keyClicks(f.editor.get(), QStringLiteral("x"));
+        expected.replace(previous, next - previous, QStringLiteral("x"));
+    } else {
+        QTest::keyClicks(f.editor.get(), QStringLiteral("x"));
+        QCOMPARE(f.currentFile(), QString(text).insert(at, u'x').toUtf8());
+        QTest::keyClick(f.editor.get(), Qt::Key_Z, Qt::ControlModifier);
+    }
+    QCOMPARE(f.store.text(), expected);
+    QCOMPARE(f.currentFile(), expected.toUtf8());
+    // The document still shows the note with only the editor's breaks
+    // added, and none beside a line feed, where it would show an empty line
+    // the note does not have.
+    const QString display = EditorText(expected).display();
+    const SoftBreaks& breaks = f.editor->softBreaks();
+    QCOMPARE(f.editor->toPlainText(), breaks.documentText(display, 0));
+    for (qsizetype b = breaks.firstAfter(-1); b >= 0; b = breaks.firstAfter(b))
+        QVERIFY2(display[b - 1] != u'\n' && display[b] != u'\n', qPrintable(QString::number(b)));
 }
 
 // Screen readers know the editor by the note's title, kept up as it changes.
