@@ -104,6 +104,9 @@ Q_SIGNALS:
     // text, no permission, far too large): it was moved to `path` (in the
     // Trash when `inTrash`), and the note kept as it is here.
     void outsideVersionKeptAside(const QString& title, const QString& path, bool inTrash);
+    // Another program renamed the note `title` to `theirName` when it was
+    // renamed here too: the name given here is kept.
+    void renamedOnBothSides(const QString& title, const QString& theirName);
 
 private:
     void load();
@@ -178,4 +181,6 @@ private:
     QMap<QString, QString> namesNow(const QMap<QString, QString>& base) const;
     // Takes merged names into the notes; true when one changed.
     bool applyNames(const QMap<QString, QString>& names);
+    // Tells of each note renamed on both sides, once its names are taken.
+    void tellRenamedOnBothSides(const QMap<QString, QString>& renamed);
 };

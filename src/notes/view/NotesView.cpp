@@ -57,6 +57,12 @@ Alert NotesView::keptAsideAlert(const QString& title, const QString& path, bool 
                   .arg(name)};
 }
 
+Alert NotesView::renamedOnBothSidesAlert(const QString& title, const QString& theirName)
+{
+    return {QStringLiteral("\u201C%1\u201D was also renamed in another program, to \u201C%2\u201D.").arg(title, theirName),
+            QStringLiteral("The name given here is kept.")};
+}
+
 NotesView::NotesView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_app(model)
@@ -103,6 +109,12 @@ NotesView::NotesView(AppModel& model, QWidget* parent)
         &store, &NotesStore::outsideVersionKeptAside, this,
         [this](const QString& title, const QString& path, bool inTrash) {
             m_alerts.alert(keptAsideAlert(shortTitle(title), path, inTrash));
+        },
+        Qt::QueuedConnection);
+    connect(
+        &store, &NotesStore::renamedOnBothSides, this,
+        [this](const QString& title, const QString& theirName) {
+            m_alerts.alert(renamedOnBothSidesAlert(shortTitle(title), shortTitle(theirName)));
         },
         Qt::QueuedConnection);
     connect(m_state, &NotesViewModel::previewChanged, this, [this] {
