@@ -31,10 +31,40 @@ QList<QUuid> sharedOrder(const QList<CanvasItem>& items, const QHash<QUuid, qsiz
     return ids;
 }
 
+// An item as the user knows it: its kind, and its words or emoji.
+QString describedItem(const CanvasItem& item)
+{
+    static const QHash<QString, QString> kinds {
+        {CanvasKind::rect, QStringLiteral("rectangle")}, {CanvasKind::ellipse, QStringLiteral("ellipse")},
+        {CanvasKind::triangle, QStringLiteral("triangle")}, {CanvasKind::line, QStringLiteral("line")},
+        {CanvasKind::arrow, QStringLiteral("arrow")},       {CanvasKind::draw, QStringLiteral("drawing")},
+        {CanvasKind::text, QStringLiteral("text")},         {CanvasKind::sticker, QStringLiteral("sticker")},
+        {CanvasKind::image, QStringLiteral("picture")},
+    };
+    const QString kind = kinds.value(item.kind, item.kind);
+    QString words = item.text.value_or(QString()).simplified();
+    if (words.isEmpty())
+        return kind;
+    // A long text is known by its start.
+    constexpr qsizetype kLongest = 24;
+    if (words.size() > kLongest) {
+        const qsizetype cut = words.at(kLongest - 1).isHighSurrogate() ? kLongest - 1 : kLongest;
+        words = words.first(cut).trimmed() + QChar(0x2026);
+    }
+    return kind + QStringLiteral(" \u201c") + words + QChar(0x201D);
+}
+
 } // namespace
 
-CanvasDoc merged(const CanvasDoc& base, const CanvasDoc& ours, const CanvasDoc& theirs)
+CanvasDoc merged(const CanvasDoc& base, const CanvasDoc& ours, const CanvasDoc& theirs, Conflicts* conflicts)
 {
+    if (conflicts) {
+        *conflicts = {};
+        conflicts->name = changedOnBothSides(base.name, ours.name, theirs.name);
+        conflicts->size = changedOnBothSides(base.width, ours.width, theirs.width)
+                          || changedOnBothSides(base.height, ours.height, theirs.height);
+        conflicts->background = changedOnBothSides(base.background, ours.background, theirs.background);
+    }
     CanvasDoc result = ours;
     result.name = mergedValue(base.name, ours.name, theirs.name);
     result.width = mergedValue(base.width, ours.width, theirs.width);
@@ -55,12 +85,18 @@ CanvasDoc merged(const CanvasDoc& base, const CanvasDoc& ours, const CanvasDoc& 
         const bool theirsHas = t != inTheirs.cend();
         if (oursHas && theirsHas) {
             const CanvasItem& mine = ours.items[*o];
-            return wasThere ? mergedValue(base.items[*b], mine, theirs.items[*t]) : mine;
+            const CanvasItem& other = theirs.items[*t];
+            const bool both = wasThere ? changedOnBothSides(base.items[*b], mine, other) : !(mine == other);
+            if (both && conflicts)
+                conflicts->items.append(id);
+            return wasThere ? mergedValue(base.items[*b], mine, other) : mine;
         }
         if (oursHas) {
             // Theirs removed it: gone, unless ours changed it meanwhile.
             if (wasThere && ours.items[*o] == base.items[*b])
                 return std::nullopt;
+            if (wasThere && conflicts)
+                conflicts->items.append(id);
             return ours.items[*o];
         }
         if (theirsHas) {
@@ -116,6 +152,22 @@ CanvasDoc merged(const CanvasDoc& base, const CanvasDoc& ours, const CanvasDoc& 
     }
     result.items = std::move(items);
     return result;
+}
+
+QStringList Conflicts::described(const CanvasDoc& doc) const
+{
+    QStringList what;
+    for (const CanvasItem& item : doc.items) {
+        if (items.contains(item.id))
+            what.append(describedItem(item));
+    }
+    if (name)
+        what.append(QStringLiteral("the name"));
+    if (size)
+        what.append(QStringLiteral("the size"));
+    if (background)
+        what.append(QStringLiteral("the background"));
+    return what;
 }
 
 const CanvasDoc& closestBase(const QList<CanvasDoc>& versions, const CanvasDoc& theirs)

@@ -190,7 +190,9 @@ void CanvasStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versi
     const std::optional<CanvasDoc> base = known ? decodeFor(id, known->bytes) : std::nullopt;
     const QList<CanvasDoc> versions =
         known ? known->recent.candidates(base.value_or(nothing)) : QList<CanvasDoc> {base.value_or(nothing)};
-    const CanvasDoc merged = CanvasMerge::merged(CanvasMerge::closestBase(versions, *theirs), m_docs[i], *theirs);
+    CanvasMerge::Conflicts conflicts;
+    const CanvasDoc merged =
+        CanvasMerge::merged(CanvasMerge::closestBase(versions, *theirs), m_docs[i], *theirs, &conflicts);
     m_writer->setKnown(id, *version, *theirs);
     m_readStamps.insert(id, stamp);
     const bool changed = !(merged == m_docs[i]);
@@ -200,6 +202,19 @@ void CanvasStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versi
     // What only we hold goes to disk with theirs.
     if (!(merged == *theirs))
         save(m_docs[i]);
+    if (conflicts.any())
+        keepTheirs(merged, *theirs, conflicts);
+}
+
+void CanvasStore::keepTheirs(const CanvasDoc& ours, CanvasDoc theirs, const CanvasMerge::Conflicts& conflicts)
+{
+    const QStringList what = conflicts.described(ours);
+    theirs.id = QUuid::createUuid();
+    theirs.name = DocumentFolder::changedElsewhereName(theirs.name);
+    m_docs.append(theirs);
+    Q_EMIT docsChanged();
+    save(theirs);
+    Q_EMIT changedOnBothSides(ours.name, what, theirs.name);
 }
 
 void CanvasStore::keepOut(const QUuid& id)
@@ -683,19 +698,31 @@ void CanvasStore::report(const CanvasWriter::Outcome& outcome)
             outside->setKnown(outcome.stamp, *outcome.onDisk);
             watch(outcome.file);
         }
+        CanvasMerge::Conflicts conflicts = outcome.conflicts;
         if (outcome.merged && outcome.handed) {
             // The canvas may have changed since it was handed over: what
             // changed since goes on top of the merged version.
             if (const qsizetype i = indexOf(id); i >= 0) {
-                const CanvasDoc now = CanvasMerge::merged(*outcome.handed, m_docs[i], *outcome.merged);
+                CanvasMerge::Conflicts since;
+                const CanvasDoc now = CanvasMerge::merged(*outcome.handed, m_docs[i], *outcome.merged, &since);
                 if (!(now == m_docs[i])) {
                     m_docs[i] = now;
                     Q_EMIT docsChanged();
                 }
                 if (!(now == *outcome.merged))
                     save(m_docs[i]);
+                // Changed here since, where theirs changed it too.
+                for (const QUuid& item : std::as_const(since.items)) {
+                    if (!conflicts.items.contains(item))
+                        conflicts.items.append(item);
+                }
+                conflicts.name = conflicts.name || since.name;
+                conflicts.size = conflicts.size || since.size;
+                conflicts.background = conflicts.background || since.background;
             }
         }
+        if (const qsizetype i = indexOf(id); i >= 0 && conflicts.any() && outcome.theirs)
+            keepTheirs(m_docs[i], *outcome.theirs, conflicts);
     }
     if (!outcome.keptAside.isEmpty()) {
         m_keptAside.append({outcome.name, outcome.keptAside});

@@ -170,6 +170,11 @@ Q_SIGNALS:
     // unreadable, too large) and was kept at `path` beside the canvases;
     // the canvas stays as it is here.
     void outsideVersionKeptAside(const QString& name, const QString& path);
+    // Another program changed what was changed here at once (`what`, as
+    // CanvasMerge::Conflicts::described() words it): the canvas `name`
+    // keeps the change made here, and the other program's whole version is
+    // a canvas of its own, `copyName`.
+    void changedOnBothSides(const QString& name, const QStringList& what, const QString& copyName);
 
 private:
     // The same, each change waiting for another program's write, or only
@@ -213,6 +218,9 @@ private:
     // The canvas's own file could not be read as it: a save of the id would
     // write over it, so no canvas of that id is taken in this run.
     void keepOut(const QUuid& id);
+    // The other program's version of a canvas both sides changed at once,
+    // kept as a canvas of its own with its own id and file, and told of.
+    void keepTheirs(const CanvasDoc& ours, CanvasDoc theirs, const CanvasMerge::Conflicts& conflicts);
     qsizetype indexOf(const QUuid& id) const;
     void reportWrites();
     CanvasDoc* editableCurrent();

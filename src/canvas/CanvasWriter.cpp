@@ -147,8 +147,11 @@ CanvasWriter::Outcome CanvasWriter::writeMerging(const Job& job)
         const QList<CanvasDoc> versions = known ? known->recent.candidates(CanvasFile::decode(base).value_or(nothing))
                                           : QList<CanvasDoc> {CanvasFile::decode(base).value_or(nothing)};
         const CanvasDoc* from = &CanvasMerge::closestBase(versions, *other);
-        CanvasDoc next = CanvasMerge::merged(*from, writing, *other);
+        CanvasMerge::Conflicts conflicts;
+        CanvasDoc next = CanvasMerge::merged(*from, writing, *other, &conflicts);
         theirsSeen.append({*other, theirs.bytes->size()});
+        outcome.theirs = *other;
+        outcome.conflicts = std::move(conflicts);
         if (next == writing)
             return settled;
         if (std::optional<QByteArray> merged = CanvasFile::encode(next)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/CanvasDoc.h"
+#include "canvas/CanvasMerge.h"
 #include "core/DocumentFolder.h"
 #include "core/RecentVersions.h"
 #include "platform/FileDates.h"
@@ -46,6 +47,10 @@ public:
         // version was merged into it.
         std::optional<CanvasDoc> handed;
         std::optional<CanvasDoc> merged;
+        // The other program's version found in the way, and what it and
+        // the canvas handed over both changed (ours was kept).
+        std::optional<CanvasDoc> theirs;
+        CanvasMerge::Conflicts conflicts;
         // The file as this write left it (see SafeFile::replace).
         FileStamp stamp;
         std::optional<QByteArray> onDisk;

@@ -180,3 +180,9 @@ Trash::Result DocumentFolder::trashFile(const QString& path) const
 {
     return m_trash ? m_trash(path) : Trash::Result(Trash::Failure::noTrash);
 }
+
+QString DocumentFolder::changedElsewhereName(const QString& name)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    return QStringLiteral("%1 (changed elsewhere %2)").arg(name, stamp);
+}

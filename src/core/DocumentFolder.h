@@ -64,6 +64,10 @@ public:
     // One document's bytes: only a regular file of at most maxBytes. A file
     // that can't be read is the caller's to skip; it stays where it is.
     static SafeFile::ReadResult read(const Entry& entry, qint64 maxBytes);
+    // The name of a document keeping another program's version of `name`
+    // that was changed here at the same time: "<name> (changed elsewhere
+    // <date>)", dated as the kept-aside files are.
+    static QString changedElsewhereName(const QString& name);
     // The id an entry's file is named by, when a save of that id would write
     // over the file although it was not read as that document (too large,
     // damaged, another document inside: `readId` is the id read from it, if

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -45,4 +48,47 @@ std::optional<QMap<Key, T>> mergedByKey(const std::optional<QMap<Key, T>>& base,
     if (!ours && !theirs)
         return std::nullopt;
     return mergedByKey(base.value_or(QMap<Key, T>()), ours.value_or(QMap<Key, T>()), theirs.value_or(QMap<Key, T>()));
+}
+
+// Both sides changed the value, each to something else: the merge above
+// keeps ours, and theirs is what the user must still be shown.
+template <typename T>
+bool changedOnBothSides(const T& base, const T& ours, const T& theirs)
+{
+    return !(ours == base) && !(theirs == base) && !(ours == theirs);
+}
+
+// The keys both sides changed, each to something else (added, changed or
+// removed: absent is a value of its own), in key order. mergedByKey keeps
+// ours for each of them.
+template <typename Key, typename T>
+QList<Key> keysChangedOnBothSides(const QMap<Key, T>& base, const QMap<Key, T>& ours, const QMap<Key, T>& theirs)
+{
+    const auto at = [](const QMap<Key, T>& map, const Key& key) {
+        const auto found = map.constFind(key);
+        return found == map.cend() ? std::optional<T>() : std::optional<T>(*found);
+    };
+    QList<Key> keys;
+    const auto look = [&](const Key& key) {
+        if (changedOnBothSides(at(base, key), at(ours, key), at(theirs, key)))
+            keys.append(key);
+    };
+    // Both changed means theirs differs from the base, so theirs or the
+    // base holds the key.
+    for (auto it = theirs.keyBegin(); it != theirs.keyEnd(); ++it)
+        look(*it);
+    for (auto it = base.keyBegin(); it != base.keyEnd(); ++it) {
+        if (!theirs.contains(*it))
+            look(*it);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+template <typename Key, typename T>
+QList<Key> keysChangedOnBothSides(const std::optional<QMap<Key, T>>& base, const std::optional<QMap<Key, T>>& ours,
+                                  const std::optional<QMap<Key, T>>& theirs)
+{
+    return keysChangedOnBothSides(base.value_or(QMap<Key, T>()), ours.value_or(QMap<Key, T>()),
+                                  theirs.value_or(QMap<Key, T>()));
 }

@@ -34,4 +34,16 @@ Names merged(const Names& base, const Names& ours, const Names& theirs)
     return mergedByKey(base, ours, theirs);
 }
 
+Names renamedOnBothSides(const Names& base, const Names& ours, const Names& theirs)
+{
+    Names renamed;
+    for (const QString& id : keysChangedOnBothSides(base, ours, theirs)) {
+        // A name theirs took away shows the note's own title again: nothing
+        // of theirs is hidden.
+        if (const auto name = theirs.constFind(id); name != theirs.cend())
+            renamed.insert(id, *name);
+    }
+    return renamed;
+}
+
 } // namespace NoteNames

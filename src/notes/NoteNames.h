@@ -23,4 +23,8 @@ QByteArray encode(const Names& names);
 // both changed keeps ours.
 Names merged(const Names& base, const Names& ours, const Names& theirs);
 
+// The notes theirs renamed where ours changed the name too, to another:
+// merged() keeps ours, and theirs (by id) is the user's to be shown.
+Names renamedOnBothSides(const Names& base, const Names& ours, const Names& theirs);
+
 } // namespace NoteNames

@@ -556,6 +556,14 @@ bool NotesStore::applyNames(const QMap<QString, QString>& names)
     return changed;
 }
 
+void NotesStore::tellRenamedOnBothSides(const QMap<QString, QString>& renamed)
+{
+    for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
+        if (const qsizetype i = indexOf(it.key()); i >= 0)
+            Q_EMIT renamedOnBothSides(m_notes[i].title(), it.value());
+    }
+}
+
 void NotesStore::takeNames(const SafeFile::ReadResult& version, const FileStamp&)
 {
     const std::optional<NoteNames::Names> theirs = version ? NoteNames::decode(*version) : std::nullopt;
@@ -571,11 +579,13 @@ void NotesStore::takeNames(const SafeFile::ReadResult& version, const FileStamp&
         if (indexOf(it.key()) < 0 && !base.contains(it.key()))
             m_namesFromOutside.insert(it.key());
     }
-    const NoteNames::Names merged = NoteNames::merged(base, namesNow(base), *theirs);
+    const NoteNames::Names ours = namesNow(base);
+    const NoteNames::Names merged = NoteNames::merged(base, ours, *theirs);
     m_namesKnown = *version;
     const bool waited = std::exchange(m_namesWaiting, false);
     if (applyNames(merged))
         Q_EMIT notesChanged();
+    tellRenamedOnBothSides(NoteNames::renamedOnBothSides(base, ours, *theirs));
     // What only we hold goes to disk with theirs.
     if (waited || merged != *theirs)
         saveNames(waited ? m_namesChange : QStringLiteral("Notes"));
@@ -605,6 +615,7 @@ void NotesStore::saveNames(const QString& changed)
     }
     const NoteNames::Names known = NoteNames::decode(m_namesKnown.value_or(QByteArray())).value_or(NoteNames::Names());
     NoteNames::Names writing = namesNow(known);
+    NoteNames::Names renamed;
     const auto merge = [&](const QByteArray& base, const QByteArray&, const SafeFile::Displaced& theirs) {
         SafeFile::Settlement settled;
         if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing)
@@ -630,6 +641,7 @@ void NotesStore::saveNames(const QString& changed)
                 m_namesFromOutside.insert(it.key());
         }
         NoteNames::Names next = NoteNames::merged(from, writing, *other);
+        renamed = NoteNames::renamedOnBothSides(from, writing, *other);
         if (next == writing)
             return settled;
         writing = std::move(next);
@@ -659,6 +671,7 @@ void NotesStore::saveNames(const QString& changed)
     }
     if (applyNames(writing))
         Q_EMIT notesChanged();
+    tellRenamedOnBothSides(renamed);
     m_namesUnsaved = !result;
     Q_EMIT writeFinished(namesPath(), changed, result);
 }

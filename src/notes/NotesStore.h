@@ -110,6 +110,9 @@ Q_SIGNALS:
     // A note deleted while another program was writing its file could not
     // be moved to the Trash once that write settled: it is back in the list.
     void trashFailed(const QString& title, const Trash::Result& result);
+    // Another program renamed the note `title` to `theirName` when it was
+    // renamed here too: the name given here is kept.
+    void renamedOnBothSides(const QString& title, const QString& theirName);
 
 private:
     void load();
@@ -204,4 +207,6 @@ private:
     QMap<QString, QString> namesNow(const QMap<QString, QString>& base) const;
     // Takes merged names into the notes; true when one changed.
     bool applyNames(const QMap<QString, QString>& names);
+    // Tells of each note renamed on both sides, once its names are taken.
+    void tellRenamedOnBothSides(const QMap<QString, QString>& renamed);
 };

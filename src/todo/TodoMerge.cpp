@@ -1,5 +1,7 @@
 #include "todo/TodoMerge.h"
 
+#include "core/KeyedMerge.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -21,8 +23,13 @@ Index indexById(const QList<TodoItem>& items)
 
 } // namespace
 
-QList<TodoItem> merged(const QList<TodoItem>& base, const QList<TodoItem>& ours, const QList<TodoItem>& theirs)
+QList<TodoItem> merged(const QList<TodoItem>& base, const QList<TodoItem>& ours, const QList<TodoItem>& theirs,
+                       QList<TodoItem>* overruled)
 {
+    const auto overrule = [&](const TodoItem& their) {
+        if (overruled)
+            overruled->append(their);
+    };
     const Index inBase = indexById(base);
     const Index inOurs = indexById(ours);
     const Index inTheirs = indexById(theirs);
@@ -41,6 +48,15 @@ QList<TodoItem> merged(const QList<TodoItem>& base, const QList<TodoItem>& ours,
         const TodoItem& our = ours.at(o);
         if (b < 0) {
             result.append(our);
+            // Added on both sides under one identifier: a text of theirs
+            // stays as an item of its own, like a text both changed.
+            if (our.text != their.text) {
+                TodoItem theirText = their;
+                theirText.id = QUuid::createUuid();
+                result.append(theirText);
+            } else if (!(our == their)) {
+                overrule(their);
+            }
             continue;
         }
         const TodoItem& was = base.at(b);
@@ -53,6 +69,9 @@ QList<TodoItem> merged(const QList<TodoItem>& base, const QList<TodoItem>& ours,
         if (our.text != was.text)
             item.text = our.text;
         result.append(item);
+        // Theirs of a text both changed keeps its reminder with it.
+        if (!bothRetold && changedOnBothSides(was.remind, our.remind, their.remind))
+            overrule(their);
         if (bothRetold) {
             TodoItem theirText = their;
             theirText.id = QUuid::createUuid();

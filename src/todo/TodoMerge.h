@@ -17,7 +17,12 @@ namespace TodoMerge {
 // it as it was. A field changed by one side takes that side's value; a text
 // both changed keeps ours under the identifier and theirs as a new item
 // right after it. Open items then come before done ones.
-QList<TodoItem> merged(const QList<TodoItem>& base, const QList<TodoItem>& ours, const QList<TodoItem>& theirs);
+// `overruled`, when given, is told theirs of every item where a value of
+// theirs did not stay (a reminder both set to different moments; an item
+// both added under one identifier with another reminder or state): ours
+// was kept. A text both changed is never among them.
+QList<TodoItem> merged(const QList<TodoItem>& base, const QList<TodoItem>& ours, const QList<TodoItem>& theirs,
+                       QList<TodoItem>* overruled = nullptr);
 
 // Of the lists another program may have started from (those Tindelle read
 // or wrote lately, oldest first), the one its list differs least from, by item: a

@@ -139,14 +139,17 @@ void TodoStore::takeSettled(const SafeFile::ReadResult& version, const FileStamp
 void TodoStore::takeOutside(const QList<TodoItem>& known, const QList<TodoItem>& theirs)
 {
     const QList<TodoItem> before = m_items;
-    setItems(mergedOutside(known, m_items, theirs));
+    QList<TodoItem> overruled;
+    setItems(mergedOutside(known, m_items, theirs, &overruled));
     rescheduleAfter(before);
+    if (!overruled.isEmpty())
+        Q_EMIT changedOnBothSides(overruled);
 }
 
 QList<TodoItem> TodoStore::mergedOutside(const QList<TodoItem>& known, const QList<TodoItem>& ours,
-                                         const QList<TodoItem>& theirs) const
+                                         const QList<TodoItem>& theirs, QList<TodoItem>* overruled) const
 {
-    return TodoMerge::merged(TodoMerge::closestBase(m_recent.candidates(known), theirs), ours, theirs);
+    return TodoMerge::merged(TodoMerge::closestBase(m_recent.candidates(known), theirs), ours, theirs, overruled);
 }
 
 void TodoStore::rescheduleAfter(const QList<TodoItem>& before)
@@ -509,6 +512,7 @@ void TodoStore::save()
     QList<TodoItem> base = m_knownItems;
     QList<TodoItem> writing = m_items;
     std::optional<QList<TodoItem>> theirs;
+    QList<TodoItem> overruled;
     const auto merge = [&](const QByteArray& baseBytes, const QByteArray&, const SafeFile::Displaced& displaced) {
         SafeFile::Settlement settled;
         if (!displaced.bytes && displaced.bytes.error == SafeFile::ReadError::missing) {
@@ -531,7 +535,7 @@ void TodoStore::save()
             settled.keptAside = true;
             return settled;
         }
-        QList<TodoItem> next = mergedOutside(base, writing, *theirs);
+        QList<TodoItem> next = mergedOutside(base, writing, *theirs, &overruled);
         m_recent.add(*theirs, theirs->size());
         base = std::exchange(writing, std::move(next));
         settled.rewrite = writeTodoFile(writing);
@@ -577,6 +581,8 @@ void TodoStore::save()
     // The replaced file needs a new watch, and is no outside change.
     knowFile();
     Q_EMIT writeFinished(m_file, kName, result.result);
+    if (!overruled.isEmpty())
+        Q_EMIT changedOnBothSides(overruled);
 }
 
 void TodoStore::keepAside(const QString& path)

@@ -123,6 +123,10 @@ Q_SIGNALS:
     // list, no permission): it was moved to `path` beside the list, and the
     // list kept as it is here.
     void outsideVersionKeptAside(const QString& path);
+    // Another program changed items that were changed here at once, and a
+    // value of theirs (a reminder, say) gave way to ours: `theirs` are the
+    // other program's versions of those items.
+    void changedOnBothSides(const QList<TodoItem>& theirs);
 
 private:
     // Another program's whole version of the list: merged with what changed
@@ -181,8 +185,9 @@ private:
     RecentVersions<QList<TodoItem>> m_recent {kRecentItems};
     // Theirs merged into ours, from the lists theirs may have started from:
     // `known`, or one this store read or wrote lately.
+    // `overruled` is told theirs of items where ours was kept (TodoMerge).
     QList<TodoItem> mergedOutside(const QList<TodoItem>& known, const QList<TodoItem>& ours,
-                                  const QList<TodoItem>& theirs) const;
+                                  const QList<TodoItem>& theirs, QList<TodoItem>* overruled) const;
     SettledFile* m_outside;
     // A change made here waits for another program's version to settle.
     bool m_pendingSave = false;

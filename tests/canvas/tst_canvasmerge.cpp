@@ -11,6 +11,8 @@
 
 using OutsideShapes::Shape;
 Q_DECLARE_METATYPE(OutsideShapes::Shape)
+using CanvasEdit = std::function<void(CanvasDoc&)>;
+Q_DECLARE_METATYPE(CanvasEdit)
 
 namespace {
 
@@ -87,6 +89,8 @@ private Q_SLOTS:
     void editsWhileAnotherProgramWritesKeepBoth();
     void noCanvasIsKeptAsideAndTold_data();
     void noCanvasIsKeptAsideAndTold();
+    void bothSidesChangedKeepsTheirsAsACanvas_data();
+    void bothSidesChangedKeepsTheirsAsACanvas();
 };
 
 void TestCanvasMerge::mergesByItemIdAndName_data()
@@ -238,6 +242,109 @@ void TestCanvasMerge::noCanvasIsKeptAsideAndTold()
     }
     CanvasStore again(data.path(), *data.defaults, data.trash());
     QCOMPARE(again.current(), expected);
+}
+
+namespace {
+
+CanvasItem words(int n, const QString& text)
+{
+    CanvasItem item = box(n);
+    item.kind = CanvasKind::text;
+    item.text = text;
+    return item;
+}
+
+const CanvasDoc kBoard = canvasOf({box(1), box(2), words(3, "Hello")});
+
+CanvasDoc changed(const CanvasEdit& edit)
+{
+    CanvasDoc doc = kBoard;
+    edit(doc);
+    return doc;
+}
+
+} // namespace
+
+void TestCanvasMerge::bothSidesChangedKeepsTheirsAsACanvas_data()
+{
+    QTest::addColumn<CanvasEdit>("ours");
+    QTest::addColumn<CanvasDoc>("theirs");
+    // What the user is told both changed; nothing when nothing was.
+    QTest::addColumn<QStringList>("what");
+    const CanvasEdit moveBox = [](CanvasDoc& d) { d.items[1].x = 99; };
+    QTest::newRow("an item") << moveBox << changed([](CanvasDoc& d) {
+        d.items[1].x = 70;
+        d.items.append(box(50));
+    }) << QStringList {"rectangle"};
+    QTest::newRow("a text, by its words") << CanvasEdit([](CanvasDoc& d) { d.items[2].text = "Hello there"; })
+                                          << changed([](CanvasDoc& d) { d.items[2].text = "Hello world"; })
+                                          << QStringList {"text \u201cHello there\u201d"};
+    QTest::newRow("an item changed here, removed there")
+        << moveBox << changed([](CanvasDoc& d) { d.items.removeAt(1); }) << QStringList {"rectangle"};
+    QTest::newRow("the name") << CanvasEdit([](CanvasDoc& d) { d.name = "Ours"; })
+                              << changed([](CanvasDoc& d) { d.name = "Theirs"; }) << QStringList {"the name"};
+    QTest::newRow("the size") << CanvasEdit([](CanvasDoc& d) { d.width = 800; })
+                              << changed([](CanvasDoc& d) { d.width = 1200; }) << QStringList {"the size"};
+    QTest::newRow("the background") << CanvasEdit([](CanvasDoc& d) { d.background = 3; })
+                                    << changed([](CanvasDoc& d) { d.background = 5; })
+                                    << QStringList {"the background"};
+    QTest::newRow("other items only: no copy") << CanvasEdit([](CanvasDoc& d) { d.items[0].x = 99; })
+                                               << changed([](CanvasDoc& d) { d.items[1].x = 70; }) << QStringList();
+    QTest::newRow("width here, height there: no copy") << CanvasEdit([](CanvasDoc& d) { d.width = 800; })
+                                                       << changed([](CanvasDoc& d) { d.height = 700; })
+                                                       << QStringList();
+}
+
+// Another program changes what the user changes at the same moment: the
+// canvas shows ours, with every other change of theirs, and theirs is kept
+// whole as a canvas of its own, with its own file, and told of once.
+void TestCanvasMerge::bothSidesChangedKeepsTheirsAsACanvas()
+{
+    QFETCH(CanvasEdit, ours);
+    QFETCH(CanvasDoc, theirs);
+    QFETCH(QStringList, what);
+    DataFolder data;
+    data.write(QStringLiteral("Canvas/") + CanvasFile::fileName(kBoard.id), *CanvasFile::encode(kBoard));
+    const QString path = data.filePath(QStringLiteral("Canvas/") + CanvasFile::fileName(kBoard.id));
+    {
+        CanvasStore store(data.path(), *data.defaults, data.trash());
+        QSignalSpy told(&store, &CanvasStore::changedOnBothSides);
+        OutsideShapes::write(Shape::renameOver, path, {}, *CanvasFile::encode(theirs), 0);
+        store.update(true, ours);
+        const CanvasDoc mine = changed(ours);
+        QTest::qWait(kTiming.shortMs);
+        store.finishWrites();
+        // Ours is shown and on disk, with every change of theirs nobody
+        // else made too.
+        const CanvasDoc& shown = store.current();
+        QCOMPARE(shown.id, kBoard.id);
+        QCOMPARE(CanvasFile::decode(fileBytes(path)), std::optional(shown));
+        QCOMPARE(CanvasMerge::merged(kBoard, mine, theirs), shown);
+        if (what.isEmpty()) {
+            QCOMPARE(told.count(), 0);
+            QCOMPARE(store.docs().size(), 1);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 5000);
+        QCOMPARE(told[0][0].toString(), shown.name);
+        QCOMPARE(told[0][1].toStringList(), what);
+        const QString copyName = told[0][2].toString();
+        QVERIFY2(copyName.startsWith(theirs.name + " (changed elsewhere 20"), qPrintable(copyName));
+        QCOMPARE(store.docs().size(), 2);
+        CanvasDoc copy = store.docs().last();
+        QCOMPARE(copy.name, copyName);
+        QVERIFY(copy.id != shown.id);
+        // On disk in a file of its own: theirs, every field, under its own
+        // id and name.
+        const QString copyPath = data.filePath(QStringLiteral("Canvas/") + CanvasFile::fileName(copy.id));
+        QCOMPARE(CanvasFile::decode(fileBytes(copyPath)), std::optional(copy));
+        copy.id = theirs.id;
+        copy.name = theirs.name;
+        QCOMPARE(copy, theirs);
+    }
+    CanvasStore again(data.path(), *data.defaults, data.trash());
+    again.finishLoading();
+    QCOMPARE(again.docs().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCanvasMerge)

@@ -224,23 +224,27 @@ void TestNotesStore::anotherInstancesNamesAreMerged_data()
 {
     QTest::addColumn<Shape>("shape");
     QTest::addColumn<bool>("renameHere");
+    QTest::addColumn<bool>("renameThereToo");
     const QList<std::pair<const char*, Shape>> shapes {
         {"renamed over", Shape::renameOver},       {"rewritten in place", Shape::inPlace},
         {"emptied, a pause, written", Shape::truncatePauseWrite}, {"written in pieces", Shape::pieces},
         {"backup rename, then written", Shape::backupRename},     {"removed and made again", Shape::deleteRecreate},
     };
     for (const auto& [name, shape] : shapes) {
-        QTest::addRow("%s, nothing renamed here", name) << shape << false;
-        QTest::addRow("%s, renamed here meanwhile", name) << shape << true;
+        QTest::addRow("%s, nothing renamed here", name) << shape << false << false;
+        QTest::addRow("%s, renamed here meanwhile", name) << shape << true << false;
+        QTest::addRow("%s, renamed on both sides", name) << shape << true << true;
     }
 }
 
 // Another instance renames note B in the names file while this one renames
-// note A (or nothing): each name stays, on disk and on screen.
+// note A (or nothing): each name stays, on disk and on screen. When both
+// rename A, ours stays and the user is told theirs, once.
 void TestNotesStore::anotherInstancesNamesAreMerged()
 {
     QFETCH(Shape, shape);
     QFETCH(bool, renameHere);
+    QFETCH(bool, renameThereToo);
     Folder folder;
     folder.write(QStringLiteral("A.md"), "# a\n", 20);
     folder.write(QStringLiteral("B.md"), "# b\n", 10);
@@ -248,7 +252,9 @@ void TestNotesStore::anotherInstancesNamesAreMerged()
     folder.write(QStringLiteral("names.json"), before);
     const auto store = folder.open();
     store->setCurrentID(QStringLiteral("A"));
-    const QByteArray theirs = R"({"A":"Alpha","B":"Groceries","C":"Made elsewhere"})";
+    QSignalSpy told(store.get(), &NotesStore::renamedOnBothSides);
+    const QByteArray theirs = renameThereToo ? R"({"A":"Shopping","B":"Groceries","C":"Made elsewhere"})"
+                                             : R"({"A":"Alpha","B":"Groceries","C":"Made elsewhere"})";
     {
         OutsideShapes::Writer writer(shape, folder.path(QStringLiteral("names.json")), before, theirs, 100);
         if (renameHere) {
@@ -269,6 +275,9 @@ void TestNotesStore::anotherInstancesNamesAreMerged()
     QCOMPARE(nameOf(QStringLiteral("A")), expected.value("A").toString());
     if (!renameHere)
         QCOMPARE(folder.read(QStringLiteral("names.json")), theirs);
+    QCOMPARE(told.count(), renameThereToo ? 1 : 0);
+    if (renameThereToo)
+        QCOMPARE(told[0], QVariantList({QStringLiteral("Plans"), QStringLiteral("Shopping")}));
     // The next rename keeps theirs too.
     store->rename(QStringLiteral("Later"));
     QCOMPARE(folder.names().value("B").toString(), QStringLiteral("Groceries"));

@@ -167,6 +167,8 @@ private Q_SLOTS:
     void outsideWritersDuringAWrite();
     void unsavedChangesSurviveAnOutsideVersion();
     void itemEditedByBothSidesKeepsBothTexts();
+    void aReminderBothSidesSetIsTold_data();
+    void aReminderBothSidesSetIsTold();
     void outsideListMadeFromAnOlderOneKeepsWhatWasAddedSince();
     void everyShapeOfOutsideWriteKeepsBothSides_data();
     void everyShapeOfOutsideWriteKeepsBothSides();
@@ -964,6 +966,68 @@ void TestTodoStore::itemEditedByBothSidesKeepsBothTexts()
     QCOMPARE(store->items().at(0).id, QUuid::fromString(kA));
     QVERIFY(store->items().at(1).id != QUuid::fromString(kA));
     QVERIFY(store->items().at(2).done);
+}
+
+void TestTodoStore::aReminderBothSidesSetIsTold_data()
+{
+    // Hours from now of each side's reminder (0: none set), the texts each
+    // side gave the item (empty: left as it was), and whether the user is
+    // told of theirs.
+    QTest::addColumn<int>("ourHours");
+    QTest::addColumn<int>("theirHours");
+    QTest::addColumn<QString>("ourText");
+    QTest::addColumn<QString>("theirText");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("set on both sides, to other times") << 1 << 2 << QString() << QString() << true;
+    QTest::newRow("set there only") << 0 << 2 << QStringLiteral("call Anna today") << QString() << false;
+    QTest::newRow("the same time on both sides") << 2 << 2 << QString() << QString() << false;
+    QTest::newRow("retold on both sides: theirs is an item of its own")
+        << 1 << 2 << QStringLiteral("call Anna here") << QStringLiteral("call Anna there") << false;
+}
+
+// Another program sets a reminder the user set to another time at once:
+// ours stays, and the user is told of theirs (the item, its time), once.
+void TestTodoStore::aReminderBothSidesSetIsTold()
+{
+    QFETCH(int, ourHours);
+    QFETCH(int, theirHours);
+    QFETCH(QString, ourText);
+    QFETCH(QString, theirText);
+    QFETCH(bool, told);
+    const QUuid a = QUuid::fromString(kA);
+    Fixture f;
+    f.write(arr({item(kA, "call Anna", false), item(kB, "b", false)}));
+    auto store = f.store();
+    QSignalSpy tellings(store.get(), &TodoStore::changedOnBothSides);
+    {
+        const FileSizeLimit full(16);
+        if (!ourText.isEmpty())
+            store->rename(a, ourText);
+        if (ourHours)
+            store->setReminder(a, kNow.addSecs(3600 * ourHours));
+    }
+    const QDateTime theirMoment = kNow.addSecs(3600 * theirHours);
+    const QString theirRemind = QStringLiteral(R"(,"remind":%1)").arg(ref(theirMoment), 0, 'f', 0);
+    QVERIFY(OutsideWriter::write(
+        OutsideWriter::Kind::renameOver, f.file(),
+        arr({item(kA, theirText.isEmpty() ? QStringLiteral("call Anna") : theirText, false, theirRemind),
+             item(kB, "b", true)})));
+    QTRY_VERIFY(store->items().constLast().done);
+    QTest::qWait(kTiming.quietMs);
+    const TodoItem& ours = store->items().constFirst();
+    QCOMPARE(ours.id, a);
+    QCOMPARE(ours.remind, std::optional(kNow.addSecs(3600 * (ourHours ? ourHours : theirHours))));
+    QCOMPARE(tellings.count(), told ? 1 : 0);
+    if (told) {
+        const QList<TodoItem> theirs = tellings[0][0].value<QList<TodoItem>>();
+        QCOMPARE(theirs.size(), 1);
+        QCOMPARE(theirs[0].id, a);
+        QCOMPARE(theirs[0].remind, std::optional(theirMoment));
+    }
+    if (!theirText.isEmpty()) {
+        QCOMPARE(texts(store->items()), QStringLiteral("%1 %2 b").arg(ourText, theirText));
+        QCOMPARE(store->items().at(1).remind, std::optional(theirMoment));
+    }
 }
 
 // A program that read the list two additions ago and wrote its item on that

@@ -29,6 +29,13 @@ CanvasFiles::CanvasFiles(CanvasView& view)
     });
     // So does an import, read on a thread of its own.
     connect(&view.state(), &CanvasViewModel::importFinished, this, &CanvasFiles::showProblem);
+    // Queued: the store tells of it in the middle of a write.
+    connect(
+        &view.state().store(), &CanvasStore::changedOnBothSides, this,
+        [this](const QString& name, const QStringList& what, const QString& copyName) {
+            m_alerts.alert(Alert::changedOnBothSides(name, what, copyName));
+        },
+        Qt::QueuedConnection);
     // Queued: the store tells of it in the middle of taking up a write.
     // Those kept aside while the tool was closed are told once it shows.
     connect(&view.state().store(), &CanvasStore::outsideVersionKeptAside, this, &CanvasFiles::tellKeptAside,

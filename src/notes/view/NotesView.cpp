@@ -56,6 +56,12 @@ Alert NotesView::keptAsideAlert(const QString& title, const QString& path, bool 
     return alert;
 }
 
+Alert NotesView::renamedOnBothSidesAlert(const QString& title, const QString& theirName)
+{
+    return {QStringLiteral("\u201C%1\u201D was also renamed in another program, to \u201C%2\u201D.").arg(title, theirName),
+            QStringLiteral("The name given here is kept.")};
+}
+
 NotesView::NotesView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_app(model)
@@ -109,6 +115,12 @@ NotesView::NotesView(AppModel& model, QWidget* parent)
     connect(&store, &NotesStore::trashFailed, this, [this](const QString&, const Trash::Result& moved) {
         QTimer::singleShot(0, this, [this, moved] { m_alerts.alert(trashFailedAlert(moved), &m_state->trashFailed); });
     });
+    connect(
+        &store, &NotesStore::renamedOnBothSides, this,
+        [this](const QString& title, const QString& theirName) {
+            m_alerts.alert(renamedOnBothSidesAlert(shortTitle(title), shortTitle(theirName)));
+        },
+        Qt::QueuedConnection);
     connect(m_state, &NotesViewModel::previewChanged, this, [this] {
         updateStrip();
         showContent();

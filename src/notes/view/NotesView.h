@@ -32,6 +32,8 @@ public:
     // Another program left a version of a note that is no text: it was
     // moved out of the way rather than written over.
     static Alert keptAsideAlert(const QString& title, const QString& path, bool inTrash);
+    // Another program renamed a note that was renamed here at once.
+    static Alert renamedOnBothSidesAlert(const QString& title, const QString& theirName);
 
     explicit NotesView(AppModel& model, QWidget* parent = nullptr);
     ~NotesView() override;

@@ -145,7 +145,8 @@ void SheetStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versio
     }
     const auto known = m_synced.constFind(id);
     const std::optional<Sheet> base = known != m_synced.cend() ? decodeFor(id, known->bytes) : std::nullopt;
-    Sheet merged = mergedOutside(id, base, m_sheets[i], *theirs);
+    SheetMerge::Conflicts conflicts;
+    Sheet merged = mergedOutside(id, base, m_sheets[i], *theirs, &conflicts);
     knowVersion(id, stamp, *version, *theirs);
     const bool changed = !(merged == m_sheets[i]);
     m_sheets[i] = merged;
@@ -154,6 +155,8 @@ void SheetStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versio
     // What only we hold goes to disk with theirs.
     if (!(merged == *theirs))
         save(merged);
+    if (conflicts.any())
+        keepTheirs(merged.name, *theirs, conflicts);
 }
 
 void SheetStore::finishWrites()
@@ -304,12 +307,22 @@ void SheetStore::knowVersion(const QUuid& id, const FileStamp& stamp, const QByt
 }
 
 Sheet SheetStore::mergedOutside(const QUuid& id, const std::optional<Sheet>& known, const Sheet& ours,
-                                const Sheet& theirs) const
+                                const Sheet& theirs, SheetMerge::Conflicts* conflicts) const
 {
     Sheet nothing;
     nothing.id = id;
     const QList<Sheet> versions = m_synced.value(id).recent.candidates(known.value_or(nothing));
-    return SheetMerge::merged(SheetMerge::closestBase(versions, theirs), ours, theirs);
+    return SheetMerge::merged(SheetMerge::closestBase(versions, theirs), ours, theirs, conflicts);
+}
+
+void SheetStore::keepTheirs(const QString& ourName, Sheet theirs, const SheetMerge::Conflicts& conflicts)
+{
+    theirs.id = QUuid::createUuid();
+    theirs.name = DocumentFolder::changedElsewhereName(theirs.name);
+    m_sheets.append(theirs);
+    Q_EMIT sheetsChanged();
+    save(theirs);
+    Q_EMIT changedOnBothSides(ourName, conflicts.described(), theirs.name);
 }
 
 std::optional<Sheet> SheetStore::decodeFor(const QUuid& id, const QByteArray& bytes) const
@@ -352,6 +365,8 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
     // Another program's version found in the way is merged from the version
     // both started from; one that is no sheet is kept aside, never lost.
     bool outside = false;
+    // Theirs, when both changed one key at once.
+    std::optional<std::pair<Sheet, SheetMerge::Conflicts>> bothChanged;
     const auto merge = [&](const QByteArray& base, const QByteArray&, const SafeFile::Displaced& theirs) {
         SafeFile::Settlement settled;
         if (!theirs.bytes && theirs.bytes.error == SafeFile::ReadError::missing)
@@ -373,7 +388,10 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
                 settled.keptAside = keepAside(writing.name, theirs.path);
             return settled;
         }
-        Sheet next = mergedOutside(id, decodeFor(id, base), writing, *other);
+        SheetMerge::Conflicts conflicts;
+        Sheet next = mergedOutside(id, decodeFor(id, base), writing, *other, &conflicts);
+        if (conflicts.any())
+            bothChanged.emplace(*other, conflicts);
         if (m_synced.contains(id))
             m_synced[id].recent.add(*other, other->cells.size() + 1);
         if (next == writing)
@@ -423,6 +441,8 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
     Q_EMIT writeFinished(path, name, result.result);
     if (outside)
         Q_EMIT sheetsChanged();
+    if (bothChanged)
+        keepTheirs(name, bothChanged->first, bothChanged->second);
     return result.result;
 }
 

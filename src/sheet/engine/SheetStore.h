@@ -7,6 +7,7 @@
 #include "sheet/engine/CellFormatCommands.h"
 #include "sheet/engine/Delimited.h"
 #include "sheet/engine/Sheet.h"
+#include "sheet/engine/SheetMerge.h"
 #include "sheet/engine/StructuralEdit.h"
 
 #include <QFileSystemWatcher>
@@ -147,6 +148,11 @@ Q_SIGNALS:
     // unreadable, too large) and was kept at `path` beside the sheets; the
     // sheet stays as it is here. Emitted in the middle of a write.
     void outsideVersionKeptAside(const QString& name, const QString& path);
+    // Another program changed what was changed here at once (`what`, as
+    // SheetMerge::Conflicts::described() words it): the sheet `name` keeps
+    // the change made here, and the other program's whole version is a
+    // sheet of its own, `copyName`.
+    void changedOnBothSides(const QString& name, const QStringList& what, const QString& copyName);
 
 private:
     void load(const QString& dataDirectory);
@@ -167,6 +173,9 @@ private:
     // the sheets, under a name of its own, never written over.
     // The user is told (outsideVersionKeptAside).
     bool keepAside(const QString& name, const QString& path);
+    // The other program's version of a sheet both sides changed at once,
+    // kept as a sheet of its own with its own id and file, and told of.
+    void keepTheirs(const QString& ourName, Sheet theirs, const SheetMerge::Conflicts& conflicts);
     // The watch on a sheet's file, made on first use.
     SettledFile* outsideOf(const QUuid& id);
     void watch(const QString& path);
@@ -197,8 +206,8 @@ private:
     void knowVersion(const QUuid& id, const FileStamp& stamp, const QByteArray& bytes, const Sheet& sheet);
     // Theirs merged into ours, from the version theirs most likely started
     // from: the one known (`known`, else nothing) or one read or written lately.
-    Sheet mergedOutside(const QUuid& id, const std::optional<Sheet>& known, const Sheet& ours,
-                        const Sheet& theirs) const;
+    Sheet mergedOutside(const QUuid& id, const std::optional<Sheet>& known, const Sheet& ours, const Sheet& theirs,
+                        SheetMerge::Conflicts* conflicts = nullptr) const;
     QHash<QUuid, Synced> m_synced;
     QHash<QUuid, SettledFile*> m_outside;
     // Sheets whose change waits for another program's write to settle.

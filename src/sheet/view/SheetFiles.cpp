@@ -19,6 +19,13 @@ SheetFiles::SheetFiles(SheetView& view)
     setObjectName(QStringLiteral("sheet.files"));
     new FileDropTarget(m_view, [this](const QList<QUrl>& urls) { return handleDrop(urls); });
     m_view.setSheetFileCommands([this](QMenu& menu) { fillMenu(menu); });
+    // Queued: the store tells of it in the middle of a write.
+    connect(
+        &m_view.state().store(), &SheetStore::changedOnBothSides, this,
+        [this](const QString& name, const QStringList& what, const QString& copyName) {
+            m_alerts.alert(Alert::changedOnBothSides(name, what, copyName));
+        },
+        Qt::QueuedConnection);
     // Queued: the store tells of it in the middle of a write. Those kept
     // aside while the tool was closed are told once it shows.
     connect(&m_view.state().store(), &SheetStore::outsideVersionKeptAside, this, &SheetFiles::tellKeptAside,

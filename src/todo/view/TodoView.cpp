@@ -10,6 +10,7 @@
 #include "panel/TypedText.h"
 #include "platform/Fonts.h"
 #include "root/AppModel.h"
+#include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
 #include "todo/view/TimeCard.h"
 #include "todo/view/TodoList.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -54,6 +56,26 @@ Alert TodoView::keptAsideAlert(const QString& path)
                 .arg(QFileInfo(path).fileName())};
 }
 
+Alert TodoView::changedOnBothSidesAlert(const QStringList& shown, const QList<TodoItem>& theirs)
+{
+    QStringList named;
+    for (const QString& text : shown)
+        named.append(QStringLiteral("\u201C%1\u201D").arg(text));
+    QStringList versions;
+    for (const TodoItem& item : theirs) {
+        QString version = QStringLiteral("\u201C%1\u201D, ").arg(item.text)
+                          + (item.remind ? QStringLiteral("reminder ") + ReminderText::full(*item.remind)
+                                         : QStringLiteral("no reminder"));
+        if (item.done)
+            version += QStringLiteral(", done");
+        versions.append(version);
+    }
+    return {QStringLiteral("%1 %2 changed here and in another program at once.")
+                .arg(Alert::listed(named), named.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")),
+            QStringLiteral("Yours %1 kept. The other program's: %2.")
+                .arg(named.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"), versions.join(QStringLiteral("; ")))};
+}
+
 TodoView::TodoView(TodoStore& store, QWidget* parent, Prefs* prefs)
     : QWidget(parent)
     , m_store(store)
@@ -64,6 +86,18 @@ TodoView::TodoView(TodoStore& store, QWidget* parent, Prefs* prefs)
     connect(
         &store, &TodoStore::outsideVersionKeptAside, this,
         [this](const QString& path) { m_alerts.alert(keptAsideAlert(path)); }, Qt::QueuedConnection);
+    connect(
+        &store, &TodoStore::changedOnBothSides, this,
+        [this](const QList<TodoItem>& theirs) {
+            QStringList shown;
+            for (const TodoItem& their : theirs) {
+                const auto ours = std::find_if(m_store.items().cbegin(), m_store.items().cend(),
+                                               [&](const TodoItem& item) { return item.id == their.id; });
+                shown.append(ours != m_store.items().cend() ? ours->text : their.text);
+            }
+            m_alerts.alert(changedOnBothSidesAlert(shown, theirs));
+        },
+        Qt::QueuedConnection);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

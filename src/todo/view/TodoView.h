@@ -51,6 +51,9 @@ public:
     void setAlertSink(AlertHost::AlertSink sink) { m_alerts.setAlertSink(std::move(sink)); }
     // What is said of another program's version kept beside the list.
     static Alert keptAsideAlert(const QString& path);
+    // Items changed here and in another program at once, where ours was
+    // kept: each named as shown here, with the other program's version.
+    static Alert changedOnBothSidesAlert(const QStringList& shown, const QList<TodoItem>& theirs);
 
     // Opens the time card for `item`, replacing an open one.
     void pickTime(const TodoItem& item);

@@ -10,6 +10,8 @@
 
 using OutsideShapes::Shape;
 Q_DECLARE_METATYPE(OutsideShapes::Shape)
+using SheetEdit = std::function<void(SheetStore&)>;
+Q_DECLARE_METATYPE(SheetEdit)
 
 namespace {
 
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void editsWhileAnotherProgramWritesKeepBoth();
     void noSheetIsKeptAsideAndTold_data();
     void noSheetIsKeptAsideAndTold();
+    void bothSidesChangedKeepsTheirsAsASheet_data();
+    void bothSidesChangedKeepsTheirsAsASheet();
 };
 
 void TestSheetMerge::mergesCellByCell_data()
@@ -223,6 +227,98 @@ void TestSheetMerge::noSheetIsKeptAsideAndTold()
     QTest::qWait(kTiming.shortMs);
     QCOMPARE(aside.count(), 1);
     QCOMPARE(f.open()->current().cells, expected);
+}
+
+void TestSheetMerge::bothSidesChangedKeepsTheirsAsASheet_data()
+{
+    QTest::addColumn<SheetEdit>("ours");
+    QTest::addColumn<Sheet>("theirs");
+    // What the user is told both changed; nothing when nothing was.
+    QTest::addColumn<QStringList>("what");
+    Sheet theirs = sheetOf(synced());
+    QTest::newRow("a cell") << SheetEdit([](SheetStore& s) { s.set("B3", "130"); }) << theirs << QStringList {"B3"};
+    QTest::newRow("a cell cleared here") << SheetEdit([](SheetStore& s) { s.clear({"B3"}); }) << theirs
+                                         << QStringList {"B3"};
+    Sheet many = sheetOf(kBudget);
+    for (const char* key : {"A10", "B3", "A1", "B1", "C2", "D2", "E2"})
+        many.cells.insert(key, "theirs");
+    QTest::newRow("cells, in reading order, a few named")
+        << SheetEdit([](SheetStore& s) {
+               for (const char* key : {"A10", "B3", "A1", "B1", "C2", "D2", "E2"})
+                   s.set(key, "ours");
+           })
+        << many << QStringList {"A1", "B1", "C2", "D2", "E2", "B3", "A10"};
+    Sheet formatted = sheetOf(synced());
+    formatted.formats = QMap<QString, CellFormat> {{"B3", CellFormat {.italic = true}}};
+    QTest::newRow("a format") << SheetEdit([](SheetStore& s) { s.updateFormats({"B3"}, [](CellFormat& c) { c.bold = true; }); })
+                              << formatted << QStringList {"formats"};
+    Sheet wide = sheetOf(kBudget);
+    wide.widths = QMap<QString, double> {{"A", 120}};
+    QTest::newRow("a column width") << SheetEdit([](SheetStore& s) { s.setWidth("A", 90, true); }) << wide
+                                    << QStringList {"column widths"};
+    QTest::newRow("the name") << SheetEdit([](SheetStore& s) { s.rename("Home budget"); })
+                              << sheetOf(kBudget, "Office budget") << QStringList {"the name"};
+    QTest::newRow("other cells only: no copy") << SheetEdit([](SheetStore& s) { s.set("A7", "Lamp oil"); }) << theirs
+                                               << QStringList();
+    QTest::newRow("the same change on both sides: no copy")
+        << SheetEdit([](SheetStore& s) { s.set("B3", "12900"); }) << theirs << QStringList();
+}
+
+// A sync client changes what the user changes at the same moment: the
+// sheet shows ours, with every other change of theirs, and theirs is kept
+// whole as a sheet of its own, with its own file, and told of once.
+void TestSheetMerge::bothSidesChangedKeepsTheirsAsASheet()
+{
+    QFETCH(SheetEdit, ours);
+    QFETCH(Sheet, theirs);
+    QFETCH(QStringList, what);
+    StoreFixture f;
+    f.write("Sheets/" + kDesk + ".json", *SheetFile::encode(sheetOf(kBudget)));
+    auto store = f.open();
+    QSignalSpy told(store.get(), &SheetStore::changedOnBothSides);
+    const QString path = store->filePath(*DocumentId::read(kDesk));
+    OutsideShapes::write(Shape::renameOver, path, {}, *SheetFile::encode(theirs), 0);
+    ours(*store);
+    const Sheet mine = store->current();
+    store->finishWrites();
+    QTRY_COMPARE_WITH_TIMEOUT(SheetFile::decode(fileBytes(path)).value_or(Sheet()).cells.value("C5"),
+                              theirs.cells.value("C5"), 5000);
+    QTest::qWait(kTiming.shortMs);
+    // Ours is shown and on disk; every change of theirs nobody else made too.
+    QCOMPARE(store->current().id, sheetOf(kBudget).id);
+    const Sheet shown = store->current();
+    QCOMPARE(SheetFile::decode(fileBytes(path)), std::optional(shown));
+    for (auto it = theirs.cells.cbegin(); it != theirs.cells.cend(); ++it) {
+        if (!what.contains(it.key()))
+            QCOMPARE(shown.cells.value(it.key()), it.value());
+    }
+    if (what.isEmpty()) {
+        QCOMPARE(told.count(), 0);
+        QCOMPARE(store->sheets().size(), 1);
+        QCOMPARE(f.sheetFiles(), QStringList {kDesk + ".json"});
+        return;
+    }
+    QCOMPARE(shown.name, mine.name);
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told[0][0].toString(), shown.name);
+    QCOMPARE(told[0][1].toStringList(), what);
+    const QString copyName = told[0][2].toString();
+    QVERIFY2(copyName.startsWith(theirs.name + " (changed elsewhere 20"), qPrintable(copyName));
+    QCOMPARE(store->sheets().size(), 2);
+    Sheet copy = store->sheets().last();
+    QCOMPARE(copy.name, copyName);
+    QVERIFY(copy.id != shown.id);
+    // On disk in a file of its own: theirs, every field, under its own id
+    // and name.
+    const std::optional<Sheet> onDisk = SheetFile::decode(fileBytes(store->filePath(copy.id)));
+    QVERIFY(onDisk);
+    QCOMPARE(*onDisk, copy);
+    copy.id = theirs.id;
+    copy.name = theirs.name;
+    QCOMPARE(copy, theirs);
+    // And it stays a sheet of its own at the next start.
+    auto again = f.open();
+    QCOMPARE(again->sheets().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestSheetMerge)
