@@ -133,6 +133,8 @@ SettledFile* CanvasStore::outsideOf(const QUuid& id)
         outside->setKnown(m_readStamps.value(id), known->bytes);
     connect(outside, &SettledFile::settled, this,
             [this, id](const SafeFile::ReadResult& version, const FileStamp& stamp) { takeSettled(id, version, stamp); });
+    // What landed in a file swapped out is merged by the next write.
+    connect(outside, &SettledFile::displacedWritten, this, [this, outside] { writeAgain(outside->path()); });
     m_outside.insert(id, outside);
     watch(path);
     return outside;

@@ -52,6 +52,8 @@ NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFu
     , m_outside(new SettledFile(kMaxNoteBytes, SettledFile::Watching::own, this))
 {
     connect(m_outside, &SettledFile::settled, this, &NotesStore::takeSettled);
+    // What landed in a file swapped out is merged by the next write.
+    connect(m_outside, &SettledFile::displacedWritten, this, [this] { writeAgain(m_outside->path()); });
     load();
     watchCurrent();
 }
@@ -156,7 +158,8 @@ bool NotesStore::writeNote(Note& note)
         // Emptied or cut far shorter in the very moment of the write: most
         // often a program between emptying the file and writing it. It finds
         // the file back in place, and what was typed waits for it to settle.
-        if (watched && theirs.bytes && SettledFile::isMuchShorter(theirs.bytes->size(), base.size())) {
+        if (watched && theirs.bytes && !theirs.afterSwap
+            && SettledFile::isMuchShorter(theirs.bytes->size(), base.size())) {
             settled.putBack = true;
             return settled;
         }
@@ -435,6 +438,7 @@ void NotesStore::watchNames(const FileStamp& stamp)
     m_namesOutside->setPath(namesPath());
     m_namesOutside->setKnown(stamp, m_namesKnown);
     connect(m_namesOutside, &SettledFile::settled, this, &NotesStore::takeNames);
+    connect(m_namesOutside, &SettledFile::displacedWritten, this, [this] { saveNames(); });
 }
 
 QMap<QString, QString> NotesStore::namesNow(const QMap<QString, QString>& base) const
@@ -537,7 +541,8 @@ void NotesStore::saveNames(const QString& changed)
         // Part way through being written: it goes back, and the change waits.
         const std::optional<QByteArray>& settledBytes = m_namesOutside->knownBytes();
         const bool waitedOut = theirs.bytes && settledBytes && *theirs.bytes == *settledBytes;
-        if (theirs.bytes && !waitedOut && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
+        if (theirs.bytes && !theirs.afterSwap && !waitedOut
+            && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
             settled.putBack = true;
             return settled;
         }

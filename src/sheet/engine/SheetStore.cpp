@@ -138,6 +138,11 @@ SettledFile* SheetStore::outsideOf(const QUuid& id)
         outside->setKnown(known->stamp, known->bytes);
     connect(outside, &SettledFile::settled, this,
             [this, id](const SafeFile::ReadResult& version, const FileStamp& stamp) { takeSettled(id, version, stamp); });
+    // What landed in a file swapped out is merged by the next write.
+    connect(outside, &SettledFile::displacedWritten, this, [this, id] {
+        if (const qsizetype at = indexOf(id); at >= 0)
+            save(Sheet(m_sheets[at]));
+    });
     m_outside.insert(id, outside);
     watch(path);
     return outside;
@@ -395,7 +400,8 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
         // settle; a version already waited out is taken as it is.
         const std::optional<QByteArray>& settledBytes = outsideFile->knownBytes();
         const bool waitedOut = theirs.bytes && settledBytes && *theirs.bytes == *settledBytes;
-        if (theirs.bytes && !waitedOut && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
+        if (theirs.bytes && !theirs.afterSwap && !waitedOut
+            && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
             settled.putBack = true;
             return settled;
         }
