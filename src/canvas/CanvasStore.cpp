@@ -293,6 +293,7 @@ void CanvasStore::load(const QString& dataDirectory)
     // stands in as an id no canvas has, and is not written back.
     m_currentID = DocumentId::read(m_defaults.stringValue(kCurrentCanvasKey)).value_or(QUuid::createUuid());
     m_folder.create();
+    m_folder.putAwayLeftovers();
 
     // Canvases in the order they were made. Two files can hold one canvas (a
     // copy made in a file manager): it is loaded once, preferring the file

@@ -72,6 +72,7 @@ void NotesStore::load()
 {
     m_currentID = m_defaults.stringValue(kCurrentNoteKey);
     m_folder.create();
+    m_folder.putAwayLeftovers();
 
     QStringList skipped;
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::newestModifiedFirst)) {

@@ -105,7 +105,7 @@ int holding(const QString& path, std::initializer_list<const QByteArray*> versio
         longest = std::max<qint64>(longest, version ? version->size() : 0);
     const Opened opened = openRegular(path, longest);
     if (opened.fd < 0)
-        return false;
+        return -1;
     // Only the versions of the file's length can match, and each stays a
     // candidate while every part read so far matches it.
     std::vector<const QByteArray*> candidates;

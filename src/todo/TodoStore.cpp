@@ -1,5 +1,6 @@
 #include "todo/TodoStore.h"
 
+#include "core/DocumentFolder.h"
 #include "core/SettledFile.h"
 #include "platform/SafeFile.h"
 #include "platform/TextImport.h"
@@ -38,6 +39,7 @@ TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell
     , m_outside(new SettledFile(limits.maxFileBytes, SettledFile::Watching::own, this))
 {
     m_outside->setPath(m_file);
+    DocumentFolder::putAwayLeftovers(QFileInfo(m_file).absolutePath(), m_trash, QFileInfo(m_file).fileName());
     connect(m_outside, &SettledFile::settled, this, &TodoStore::takeSettled);
     // What landed in a file swapped out is merged by the next write.
     connect(m_outside, &SettledFile::displacedWritten, this, &TodoStore::save);

@@ -190,6 +190,7 @@ void SheetStore::load(const QString& dataDirectory)
 {
     m_currentID = DocumentId::read(m_defaults.stringValue(kCurrentSheetKey)).value_or(QUuid::createUuid());
     m_folder.create();
+    m_folder.putAwayLeftovers();
 
     // The single file of earlier versions moves into the folder, one file per
     // sheet; sheets it could not write yet are shown from it all the same.
