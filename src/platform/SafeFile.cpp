@@ -322,6 +322,21 @@ QString hiddenName(const QString& path)
            + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
 }
 
+// A new file of its own under a fresh hidden name beside `path`, open for
+// writing: its descriptor, or minus the system's error number.
+int createHidden(const QString& path, mode_t mode, QString& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = hiddenName(path);
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            return -errno;
+    }
+    return -EEXIST;
+}
+
 struct Temp {
     QString path;
     FileStamp stamp;
@@ -336,15 +351,9 @@ Temp writeTemp(const QString& path, const QByteArray& bytes)
     const bool exists = ::stat(QFile::encodeName(path).constData(), &existing) == 0;
     const QDateTime created = exists ? creationDate(path) : newCreationDate();
     QString name;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        name = hiddenName(path);
-        fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return {{}, {}, errno};
-    }
+    const int fd = createHidden(path, 0666, name);
     if (fd < 0)
-        return {{}, {}, EEXIST};
+        return {{}, {}, -fd};
     // The file's permissions travel to its replacement, unless they would
     // keep us from reading or writing it (another user's program left it
     // 000): our own file then has our usual mode.
@@ -588,13 +597,7 @@ struct Landed {
 QString copyAside(int fd, const QString& path)
 {
     QString name;
-    int out = -1;
-    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        name = hiddenName(path);
-        out = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (out < 0 && errno != EEXIST)
-            return {};
-    }
+    const int out = createHidden(path, 0600, name);
     if (out < 0)
         return {};
     constexpr qsizetype kPart = 1 << 20;
