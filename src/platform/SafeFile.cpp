@@ -671,7 +671,7 @@ struct Merging {
     QString path;
     QList<Landed> landed;
     bool written = false;
-    Merging(const QString& document)
+    explicit Merging(const QString& document)
         : path(document)
     {
     }
@@ -756,14 +756,14 @@ ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const 
                 ::close(one.file.fd);
                 continue;
             }
-            if (settled.rewrite && !settled.putBack)
-                ours = *settled.rewrite;
             if (settled.putBack) {
                 // Not now: as it was, for a later write.
                 ::unlink(QFile::encodeName(one.theirs.path).constData());
                 keepFollowing(linkOrPath, std::move(one.file));
                 continue;
             }
+            if (settled.rewrite)
+                ours = *settled.rewrite;
             landing.landed.append(std::move(one));
         }
     }
