@@ -135,8 +135,9 @@ void DocumentFolder::putAwayLeftovers(const QString& folder, const TrashFunction
         }
         const QString stamp = info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
         const QString extension = FileNames::extension(document);
-        const QString visible = dir.filePath(FileNames::baseName(document) + QStringLiteral(" (unfinished save %1)").arg(stamp)
-                                             + (extension.isEmpty() ? QString() : u'.' + extension));
+        const QString visible =
+            dir.filePath(FileNames::baseName(document) + QStringLiteral(" (unfinished save %1)").arg(stamp)
+                         + (extension.isEmpty() ? QString() : u'.' + extension));
         if (QFileInfo::exists(visible) || !QFile::rename(path, visible))
             continue;
         // Where no Trash takes it, it stays beside its document, seen.

@@ -116,7 +116,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.path();
         const QList<std::pair<const char*, QByteArray>> files = {
-            {"A.md", "note"},         {".A.md.k3x9", "note"}, {".A.md.0zz", "note with a key"},
+            {"A.md", "note"},          {".A.md.k3x9", "note"}, {".A.md.0zz", "note with a key"},
             {".B.md.q1", "only here"}, {".hidden", "theirs"},  {".A.md.Bak", "not ours"},
         };
         for (const auto& [name, bytes] : files)
