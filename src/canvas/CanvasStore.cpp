@@ -140,6 +140,8 @@ SettledFile* CanvasStore::outsideOf(const QUuid& id)
         outside->setKnown(m_readStamps.value(id), known->bytes);
     connect(outside, &SettledFile::settled, this,
             [this, id](const SafeFile::ReadResult& version, const FileStamp& stamp) { takeSettled(id, version, stamp); });
+    // What landed in a file swapped out is merged by the next write.
+    connect(outside, &SettledFile::displacedWritten, this, [this, outside] { writeAgain(outside->path()); });
     m_outside.insert(id, outside);
     watch(path);
     return outside;
@@ -397,6 +399,7 @@ void CanvasStore::load(const QString& dataDirectory)
     // stands in as an id no canvas has, and is not written back.
     m_currentID = DocumentId::read(m_defaults.stringValue(kCurrentCanvasKey)).value_or(QUuid::createUuid());
     m_folder.create();
+    m_folder.putAwayLeftovers();
 
     // Canvases in the order they were made; the file's name plays no part
     // (a canvas's identity is the one inside it).

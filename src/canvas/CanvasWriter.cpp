@@ -130,7 +130,8 @@ CanvasWriter::Outcome CanvasWriter::writeMerging(const Job& job)
         // Emptied, cut far shorter or no canvas in the very moment of the
         // write: most often a program part way through writing the file.
         const bool waitedOut = theirs.bytes && job.waitedOut && *theirs.bytes == *job.waitedOut;
-        if (theirs.bytes && !waitedOut && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
+        if (theirs.bytes && !theirs.afterSwap && !waitedOut
+            && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
             settled.putBack = true;
             return settled;
         }

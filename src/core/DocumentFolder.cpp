@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -174,6 +175,42 @@ Trash::Result DocumentFolder::trashDocument(const QString& id, QStringList& othe
     }
     // A document never written has no file to move.
     return present(filePath(id)) ? moveToTrash(id) : Trash::Result();
+}
+
+void DocumentFolder::putAwayLeftovers(const QString& folder, const TrashFunction& trash, const QString& onlyFor,
+                                      int minAgeSecs)
+{
+    static const QRegularExpression kLeftover(QStringLiteral("^\\.(.+)\\.[0-9a-z]{1,10}$"));
+    const QDir dir(folder);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-minAgeSecs);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = kLeftover.match(name);
+        const QString document = match.captured(1);
+        if (!match.hasMatch() || (!onlyFor.isEmpty() && document != onlyFor))
+            continue;
+        const QString path = dir.filePath(name);
+        // A write of this moment, or of another run still going, is left alone.
+        const QFileInfo info(path);
+        if (!info.isFile() || info.isSymLink() || info.metadataChangeTime() > before)
+            continue;
+        const QString documentPath = dir.filePath(document);
+        const SafeFile::ReadResult held = SafeFile::read(documentPath, info.size());
+        if (held && SafeFile::holdsOneOf(path, {&*held})) {
+            QFile::remove(path);
+            continue;
+        }
+        const QString stamp = info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+        const QString extension = FileNames::extension(document);
+        const QString visible =
+            dir.filePath(FileNames::baseName(document) + QStringLiteral(" (unfinished save %1)").arg(stamp)
+                         + (extension.isEmpty() ? QString() : u'.' + extension));
+        if (QFileInfo::exists(visible) || !QFile::rename(path, visible))
+            continue;
+        // Where no Trash takes it, it stays beside its document, seen.
+        if (trash)
+            trash(visible);
+    }
 }
 
 Trash::Result DocumentFolder::trashFile(const QString& path) const

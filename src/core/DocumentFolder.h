@@ -165,6 +165,17 @@ public:
     // versions beside the folder.
     Trash::Result trashFile(const QString& path) const;
 
+    // Hidden files our writes leave beside a document for a moment
+    // (".<name>.<random>") stay behind when a run ends part way through
+    // one: a crash, a power cut. Those untouched for `minAgeSecs` are put
+    // away at the start: one holding what its document holds goes; any other
+    // may hold text found nowhere else (ours not yet in place, or another
+    // program's not yet merged), and goes to the Trash under a name that
+    // says what it is. `onlyFor` limits them to one document's file name.
+    static void putAwayLeftovers(const QString& folder, const TrashFunction& trash, const QString& onlyFor = {},
+                                 int minAgeSecs = 60);
+    void putAwayLeftovers() const { putAwayLeftovers(m_path, m_trash); }
+
 private:
     QString m_path;
     QString m_extension;

@@ -33,9 +33,18 @@ SettledFile::SettledFile(qint64 maxBytes, Watching watching, QObject* parent)
     , m_maxBytes(maxBytes)
     , m_timing(defaults())
     , m_timer(new QTimer(this))
+    , m_displacedTimer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &SettledFile::look);
+    m_displacedTimer->setInterval(50);
+    connect(m_displacedTimer, &QTimer::timeout, this, [this] {
+        switch (SafeFile::displacedState(m_path)) {
+        case SafeFile::DisplacedState::none: m_displacedTimer->stop(); break;
+        case SafeFile::DisplacedState::watching: break;
+        case SafeFile::DisplacedState::written: Q_EMIT displacedWritten(); break;
+        }
+    });
     if (watching == Watching::own) {
         m_watcher = new QFileSystemWatcher(this);
         // The file itself changed: its bytes are compared, as a change in
@@ -69,6 +78,7 @@ void SettledFile::setPath(const QString& path)
     m_knownStamp = FileStamp();
     m_knownBytes.reset();
     watchPath();
+    followDisplaced();
 }
 
 void SettledFile::watchPath()
@@ -88,6 +98,14 @@ void SettledFile::setKnown(const FileStamp& stamp, const std::optional<QByteArra
     m_knownBytes = bytes;
     // The owner's own write replaced the file: the new one needs a watch.
     watchPath();
+    followDisplaced();
+}
+
+void SettledFile::followDisplaced()
+{
+    if (!m_path.isEmpty() && !m_displacedTimer->isActive()
+        && SafeFile::displacedState(m_path) != SafeFile::DisplacedState::none)
+        m_displacedTimer->start();
 }
 
 bool SettledFile::check()
@@ -113,6 +131,7 @@ bool SettledFile::check()
 void SettledFile::noticeChange(bool byContent)
 {
     watchPath();
+    followDisplaced();
     if (m_path.isEmpty())
         return;
     const FileStamp now = fileStamp(m_path);

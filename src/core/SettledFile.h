@@ -94,12 +94,17 @@ Q_SIGNALS:
     // its stamp. Emitted from the event loop, or from within check() and
     // settleNow().
     void settled(const SafeFile::ReadResult& version, const FileStamp& stamp);
+    // Something landed in a file one of the owner's writes swapped out (a
+    // program had opened it in the instant before): the owner writes its
+    // version again, and that write merges it in.
+    void displacedWritten();
 
 private:
     void startSettling(const FileStamp& now);
     bool nothingToWaitFor(const FileStamp& now) const;
     void look();
     void watchPath();
+    void followDisplaced();
 
     QString m_path;
     qint64 m_maxBytes;
@@ -116,6 +121,8 @@ private:
     // settleNow() ran out of time: what is there is taken as it is.
     bool m_overdue = false;
     QTimer* m_timer;
+    // Looks now and then at the files the owner's writes swapped out.
+    QTimer* m_displacedTimer;
     QFileSystemWatcher* m_watcher = nullptr;
 };
 

@@ -69,6 +69,7 @@ void NotesStore::load()
 {
     m_currentID = m_defaults.stringValue(kCurrentNoteKey);
     m_folder.create();
+    m_folder.putAwayLeftovers();
 
     QStringList skipped;
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::newestModifiedFirst)) {
@@ -155,7 +156,8 @@ bool NotesStore::writeNote(Note& note)
         // Emptied or cut far shorter in the very moment of the write: most
         // often a program between emptying the file and writing it. It finds
         // the file back in place, and what was typed waits for it to settle.
-        if (watched && theirs.bytes && SettledFile::isMuchShorter(theirs.bytes->size(), base.size())) {
+        if (watched && theirs.bytes && !theirs.afterSwap
+            && SettledFile::isMuchShorter(theirs.bytes->size(), base.size())) {
             settled.putBack = true;
             return settled;
         }
@@ -329,6 +331,8 @@ void NotesStore::watchCurrent()
                     [this, id](const SafeFile::ReadResult& version, const FileStamp& stamp) {
                         takeSettled(id, version, stamp);
                     });
+            // What landed in a file swapped out is merged by the next write.
+            connect(file, &SettledFile::displacedWritten, this, [this, id] { writeAgain(notePath(id)); });
             m_watches.insert(id, {file, false});
             file->setPath(notePath(id));
             know(id);
@@ -511,6 +515,7 @@ void NotesStore::watchNames(const FileStamp& stamp)
     m_namesOutside->setPath(namesPath());
     m_namesOutside->setKnown(stamp, m_namesKnown);
     connect(m_namesOutside, &SettledFile::settled, this, &NotesStore::takeNames);
+    connect(m_namesOutside, &SettledFile::displacedWritten, this, [this] { saveNames(); });
 }
 
 QMap<QString, QString> NotesStore::namesNow(const QMap<QString, QString>& base) const
@@ -624,7 +629,8 @@ void NotesStore::saveNames(const QString& changed)
         // Part way through being written: it goes back, and the change waits.
         const std::optional<QByteArray>& settledBytes = m_namesOutside->knownBytes();
         const bool waitedOut = theirs.bytes && settledBytes && *theirs.bytes == *settledBytes;
-        if (theirs.bytes && !waitedOut && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
+        if (theirs.bytes && !theirs.afterSwap && !waitedOut
+            && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
             settled.putBack = true;
             return settled;
         }

@@ -3,8 +3,11 @@
 #include "platform/FileDates.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 
 #include <QRandomGenerator>
@@ -92,14 +95,17 @@ ReadResult read(const QString& path, qint64 maxBytes, bool refuseEmpty)
     return result;
 }
 
-bool holdsOneOf(const QString& path, std::initializer_list<const QByteArray*> versions)
+namespace {
+
+// Which of `versions` the file holds, by its place in the list; -1 for none.
+int holding(const QString& path, std::initializer_list<const QByteArray*> versions)
 {
     qint64 longest = 0;
     for (const QByteArray* version : versions)
         longest = std::max<qint64>(longest, version ? version->size() : 0);
     const Opened opened = openRegular(path, longest);
     if (opened.fd < 0)
-        return false;
+        return -1;
     // Only the versions of the file's length can match, and each stays a
     // candidate while every part read so far matches it.
     std::vector<const QByteArray*> candidates;
@@ -110,7 +116,7 @@ bool holdsOneOf(const QString& path, std::initializer_list<const QByteArray*> ve
     constexpr qint64 kPart = 1 << 20;
     QByteArray part(std::min(kPart, opened.size) + 1, Qt::Uninitialized);
     qint64 at = 0;
-    bool same = false;
+    const QByteArray* same = nullptr;
     while (!candidates.empty()) {
         // One byte more than is left, so a file grown meanwhile shows.
         const qint64 want = std::min(kPart, opened.size - at + 1);
@@ -122,7 +128,7 @@ bool holdsOneOf(const QString& path, std::initializer_list<const QByteArray*> ve
             break;
         // Ended: the same only where its size said (not cut meanwhile).
         if (got == 0) {
-            same = at == opened.size;
+            same = at == opened.size ? candidates.front() : nullptr;
             break;
         }
         const auto differs = [&](const QByteArray* version) {
@@ -132,7 +138,17 @@ bool holdsOneOf(const QString& path, std::initializer_list<const QByteArray*> ve
         at += got;
     }
     ::close(opened.fd);
-    return same;
+    if (!same)
+        return -1;
+    const auto found = std::find(versions.begin(), versions.end(), same);
+    return int(found - versions.begin());
+}
+
+} // namespace
+
+bool holdsOneOf(const QString& path, std::initializer_list<const QByteArray*> versions)
+{
+    return holding(path, versions) >= 0;
 }
 
 int writeAll(int fd, const QByteArray& bytes)
@@ -306,6 +322,21 @@ QString hiddenName(const QString& path)
            + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
 }
 
+// A new file of its own under a fresh hidden name beside `path`, open for
+// writing: its descriptor, or minus the system's error number.
+int createHidden(const QString& path, mode_t mode, QString& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = hiddenName(path);
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            return -errno;
+    }
+    return -EEXIST;
+}
+
 struct Temp {
     QString path;
     FileStamp stamp;
@@ -320,15 +351,9 @@ Temp writeTemp(const QString& path, const QByteArray& bytes)
     const bool exists = ::stat(QFile::encodeName(path).constData(), &existing) == 0;
     const QDateTime created = exists ? creationDate(path) : newCreationDate();
     QString name;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        name = hiddenName(path);
-        fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return {{}, {}, errno};
-    }
+    const int fd = createHidden(path, 0666, name);
     if (fd < 0)
-        return {{}, {}, EEXIST};
+        return {{}, {}, -fd};
     // The file's permissions travel to its replacement, unless they would
     // keep us from reading or writing it (another user's program left it
     // 000): our own file then has our usual mode.
@@ -457,7 +482,253 @@ bool sameFile(const FileStamp& a, const FileStamp& b)
     return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
+// A file swapped out is followed until it has been left alone this long: far
+// beyond the moment between a program opening a file and writing it.
+constexpr qint64 kFollowMs = 1'000;
+// What lands in one is taken once it was left alone this long.
+constexpr qint64 kLandedQuietMs = 100;
+// Bytes kept to merge from; of a longer file only its length is kept, and
+// the start of what is found in it then stands for what it held (exactly
+// so for an append, the common case).
+constexpr qsizetype kKeptBytes = 1 << 20;
+
+qint64 nowMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+// A file swapped out of a document, open here, its name gone.
+struct Followed {
+    int fd = -1;
+    // Its stamp as it was when it held `held` (or bytes of `heldSize`), and
+    // as last seen.
+    FileStamp taken;
+    FileStamp seen;
+    std::optional<QByteArray> held;
+    qsizetype heldSize = 0;
+    // Since it was taken or last changed.
+    qint64 since = 0;
+    // The end of the run: taken as it is, still being written or not.
+    bool due = false;
+    bool written() const { return !(seen == taken); }
+    bool ready(qint64 now) const { return written() && (due || now - since >= kLandedQuietMs); }
+};
+
+struct FollowedFiles {
+    QMutex mutex;
+    // By the document's path, as replace() was given it.
+    QHash<QString, QList<Followed>> byPath;
+};
+
+FollowedFiles& followedFiles()
+{
+    static FollowedFiles files;
+    return files;
+}
+
+// A look at every file followed; those left alone long enough with nothing
+// landed are let go. Called with the lock held.
+void lookAtFollowed(FollowedFiles& files, qint64 now)
+{
+    for (auto it = files.byPath.begin(); it != files.byPath.end();) {
+        QList<Followed>& list = it.value();
+        for (qsizetype i = 0; i < list.size();) {
+            Followed& file = list[i];
+            const FileStamp stamp = fileStamp(file.fd);
+            if (!(stamp == file.seen)) {
+                file.seen = stamp;
+                file.since = now;
+            }
+            if (!file.written() && now - file.since >= kFollowMs) {
+                ::close(file.fd);
+                list.removeAt(i);
+                continue;
+            }
+            ++i;
+        }
+        it = list.isEmpty() ? files.byPath.erase(it) : std::next(it);
+    }
+}
+
+void keepFollowing(const QString& path, Followed file)
+{
+    FollowedFiles& files = followedFiles();
+    const QMutexLocker lock(&files.mutex);
+    files.byPath[path].append(std::move(file));
+}
+
+// The file swapped out of `path` to `hidden`, which held `held`: its name
+// goes, and it is followed for a while.
+void follow(const QString& path, const QString& hidden, const QByteArray& held)
+{
+    const QByteArray name = QFile::encodeName(hidden);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    ::unlink(name.constData());
+    if (fd < 0)
+        return;
+    Followed file;
+    file.fd = fd;
+    file.seen = fileStamp(fd);
+    // Grown or cut since it was compared: landed already.
+    file.taken = file.seen;
+    file.taken.size = held.size();
+    file.heldSize = held.size();
+    if (held.size() <= kKeptBytes)
+        file.held = held;
+    file.since = nowMs();
+    keepFollowing(path, std::move(file));
+}
+
+// What landed in a followed file, copied to a hidden name beside the
+// document (where a caller can keep it aside), with its base.
+struct Landed {
+    Followed file;
+    // Its stamp when copied.
+    FileStamp copied;
+    Displaced theirs;
+    QByteArray base;
+};
+
+QString copyAside(int fd, const QString& path)
+{
+    QString name;
+    const int out = createHidden(path, 0600, name);
+    if (out < 0)
+        return {};
+    constexpr qsizetype kPart = 1 << 20;
+    QByteArray part(kPart, Qt::Uninitialized);
+    off_t at = 0;
+    int error = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, part.data(), size_t(kPart), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        if ((error = writeAll(out, QByteArray::fromRawData(part.constData(), got))) != 0)
+            break;
+        at += got;
+    }
+    ::close(out);
+    if (error != 0) {
+        ::unlink(QFile::encodeName(name).constData());
+        return {};
+    }
+    return name;
+}
+
+// The followed files of `path` something landed in, taken from the list.
+QList<Landed> takeLanded(const QString& path, qint64 maxBytes)
+{
+    QList<Followed> taken;
+    {
+        FollowedFiles& files = followedFiles();
+        const QMutexLocker lock(&files.mutex);
+        const qint64 now = nowMs();
+        lookAtFollowed(files, now);
+        const auto it = files.byPath.find(path);
+        if (it == files.byPath.end())
+            return {};
+        QList<Followed>& list = it.value();
+        for (qsizetype i = 0; i < list.size();) {
+            if (list[i].ready(now))
+                taken.append(list.takeAt(i));
+            else
+                ++i;
+        }
+        if (list.isEmpty())
+            files.byPath.erase(it);
+    }
+    QList<Landed> landed;
+    for (Followed& file : taken) {
+        const FileStamp copied = fileStamp(file.fd);
+        const QString aside = copyAside(file.fd, path);
+        if (aside.isEmpty()) {
+            // Tried again at the next write.
+            keepFollowing(path, std::move(file));
+            continue;
+        }
+        Landed one {std::move(file), copied, {aside, read(aside, maxBytes), true}, {}};
+        if (one.file.held)
+            one.base = *one.file.held;
+        else if (one.theirs.bytes)
+            one.base = one.theirs.bytes->left(one.file.heldSize);
+        landed.append(std::move(one));
+    }
+    return landed;
+}
+
+// Landed versions one write merges: once it landed, each is followed on
+// from what it holds now; otherwise, as it was, for the next write.
+struct Merging {
+    QString path;
+    QList<Landed> landed;
+    bool written = false;
+    explicit Merging(const QString& document)
+        : path(document)
+    {
+    }
+    Merging(const Merging&) = delete;
+    Merging& operator=(const Merging&) = delete;
+    ~Merging()
+    {
+        for (Landed& one : landed) {
+            ::unlink(QFile::encodeName(one.theirs.path).constData());
+            if (written) {
+                one.file.taken = one.copied;
+                one.file.seen = one.copied;
+                one.file.due = false;
+                one.file.since = nowMs();
+                one.file.heldSize = one.theirs.bytes ? one.theirs.bytes->size() : one.copied.size;
+                if (one.theirs.bytes && one.theirs.bytes->size() <= kKeptBytes)
+                    one.file.held = *one.theirs.bytes;
+                else
+                    one.file.held.reset();
+            }
+            keepFollowing(path, std::move(one.file));
+        }
+    }
+};
+
 } // namespace
+
+DisplacedState displacedState(const QString& path)
+{
+    FollowedFiles& files = followedFiles();
+    const QMutexLocker lock(&files.mutex);
+    const qint64 now = nowMs();
+    lookAtFollowed(files, now);
+    const auto it = files.byPath.constFind(path);
+    if (it == files.byPath.cend())
+        return DisplacedState::none;
+    const bool ready = std::any_of(it->cbegin(), it->cend(), [now](const Followed& file) { return file.ready(now); });
+    return ready ? DisplacedState::written : DisplacedState::watching;
+}
+
+QStringList displacedWritten()
+{
+    FollowedFiles& files = followedFiles();
+    const QMutexLocker lock(&files.mutex);
+    lookAtFollowed(files, nowMs());
+    QStringList paths;
+    for (auto it = files.byPath.begin(); it != files.byPath.end(); ++it) {
+        bool any = false;
+        for (Followed& file : it.value()) {
+            file.due = file.due || file.written();
+            any = any || file.due;
+        }
+        if (any)
+            paths.append(it.key());
+    }
+    return paths;
+}
 
 ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const std::optional<QByteArray>& known,
                       qint64 maxBytes, const Merge& merge, FileStamp* stamp)
@@ -474,14 +745,44 @@ ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const 
     constexpr int kMaxRounds = 16;
     std::optional<QByteArray> base = known;
     QByteArray ours = bytes;
+    // What landed in files earlier writes swapped out goes in with ours,
+    // merged from what each held then.
+    Merging landing(linkOrPath);
+    if (merge) {
+        for (Landed& one : takeLanded(linkOrPath, maxBytes)) {
+            const Settlement settled = merge(one.base, ours, one.theirs);
+            if (settled.keptAside) {
+                // The caller took the copy away under a name of its own.
+                ::close(one.file.fd);
+                continue;
+            }
+            if (settled.putBack) {
+                // Not now: as it was, for a later write.
+                ::unlink(QFile::encodeName(one.theirs.path).constData());
+                keepFollowing(linkOrPath, std::move(one.file));
+                continue;
+            }
+            if (settled.rewrite)
+                ours = *settled.rewrite;
+            landing.landed.append(std::move(one));
+        }
+    }
     // Displaced versions merged into a later round's bytes: removed once
     // those landed, and the latest put back should a later round fail.
     QList<Displaced> merged;
     FileStamp previous;
 
+    // A displaced file may yet be written into by a program that opened it
+    // in the instant before the swap: followed for a while, not removed.
+    const auto followDisplaced = [&](const QString& at, const QByteArray& held) { follow(linkOrPath, at, held); };
     const auto finish = [&](const FileStamp& written) -> ReplaceResult {
-        for (const Displaced& theirs : std::as_const(merged))
-            ::unlink(QFile::encodeName(theirs.path).constData());
+        for (const Displaced& theirs : std::as_const(merged)) {
+            if (theirs.bytes)
+                followDisplaced(theirs.path, *theirs.bytes);
+            else
+                ::unlink(QFile::encodeName(theirs.path).constData());
+        }
+        landing.written = true;
         if (stamp)
             *stamp = written;
         return {{}, ours};
@@ -529,8 +830,10 @@ ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const 
         // long document in memory.
         // (Versions past the cap count for none, as a read would refuse them.)
         const auto within = [maxBytes](const QByteArray& version) { return version.size() <= maxBytes; };
-        if (holdsOneOf(*swap.displaced, {base && within(*base) ? &*base : nullptr, within(ours) ? &ours : nullptr})) {
-            ::unlink(QFile::encodeName(*swap.displaced).constData());
+        const int held =
+            holding(*swap.displaced, {base && within(*base) ? &*base : nullptr, within(ours) ? &ours : nullptr});
+        if (held >= 0) {
+            followDisplaced(*swap.displaced, held == 0 ? *base : ours);
             return finish(temp.stamp);
         }
         Displaced theirs {*swap.displaced, read(*swap.displaced, maxBytes)};
@@ -542,7 +845,7 @@ ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const 
             return giveBack({WriteError::notRegular});
         }
         if (theirs.bytes && ((base && *theirs.bytes == *base) || *theirs.bytes == ours)) {
-            ::unlink(QFile::encodeName(theirs.path).constData());
+            followDisplaced(theirs.path, *theirs.bytes);
             return finish(temp.stamp);
         }
         const Settlement settled = merge(base.value_or(QByteArray()), ours, theirs);
@@ -560,7 +863,10 @@ ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const 
         if (settled.keptAside)
             return finish(temp.stamp);
         if (!settled.rewrite) {
-            ::unlink(QFile::encodeName(theirs.path).constData());
+            if (theirs.bytes)
+                followDisplaced(theirs.path, *theirs.bytes);
+            else
+                ::unlink(QFile::encodeName(theirs.path).constData());
             return finish(temp.stamp);
         }
         merged.append(std::move(theirs));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -105,6 +106,11 @@ struct Displaced {
     QString path;
     // Its bytes, read with the caller's cap.
     ReadResult bytes;
+    // Written into after a swap had taken it from its name: the last write
+    // of a program that opened the file in the instant before (a shell's
+    // `>>`), left alone a moment since. Whole, never a passing state to be
+    // put back and waited for.
+    bool afterSwap = false;
 };
 struct Settlement {
     // Both versions in one: written next, in the same way.
@@ -144,6 +150,30 @@ struct ReplaceResult {
 // later look at the path (which may show another program's file by then).
 ReplaceResult replace(const QString& path, const QByteArray& bytes, const std::optional<QByteArray>& known,
                       qint64 maxBytes, const Merge& merge, FileStamp* stamp = nullptr);
+
+// A swap takes the file from its name, but a program that opened it in the
+// instant before (a shell's `echo x >> note.md`) still writes into it a
+// moment later. So each file swapped out is followed for a while through a
+// descriptor of our own (its name goes at once: nothing is left beside the
+// document, even after a crash). What lands in one is the other program's
+// version, with what the file held when swapped out as its base: the next
+// replace() of the document hands it to the caller's merge (afterSwap set)
+// and writes the merge. A program that keeps the file open and goes on
+// writing long after is followed only while it keeps writing.
+enum class DisplacedState {
+    // Nothing swapped out of the document is followed.
+    none,
+    // Followed, and nothing has landed in them yet.
+    watching,
+    // Something landed and was left alone a moment: the document is to be
+    // written again, through replace(), which merges it.
+    written,
+};
+DisplacedState displacedState(const QString& path);
+// At the end of a run: the documents (as replace() was given them, links
+// resolved) into whose swapped-out files something landed, still being
+// written or not; their next replace() takes them as they are now.
+QStringList displacedWritten();
 
 // For tests only: run between our file being written and its swap into
 // place, so an outside write can be made to land in that moment; and the

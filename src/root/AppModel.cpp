@@ -14,6 +14,7 @@
 #include "platform/Chime.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationCentre.h"
+#include "platform/SafeFile.h"
 #include "platform/Trash.h"
 #include "root/Updater.h"
 #include "sheet/engine/SheetStore.h"
@@ -86,6 +87,11 @@ void AppModel::writeAgainFailed()
     // What was typed while another program's change settled is written.
     notes->finishWrites();
     todo->finishWrites();
+    // A program that opened a file in the instant before one of our writes
+    // swapped it out may have written into it since: taken in once more.
+    for (const QString& file : SafeFile::displacedWritten())
+        static_cast<void>(sheets->writeAgain(file) || notes->writeAgain(file) || todo->writeAgain(file)
+                          || canvas->writeAgain(file));
     // A copy: each write reports to the list as it ends.
     const QList<SaveFailures::Failure> failed = saves->failing();
     for (const SaveFailures::Failure& failure : failed) {

@@ -1,5 +1,6 @@
 #include "todo/TodoStore.h"
 
+#include "core/DocumentFolder.h"
 #include "core/SettledFile.h"
 #include "platform/SafeFile.h"
 #include "platform/TextImport.h"
@@ -38,7 +39,10 @@ TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell
     , m_outside(new SettledFile(limits.maxFileBytes, SettledFile::Watching::own, this))
 {
     m_outside->setPath(m_file);
+    DocumentFolder::putAwayLeftovers(QFileInfo(m_file).absolutePath(), m_trash, QFileInfo(m_file).fileName());
     connect(m_outside, &SettledFile::settled, this, &TodoStore::takeSettled);
+    // What landed in a file swapped out is merged by the next write.
+    connect(m_outside, &SettledFile::displacedWritten, this, &TodoStore::save);
     load();
     knowFile();
 }
@@ -524,7 +528,8 @@ void TodoStore::save()
         // Emptied or cut far shorter in the moment of the write: most often
         // a program between emptying the file and writing it, which finds it
         // back in place.
-        if (displaced.bytes && SettledFile::isMuchShorter(displaced.bytes->size(), baseBytes.size())) {
+        if (displaced.bytes && !displaced.afterSwap
+            && SettledFile::isMuchShorter(displaced.bytes->size(), baseBytes.size())) {
             settled.putBack = true;
             return settled;
         }
@@ -533,6 +538,19 @@ void TodoStore::save()
         if (!theirs) {
             keepAside(displaced.path);
             settled.keptAside = true;
+            return settled;
+        }
+        // Written into a file an earlier write swapped out: merged from
+        // what that file held then, and this write's own rounds go on
+        // from where they were.
+        if (displaced.afterSwap) {
+            SafeFile::ReadResult held;
+            held.bytes = baseBytes;
+            bool heldRepaired = false;
+            const std::optional<QList<TodoItem>> from = readList(asUtf8(held), heldRepaired);
+            writing = mergedOutside(from.value_or(base), writing, *theirs, &overruled);
+            m_recent.add(*theirs, theirs->size());
+            settled.rewrite = writeTodoFile(writing);
             return settled;
         }
         QList<TodoItem> next = mergedOutside(base, writing, *theirs, &overruled);

@@ -6,9 +6,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,6 +105,45 @@ private Q_SLOTS:
         const DocumentFolder another(dir.path(), QStringLiteral("json"), {});
         QCOMPARE(idsOf(another.list(DocumentFolder::Order::oldestCreatedFirst)), (QStringList{"z", "a", "m"}));
         QCOMPARE(idsOf(another.list(DocumentFolder::Order::newestModifiedFirst)), (QStringList{"a", "z", "m"}));
+    }
+
+    // Hidden files a run ended part way through a write left beside the
+    // documents: one holding what its document holds goes, any other goes
+    // to the Trash under a name saying what it is; nothing else is touched,
+    // nor are those of a write of this moment.
+    void leftoversOfAnUnfinishedRunArePutAway()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path();
+        const QList<std::pair<const char*, QByteArray>> files = {
+            {"A.md", "note"},          {".A.md.k3x9", "note"}, {".A.md.0zz", "note with a key"},
+            {".B.md.q1", "only here"}, {".hidden", "theirs"},  {".A.md.Bak", "not ours"},
+        };
+        for (const auto& [name, bytes] : files)
+            QVERIFY(writeFile(path + u'/' + QLatin1String(name), bytes));
+        QStringList trashed;
+        QHash<QString, QByteArray> trashedBytes;
+        const TrashFunction trash = [&](const QString& at) {
+            trashed << QFileInfo(at).fileName();
+            QFile file(at);
+            trashedBytes.insert(QFileInfo(at).fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : "");
+            file.close();
+            return QFile::remove(at) ? Trash::Result() : Trash::Result(Trash::Failure::noTrash);
+        };
+        const auto names = [&] { return QDir(path).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+        // Written a moment ago: another run's write, perhaps.
+        DocumentFolder::putAwayLeftovers(path, trash);
+        QCOMPARE(names().size(), files.size());
+        QVERIFY(trashed.isEmpty());
+
+        DocumentFolder::putAwayLeftovers(path, trash, {}, 0);
+        QCOMPARE(names(), (QStringList {".A.md.Bak", ".hidden", "A.md"}));
+        QCOMPARE(trashed.size(), 2);
+        QVERIFY(trashed.filter(QRegularExpression(QStringLiteral("^A \\(unfinished save .*\\)\\.md$"))).size() == 1);
+        QVERIFY(trashed.filter(QRegularExpression(QStringLiteral("^B \\(unfinished save .*\\)\\.md$"))).size() == 1);
+        QList<QByteArray> kept = trashedBytes.values();
+        std::sort(kept.begin(), kept.end());
+        QCOMPARE(kept, (QList<QByteArray> {"note with a key", "only here"}));
     }
 
     void writesReadsAndTrashes()

@@ -682,16 +682,10 @@ void TestNotesStore::everyShapeOfOutsideWriteKeepsBothSides()
         break;
     }
     }
-    // An append that opens the file just before one of our swaps writes
-    // into the file swapped out (the limit every atomic save has): no key
-    // is typed in the instant of that one write.
-    if (shape == OutsideShapes::Shape::append)
-        typist.stop();
     {
         OutsideShapes::Writer writer(shape, path, read, theirs, pauseMs, mode_t(mode));
         QTRY_VERIFY_WITH_TIMEOUT(writer.isDone(), 3'000);
     }
-    typist.start();
     QTest::qWait(100);
     typist.stop();
 

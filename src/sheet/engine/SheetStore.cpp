@@ -116,6 +116,11 @@ SettledFile* SheetStore::outsideOf(const QUuid& id)
         outside->setKnown(known->stamp, known->bytes);
     connect(outside, &SettledFile::settled, this,
             [this, id](const SafeFile::ReadResult& version, const FileStamp& stamp) { takeSettled(id, version, stamp); });
+    // What landed in a file swapped out is merged by the next write.
+    connect(outside, &SettledFile::displacedWritten, this, [this, id] {
+        if (const qsizetype at = indexOf(id); at >= 0)
+            save(Sheet(m_sheets[at]));
+    });
     m_outside.insert(id, outside);
     watch(path);
     return outside;
@@ -168,6 +173,7 @@ void SheetStore::load(const QString& dataDirectory)
 {
     m_currentID = DocumentId::read(m_defaults.stringValue(kCurrentSheetKey)).value_or(QUuid::createUuid());
     m_folder.create();
+    m_folder.putAwayLeftovers();
 
     // The single file of earlier versions moves into the folder, one file per
     // sheet; sheets it could not write yet are shown from it all the same.
@@ -378,7 +384,8 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
         // settle; a version already waited out is taken as it is.
         const std::optional<QByteArray>& settledBytes = outsideFile->knownBytes();
         const bool waitedOut = theirs.bytes && settledBytes && *theirs.bytes == *settledBytes;
-        if (theirs.bytes && !waitedOut && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
+        if (theirs.bytes && !theirs.afterSwap && !waitedOut
+            && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
             settled.putBack = true;
             return settled;
         }
