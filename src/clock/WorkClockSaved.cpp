@@ -74,7 +74,8 @@ WorkClockSaved mergedWorkClockSaved(const WorkClockSaved& base, const WorkClockS
     WorkClockSaved merged;
     merged.clockedInAt = mergedValue(base.clockedInAt, ours.clockedInAt, theirs.clockedInAt);
     merged.worked = mergedDays(base.worked, ours.worked, theirs.worked, [](double mine, double other, double was) {
-        return addWorked(mine, other - was);
+        const double sum = mine + other - was;
+        return std::isfinite(sum) ? std::clamp(sum, 0.0, kMaxWorkedSeconds) : kMaxWorkedSeconds;
     });
     merged.rounds = mergedDays(base.rounds, ours.rounds, theirs.rounds, [](int mine, int other, int was) {
         const qint64 sum = qint64(mine) + other - was;

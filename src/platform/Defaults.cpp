@@ -261,7 +261,13 @@ void Defaults::write()
         m_knownBytes.reset();
     }
     if (!m_follower.merge) {
-        const SafeFile::WriteResult result = SafeFile::writeWithin(kMaxFileBytes, m_path, bytesOf(m_values));
+        const QByteArray bytes = bytesOf(m_values);
+        const SafeFile::WriteResult result = SafeFile::writeWithin(kMaxFileBytes, m_path, bytes);
+        if (result) {
+            // Followed later, this is the version both sides had.
+            m_base = m_values;
+            know(fileStamp(m_path), bytes);
+        }
         if (m_observer)
             m_observer(result);
         return;
