@@ -23,7 +23,8 @@ QJsonArray favoritesToJson(const QList<Favorite>& favorites);
 // from `base`, in one, by address: a favourite one side added, renamed or
 // removed keeps that change (a name both changed keeps ours). Ours keep
 // their order; theirs that are new follow in theirs.
-QList<Favorite> mergedFavorites(const QList<Favorite>& base, const QList<Favorite>& ours, const QList<Favorite>& theirs);
+QList<Favorite> mergedFavorites(const QList<Favorite>& base, const QList<Favorite>& ours,
+                                const QList<Favorite>& theirs);
 // The same on stored lists: one of theirs that can't be read is given back
 // as it is (the model keeps it aside before it is written over).
 QJsonValue mergedFavoritesStored(const QJsonValue& base, const QJsonValue& ours, const QJsonValue& theirs);

@@ -69,7 +69,8 @@ QMap<QString, T> mergedDays(const QMap<QString, T>& base, const QMap<QString, T>
 
 } // namespace
 
-WorkClockSaved mergedWorkClockSaved(const WorkClockSaved& base, const WorkClockSaved& ours, const WorkClockSaved& theirs)
+WorkClockSaved mergedWorkClockSaved(const WorkClockSaved& base, const WorkClockSaved& ours,
+                                    const WorkClockSaved& theirs)
 {
     WorkClockSaved merged;
     merged.clockedInAt = mergedValue(base.clockedInAt, ours.clockedInAt, theirs.clockedInAt);

@@ -348,7 +348,8 @@ void Defaults::takeOutsideVersion(const SafeFile::ReadResult& version, const Fil
         // Gone or emptied, and it stayed so: no keys to take, and the
         // values here make the file again at the next write. One too large
         // or barred from reading is set aside first.
-        m_unreadable = version.error == SafeFile::ReadError::tooLarge || version.error == SafeFile::ReadError::unreadable;
+        m_unreadable =
+            version.error == SafeFile::ReadError::tooLarge || version.error == SafeFile::ReadError::unreadable;
         if (pending)
             write();
         tellChanged(before);

@@ -97,7 +97,8 @@ public:
     // A key whose value is the user's own record (the work clock's days, the
     // favourites) merges inside itself when both sides changed it, so
     // neither side's entries are lost; other keys changed on both sides keep ours.
-    using ValueMerge = std::function<QJsonValue(const QJsonValue& base, const QJsonValue& ours, const QJsonValue& theirs)>;
+    using ValueMerge =
+        std::function<QJsonValue(const QJsonValue& base, const QJsonValue& ours, const QJsonValue& theirs)>;
     void setValueMerge(const QString& key, ValueMerge merge) { m_merges.insert(key, std::move(merge)); }
     // Three versions merged key by key as above.
     QJsonObject merged(const QJsonObject& base, const QJsonObject& ours, const QJsonObject& theirs) const;

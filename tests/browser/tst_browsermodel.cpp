@@ -391,10 +391,10 @@ void TestBrowserModel::favoritesMerge_data()
     const Favorite d {"https://d.example/", "d.example"};
     QTest::newRow("added on each side: ours in order, then theirs")
         << Favorites {a} << Favorites {a, b} << Favorites {c, a} << Favorites {a, b, c};
-    QTest::newRow("removed there, added here") << Favorites {a, b} << Favorites {a, b, c} << Favorites {b}
-                                               << Favorites {b, c};
-    QTest::newRow("removed here, renamed there: removed") << Favorites {a, b} << Favorites {a}
-                                                          << Favorites {a, {b.url, "Bee"}} << Favorites {a};
+    QTest::newRow("removed there, added here")
+        << Favorites {a, b} << Favorites {a, b, c} << Favorites {b} << Favorites {b, c};
+    QTest::newRow("removed here, renamed there: removed")
+        << Favorites {a, b} << Favorites {a} << Favorites {a, {b.url, "Bee"}} << Favorites {a};
     QTest::newRow("renamed on both sides: ours") << Favorites {a} << Favorites {{a.url, "Ours"}, d}
                                                  << Favorites {{a.url, "Theirs"}} << Favorites {{a.url, "Ours"}, d};
 }

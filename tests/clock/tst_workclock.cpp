@@ -504,8 +504,7 @@ void TestWorkClock::recordsMerge_data()
         << QJsonValue(record(1000.0, {{"2022-06-01", 100}, {"2022-06-02", 5}, {"2022-06-04", 7}}, {{"2022-06-01", 1}}));
     const QJsonObject damaged {{QStringLiteral("worked"), QStringLiteral("lots")}};
     QTest::newRow("their damaged record comes back whole")
-        << start << record(std::nullopt, {{"2022-06-01", 150}}, {{"2022-06-01", 1}}) << damaged
-        << QJsonValue(damaged);
+        << start << record(std::nullopt, {{"2022-06-01", 150}}, {{"2022-06-01", 1}}) << damaged << QJsonValue(damaged);
 }
 
 void TestWorkClock::recordsMerge()
@@ -533,8 +532,8 @@ void TestWorkClock::recordChangedElsewhereReachesTheClock()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QJsonObject theirs = QJsonDocument::fromJson(file.readAll()).object();
     file.close();
-    theirs.insert(WorkClock::kDefaultsKey, record(std::nullopt, {{"2022-06-01", 160}, {"2022-05-31", 3600}},
-                                                  {{"2022-05-31", 4}}));
+    theirs.insert(WorkClock::kDefaultsKey,
+                  record(std::nullopt, {{"2022-06-01", 160}, {"2022-05-31", 3600}}, {{"2022-05-31", 4}}));
     // Rewritten in place, as a shell or an editor does.
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QJsonDocument(theirs).toJson());
@@ -542,8 +541,8 @@ void TestWorkClock::recordChangedElsewhereReachesTheClock()
     clock->toggle(local("2022-06-02T09:00:00"));
     clock->toggle(local("2022-06-02T10:00:00"));
 
-    const QJsonObject both = record(std::nullopt, {{"2022-05-31", 3600}, {"2022-06-01", 160}, {"2022-06-02", 3600}},
-                                    {{"2022-05-31", 4}});
+    const QJsonObject both =
+        record(std::nullopt, {{"2022-05-31", 3600}, {"2022-06-01", 160}, {"2022-06-02", 3600}}, {{"2022-05-31", 4}});
     QTRY_COMPARE_WITH_TIMEOUT(f.stored(), both, 3'000);
     QTRY_VERIFY(!f.defaults.isWaiting());
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -177,16 +177,16 @@ void TestDefaultsFollower::recordsBothSidesChangedMergeInside()
 {
     Defaults defaults(m_path);
     followOutsideWrites(defaults);
-    defaults.setValueMerge(QStringLiteral("record"), [](const QJsonValue& base, const QJsonValue& ours,
-                                                        const QJsonValue& theirs) {
-        QJsonObject merged = theirs.toObject();
-        const QJsonObject mine = ours.toObject();
-        for (auto it = mine.constBegin(); it != mine.constEnd(); ++it) {
-            if (base.toObject().value(it.key()) != it.value())
-                merged.insert(it.key(), it.value());
-        }
-        return QJsonValue(merged);
-    });
+    defaults.setValueMerge(QStringLiteral("record"),
+                           [](const QJsonValue& base, const QJsonValue& ours, const QJsonValue& theirs) {
+                               QJsonObject merged = theirs.toObject();
+                               const QJsonObject mine = ours.toObject();
+                               for (auto it = mine.constBegin(); it != mine.constEnd(); ++it) {
+                                   if (base.toObject().value(it.key()) != it.value())
+                                       merged.insert(it.key(), it.value());
+                               }
+                               return QJsonValue(merged);
+                           });
     defaults.setValue(QStringLiteral("record"), QJsonObject {{QStringLiteral("mon"), 1}});
     QSignalSpy told(&defaults, &Defaults::changedElsewhere);
 
