@@ -71,10 +71,10 @@ public:
     // takeOutsideVersion), is told of each version read or written here
     // (`know`) and of a version put back for another program still writing
     // it (`lookAgain`); `settleNow` waits at most the given time for a write
-    // still settling; `startOf` gives the version another program's most
-    // likely started from (ours of a moment ago, or the known one); `merge`
-    // merges three versions key by key. Without one the file is written
-    // whole from memory.
+    // still settling; `startOf` gives the version another program's version
+    // most likely started from (ours of a moment ago, or the known one);
+    // `merge` merges three versions key by key. Without one the file is
+    // written whole from memory.
     struct Follower {
         std::function<bool()> settling;
         std::function<void(const FileStamp& stamp, const std::optional<QByteArray>& bytes)> know;
@@ -100,8 +100,9 @@ public:
     using ValueMerge =
         std::function<QJsonValue(const QJsonValue& base, const QJsonValue& ours, const QJsonValue& theirs)>;
     void setValueMerge(const QString& key, ValueMerge merge) { m_merges.insert(key, std::move(merge)); }
-    // Three versions merged key by key as above.
-    QJsonObject merged(const QJsonObject& base, const QJsonObject& ours, const QJsonObject& theirs) const;
+    // Three versions merged key by key as above, from the version theirs
+    // most likely started from (`known` or ours of a moment ago).
+    QJsonObject merged(const QJsonObject& known, const QJsonObject& ours, const QJsonObject& theirs) const;
 
     // Where an unreadable file was moved, once it has been; empty otherwise.
     const QString& setAsidePath() const { return m_setAside; }
