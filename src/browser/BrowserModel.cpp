@@ -29,6 +29,13 @@ BrowserModel::BrowserModel(Defaults& defaults, bool testing, QObject* parent)
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &BrowserModel::releaseView);
     loadFavorites();
+    // The favourites are the user's: those added here and in another
+    // program (the file synced from another machine, edited by hand) all stay.
+    m_defaults.setValueMerge(kFavoritesKey, &mergedFavoritesStored);
+    connect(&m_defaults, &Defaults::changedElsewhere, this, [this](const QStringList& keys) {
+        if (keys.contains(kFavoritesKey))
+            takeStoredFavorites();
+    });
 }
 
 BrowserModel::~BrowserModel()
@@ -185,6 +192,23 @@ void BrowserModel::loadFavorites()
     // Unreadable: show the default, but leave the stored value alone.
     m_unreadableFavorites = stored;
     m_favorites = {defaultFavorite()};
+}
+
+void BrowserModel::takeStoredFavorites()
+{
+    const QJsonValue stored = m_defaults.value(kFavoritesKey);
+    std::optional<QList<Favorite>> list =
+        stored.isUndefined() ? std::optional(QList<Favorite> {defaultFavorite()}) : favoritesFromJson(stored);
+    if (!list) {
+        // Damaged from outside: the list here stays, and theirs is kept
+        // aside before the next save writes over it.
+        m_unreadableFavorites = stored;
+        return;
+    }
+    if (*list == m_favorites)
+        return;
+    m_favorites = std::move(*list);
+    Q_EMIT favoritesChanged();
 }
 
 void BrowserModel::saveFavorites()

@@ -102,6 +102,8 @@ Q_SIGNALS:
 private:
     void loadFavorites();
     void saveFavorites();
+    // Another program's list, as the preferences took it in.
+    void takeStoredFavorites();
     void load(const QUrl& url);
     void timedOut();
     void releaseView();

@@ -21,6 +21,13 @@ WorkClock::WorkClock(Defaults& defaults, Services services, bool startTimer, QOb
     m_saved = read.saved;
     if (read.outcome == SavedReading::repaired || read.outcome == SavedReading::unreadable)
         m_unreadable = stored;
+    // The record is the user's: days worked here and in another program
+    // (the file synced from another machine, edited by hand) both stay.
+    m_defaults.setValueMerge(kDefaultsKey, &mergedWorkClockStored);
+    connect(&m_defaults, &Defaults::changedElsewhere, this, [this](const QStringList& keys) {
+        if (keys.contains(kDefaultsKey))
+            takeStored();
+    });
 
     m_timer.setInterval(kTickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -141,6 +148,22 @@ QString WorkClock::dayKey(const QDateTime& date)
 QList<DayPiece> WorkClock::split(const QDateTime& from, const QDateTime& to)
 {
     return splitAtMidnights(from, to);
+}
+
+void WorkClock::takeStored()
+{
+    const QJsonValue stored = m_defaults.value(kDefaultsKey);
+    const SavedRead read = readWorkClockSaved(stored);
+    if (read.outcome == SavedReading::repaired || read.outcome == SavedReading::unreadable) {
+        // Damaged from outside: the record here stays, and theirs is kept
+        // aside before the next save writes over it.
+        m_unreadable = stored;
+        return;
+    }
+    if (read.saved == m_saved)
+        return;
+    m_saved = read.saved;
+    Q_EMIT savedChanged();
 }
 
 void WorkClock::save()

@@ -76,6 +76,8 @@ private:
     void setOnBreak(bool onBreak);
     void setRemaining(int remaining);
     void keepUnreadableAside();
+    // Another program's record, as the preferences took it in.
+    void takeStored();
 
     Defaults& m_defaults;
     Services m_services;

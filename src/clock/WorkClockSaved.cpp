@@ -1,7 +1,10 @@
 #include "clock/WorkClockSaved.h"
 
+#include "core/KeyedMerge.h"
+
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,7 +50,49 @@ std::optional<int> readRounds(const QJsonValue& value, bool& repaired)
     return int(count);
 }
 
+// A day's count merged: each side's change from the base added once, so time
+// worked on two machines on the same day is all there.
+template <typename T, typename Add>
+QMap<QString, T> mergedDays(const QMap<QString, T>& base, const QMap<QString, T>& ours, const QMap<QString, T>& theirs,
+                            Add add)
+{
+    QMap<QString, T> days = mergedByKey(base, ours, theirs);
+    for (auto it = ours.cbegin(); it != ours.cend(); ++it) {
+        const auto other = theirs.constFind(it.key());
+        const T was = base.value(it.key(), T(0));
+        if (other == theirs.cend() || *other == it.value() || it.value() == was || *other == was)
+            continue;
+        days.insert(it.key(), add(it.value(), *other, was));
+    }
+    return days;
+}
+
 } // namespace
+
+WorkClockSaved mergedWorkClockSaved(const WorkClockSaved& base, const WorkClockSaved& ours,
+                                    const WorkClockSaved& theirs)
+{
+    WorkClockSaved merged;
+    merged.clockedInAt = mergedValue(base.clockedInAt, ours.clockedInAt, theirs.clockedInAt);
+    merged.worked = mergedDays(base.worked, ours.worked, theirs.worked, [](double mine, double other, double was) {
+        const double sum = mine + other - was;
+        return std::isfinite(sum) ? std::clamp(sum, 0.0, kMaxWorkedSeconds) : kMaxWorkedSeconds;
+    });
+    merged.rounds = mergedDays(base.rounds, ours.rounds, theirs.rounds, [](int mine, int other, int was) {
+        const qint64 sum = qint64(mine) + other - was;
+        return int(std::clamp<qint64>(sum, 0, kMaxRounds));
+    });
+    return merged;
+}
+
+QJsonValue mergedWorkClockStored(const QJsonValue& base, const QJsonValue& ours, const QJsonValue& theirs)
+{
+    const SavedRead other = readWorkClockSaved(theirs);
+    if (other.outcome == SavedReading::unreadable || other.outcome == SavedReading::repaired)
+        return theirs;
+    return writeWorkClockSaved(
+        mergedWorkClockSaved(readWorkClockSaved(base).saved, readWorkClockSaved(ours).saved, other.saved));
+}
 
 std::optional<QDateTime> dateFromReferenceSeconds(double seconds)
 {

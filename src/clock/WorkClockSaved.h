@@ -44,6 +44,16 @@ struct SavedRead {
 SavedRead readWorkClockSaved(const QJsonValue& stored);
 QJsonObject writeWorkClockSaved(const WorkClockSaved& saved);
 
+// The record as changed here (`ours`) and by another program (`theirs`),
+// both from `base`, in one: a day one side changed keeps that change, and a
+// day both added time to holds the time of both (each side's addition
+// counted once); a clock-in both changed keeps ours.
+WorkClockSaved mergedWorkClockSaved(const WorkClockSaved& base, const WorkClockSaved& ours,
+                                    const WorkClockSaved& theirs);
+// The same on stored values: one of theirs that can't be read is given back
+// as it is (the clock keeps it aside before it is written over).
+QJsonValue mergedWorkClockStored(const QJsonValue& base, const QJsonValue& ours, const QJsonValue& theirs);
+
 // Seconds since 2001 as a date, when inside the range above.
 std::optional<QDateTime> dateFromReferenceSeconds(double seconds);
 double referenceSeconds(const QDateTime& date);

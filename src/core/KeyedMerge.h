@@ -92,3 +92,28 @@ QList<Key> keysChangedOnBothSides(const std::optional<QMap<Key, T>>& base, const
     return keysChangedOnBothSides(base.value_or(QMap<Key, T>()), ours.value_or(QMap<Key, T>()),
                                   theirs.value_or(QMap<Key, T>()));
 }
+
+// How many keys two versions of a keyed map hold differently (present in one
+// only, or with another value): the version another program most likely
+// started from is the one its own is fewest keys apart from.
+template <typename Key, typename T>
+qsizetype keysApart(const QMap<Key, T>& a, const QMap<Key, T>& b)
+{
+    qsizetype apart = 0;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.cend() || !(*other == *it))
+            ++apart;
+    }
+    for (auto it = b.cbegin(); it != b.cend(); ++it) {
+        if (!a.contains(it.key()))
+            ++apart;
+    }
+    return apart;
+}
+
+template <typename Key, typename T>
+qsizetype keysApart(const std::optional<QMap<Key, T>>& a, const std::optional<QMap<Key, T>>& b)
+{
+    return keysApart(a.value_or(QMap<Key, T>()), b.value_or(QMap<Key, T>()));
+}

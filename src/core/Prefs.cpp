@@ -10,11 +10,36 @@ Prefs::Prefs(Defaults& defaults, QObject* parent)
     : QObject(parent)
     , m_d(defaults)
 {
+    read();
+    // A choice made in another program (the file edited by hand, a synced
+    // copy) shows here as soon as it is taken in.
+    connect(&m_d, &Defaults::changedElsewhere, this, &Prefs::readAgain);
+}
+
+void Prefs::read()
+{
     m_tone = toneFromRaw(m_d.stringValue(QStringLiteral("tone"))).value_or(Tone::blush);
     m_darkMode = m_d.boolValue(QStringLiteral("darkMode"));
     m_tool = toolFromRaw(m_d.stringValue(QStringLiteral("tool"))).value_or(Tool::calendar);
     m_panelSize = clampedStoredSize(m_d.doubleValue(QStringLiteral("panelWidth")),
                                     m_d.doubleValue(QStringLiteral("panelHeight")));
+}
+
+void Prefs::readAgain()
+{
+    const Tone tone = m_tone;
+    const std::optional<bool> darkMode = m_darkMode;
+    const Tool tool = m_tool;
+    const QSizeF panelSize = m_panelSize;
+    read();
+    if (m_tone != tone)
+        Q_EMIT toneChanged();
+    if (m_darkMode != darkMode)
+        Q_EMIT darkModeChanged();
+    if (m_tool != tool)
+        Q_EMIT toolChanged();
+    if (m_panelSize != panelSize)
+        Q_EMIT panelSizeChanged();
 }
 
 QSizeF Prefs::clampedStoredSize(double width, double height)

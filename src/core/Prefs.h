@@ -56,6 +56,9 @@ Q_SIGNALS:
     void panelSizeChanged();
 
 private:
+    void read();
+    void readAgain();
+
     Defaults& m_d;
     Tone m_tone = Tone::blush;
     std::optional<bool> m_darkMode;

@@ -1,5 +1,6 @@
 #include "core/Storage.h"
 
+#include "core/DefaultsFollower.h"
 #include "core/DocumentId.h"
 #include "platform/Defaults.h"
 #include "platform/SafeFile.h"
@@ -126,10 +127,9 @@ std::optional<QString> dataDirectoryProblem()
 Defaults& defaults()
 {
     static Defaults* store = [] {
-        if (!isTesting())
-            return new Defaults(Defaults::suitePath(QString::fromLatin1(kUserSuite)));
-        auto* suite = new Defaults(Defaults::suitePath(QString::fromLatin1(kTestSuite)));
-        if (arguments().contains(QStringLiteral("--reset-test-defaults")))
+        auto* suite = new Defaults(Defaults::suitePath(QString::fromLatin1(isTesting() ? kTestSuite : kUserSuite)));
+        followOutsideWrites(*suite);
+        if (isTesting() && arguments().contains(QStringLiteral("--reset-test-defaults")))
             suite->clear();
         return suite;
     }();

@@ -1,8 +1,12 @@
 #include "FakeWebView.h"
 #include "browser/BrowserModel.h"
+#include "core/DefaultsFollower.h"
+#include "core/SettledFile.h"
 #include "platform/Defaults.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,6 +36,9 @@ private Q_SLOTS:
     void timeoutShowsTheCardUntilCommit();
     void submitAndTryAgain();
     void dropAfterModelIsGoneDoesNothing();
+    void favoritesMerge_data();
+    void favoritesMerge();
+    void favoritesChangedElsewhereReachTheModel();
 
 private:
     std::unique_ptr<BrowserModel> makeModel(bool testing = false);
@@ -367,6 +374,71 @@ void TestBrowserModel::dropAfterModelIsGoneDoesNothing()
     const auto handler = web->onDrop;
     model.reset();
     handler(QUrl("https://late.example/"));
+}
+
+using Favorites = QList<Favorite>;
+Q_DECLARE_METATYPE(Favorites)
+
+void TestBrowserModel::favoritesMerge_data()
+{
+    QTest::addColumn<Favorites>("base");
+    QTest::addColumn<Favorites>("ours");
+    QTest::addColumn<Favorites>("theirs");
+    QTest::addColumn<Favorites>("merged");
+    const Favorite a {"https://a.example/", "a.example"};
+    const Favorite b {"https://b.example/", "b.example"};
+    const Favorite c {"https://c.example/", "c.example"};
+    const Favorite d {"https://d.example/", "d.example"};
+    QTest::newRow("added on each side: ours in order, then theirs")
+        << Favorites {a} << Favorites {a, b} << Favorites {c, a} << Favorites {a, b, c};
+    QTest::newRow("removed there, added here")
+        << Favorites {a, b} << Favorites {a, b, c} << Favorites {b} << Favorites {b, c};
+    QTest::newRow("removed here, renamed there: removed")
+        << Favorites {a, b} << Favorites {a} << Favorites {a, {b.url, "Bee"}} << Favorites {a};
+    QTest::newRow("renamed on both sides: ours") << Favorites {a} << Favorites {{a.url, "Ours"}, d}
+                                                 << Favorites {{a.url, "Theirs"}} << Favorites {{a.url, "Ours"}, d};
+}
+
+void TestBrowserModel::favoritesMerge()
+{
+    QFETCH(Favorites, base);
+    QFETCH(Favorites, ours);
+    QFETCH(Favorites, theirs);
+    QTEST(mergedFavorites(base, ours, theirs), "merged");
+}
+
+// Favourites synced from another machine while one is added here: the
+// file and the chips hold both.
+void TestBrowserModel::favoritesChangedElsewhereReachTheModel()
+{
+    SettledFile::setDefaultTiming({100, 600, 5'000});
+    followOutsideWrites(*m_defaults);
+    auto model = makeModel();
+    QSignalSpy changed(model.get(), &BrowserModel::favoritesChanged);
+    const Favorite home = model->defaultFavorite();
+    const Favorite theirs {"https://there.example/", "there.example"};
+    const Favorite ours {"https://here.example/", "here.example"};
+
+    const QString path = m_defaults->filePath();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject values = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    values.insert("favorites", favoritesToJson({home, theirs}));
+    // Emptied, a pause, then written: the empty moment is no version.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.flush();
+    model->setFavorites({home, ours});
+    QTest::qWait(150);
+    file.write(QJsonDocument(values).toJson());
+    file.close();
+
+    const Favorites both {home, ours, theirs};
+    QTRY_COMPARE_WITH_TIMEOUT(model->favorites(), both, 3'000);
+    QTRY_VERIFY(!m_defaults->isWaiting());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(favoritesFromJson(QJsonDocument::fromJson(file.readAll()).object().value("favorites")), both);
+    QCOMPARE(changed.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestBrowserModel)

@@ -1,5 +1,7 @@
 #include "clock/DaySplit.h"
 #include "clock/WorkClock.h"
+#include "core/DefaultsFollower.h"
+#include "core/SettledFile.h"
 #include "platform/Defaults.h"
 #include "ZoneGuard.h"
 
@@ -87,6 +89,9 @@ private Q_SLOTS:
     void unreadableStateKeptInDefaultsWhenNoFileCanBeWritten();
     void futureClockInAddsNothingYet();
     void timerTicksWithTheWallClock();
+    void recordsMerge_data();
+    void recordsMerge();
+    void recordChangedElsewhereReachesTheClock();
 };
 
 void TestWorkClock::clockInAndOut_data()
@@ -467,6 +472,84 @@ void TestWorkClock::timerTicksWithTheWallClock()
     QSignalSpy now(&clock, &WorkClock::nowChanged);
     QVERIFY(now.wait(3000));
     QCOMPARE(clock.now(), start.addSecs(60));
+}
+
+void TestWorkClock::recordsMerge_data()
+{
+    QTest::addColumn<QJsonObject>("base");
+    QTest::addColumn<QJsonObject>("ours");
+    QTest::addColumn<QJsonObject>("theirs");
+    QTest::addColumn<QJsonValue>("merged");
+    const QJsonObject start = record(std::nullopt, {{"2022-06-01", 100}}, {{"2022-06-01", 1}});
+    QTest::newRow("days added on each side all stay")
+        << start << record(std::nullopt, {{"2022-06-01", 100}, {"2022-06-02", 60}}, {{"2022-06-01", 1}})
+        << record(std::nullopt, {{"2022-06-01", 100}, {"2022-06-03", 30}}, {{"2022-06-01", 1}, {"2022-06-03", 2}})
+        << QJsonValue(record(std::nullopt, {{"2022-06-01", 100}, {"2022-06-02", 60}, {"2022-06-03", 30}},
+                             {{"2022-06-01", 1}, {"2022-06-03", 2}}));
+    QTest::newRow("time and rounds added to one day on both sides add up")
+        << start << record(std::nullopt, {{"2022-06-01", 150}}, {{"2022-06-01", 2}})
+        << record(std::nullopt, {{"2022-06-01", 130}}, {{"2022-06-01", 4}})
+        << QJsonValue(record(std::nullopt, {{"2022-06-01", 180}}, {{"2022-06-01", 5}}));
+    QTest::newRow("the same day added on both sides holds both")
+        << start << record(std::nullopt, {{"2022-06-01", 100}, {"2022-06-02", 60}}, {{"2022-06-01", 1}})
+        << record(std::nullopt, {{"2022-06-01", 100}, {"2022-06-02", 40}}, {{"2022-06-01", 1}})
+        << QJsonValue(record(std::nullopt, {{"2022-06-01", 100}, {"2022-06-02", 100}}, {{"2022-06-01", 1}}));
+    QTest::newRow("a day corrected by hand there takes the correction with ours")
+        << start << record(std::nullopt, {{"2022-06-01", 160}}, {{"2022-06-01", 1}})
+        << record(std::nullopt, {{"2022-06-01", 40}}, {{"2022-06-01", 1}})
+        << QJsonValue(record(std::nullopt, {{"2022-06-01", 100}}, {{"2022-06-01", 1}}));
+    QTest::newRow("a clock-in both changed keeps ours, days of both stay")
+        << start << record(1000.0, {{"2022-06-01", 100}, {"2022-06-02", 5}}, {{"2022-06-01", 1}})
+        << record(2000.0, {{"2022-06-01", 100}, {"2022-06-04", 7}}, {{"2022-06-01", 1}})
+        << QJsonValue(record(1000.0, {{"2022-06-01", 100}, {"2022-06-02", 5}, {"2022-06-04", 7}}, {{"2022-06-01", 1}}));
+    const QJsonObject damaged {{QStringLiteral("worked"), QStringLiteral("lots")}};
+    QTest::newRow("their damaged record comes back whole")
+        << start << record(std::nullopt, {{"2022-06-01", 150}}, {{"2022-06-01", 1}}) << damaged << QJsonValue(damaged);
+}
+
+void TestWorkClock::recordsMerge()
+{
+    QFETCH(QJsonObject, base);
+    QFETCH(QJsonObject, ours);
+    QFETCH(QJsonObject, theirs);
+    QTEST(mergedWorkClockStored(base, ours, theirs), "merged");
+}
+
+// The record synced from another machine while this one clocks a shift:
+// the file and the clock hold the days of both.
+void TestWorkClock::recordChangedElsewhereReachesTheClock()
+{
+    ZoneGuard guard("Europe/Berlin");
+    SettledFile::setDefaultTiming({100, 600, 5'000});
+    Fixture f;
+    followOutsideWrites(f.defaults);
+    f.defaults.setValue(WorkClock::kDefaultsKey, record(std::nullopt, {{"2022-06-01", 100}}, {}));
+    auto clock = f.make(local("2022-06-02T09:00:00"));
+    QSignalSpy savedChanged(clock.get(), &WorkClock::savedChanged);
+
+    const QString path = f.defaults.filePath();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject theirs = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    theirs.insert(WorkClock::kDefaultsKey,
+                  record(std::nullopt, {{"2022-06-01", 160}, {"2022-05-31", 3600}}, {{"2022-05-31", 4}}));
+    // Rewritten in place, as a shell or an editor does.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(theirs).toJson());
+    file.close();
+    clock->toggle(local("2022-06-02T09:00:00"));
+    clock->toggle(local("2022-06-02T10:00:00"));
+
+    const QJsonObject both =
+        record(std::nullopt, {{"2022-05-31", 3600}, {"2022-06-01", 160}, {"2022-06-02", 3600}}, {{"2022-05-31", 4}});
+    QTRY_COMPARE_WITH_TIMEOUT(f.stored(), both, 3'000);
+    QTRY_VERIFY(!f.defaults.isWaiting());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(WorkClock::kDefaultsKey).toObject(), both);
+    QCOMPARE(clock->worked(local("2022-05-31T12:00:00")), 3600.0);
+    QCOMPARE(clock->worked(local("2022-06-02T12:00:00")), 3600.0);
+    QVERIFY(savedChanged.count() >= 3);
 }
 
 QTEST_GUILESS_MAIN(TestWorkClock)

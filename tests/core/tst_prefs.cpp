@@ -1,3 +1,4 @@
+#include "core/DefaultsFollower.h"
 #include "core/Prefs.h"
 #include "platform/Defaults.h"
 
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void valuesKeepTheirTypeAcrossRuns();
     void toneColours_data();
     void toneColours();
+    void choicesMadeElsewhereAreTold();
 };
 
 void TestPrefs::loading_data()
@@ -158,6 +160,27 @@ void TestPrefs::toneColours()
     QFETCH(ColorScheme, scheme);
     QTEST(accent(tone, scheme).name(), "accentHex");
     QTEST(onAccent(tone, scheme), "on");
+}
+
+// The file edited by hand while Tindelle runs: the panel follows what changed
+// there, and hears of nothing else.
+void TestPrefs::choicesMadeElsewhereAreTold()
+{
+    QTemporaryDir dir;
+    Defaults d(dir.filePath(QStringLiteral("suite.json")));
+    followOutsideWrites(d);
+    Prefs prefs(d);
+    prefs.setTool(Tool::notes);
+    prefs.setPanelSize({300, 400});
+    QSignalSpy toolChanged(&prefs, &Prefs::toolChanged);
+    QSignalSpy sizeChanged(&prefs, &Prefs::panelSizeChanged);
+    QSignalSpy toneChanged(&prefs, &Prefs::toneChanged);
+    const QByteArray theirs = R"({"tool": "sheet", "panelWidth": 300, "panelHeight": 400, "tone": "blush"})";
+    d.takeOutsideVersion(SafeFile::ReadResult {theirs}, FileStamp {});
+    QCOMPARE(prefs.tool(), Tool::sheet);
+    QCOMPARE(toolChanged.size(), 1);
+    QCOMPARE(sizeChanged.size(), 0);
+    QCOMPARE(toneChanged.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPrefs)

@@ -46,32 +46,6 @@ QStringList Conflicts::described() const
     return what;
 }
 
-namespace {
-
-template <typename Key, typename T>
-qsizetype keysApart(const QMap<Key, T>& a, const QMap<Key, T>& b)
-{
-    qsizetype apart = 0;
-    for (auto it = a.cbegin(); it != a.cend(); ++it) {
-        const auto other = b.constFind(it.key());
-        if (other == b.cend() || !(*other == *it))
-            ++apart;
-    }
-    for (auto it = b.cbegin(); it != b.cend(); ++it) {
-        if (!a.contains(it.key()))
-            ++apart;
-    }
-    return apart;
-}
-
-template <typename Key, typename T>
-qsizetype keysApart(const std::optional<QMap<Key, T>>& a, const std::optional<QMap<Key, T>>& b)
-{
-    return keysApart(a.value_or(QMap<Key, T>()), b.value_or(QMap<Key, T>()));
-}
-
-} // namespace
-
 const Sheet& closestBase(const QList<Sheet>& versions, const Sheet& theirs)
 {
     Q_ASSERT(!versions.isEmpty());
