@@ -299,11 +299,13 @@ void SelectableText::setPlainText(const QString& text, const QFont& font)
     update();
 }
 
-void SelectableText::setDirection(Qt::LayoutDirection direction)
+void SelectableText::setDirection(Qt::LayoutDirection direction, int only, int paragraph)
 {
-    for (Box& box : m_boxes) {
+    for (int b = only < 0 ? 0 : only; b < int(m_boxes.size()) && (only < 0 || b == only); ++b) {
+        const Box& box = m_boxes[b];
         for (QTextBlock block = box.document->begin(); block.isValid(); block = block.next()) {
-            if (block.blockFormat().layoutDirection() == direction)
+            if (block.blockFormat().layoutDirection() == direction
+                || (paragraph >= 0 && block.blockNumber() != paragraph))
                 continue;
             QTextCursor cursor(block);
             QTextBlockFormat format = block.blockFormat();

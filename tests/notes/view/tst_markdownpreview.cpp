@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace PictureTest;
 
 namespace {
@@ -1166,38 +1168,64 @@ void TestMarkdownPreview::longParagraphGoesOneWay_data()
             text += words;
         return text;
     };
-    QTest::newRow("Hebrew first") << mixed(QStringLiteral("\u05E9\u05DC\u05D5\u05DD "), QStringLiteral("abc def \u05D0\u05D1 12 "))
-                                  << true;
-    QTest::newRow("Arabic first, after digits and marks")
+    const QString hebrew = mixed(QStringLiteral("\u05E9\u05DC\u05D5\u05DD "), QStringLiteral("abc def \u05D0\u05D1 12 "));
+    const QString arabic = mixed(QStringLiteral("42 \u0645\u0631\u062D\u0628\u0627 "), QStringLiteral("word more \u0628\u064E "));
+    const QString latin = mixed(QStringLiteral("hello "), QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05D0\u05D1 x "));
+    // Every shape a long text is cut in: its own pieces, a code line's, a
+    // table cell's slices.
+    const QList<std::pair<const char*, std::function<QString(const QString&)>>> shapes = {
+        {"paragraph", [](const QString& t) -> QString { return t; }},
+        {"list item", [](const QString& t) -> QString { return QStringLiteral("- ") + t; }},
+        {"check item", [](const QString& t) -> QString { return QStringLiteral("- [ ] ") + t; }},
+        {"quote", [](const QString& t) -> QString { return QStringLiteral("> ") + t; }},
+        {"heading", [](const QString& t) -> QString { return QStringLiteral("## ") + t; }},
+        {"code line", [](const QString& t) -> QString { return QStringLiteral("```\n") + t + QStringLiteral("\n```"); }},
+        {"table cell", [](const QString& t) -> QString { return QStringLiteral("| ") + t + QStringLiteral(" |"); }},
+    };
+    for (const auto& [shape, wrap] : shapes) {
+        QTest::addRow("%s, Hebrew first", shape) << wrap(hebrew) << true;
+        QTest::addRow("%s, Arabic after digits", shape) << wrap(arabic) << true;
+        QTest::addRow("%s, Latin first", shape) << wrap(latin) << false;
+    }
+    QTest::newRow("paragraph, Arabic after digits and marks")
         << mixed(QStringLiteral("42 **\u0645\u0631\u062D\u0628\u0627** "), QStringLiteral("word more \u0628\u064E ")) << true;
-    QTest::newRow("Latin first") << mixed(QStringLiteral("hello "), QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05D0\u05D1 x "))
-                                 << false;
 }
 
-// A paragraph long enough to come in pieces goes one way in every piece:
-// that of its first strong letter, as it would laid out whole.
+// A text long enough to come in pieces goes one way in every piece: that of
+// its first strong letter, as it would laid out whole.
 void TestMarkdownPreview::longParagraphGoesOneWay()
 {
     QFETCH(QString, text);
     QFETCH(bool, rightToLeft);
-    PreviewFixture f(text + QStringLiteral("\nnext"));
+    PreviewFixture f(text + QStringLiteral("\n\nnext"));
     f.preview->resize(300, 20'000);
     QTRY_VERIFY_WITH_TIMEOUT(f.preview->seamsSettled(), 20'000);
     QTest::qWait(0);
-    const QList<TextRow*> rows = rowsOf(*f.preview, 0);
-    QVERIFY(rows.size() > 5);
     const Qt::LayoutDirection expected = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
-    for (TextRow* row : rows) {
-        const QTextBlock block = row->text()->document().begin();
-        QCOMPARE(block.textDirection(), expected);
-        // Aligned to the side it starts from.
-        row->text()->heightForWidth(row->text()->width());
-        const QTextLine first = block.layout()->lineAt(0);
-        if (rightToLeft)
-            QVERIFY2(first.naturalTextRect().right() > row->text()->width() - 2, qPrintable(row->text()->text().left(20)));
-        else
-            QVERIFY(first.naturalTextRect().left() < 2);
+    int pieces = 0;
+    for (SelectableText* shown : f.preview->viewport()->findChildren<SelectableText*>()) {
+        if (shown->text() == QStringLiteral("next"))
+            continue;
+        if (shown->boxCount() == 1)
+            shown->heightForWidth(shown->width());
+        for (int box = 0; box < shown->boxCount(); ++box) {
+            QTextDocument& document = shown->document(box);
+            if (document.isEmpty())
+                continue;
+            ++pieces;
+            document.size();
+            const QTextBlock block = document.begin();
+            QCOMPARE(block.textDirection(), expected);
+            // Aligned to the side it starts from.
+            const QTextLine first = block.layout()->lineAt(0);
+            const QString where = document.toPlainText().left(20);
+            if (rightToLeft)
+                QVERIFY2(first.naturalTextRect().right() > document.textWidth() - 2, qPrintable(where));
+            else
+                QVERIFY2(first.naturalTextRect().left() < 2, qPrintable(where));
+        }
     }
+    QVERIFY(pieces > 5);
 }
 
 void TestMarkdownPreview::overlongClustersShowPlainerAndCopyWhole_data()
