@@ -549,6 +549,8 @@ void SelectableText::paintEvent(QPaintEvent* event)
         boxContext.clip = QRectF(QPointF(0, 0), area.size());
         box.document->documentLayout()->draw(&painter, boxContext);
         if (const SelectableTextEmoji* emoji = emojiOf(*box.document)) {
+            // What an emoji holds in no colour (a keycap's digit) is drawn in the text's.
+            painter.setPen(context.palette.color(QPalette::Text));
             for (QTextBlock block = box.document->begin(); block.isValid(); block = block.next()) {
                 const QTextLayout* layout = block.layout();
                 if (!layout || layout->position().y() > boxContext.clip.bottom())

@@ -1,6 +1,7 @@
 #include "NoteShapes.h"
 #include "NotesFixture.h"
 #include "PictureServer.h"
+#include "support/PixelCompare.h"
 
 #include "notes/FormattedReading.h"
 #include "notes/view/MarkdownPreview.h"
@@ -1287,6 +1288,23 @@ void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem_data()
     QTest::newRow("right to left") << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ") + flags
             + QStringLiteral(" \u0639\u0627\u0644\u0645");
     QTest::newRow("after a line break") << QStringLiteral("first ") + tones + QStringLiteral("  \nsecond ") + flags;
+    // Chains joined by ZWJ, tags and keycaps, each one character: some the
+    // emoji font draws as one picture, some as several side by side.
+    const QString couple = QStringLiteral("\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468");
+    const QString work = QStringLiteral("\U0001F469\u200D\U0001F4BB\U0001F469\U0001F3FD\u200D\U0001F680"
+                                        "\U0001F468\U0001F3FF\u200D\U0001F373");
+    const QString banners = QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308\U0001F3F4\U000E0067\U000E0062"
+                                           "\U000E0065\U000E006E\U000E0067\U000E007F\U0001F3F4\u200D\u2620\uFE0F");
+    const QString keycaps = QStringLiteral("1\uFE0F\u20E3#\uFE0F\u20E3*\uFE0F\u20E3");
+    QTest::newRow("ZWJ families that wrap") << QStringLiteral("Us ") + QString(family + couple).repeated(8);
+    QTest::newRow("ZWJ work and tones") << QStringLiteral("Team ") + work.repeated(3) + QStringLiteral(" done");
+    QTest::newRow("ZWJ and tag flags") << QStringLiteral("Flags ") + banners.repeated(3) + flags;
+    QTest::newRow("keycaps") << QStringLiteral("Press ") + keycaps.repeated(3) + QStringLiteral(" then go");
+    QTest::newRow("ZWJ chains struck and bold")
+        << QStringLiteral("~~gone ") + family + work + QStringLiteral("~~ **") + couple + banners + QStringLiteral("**");
+    QTest::newRow("ZWJ chains right to left")
+        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") + family + work + QStringLiteral(" \u05E2\u05D5\u05DC\u05DD ")
+            + couple + keycaps;
 }
 
 // Colour emoji are laid out as stand-ins and drawn from kept pictures: what
@@ -1333,24 +1351,12 @@ void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem()
         context.palette.setColor(QPalette::Text, PanelPalette::primary(text.palette()));
         document.documentLayout()->draw(&painter, context);
     }
-    // Pictures are scaled smoothly where Qt takes the nearest pixels, and
-    // placed to a fraction of a pixel where Qt rounds: they are compared
-    // in blocks of four pixels.
-    const QSize coarse = drawn.size() / 4;
-    const QImage mine = drawn.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage qts = direct.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    qint64 inked = 0, apart = 0;
-    for (int y = 0; y < coarse.height(); ++y) {
-        for (int x = 0; x < coarse.width(); ++x) {
-            const QRgb a = mine.pixel(x, y), b = qts.pixel(x, y);
-            inked += qAlpha(b) > 128;
-            apart += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                               std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))})
-                > 64;
-        }
-    }
-    QVERIFY(inked > 10);
-    QVERIFY2(apart * 10 < inked, qPrintable(QStringLiteral("%1 of %2").arg(apart).arg(inked)));
+    // Each emoji's picture lands on the pixels Qt draws it on, ZWJ chains
+    // of several glyphs and the lines struck through them included.
+    const PixelCompare pixels(drawn, direct, 8);
+    QVERIFY(pixels.inked > 10);
+    QVERIFY2(pixels.apart * 1000 <= pixels.inked,
+             qPrintable(QStringLiteral("%1 of %2").arg(pixels.apart).arg(pixels.inked)));
     QCOMPARE(text.text(), written);
     text.selectAll();
     QCOMPARE(text.selectedText(), written);
