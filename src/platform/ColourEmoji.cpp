@@ -224,8 +224,8 @@ StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device, 
             // with a mark (its letter in another run) gets a stand-in that
             // starts a character of its own.
             const char16_t standIn = first <= 0xFFFF && startsACharacter(first) ? char16_t(first)
-                : QChar::direction(first) == QChar::DirL ? kStandIn
-                                                          : kNeutralStandIn;
+                                     : QChar::direction(first) == QChar::DirL   ? kStandIn
+                                                                                : kNeutralStandIn;
             if (!result)
                 result = reinterpret_cast<char16_t*>(out.text.data());
             result[start] = standIn;
@@ -262,7 +262,7 @@ namespace {
 struct Picture {
     QImage image;
     QRectF rect; // where it lies, from the cluster's left end on the baseline, in the layout's units
-    QPoint pen; // the pixel of the image whose corner is the cluster's left end on the baseline
+    QPoint pen;  // the pixel of the image whose corner is the cluster's left end on the baseline
     // More than one glyph, or lines drawn with them: where the later glyphs
     // and the lines fall depends on where the pen is within a pixel.
     bool phased = false;
@@ -279,7 +279,7 @@ Picture picture(const QString& prefix, QStringView cluster, const QFont& font, Q
     static QMutex lock;
     static QCache<QString, Picture> cache(64 * 1024 * 1024); // bytes
     const QString key = prefix + QString::number(phase.x()) + QChar(0x1f) + QString::number(phase.y()) + QChar(0x1f)
-        + QString::number(pen.rgba(), 16) + (rightToLeft ? u'r' : u'l') + cluster;
+                        + QString::number(pen.rgba(), 16) + (rightToLeft ? u'r' : u'l') + cluster;
     {
         const QMutexLocker locked(&lock);
         if (const Picture* hit = cache.object(key))
@@ -304,7 +304,8 @@ Picture picture(const QString& prefix, QStringView cluster, const QFont& font, Q
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter.scale(step, step);
     painter.setPen(pen);
-    layout->draw(&painter, {(p.pen.x() + phase.x() / 64.0) / step, (p.pen.y() + phase.y() / 64.0) / step - line.ascent()});
+    layout->draw(&painter,
+                 {(p.pen.x() + phase.x() / 64.0) / step, (p.pen.y() + phase.y() / 64.0) / step - line.ascent()});
     int glyphs = 0;
     for (const QGlyphRun& run : layout->glyphRuns())
         glyphs += int(run.glyphIndexes().size());
@@ -387,7 +388,7 @@ void paint(const QTextLayout& layout, QStringView text, qsizetype offset, const 
     // glyph, at the pen's pixel column and the baseline's nearest row.
     const QTransform toDevice = painter->deviceTransform();
     const bool exact = toDevice.type() <= QTransform::TxScale && std::abs(toDevice.m11() - step) < 1e-9
-        && std::abs(toDevice.m22() - step) < 1e-9;
+                       && std::abs(toDevice.m22() - step) < 1e-9;
     const QTransform fromDevice = toDevice.inverted();
     // Glyphs an emoji holds in no colour (a keycap's digit, a heart the
     // emoji font lacks) are drawn in the painter's pen, as Qt draws them.

@@ -486,7 +486,7 @@ void TestCanvasDrawing::colourEmojiDrawAsQtDrawsThem_data()
             << QString(family + couple + work + banners + keycaps).repeated(2) << scale;
         QTest::addRow("ZWJ chains right to left, at %g", scale)
             << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") + family + work + QStringLiteral(" \u05E2\u05D5 ") + couple
-                + keycaps
+                   + keycaps
             << scale;
         QTest::addRow("flags among words, at %g", scale)
             << QStringLiteral("Party time ") + flags + QStringLiteral(" and ") + family + QStringLiteral(" more words here")
@@ -543,7 +543,8 @@ void TestCanvasDrawing::colourEmojiDrawAsQtDrawsThem()
     const PixelCompare blocks(drawn.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
                               direct.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 64);
     QVERIFY(blocks.inked > 10);
-    QVERIFY2(blocks.apart * 10 < blocks.inked, qPrintable(QStringLiteral("%1 of %2").arg(blocks.apart).arg(blocks.inked)));
+    QVERIFY2(blocks.apart * 10 < blocks.inked,
+             qPrintable(QStringLiteral("%1 of %2").arg(blocks.apart).arg(blocks.inked)));
 }
 
 void TestCanvasDrawing::longWordsWrap()

@@ -220,7 +220,7 @@ void TestPreviewPieces::codeLinesGoTheirFirstStrongLettersWay()
 {
     const QString hebrew = QStringLiteral("12 \u05E9\u05DC\u05D5\u05DD abc");
     const QString text = QStringLiteral("x = 1\n") + hebrew + QStringLiteral("\r") + QStringLiteral("42 abc")
-        + QChar(QChar::ParagraphSeparator) + hebrew + QStringLiteral("\n\n") + hebrew;
+                         + QChar(QChar::ParagraphSeparator) + hebrew + QStringLiteral("\n\n") + hebrew;
     PreviewPieces::ParagraphDirections lines;
     const qsizetype second = text.indexOf(hebrew);
     const qsizetype fourth = text.indexOf(hebrew, second + 1);

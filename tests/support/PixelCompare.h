@@ -24,7 +24,7 @@ struct PixelCompare {
                 inked += qAlpha(q) > 128;
                 apart += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))})
-                    > tolerance;
+                         > tolerance;
             }
         }
     }

@@ -623,8 +623,8 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
         };
         const auto goWholeLineWay = [&](int paragraph, qsizetype at) {
             PreviewPieces::ParagraphDirections& lines = m_codeDirections[{index, block.firstRow}];
-            code->text()->setDirection(lines.rightToLeftAt(block.text, at) ? Qt::RightToLeft : Qt::LeftToRight,
-                                       0, paragraph);
+            code->text()->setDirection(lines.rightToLeftAt(block.text, at) ? Qt::RightToLeft : Qt::LeftToRight, 0,
+                                       paragraph);
         };
         if (inside(piece.text.from))
             goWholeLineWay(0, piece.text.from);

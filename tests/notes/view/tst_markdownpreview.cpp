@@ -1169,8 +1169,10 @@ void TestMarkdownPreview::longParagraphGoesOneWay_data()
             text += words;
         return text;
     };
-    const QString hebrew = mixed(QStringLiteral("\u05E9\u05DC\u05D5\u05DD "), QStringLiteral("abc def \u05D0\u05D1 12 "));
-    const QString arabic = mixed(QStringLiteral("42 \u0645\u0631\u062D\u0628\u0627 "), QStringLiteral("word more \u0628\u064E "));
+    const QString hebrew =
+        mixed(QStringLiteral("\u05E9\u05DC\u05D5\u05DD "), QStringLiteral("abc def \u05D0\u05D1 12 "));
+    const QString arabic =
+        mixed(QStringLiteral("42 \u0645\u0631\u062D\u0628\u0627 "), QStringLiteral("word more \u0628\u064E "));
     const QString latin = mixed(QStringLiteral("hello "), QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05D0\u05D1 x "));
     // Every shape a long text is cut in: its own pieces, a code line's, a
     // table cell's slices.
@@ -1180,7 +1182,8 @@ void TestMarkdownPreview::longParagraphGoesOneWay_data()
         {"check item", [](const QString& t) -> QString { return QStringLiteral("- [ ] ") + t; }},
         {"quote", [](const QString& t) -> QString { return QStringLiteral("> ") + t; }},
         {"heading", [](const QString& t) -> QString { return QStringLiteral("## ") + t; }},
-        {"code line", [](const QString& t) -> QString { return QStringLiteral("```\n") + t + QStringLiteral("\n```"); }},
+        {"code line",
+         [](const QString& t) -> QString { return QStringLiteral("```\n") + t + QStringLiteral("\n```"); }},
         {"table cell", [](const QString& t) -> QString { return QStringLiteral("| ") + t + QStringLiteral(" |"); }},
     };
     for (const auto& [shape, wrap] : shapes) {
@@ -1189,7 +1192,8 @@ void TestMarkdownPreview::longParagraphGoesOneWay_data()
         QTest::addRow("%s, Latin first", shape) << wrap(latin) << false;
     }
     QTest::newRow("paragraph, Arabic after digits and marks")
-        << mixed(QStringLiteral("42 **\u0645\u0631\u062D\u0628\u0627** "), QStringLiteral("word more \u0628\u064E ")) << true;
+        << mixed(QStringLiteral("42 **\u0645\u0631\u062D\u0628\u0627** "), QStringLiteral("word more \u0628\u064E "))
+        << true;
 }
 
 // A text long enough to come in pieces goes one way in every piece: that of
@@ -1300,11 +1304,10 @@ void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem_data()
     QTest::newRow("ZWJ work and tones") << QStringLiteral("Team ") + work.repeated(3) + QStringLiteral(" done");
     QTest::newRow("ZWJ and tag flags") << QStringLiteral("Flags ") + banners.repeated(3) + flags;
     QTest::newRow("keycaps") << QStringLiteral("Press ") + keycaps.repeated(3) + QStringLiteral(" then go");
-    QTest::newRow("ZWJ chains struck and bold")
-        << QStringLiteral("~~gone ") + family + work + QStringLiteral("~~ **") + couple + banners + QStringLiteral("**");
-    QTest::newRow("ZWJ chains right to left")
-        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") + family + work + QStringLiteral(" \u05E2\u05D5\u05DC\u05DD ")
-            + couple + keycaps;
+    QTest::newRow("ZWJ chains struck and bold") << QStringLiteral("~~gone ") + family + work + QStringLiteral("~~ **")
+                                                       + couple + banners + QStringLiteral("**");
+    QTest::newRow("ZWJ chains right to left") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") + family + work
+                                                     + QStringLiteral(" \u05E2\u05D5\u05DC\u05DD ") + couple + keycaps;
 }
 
 // Colour emoji are laid out as stand-ins and drawn from kept pictures: what
