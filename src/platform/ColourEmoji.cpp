@@ -274,12 +274,13 @@ struct Picture {
 // several glyphs shows them the other way round); `prefix` is fontKey and
 // the step.
 Picture picture(const QString& prefix, QStringView cluster, const QFont& font, QPaintDevice* device, double step,
-                QColor pen, bool rightToLeft, QPoint phase = {})
+                QColor pen, QPainter::RenderHints hints, bool rightToLeft, QPoint phase = {})
 {
     static QMutex lock;
     static QCache<QString, Picture> cache(64 * 1024 * 1024); // bytes
     const QString key = prefix + QString::number(phase.x()) + QChar(0x1f) + QString::number(phase.y()) + QChar(0x1f)
-                        + QString::number(pen.rgba(), 16) + (rightToLeft ? u'r' : u'l') + cluster;
+                        + QString::number(pen.rgba(), 16) + QChar(0x1f) + QString::number(int(hints))
+                        + (rightToLeft ? u'r' : u'l') + cluster;
     {
         const QMutexLocker locked(&lock);
         if (const Picture* hit = cache.object(key))
@@ -301,7 +302,7 @@ Picture picture(const QString& prefix, QStringView cluster, const QFont& font, Q
     p.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     p.image.fill(Qt::transparent);
     QPainter painter(&p.image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(hints);
     painter.scale(step, step);
     painter.setPen(pen);
     layout->draw(&painter,
@@ -393,6 +394,10 @@ void paint(const QTextLayout& layout, QStringView text, qsizetype offset, const 
     // Glyphs an emoji holds in no colour (a keycap's digit, a heart the
     // emoji font lacks) are drawn in the painter's pen, as Qt draws them.
     const QColor ink = painter->pen().color();
+    // Lines struck through an emoji are smoothed as the painter smooths them.
+    const QPainter::RenderHints hints =
+        QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform
+        | (painter->testRenderHint(QPainter::Antialiasing) ? QPainter::Antialiasing : QPainter::RenderHints());
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     for (int i = 0; i < layout.lineCount(); ++i) {
@@ -444,7 +449,7 @@ void paint(const QTextLayout& layout, QStringView text, qsizetype offset, const 
                 continue;
             const int f = std::clamp(it->font, 0, int(fonts.size()) - 1);
             const QStringView cluster = text.mid(it->at, it->length);
-            Picture p = picture(prefixes[f], cluster, fonts[f], device, step, ink, goesLeft);
+            Picture p = picture(prefixes[f], cluster, fonts[f], device, step, ink, hints, goesLeft);
             if (exact) {
                 const QPointF pen = toDevice.map(QPointF(left, baseline));
                 // Qt places each glyph of a cluster, and the lines through
@@ -459,7 +464,7 @@ void paint(const QTextLayout& layout, QStringView text, qsizetype offset, const 
                     phase.rx() = 0;
                 }
                 if (p.phased && !phase.isNull())
-                    p = picture(prefixes[f], cluster, fonts[f], device, step, ink, goesLeft, phase);
+                    p = picture(prefixes[f], cluster, fonts[f], device, step, ink, hints, goesLeft, phase);
                 const QPointF corner(column - p.pen.x(), row - p.pen.y());
                 painter->drawImage(QRectF(fromDevice.map(corner), p.rect.size()), p.image);
             } else {

@@ -1315,6 +1315,8 @@ void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem_data()
 void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem()
 {
     QFETCH(QString, markdown);
+    // In the face the app shows text in.
+    QVERIFY2(Fonts::registerRounded(), "the rounded font is not installed");
     const QList<InlineRun> runs = renderInlineMarkdown(markdown);
     SelectableText text;
     text.setRuns(runs, previewFont(), previewCodeFont());
