@@ -22,7 +22,9 @@
 //    200,000 emoji side by side 13-15 ms, settled within 0.1 s (10 s, then
 //    about 1 s, while Qt read a colour emoji's picture again for every glyph
 //    it measured: they are now laid out as stand-ins and drawn from kept
-//    pictures);
+//    pictures); 25,000 couples joined by ZWJ, each three glyphs drawn for
+//    where the pen falls within a pixel, 70 ms, settled in 0.17 s (a busy
+//    machine: the emoji shapes above took 30-110 ms there);
 //  - the same notes in the editor (BM_ClusterEditor): opened and loaded
 //    with the longest turn 70-300 ms, a key at the end 25-450 ms for the
 //    accents, jamo, harakat and Devanagari; the emoji still 0.3-1.6 s a
@@ -143,6 +145,7 @@ QString clusterText(int shape)
     case 3: return NoteShapes::repeated(QStringLiteral("\U0001F468\u200D"), 100'000);
     case 4: return QStringLiteral("\u0628") + QString(50'000, QChar(0x064E));
     case 5: return NoteShapes::repeated(QStringLiteral("\u0915\u094D"), 100'000);
+    case 7: return NoteShapes::repeated(QStringLiteral("\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468"), 200'000);
     default: return NoteShapes::repeated(QStringLiteral("\U0001F468"), 200'000);
     }
 }
@@ -176,7 +179,7 @@ void BM_ClusterNote(benchmark::State& state)
         state.counters["settledMs"] = double(timer.elapsed());
     }
 }
-BENCHMARK(BM_ClusterNote)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClusterNote)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same notes in the editor: opened, painted, then a key typed at the
 // end and painted (keyMs).
