@@ -22,7 +22,9 @@
 //    200,000 emoji side by side 13-15 ms, settled within 0.1 s (10 s, then
 //    about 1 s, while Qt read a colour emoji's picture again for every glyph
 //    it measured: they are now laid out as stand-ins and drawn from kept
-//    pictures);
+//    pictures); 25,000 couples joined by ZWJ, each three glyphs drawn for
+//    where the pen falls within a pixel, 70 ms, settled in 0.17 s (a busy
+//    machine: the emoji shapes above took 30-110 ms there);
 //  - the same notes, and lines long in other ways, in the editor
 //    (BM_ClusterEditor: each key's wall time with its repaint, and
 //    worstKeyCpuMs, the main thread's own time for the slowest key;
@@ -158,6 +160,7 @@ QString clusterText(int shape)
     case 3: return NoteShapes::repeated(QStringLiteral("\U0001F468\u200D"), 100'000);
     case 4: return QStringLiteral("\u0628") + QString(50'000, QChar(0x064E));
     case 5: return NoteShapes::repeated(QStringLiteral("\u0915\u094D"), 100'000);
+    case 7: return NoteShapes::repeated(QStringLiteral("\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468"), 200'000);
     default: return NoteShapes::repeated(QStringLiteral("\U0001F468"), 200'000);
     }
 }
@@ -191,7 +194,7 @@ void BM_ClusterNote(benchmark::State& state)
         state.counters["settledMs"] = double(timer.elapsed());
     }
 }
-BENCHMARK(BM_ClusterNote)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClusterNote)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double threadCpuMs()
 {

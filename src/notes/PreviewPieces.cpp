@@ -21,6 +21,11 @@ qsizetype safeCut(QStringView text, qsizetype cut, qsizetype floor)
     return cut;
 }
 
+bool endsParagraph(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+}
+
 int longestColumns(const QStringList& row)
 {
     return int(std::min<qsizetype>(row.size(), kMaxColumns));
@@ -78,6 +83,23 @@ QList<TextPiece> cutText(QStringView text, qsizetype from, qsizetype limit)
         from = to;
     } while (from < text.size());
     return pieces;
+}
+
+bool ParagraphDirections::rightToLeftAt(QStringView text, qsizetype at)
+{
+    at = std::clamp<qsizetype>(at, 0, text.size());
+    auto known = m_known.upper_bound(at);
+    if (known != m_known.begin() && at < std::prev(known)->second.first)
+        return std::prev(known)->second.second;
+    qsizetype start = at;
+    while (start > 0 && !endsParagraph(text[start - 1]))
+        --start;
+    qsizetype end = at;
+    while (end < text.size() && !endsParagraph(text[end]))
+        ++end;
+    const bool rightToLeft = text.sliced(start, end - start).isRightToLeft();
+    m_known[start] = {end, rightToLeft};
+    return rightToLeft;
 }
 
 QList<TextPiece> cutCode(QStringView text, int lines, qsizetype limit)

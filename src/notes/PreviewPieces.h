@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <map>
+#include <utility>
+
 // How the formatted view cuts a block into pieces that are laid out and
 // formatted on their own, so no step's work grows with the size of a line, a
 // code block or a table: only the pieces in view are ever built.
@@ -67,6 +70,21 @@ QList<TextPiece> cutText(QStringView text, qsizetype from = 0, qsizetype limit =
 // Code: pieces end at line feeds (which belong to no piece), with at most
 // `lines` lines and `limit` units; a longer line is cut inside.
 QList<TextPiece> cutCode(QStringView text, int lines = kCodeLines, qsizetype limit = kCodeUnits);
+
+// Which way each paragraph of a text goes laid out whole: that of its first
+// strong letter. Paragraphs end where a text document ends them (line feed,
+// carriage return, paragraph separator), so a piece cut from inside a line of
+// code goes the way the whole line does. Each paragraph is read once.
+class ParagraphDirections
+{
+public:
+    // Whether the paragraph holding unit `at` of `text` goes right to left;
+    // `text` is the same at every call.
+    bool rightToLeftAt(QStringView text, qsizetype at);
+
+private:
+    std::map<qsizetype, std::pair<qsizetype, bool>> m_known; // start: end, right to left
+};
 
 // A piece of a table: rows [firstRow, firstRow + rowCount), or, for a row
 // too long for one piece, slice `part` of that one row's cells (part -1 for

@@ -20,13 +20,17 @@ namespace ColourEmoji {
 
 namespace {
 
-// Stand-ins break lines as emoji do (between any two, and beside letters);
-// one is strong left to right as flags are, the other takes its direction
-// from the text around it as most emoji do. The code units after the first
+// Stand-ins for emoji beyond the first 65,536 characters break lines as
+// emoji do (between any two, and beside letters); one is strong left to
+// right as flags are, the other takes its direction from the text around it
+// as most emoji do. The code units after the first
 // become joiners, so the stand-in is one character as long as the emoji.
+// The joiner is a mark of no width that lines break around as around the
+// letter it follows (the combining grapheme joiner glues its neighbours, so
+// a line of emoji could only be cut anywhere, not between two).
 constexpr char16_t kStandIn = 0x4E00;        // 一
 constexpr char16_t kNeutralStandIn = 0x3012; // 〒
-constexpr char16_t kJoiner = 0x034F;         // combining grapheme joiner, no width
+constexpr char16_t kJoiner = 0xFE00;         // variation selector 1
 // Emoji pictures are drawn at most this large on the device and scaled beyond.
 constexpr double kMaxPictureSide = 512;
 // Stand-ins side by side share a format up to this many.
@@ -42,6 +46,25 @@ bool mayBeEmoji(char16_t c)
         || (c >= 0x25A0 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF) || (c >= 0x2934 && c <= 0x2935)
         || c == 0xFE0F || c == 0x20E3 || c == 0x200D || c == 0x00A9 || c == 0x00AE || c == 0x203C || c == 0x2049
         || c == 0x2122 || c == 0x2139 || c == 0x24C2 || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
+}
+
+// A letter, number, sign or punctuation: no mark, joiner, space or control.
+bool startsACharacter(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned: return false;
+    default: return true;
+    }
 }
 
 bool isColourFont(const QRawFont& font)
@@ -68,9 +91,16 @@ QString fontKey(const QFont& font, const QPaintDevice* device)
         + QString::number(device ? device->logicalDpiY() : 0);
 }
 
-std::unique_ptr<QTextLayout> oneLine(const QString& text, const QFont& font, QPaintDevice* device)
+std::unique_ptr<QTextLayout> oneLine(const QString& text, const QFont& font, QPaintDevice* device,
+                                     bool rightToLeft = false)
 {
     auto layout = std::make_unique<QTextLayout>(text, font, device);
+    if (rightToLeft) {
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        layout->setTextOption(option);
+    }
     layout->beginLayout();
     QTextLine line = layout->createLine();
     line.setLineWidth(1e9);
@@ -181,7 +211,7 @@ StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device, 
     int inRun = 0;
     QTextCharFormat format = base;
     format.setFont(alone);
-    format.setForeground(QBrush(Qt::NoBrush));
+    format.setForeground(QColor(Qt::transparent));
     format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
     while (next < n) {
         graphemes.setPosition(next);
@@ -196,7 +226,14 @@ StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device, 
             const char32_t first = QChar::isHighSurrogate(units[start]) && start + 1 < end
                                        ? QChar::surrogateToUcs4(units[start], units[start + 1])
                                        : char32_t(units[start]);
-            const char16_t standIn = QChar::direction(first) == QChar::DirL ? kStandIn : kNeutralStandIn;
+            // An emoji that starts with a letter or sign of one unit (a
+            // keycap's digit, a heart) keeps it, drawn in no colour: it goes
+            // the way and breaks as that character does. One that starts
+            // with a mark (its letter in another run) gets a stand-in that
+            // starts a character of its own.
+            const char16_t standIn = first <= 0xFFFF && startsACharacter(first) ? char16_t(first)
+                                     : QChar::direction(first) == QChar::DirL   ? kStandIn
+                                                                                : kNeutralStandIn;
             if (!result)
                 result = reinterpret_cast<char16_t*>(out.text.data());
             result[start] = standIn;
@@ -233,35 +270,55 @@ namespace {
 struct Picture {
     QImage image;
     QRectF rect; // where it lies, from the cluster's left end on the baseline, in the layout's units
+    QPoint pen;  // the pixel of the image whose corner is the cluster's left end on the baseline
+    // More than one glyph, or lines drawn with them: where the later glyphs
+    // and the lines fall depends on where the pen is within a pixel.
+    bool phased = false;
 };
 
-// A colour emoji drawn once at `step` device pixels a unit of the layout;
-// `prefix` is fontKey and the step.
-Picture picture(const QString& prefix, QStringView cluster, const QFont& font, QPaintDevice* device, double step)
+// A colour emoji drawn once at `step` device pixels a unit of the layout,
+// its pen `phase` 64ths of a pixel off the pixel's corner, and laid out
+// right to left where it stands among right-to-left text (a chain of
+// several glyphs shows them the other way round); `prefix` is fontKey and
+// the step.
+Picture picture(const QString& prefix, QStringView cluster, const QFont& font, QPaintDevice* device, double step,
+                QColor pen, QPainter::RenderHints hints, bool rightToLeft, QPoint phase = {})
 {
     static QMutex lock;
     static QCache<QString, Picture> cache(64 * 1024 * 1024); // bytes
-    const QString key = prefix + cluster;
+    const QString key = prefix + QString::number(phase.x()) + QChar(0x1f) + QString::number(phase.y()) + QChar(0x1f)
+                        + QString::number(pen.rgba(), 16) + QChar(0x1f) + QString::number(int(hints))
+                        + (rightToLeft ? u'r' : u'l') + cluster;
     {
         const QMutexLocker locked(&lock);
         if (const Picture* hit = cache.object(key))
             return *hit;
     }
-    const std::unique_ptr<QTextLayout> layout = oneLine(cluster.toString(), font, device);
+    const std::unique_ptr<QTextLayout> layout = oneLine(cluster.toString(), font, device, rightToLeft);
     const QTextLine line = layout->lineAt(0);
     const double height = line.ascent() + line.descent();
-    // Room around the advance for glyphs drawn past it.
-    const double margin = height / 4;
+    // Room around the advance for glyphs drawn past it, in whole pixels,
+    // and the pen on a pixel's corner: the picture holds the glyphs on the
+    // pixels Qt would put them on, so one placed on whole pixels is theirs.
+    const int limit = 4 * int(kMaxPictureSide);
+    const int margin = std::clamp(int(std::ceil(height * step / 4)), 1, limit / 4);
     Picture p;
-    p.rect = QRectF(-margin, -line.ascent() - margin, line.naturalTextWidth() + 2 * margin, height + 2 * margin);
-    const QSize size(std::clamp(int(std::ceil(p.rect.width() * step)), 1, 4 * int(kMaxPictureSide)),
-                     std::clamp(int(std::ceil(p.rect.height() * step)), 1, 4 * int(kMaxPictureSide)));
+    p.pen = QPoint(margin, margin + std::clamp(int(std::ceil(line.ascent() * step)), 0, limit / 2));
+    const QSize size(std::clamp(p.pen.x() + int(std::ceil(line.naturalTextWidth() * step)) + margin, 1, limit),
+                     std::clamp(p.pen.y() + int(std::ceil(line.descent() * step)) + margin, 1, limit));
+    p.rect = QRectF(-p.pen.x() / step, -p.pen.y() / step, size.width() / step, size.height() / step);
     p.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     p.image.fill(Qt::transparent);
     QPainter painter(&p.image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(hints);
     painter.scale(step, step);
-    layout->draw(&painter, {margin, margin});
+    painter.setPen(pen);
+    layout->draw(&painter,
+                 {(p.pen.x() + phase.x() / 64.0) / step, (p.pen.y() + phase.y() / 64.0) / step - line.ascent()});
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout->glyphRuns())
+        glyphs += int(run.glyphIndexes().size());
+    p.phased = glyphs > 1 || font.strikeOut() || font.underline() || font.overline();
     painter.end();
     ++g_picturesMade;
     const QMutexLocker locked(&lock);
@@ -336,6 +393,19 @@ void paint(const QTextLayout& layout, QStringView text, qsizetype offset, const 
     for (const QFont& font : fonts)
         prefixes.append(fontKey(font, device) + QChar(0x1f) + QString::number(step) + QChar(0x1f));
     const bool rightToLeft = layout.textOption().textDirection() == Qt::RightToLeft;
+    // Drawn one picture pixel a device pixel: placed where Qt puts a colour
+    // glyph, at the pen's pixel column and the baseline's nearest row.
+    const QTransform toDevice = painter->deviceTransform();
+    const bool exact = toDevice.type() <= QTransform::TxScale && std::abs(toDevice.m11() - step) < 1e-9
+                       && std::abs(toDevice.m22() - step) < 1e-9;
+    const QTransform fromDevice = toDevice.inverted();
+    // Glyphs an emoji holds in no colour (a keycap's digit, a heart the
+    // emoji font lacks) are drawn in the painter's pen, as Qt draws them.
+    const QColor ink = painter->pen().color();
+    // Lines struck through an emoji are smoothed as the painter smooths them.
+    const QPainter::RenderHints hints =
+        QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform
+        | (painter->testRenderHint(QPainter::Antialiasing) ? QPainter::Antialiasing : QPainter::RenderHints());
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     for (int i = 0; i < layout.lineCount(); ++i) {
@@ -363,15 +433,17 @@ void paint(const QTextLayout& layout, QStringView text, qsizetype offset, const 
                 break;
             const int at = int(it->at - offset);
             double left = 0;
+            bool goesLeft = false;
             if (!mixed && it->at == nextAt) {
                 left = nextLeft;
             } else if (mixed) {
                 // Where directions change a caret position stands for two
                 // places: the stand-in's glyph tells where it lies.
                 left = qInf();
-                for (const QGlyphRun& run : line.glyphRuns(at, int(it->length))) {
+                for (const QGlyphRun& run : line.glyphRuns(at, 1)) {
                     for (const QPointF& p : run.positions())
                         left = std::min(left, p.x());
+                    goesLeft = goesLeft || run.isRightToLeft();
                 }
                 if (!std::isfinite(left))
                     continue;
@@ -384,8 +456,28 @@ void paint(const QTextLayout& layout, QStringView text, qsizetype offset, const 
             if (left > area.right() || left + lineHeight * 4 < area.left())
                 continue;
             const int f = std::clamp(it->font, 0, int(fonts.size()) - 1);
-            const Picture p = picture(prefixes[f], text.mid(it->at, it->length), fonts[f], device, step);
-            painter->drawImage(p.rect.translated(left, baseline), p.image);
+            const QStringView cluster = text.mid(it->at, it->length);
+            Picture p = picture(prefixes[f], cluster, fonts[f], device, step, ink, hints, goesLeft);
+            if (exact) {
+                const QPointF pen = toDevice.map(QPointF(left, baseline));
+                // Qt places each glyph of a cluster, and the lines through
+                // it, from where the pen is in 64ths of a pixel: a cluster
+                // of several glyphs or with lines is drawn for that phase,
+                // so they fall on Qt's pixels too.
+                double column = std::floor(pen.x());
+                const double row = std::round(pen.y());
+                QPoint phase(int(std::lround((pen.x() - column) * 64)), int(std::lround((pen.y() - row) * 64)));
+                if (phase.x() == 64) {
+                    column += 1;
+                    phase.rx() = 0;
+                }
+                if (p.phased && !phase.isNull())
+                    p = picture(prefixes[f], cluster, fonts[f], device, step, ink, hints, goesLeft, phase);
+                const QPointF corner(column - p.pen.x(), row - p.pen.y());
+                painter->drawImage(QRectF(fromDevice.map(corner), p.rect.size()), p.image);
+            } else {
+                painter->drawImage(p.rect.translated(left, baseline), p.image);
+            }
         }
     }
     painter->restore();

@@ -58,7 +58,8 @@ QList<QTextLayout::FormatRange> selectionsAround(const QList<QTextLayout::Format
                                                  const QList<Colour>& colour);
 
 // Draws the colour emoji of a laid text over its lines, on a painter of the
-// device it was laid out for, as QTextLayout::draw would at `origin`.
+// device it was laid out for, as QTextLayout::draw would at `origin` with
+// the painter's pen.
 // `colour` are the emoji of `text` (the text before stand-ins) in `fonts`;
 // `offset` is where the layout's text starts in `text` (a block of a
 // document). Only lines within `area` (the painter's coordinates) are drawn.

@@ -1,6 +1,7 @@
 #include "canvas/CanvasDrawing.h"
 #include "canvas/CanvasExport.h"
 #include "canvas/CanvasStyle.h"
+#include "support/PixelCompare.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -474,8 +475,19 @@ void TestCanvasDrawing::colourEmojiDrawAsQtDrawsThem_data()
     QTest::addColumn<double>("scale");
     const QString flags = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5");
     const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
-    for (const double scale : {1.0, 2.5}) {
+    const QString couple = QStringLiteral("\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468");
+    const QString work = QStringLiteral("\U0001F469\U0001F3FD\u200D\U0001F680\U0001F468\U0001F3FF\u200D\U0001F373");
+    const QString banners = QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308\U0001F3F4\U000E0067\U000E0062"
+                                           "\U000E0065\U000E006E\U000E0067\U000E007F");
+    const QString keycaps = QStringLiteral("1\uFE0F\u20E3#\uFE0F\u20E3*\uFE0F\u20E3");
+    for (const double scale : {1.0, 2.0, 2.5}) {
         QTest::addRow("flags that wrap, at %g", scale) << flags.repeated(12) << scale;
+        QTest::addRow("ZWJ chains that wrap, at %g", scale)
+            << QString(family + couple + work + banners + keycaps).repeated(2) << scale;
+        QTest::addRow("ZWJ chains right to left, at %g", scale)
+            << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") + family + work + QStringLiteral(" \u05E2\u05D5 ") + couple
+                   + keycaps
+            << scale;
         QTest::addRow("flags among words, at %g", scale)
             << QStringLiteral("Party time ") + flags + QStringLiteral(" and ") + family + QStringLiteral(" more words here")
             << scale;
@@ -516,25 +528,23 @@ void TestCanvasDrawing::colourEmojiDrawAsQtDrawsThem()
         painter.setPen(paletteColor(it.color));
         layout.draw(&painter, {it.x, it.y + it.h / 2 - height / 2});
     }
-    // Pictures are scaled smoothly where Qt takes the nearest pixels, and
-    // placed to a fraction of a pixel where Qt rounds: they are compared
-    // in blocks of eight pixels.
-    const QSize coarse = drawn.size() / 8;
-    const QImage mine = drawn.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage qts = direct.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    qint64 inked = 0, apart = 0;
-    for (int y = 0; y < coarse.height(); ++y) {
-        for (int x = 0; x < coarse.width(); ++x) {
-            // Premultiplied, so that faint pixels count for little.
-            const QRgb a = mine.pixel(x, y), b = qts.pixel(x, y);
-            inked += qAlpha(b) > 128;
-            apart += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                               std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))})
-                > 64;
-        }
+    // At a whole scale each emoji's picture lands on the pixels Qt draws it
+    // on, ZWJ chains of several glyphs included. At others pictures are
+    // scaled smoothly where Qt takes the nearest pixels: they are compared in
+    // blocks of eight pixels.
+    if (scale == std::floor(scale)) {
+        const PixelCompare pixels(drawn, direct, 8);
+        QVERIFY(pixels.inked > 10);
+        QVERIFY2(pixels.apart * 1000 <= pixels.inked,
+                 qPrintable(QStringLiteral("%1 of %2").arg(pixels.apart).arg(pixels.inked)));
+        return;
     }
-    QVERIFY(inked > 10);
-    QVERIFY2(apart * 10 < inked, qPrintable(QStringLiteral("%1 of %2").arg(apart).arg(inked)));
+    const QSize coarse = drawn.size() / 8;
+    const PixelCompare blocks(drawn.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                              direct.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 64);
+    QVERIFY(blocks.inked > 10);
+    QVERIFY2(blocks.apart * 10 < blocks.inked,
+             qPrintable(QStringLiteral("%1 of %2").arg(blocks.apart).arg(blocks.inked)));
 }
 
 void TestCanvasDrawing::longWordsWrap()

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void hugeTextsReadAsTheWhole();
     void cellSlicesCoverTheCell();
     void codePiecesEndAtLineFeeds();
+    void codeLinesGoTheirFirstStrongLettersWay();
     void tablePiecesBoundRowsAndCells();
     void softBreaksMapBothWays();
     void softBreaksFollowEdits();
@@ -214,6 +215,32 @@ void TestPreviewPieces::codePiecesEndAtLineFeeds()
     }
     QCOMPARE(joined, text);
     QCOMPARE(QStringView(text).sliced(pieces.first().from, pieces.first().to).count(u'\n'), 99);
+}
+
+// Each line of code goes the way of its first strong letter wherever it is
+// asked, before or after its other lines were read; lines end as a text
+// document ends them.
+void TestPreviewPieces::codeLinesGoTheirFirstStrongLettersWay()
+{
+    const QString hebrew = QStringLiteral("12 \u05E9\u05DC\u05D5\u05DD abc");
+    const QString text = QStringLiteral("x = 1\n") + hebrew + QStringLiteral("\r") + QStringLiteral("42 abc")
+                         + QChar(QChar::ParagraphSeparator) + hebrew + QStringLiteral("\n\n") + hebrew;
+    PreviewPieces::ParagraphDirections lines;
+    const qsizetype second = text.indexOf(hebrew);
+    const qsizetype fourth = text.indexOf(hebrew, second + 1);
+    const QList<std::pair<qsizetype, bool>> asked = {
+        {second + hebrew.size() - 1, true}, // the end of a line, first
+        {second, true},
+        {second + 3, true},
+        {0, false},
+        {text.indexOf(QStringLiteral("42")) + 4, false},
+        {fourth + 1, true},
+        {text.size() - 1, true},
+        {text.size(), true},
+        {second + 1, true},
+    };
+    for (const auto& [at, rightToLeft] : asked)
+        QVERIFY2(lines.rightToLeftAt(text, at) == rightToLeft, qPrintable(QString::number(at)));
 }
 
 void TestPreviewPieces::tablePiecesBoundRowsAndCells()

@@ -234,6 +234,7 @@ void MarkdownPreview::reparse()
     m_heights = std::move(heights);
     m_parsed = text;
     m_columns.clear();
+    m_codeDirections.clear();
     // A cell of millions keeps its reading for when its slices are made
     // again: read again, it would show its marks for seconds again.
     m_keptCells.clear();
@@ -612,11 +613,26 @@ QWidget* MarkdownPreview::buildRow(const Piece& piece)
     };
     switch (block.kind) {
     case MarkdownBlock::Kind::check: row = text(); break;
-    case MarkdownBlock::Kind::code:
-        row = new CodeRow(block.text.mid(piece.text.from, piece.text.to - piece.text.from),
-                          piece.text.from == 0 && block.firstRow == 0,
-                          piece.text.to >= block.text.size() && !block.goesOn, viewport());
+    case MarkdownBlock::Kind::code: {
+        auto* code = new CodeRow(block.text.mid(piece.text.from, piece.text.to - piece.text.from),
+                                 piece.text.from == 0 && block.firstRow == 0,
+                                 piece.text.to >= block.text.size() && !block.goesOn, viewport());
+        // A line cut inside goes the way of the whole line in each of its pieces.
+        const auto inside = [&block](qsizetype at) {
+            return at > 0 && at < block.text.size() && block.text[at - 1] != u'\n' && block.text[at] != u'\n';
+        };
+        const auto goWholeLineWay = [&](int paragraph, qsizetype at) {
+            PreviewPieces::ParagraphDirections& lines = m_codeDirections[{index, block.firstRow}];
+            code->text()->setDirection(lines.rightToLeftAt(block.text, at) ? Qt::RightToLeft : Qt::LeftToRight, 0,
+                                       paragraph);
+        };
+        if (inside(piece.text.from))
+            goWholeLineWay(0, piece.text.from);
+        if (inside(piece.text.to))
+            goWholeLineWay(code->text()->document().blockCount() - 1, piece.text.to - 1);
+        row = code;
         break;
+    }
     case MarkdownBlock::Kind::table:
         row = new TableRow(block, piece.table, tableColumns(piece), context, viewport());
         break;

@@ -178,6 +178,9 @@ private:
     // parse: measured on a table's first rows and its longest cells, shared
     // by all its pieces.
     std::map<int, QList<double>> m_columns;
+    // Which way the lines of code blocks cut inside a line go, by block and
+    // first line, until the next parse.
+    std::map<std::pair<int, int>, PreviewPieces::ParagraphDirections> m_codeDirections;
     // Paragraphs far longer than ordinary ones, by block, read as a whole,
     // while their section is parsed.
     std::map<int, LongParagraph> m_long;

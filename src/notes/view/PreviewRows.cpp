@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 QFont previewFont(double points, QFont::Weight weight)
 {
@@ -301,13 +302,16 @@ int tableColumns(const MarkdownBlock& block)
 
 // A cell, or its slice `part` (-1 for all of it): a long cell is read as a
 // whole and each slice shows its stretch, so a span across a slice's edge
-// shows formatted on both sides.
-QList<InlineRun> cellRuns(const MarkdownBlock& block, int part, int row, int column, const PreviewRow::Context& context)
+// shows formatted on both sides. A slice goes the way of the whole cell's
+// first strong letter (`direction`), not of its own first one.
+QList<InlineRun> cellRuns(const MarkdownBlock& block, int part, int row, int column, const PreviewRow::Context& context,
+                          std::optional<Qt::LayoutDirection>& direction)
 {
     const QString cell = block.rows.value(row).value(column);
     if (part < 0 || cell.size() <= PreviewPieces::kCellSliceUnits)
         return part <= 0 ? renderInlineMarkdown(cell) : QList<InlineRun>();
-    const auto slice = [part, &cell](const FormattedText& whole) {
+    const auto slice = [part, &cell, &direction](const FormattedText& whole) {
+        direction = whole.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
         const PreviewPieces::TextPiece piece = PreviewPieces::cellSlice(whole.text(), cell.size(), part);
         return whole.runs(piece.from, piece.to);
     };
@@ -366,8 +370,13 @@ TableRow::TableRow(const MarkdownBlock& block, const PreviewPieces::TablePiece& 
     for (int r = 0; r < m_rows; ++r) {
         const int row = piece.firstRow + r;
         const bool header = block.firstRow + row == 0;
-        for (int c = 0; c < columnCount(); ++c)
-            m_text->addBox(cellRuns(block, piece.part, row, c, context), header ? bold : regular, previewCodeFont());
+        for (int c = 0; c < columnCount(); ++c) {
+            std::optional<Qt::LayoutDirection> direction;
+            const QList<InlineRun> runs = cellRuns(block, piece.part, row, c, context, direction);
+            const int box = m_text->addBox(runs, header ? bold : regular, previewCodeFont());
+            if (direction)
+                m_text->setDirection(*direction, box);
+        }
     }
     m_minimum = QList<double>(columnCount(), 0);
     for (int r = 0; r < m_rows; ++r) {

@@ -299,11 +299,13 @@ void SelectableText::setPlainText(const QString& text, const QFont& font)
     update();
 }
 
-void SelectableText::setDirection(Qt::LayoutDirection direction)
+void SelectableText::setDirection(Qt::LayoutDirection direction, int only, int paragraph)
 {
-    for (Box& box : m_boxes) {
+    for (int b = only < 0 ? 0 : only; b < int(m_boxes.size()) && (only < 0 || b == only); ++b) {
+        const Box& box = m_boxes[b];
         for (QTextBlock block = box.document->begin(); block.isValid(); block = block.next()) {
-            if (block.blockFormat().layoutDirection() == direction)
+            if (block.blockFormat().layoutDirection() == direction
+                || (paragraph >= 0 && block.blockNumber() != paragraph))
                 continue;
             QTextCursor cursor(block);
             QTextBlockFormat format = block.blockFormat();
@@ -547,6 +549,8 @@ void SelectableText::paintEvent(QPaintEvent* event)
         boxContext.clip = QRectF(QPointF(0, 0), area.size());
         box.document->documentLayout()->draw(&painter, boxContext);
         if (const SelectableTextEmoji* emoji = emojiOf(*box.document)) {
+            // What an emoji holds in no colour (a keycap's digit) is drawn in the text's.
+            painter.setPen(context.palette.color(QPalette::Text));
             for (QTextBlock block = box.document->begin(); block.isValid(); block = block.next()) {
                 const QTextLayout* layout = block.layout();
                 if (!layout || layout->position().y() > boxContext.clip.bottom())

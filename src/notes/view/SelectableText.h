@@ -43,8 +43,9 @@ public:
     // Every run struck through (a done check item).
     void setStruckThrough(bool struck);
     // The direction of every box's text, instead of one found in each box
-    // (a piece of a long paragraph goes the way the whole paragraph does).
-    void setDirection(Qt::LayoutDirection direction);
+    // (a piece of a long paragraph goes the way the whole paragraph does);
+    // or of one box, or one paragraph of a box.
+    void setDirection(Qt::LayoutDirection direction, int box = -1, int paragraph = -1);
 
     // Boxes placed by the owner: each added box is laid out at the width of
     // its rectangle and painted there.

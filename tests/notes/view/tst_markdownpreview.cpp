@@ -1,6 +1,7 @@
 #include "NoteShapes.h"
 #include "NotesFixture.h"
 #include "PictureServer.h"
+#include "support/PixelCompare.h"
 
 #include "notes/FormattedReading.h"
 #include "notes/view/MarkdownPreview.h"
@@ -25,6 +26,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace PictureTest;
 
@@ -1166,38 +1169,68 @@ void TestMarkdownPreview::longParagraphGoesOneWay_data()
             text += words;
         return text;
     };
-    QTest::newRow("Hebrew first") << mixed(QStringLiteral("\u05E9\u05DC\u05D5\u05DD "), QStringLiteral("abc def \u05D0\u05D1 12 "))
-                                  << true;
-    QTest::newRow("Arabic first, after digits and marks")
-        << mixed(QStringLiteral("42 **\u0645\u0631\u062D\u0628\u0627** "), QStringLiteral("word more \u0628\u064E ")) << true;
-    QTest::newRow("Latin first") << mixed(QStringLiteral("hello "), QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05D0\u05D1 x "))
-                                 << false;
+    const QString hebrew =
+        mixed(QStringLiteral("\u05E9\u05DC\u05D5\u05DD "), QStringLiteral("abc def \u05D0\u05D1 12 "));
+    const QString arabic =
+        mixed(QStringLiteral("42 \u0645\u0631\u062D\u0628\u0627 "), QStringLiteral("word more \u0628\u064E "));
+    const QString latin = mixed(QStringLiteral("hello "), QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05D0\u05D1 x "));
+    // Every shape a long text is cut in: its own pieces, a code line's, a
+    // table cell's slices.
+    const QList<std::pair<const char*, std::function<QString(const QString&)>>> shapes = {
+        {"paragraph", [](const QString& t) -> QString { return t; }},
+        {"list item", [](const QString& t) -> QString { return QStringLiteral("- ") + t; }},
+        {"check item", [](const QString& t) -> QString { return QStringLiteral("- [ ] ") + t; }},
+        {"quote", [](const QString& t) -> QString { return QStringLiteral("> ") + t; }},
+        {"heading", [](const QString& t) -> QString { return QStringLiteral("## ") + t; }},
+        {"code line",
+         [](const QString& t) -> QString { return QStringLiteral("```\n") + t + QStringLiteral("\n```"); }},
+        {"table cell", [](const QString& t) -> QString { return QStringLiteral("| ") + t + QStringLiteral(" |"); }},
+    };
+    for (const auto& [shape, wrap] : shapes) {
+        QTest::addRow("%s, Hebrew first", shape) << wrap(hebrew) << true;
+        QTest::addRow("%s, Arabic after digits", shape) << wrap(arabic) << true;
+        QTest::addRow("%s, Latin first", shape) << wrap(latin) << false;
+    }
+    QTest::newRow("paragraph, Arabic after digits and marks")
+        << mixed(QStringLiteral("42 **\u0645\u0631\u062D\u0628\u0627** "), QStringLiteral("word more \u0628\u064E "))
+        << true;
 }
 
-// A paragraph long enough to come in pieces goes one way in every piece:
-// that of its first strong letter, as it would laid out whole.
+// A text long enough to come in pieces goes one way in every piece: that of
+// its first strong letter, as it would laid out whole.
 void TestMarkdownPreview::longParagraphGoesOneWay()
 {
     QFETCH(QString, text);
     QFETCH(bool, rightToLeft);
-    PreviewFixture f(text + QStringLiteral("\nnext"));
+    PreviewFixture f(text + QStringLiteral("\n\nnext"));
     f.preview->resize(300, 20'000);
     QTRY_VERIFY_WITH_TIMEOUT(f.preview->seamsSettled(), 20'000);
     QTest::qWait(0);
-    const QList<TextRow*> rows = rowsOf(*f.preview, 0);
-    QVERIFY(rows.size() > 5);
     const Qt::LayoutDirection expected = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
-    for (TextRow* row : rows) {
-        const QTextBlock block = row->text()->document().begin();
-        QCOMPARE(block.textDirection(), expected);
-        // Aligned to the side it starts from.
-        row->text()->heightForWidth(row->text()->width());
-        const QTextLine first = block.layout()->lineAt(0);
-        if (rightToLeft)
-            QVERIFY2(first.naturalTextRect().right() > row->text()->width() - 2, qPrintable(row->text()->text().left(20)));
-        else
-            QVERIFY(first.naturalTextRect().left() < 2);
+    int pieces = 0;
+    for (SelectableText* shown : f.preview->viewport()->findChildren<SelectableText*>()) {
+        if (shown->text() == QStringLiteral("next"))
+            continue;
+        if (shown->boxCount() == 1)
+            shown->heightForWidth(shown->width());
+        for (int box = 0; box < shown->boxCount(); ++box) {
+            QTextDocument& document = shown->document(box);
+            if (document.isEmpty())
+                continue;
+            ++pieces;
+            document.size();
+            const QTextBlock block = document.begin();
+            QCOMPARE(block.textDirection(), expected);
+            // Aligned to the side it starts from.
+            const QTextLine first = block.layout()->lineAt(0);
+            const QString where = document.toPlainText().left(20);
+            if (rightToLeft)
+                QVERIFY2(first.naturalTextRect().right() > document.textWidth() - 2, qPrintable(where));
+            else
+                QVERIFY2(first.naturalTextRect().left() < 2, qPrintable(where));
+        }
     }
+    QVERIFY(pieces > 5);
 }
 
 void TestMarkdownPreview::overlongClustersShowPlainerAndCopyWhole_data()
@@ -1259,6 +1292,22 @@ void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem_data()
     QTest::newRow("right to left") << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ") + flags
             + QStringLiteral(" \u0639\u0627\u0644\u0645");
     QTest::newRow("after a line break") << QStringLiteral("first ") + tones + QStringLiteral("  \nsecond ") + flags;
+    // Chains joined by ZWJ, tags and keycaps, each one character: some the
+    // emoji font draws as one picture, some as several side by side.
+    const QString couple = QStringLiteral("\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468");
+    const QString work = QStringLiteral("\U0001F469\u200D\U0001F4BB\U0001F469\U0001F3FD\u200D\U0001F680"
+                                        "\U0001F468\U0001F3FF\u200D\U0001F373");
+    const QString banners = QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308\U0001F3F4\U000E0067\U000E0062"
+                                           "\U000E0065\U000E006E\U000E0067\U000E007F\U0001F3F4\u200D\u2620\uFE0F");
+    const QString keycaps = QStringLiteral("1\uFE0F\u20E3#\uFE0F\u20E3*\uFE0F\u20E3");
+    QTest::newRow("ZWJ families that wrap") << QStringLiteral("Us ") + QString(family + couple).repeated(8);
+    QTest::newRow("ZWJ work and tones") << QStringLiteral("Team ") + work.repeated(3) + QStringLiteral(" done");
+    QTest::newRow("ZWJ and tag flags") << QStringLiteral("Flags ") + banners.repeated(3) + flags;
+    QTest::newRow("keycaps") << QStringLiteral("Press ") + keycaps.repeated(3) + QStringLiteral(" then go");
+    QTest::newRow("ZWJ chains struck and bold") << QStringLiteral("~~gone ") + family + work + QStringLiteral("~~ **")
+                                                       + couple + banners + QStringLiteral("**");
+    QTest::newRow("ZWJ chains right to left") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") + family + work
+                                                     + QStringLiteral(" \u05E2\u05D5\u05DC\u05DD ") + couple + keycaps;
 }
 
 // Colour emoji are laid out as stand-ins and drawn from kept pictures: what
@@ -1266,6 +1315,8 @@ void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem_data()
 void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem()
 {
     QFETCH(QString, markdown);
+    // In the face the app shows text in.
+    QVERIFY2(Fonts::registerRounded(), "the rounded font is not installed");
     const QList<InlineRun> runs = renderInlineMarkdown(markdown);
     SelectableText text;
     text.setRuns(runs, previewFont(), previewCodeFont());
@@ -1305,24 +1356,12 @@ void TestMarkdownPreview::colourEmojiShowAsQtDrawsThem()
         context.palette.setColor(QPalette::Text, PanelPalette::primary(text.palette()));
         document.documentLayout()->draw(&painter, context);
     }
-    // Pictures are scaled smoothly where Qt takes the nearest pixels, and
-    // placed to a fraction of a pixel where Qt rounds: they are compared
-    // in blocks of four pixels.
-    const QSize coarse = drawn.size() / 4;
-    const QImage mine = drawn.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage qts = direct.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    qint64 inked = 0, apart = 0;
-    for (int y = 0; y < coarse.height(); ++y) {
-        for (int x = 0; x < coarse.width(); ++x) {
-            const QRgb a = mine.pixel(x, y), b = qts.pixel(x, y);
-            inked += qAlpha(b) > 128;
-            apart += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                               std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))})
-                > 64;
-        }
-    }
-    QVERIFY(inked > 10);
-    QVERIFY2(apart * 10 < inked, qPrintable(QStringLiteral("%1 of %2").arg(apart).arg(inked)));
+    // Each emoji's picture lands on the pixels Qt draws it on, ZWJ chains
+    // of several glyphs and the lines struck through them included.
+    const PixelCompare pixels(drawn, direct, 8);
+    QVERIFY(pixels.inked > 10);
+    QVERIFY2(pixels.apart * 1000 <= pixels.inked,
+             qPrintable(QStringLiteral("%1 of %2").arg(pixels.apart).arg(pixels.inked)));
     QCOMPARE(text.text(), written);
     text.selectAll();
     QCOMPARE(text.selectedText(), written);
