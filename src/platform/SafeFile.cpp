@@ -485,6 +485,10 @@ bool sameFile(const FileStamp& a, const FileStamp& b)
 // A file swapped out is followed until it has been left alone this long: far
 // beyond the moment between a program opening a file and writing it.
 constexpr qint64 kFollowMs = 1'000;
+// One swapped out empty was most often a program's file between being
+// emptied and being written: followed as long as a write may take to
+// settle at all.
+constexpr qint64 kFollowEmptiedMs = 15'000;
 // What lands in one is taken once it was left alone this long.
 constexpr qint64 kLandedQuietMs = 100;
 // Bytes kept to merge from; of a longer file only its length is kept, and
@@ -544,7 +548,7 @@ void lookAtFollowed(FollowedFiles& files, qint64 now)
                 file.seen = stamp;
                 file.since = now;
             }
-            if (!file.written() && now - file.since >= kFollowMs) {
+            if (!file.written() && now - file.since >= (file.heldSize == 0 ? kFollowEmptiedMs : kFollowMs)) {
                 ::close(file.fd);
                 list.removeAt(i);
                 continue;

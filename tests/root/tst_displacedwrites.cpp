@@ -194,6 +194,32 @@ private Q_SLOTS:
         QCOMPARE(beside.filter(QRegularExpression(QStringLiteral("^\\.") + QRegularExpression::escape(name))),
                  QStringList());
     }
+
+    // A program empties the file, and writes it only well after the empty
+    // file was taken as its version and our change swapped it out: what it
+    // writes then is still merged in.
+    void aFileEmptiedAndWrittenLongAfterIsKept()
+    {
+        ModelFixture f;
+        const QString file = change(f, Kind::todo, 1);
+        const QStringList before = texts(Kind::todo, contents(file));
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const QByteArray written = theirs(Kind::todo, Writes::whole, contents(file));
+        QCOMPARE(::ftruncate(fd, 0), 0);
+        change(f, Kind::todo, 2);
+        // The empty file stayed long enough to count; ours took its place.
+        QTRY_VERIFY_WITH_TIMEOUT(!contents(file).isEmpty(), 5'000);
+        QTest::qWait(1'500);
+        QCOMPARE(::write(fd, written.constData(), size_t(written.size())), ssize_t(written.size()));
+        ::close(fd);
+        change(f, Kind::todo, 3);
+        QStringList all = before;
+        all << ours(2) << ours(3) << kAdded;
+        all.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(texts(Kind::todo, contents(file)), all, 3'000);
+        QTRY_COMPARE(shown(f, Kind::todo), all);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDisplacedWrites)
