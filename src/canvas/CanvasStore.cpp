@@ -216,6 +216,7 @@ void CanvasStore::keepTheirs(const CanvasDoc& ours, CanvasDoc theirs, const Canv
     m_docs.append(theirs);
     Q_EMIT docsChanged();
     save(theirs);
+    m_changedOnBothSides.add({ours.name, what, theirs.name});
     Q_EMIT changedOnBothSides(ours.name, what, theirs.name);
 }
 
@@ -728,7 +729,7 @@ void CanvasStore::report(const CanvasWriter::Outcome& outcome)
             keepTheirs(m_docs[i], *outcome.theirs, conflicts);
     }
     if (!outcome.keptAside.isEmpty()) {
-        m_keptAside.append({outcome.name, outcome.keptAside});
+        m_keptAside.add({outcome.name, outcome.keptAside});
         Q_EMIT outsideVersionKeptAside(outcome.name, outcome.keptAside);
     }
     Q_EMIT writeFinished(outcome.file, outcome.name, outcome.result);

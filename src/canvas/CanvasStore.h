@@ -7,6 +7,7 @@
 #include "canvas/CanvasWriter.h"
 #include "core/DocumentFolder.h"
 #include "core/SettledFile.h"
+#include "core/Untold.h"
 
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -99,10 +100,11 @@ public:
     // before returning; so does quitting. Deleting a canvas does it too, but
     // waits for another program's write to settle only for that canvas.
     void finishWrites();
-    // Another program's versions kept aside (outsideVersionKeptAside) that
-    // the tool has not told of yet: it takes them when it shows, so each is
-    // told once, also when the tool was not open at the time.
-    QList<DocumentFolder::KeptAside> takeKeptAside() { return std::exchange(m_keptAside, {}); }
+    // Another program's versions kept aside (outsideVersionKeptAside), and
+    // the documents changed on both sides at once (changedOnBothSides), that
+    // the tool has not told of yet.
+    Untold<DocumentFolder::KeptAside>& untoldKeptAside() { return m_keptAside; }
+    Untold<DocumentFolder::ChangedOnBothSides>& untoldChangedOnBothSides() { return m_changedOnBothSides; }
     // Hands the canvas kept at `file` to the writer again (its last write
     // failed); false when no canvas is kept there, or it is still loading.
     bool writeAgain(const QString& file);
@@ -284,7 +286,8 @@ private:
     QHash<QUuid, SettledFile*> m_outside;
     // Canvases whose change waits for another program's write to settle.
     SettleWaits m_waits;
-    QList<DocumentFolder::KeptAside> m_keptAside;
+    Untold<DocumentFolder::KeptAside> m_keptAside;
+    Untold<DocumentFolder::ChangedOnBothSides> m_changedOnBothSides;
     // The folder and every canvas file in it.
     QFileSystemWatcher m_watcher;
     QTimer m_newFiles;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -130,6 +131,14 @@ public:
     struct KeptAside {
         QString name;
         QString path;
+    };
+    // A document both sides changed at once: `name` keeps the change made
+    // here, the other program's whole version is the document `copyName`,
+    // and `what` says what both changed.
+    struct ChangedOnBothSides {
+        QString name;
+        QStringList what;
+        QString copyName;
     };
 
     // Writes a document's file whole and atomically, creating the folder when

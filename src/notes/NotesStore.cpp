@@ -229,10 +229,12 @@ void NotesStore::keepAside(const Note& note, const QString& path)
             continue;
         // Beside the note, not in the Trash: it may be another user's, or
         // the only copy of something a program of theirs still needs.
+        m_keptAside.add({note.title(), aside, false});
         Q_EMIT outsideVersionKeptAside(note.title(), aside, false);
         return;
     }
     // No name to be had: it stays whole under its hidden name beside the note.
+    m_keptAside.add({note.title(), path, false});
     Q_EMIT outsideVersionKeptAside(note.title(), path, false);
 }
 
@@ -378,6 +380,7 @@ void NotesStore::trashDeleted(const QString& id)
     m_notes.insert(std::min(deleting.index, m_notes.size()), deleting.note);
     saveNames();
     Q_EMIT notesChanged();
+    m_trashFailed.add({deleting.note.title(), moved});
     Q_EMIT trashFailed(deleting.note.title(), moved);
 }
 
@@ -564,8 +567,10 @@ bool NotesStore::applyNames(const QMap<QString, QString>& names)
 void NotesStore::tellRenamedOnBothSides(const QMap<QString, QString>& renamed)
 {
     for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
-        if (const qsizetype i = indexOf(it.key()); i >= 0)
+        if (const qsizetype i = indexOf(it.key()); i >= 0) {
+            m_renamed.add({m_notes[i].title(), it.value()});
             Q_EMIT renamedOnBothSides(m_notes[i].title(), it.value());
+        }
     }
 }
 

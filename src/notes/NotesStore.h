@@ -2,6 +2,7 @@
 
 #include "core/DocumentFolder.h"
 #include "core/RecentVersions.h"
+#include "core/Untold.h"
 #include "notes/Note.h"
 #include "platform/FileDates.h"
 
@@ -114,6 +115,25 @@ Q_SIGNALS:
     // renamed here too: the name given here is kept.
     void renamedOnBothSides(const QString& title, const QString& theirName);
 
+public:
+    // What those three signals told that no view has told the user yet.
+    struct KeptAside {
+        QString title;
+        QString path;
+        bool inTrash = false;
+    };
+    struct TrashFailed {
+        QString title;
+        Trash::Result result;
+    };
+    struct Renamed {
+        QString title;
+        QString theirName;
+    };
+    Untold<KeptAside>& untoldKeptAside() { return m_keptAside; }
+    Untold<TrashFailed>& untoldTrashFailed() { return m_trashFailed; }
+    Untold<Renamed>& untoldRenamed() { return m_renamed; }
+
 private:
     void load();
     QString namesPath() const;
@@ -199,6 +219,9 @@ private:
     // Notes another program named whose files are not (yet) here: their
     // names are kept for them.
     QSet<QString> m_namesFromOutside;
+    Untold<KeptAside> m_keptAside;
+    Untold<TrashFailed> m_trashFailed;
+    Untold<Renamed> m_renamed;
     void watchNames(const FileStamp& stamp);
     void takeNames(const SafeFile::ReadResult& version, const FileStamp& stamp);
     void namesLookAgain();

@@ -146,8 +146,10 @@ void TodoStore::takeOutside(const QList<TodoItem>& known, const QList<TodoItem>&
     QList<TodoItem> overruled;
     setItems(mergedOutside(known, m_items, theirs, &overruled));
     rescheduleAfter(before);
-    if (!overruled.isEmpty())
+    if (!overruled.isEmpty()) {
+        m_changedOnBothSides.add(overruled);
         Q_EMIT changedOnBothSides(overruled);
+    }
 }
 
 QList<TodoItem> TodoStore::mergedOutside(const QList<TodoItem>& known, const QList<TodoItem>& ours,
@@ -599,8 +601,10 @@ void TodoStore::save()
     // The replaced file needs a new watch, and is no outside change.
     knowFile();
     Q_EMIT writeFinished(m_file, kName, result.result);
-    if (!overruled.isEmpty())
+    if (!overruled.isEmpty()) {
+        m_changedOnBothSides.add(overruled);
         Q_EMIT changedOnBothSides(overruled);
+    }
 }
 
 void TodoStore::keepAside(const QString& path)
@@ -609,6 +613,7 @@ void TodoStore::keepAside(const QString& path)
     for (int n = 1; n < 100; ++n) {
         const QString aside = folder + QLatin1Char('/') + unreadableName(n);
         if (!QFileInfo::exists(aside) && QFile::rename(path, aside)) {
+            m_keptAside.add(aside);
             Q_EMIT outsideVersionKeptAside(aside);
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RecentVersions.h"
+#include "core/Untold.h"
 #include "platform/FileDates.h"
 #include "platform/SafeFile.h"
 #include "platform/Trash.h"
@@ -128,6 +129,11 @@ Q_SIGNALS:
     // other program's versions of those items.
     void changedOnBothSides(const QList<TodoItem>& theirs);
 
+public:
+    // What those two signals told that no view has told the user yet.
+    Untold<QString>& untoldKeptAside() { return m_keptAside; }
+    Untold<QList<TodoItem>>& untoldChangedOnBothSides() { return m_changedOnBothSides; }
+
 private:
     // Another program's whole version of the list: merged with what changed
     // here since the version both last had, and written when something of
@@ -201,4 +207,6 @@ private:
     std::thread m_loader;
     std::mutex m_loadedMutex;
     std::optional<std::pair<SafeFile::ReadResult, TodoFileContents>> m_loaded;
+    Untold<QString> m_keptAside;
+    Untold<QList<TodoItem>> m_changedOnBothSides;
 };

@@ -8,6 +8,7 @@
 #include "platform/Defaults.h"
 #include "support/LongTexts.h"
 #include "support/OutsideWriter.h"
+#include "support/QuickSettling.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
 #include "todo/TodoText.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -116,6 +118,8 @@ class TestTodoView : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void unreadableOutsideVersionIsToldOnce_data();
+    void unreadableOutsideVersionIsToldOnce();
     void subtitleCountsOpenItems_data();
     void subtitleCountsOpenItems();
     void listBeingReadOrTooLargeIsTold();
@@ -1042,6 +1046,40 @@ void TestTodoView::addFieldTextIsKeptWhenLeft()
     QVERIFY(
         std::any_of(store.items().cbegin(), store.items().cend(), [&](const TodoItem& i) { return i.text == text; }));
     QVERIFY(!defaults.contains(QStringLiteral("todoDraft")));
+}
+
+void TestTodoView::unreadableOutsideVersionIsToldOnce_data()
+{
+    QTest::addColumn<bool>("toolShown");
+    QTest::newRow("tool shown") << true;
+    QTest::newRow("tool not shown, opened later") << false;
+}
+
+// Another program leaves a list that can't be read: it is kept aside, and
+// the user is told where once, also when the tool was not shown then.
+void TestTodoView::unreadableOutsideVersionIsToldOnce()
+{
+    QFETCH(bool, toolShown);
+    const QuickSettling quick;
+    ViewFixture f({QStringLiteral("call Anna")});
+    QList<Alert> alerts;
+    const auto record = [&alerts](const Alert& a) { alerts << a; };
+    f.view->setAlertSink(record);
+    QSignalSpy kept(f.store.get(), &TodoStore::outsideVersionKeptAside);
+    if (!toolShown)
+        f.view.reset();
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, f.store->file(), "[{\"id\": broken"));
+    QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, 5000);
+    if (!toolShown) {
+        QTest::qWait(100);
+        QVERIFY(alerts.isEmpty());
+        f.view = std::make_unique<TodoView>(*f.store);
+        f.view->setAlertSink(record);
+    }
+    QTRY_COMPARE(alerts.size(), 1);
+    QCOMPARE(alerts.constFirst(), TodoView::keptAsideAlert(kept.constFirst().constFirst().toString()));
+    QTest::qWait(300);
+    QCOMPARE(alerts.size(), 1);
 }
 
 QTEST_MAIN(TestTodoView)

@@ -29,24 +29,14 @@ CanvasFiles::CanvasFiles(CanvasView& view)
     });
     // So does an import, read on a thread of its own.
     connect(&view.state(), &CanvasViewModel::importFinished, this, &CanvasFiles::showProblem);
-    // Queued: the store tells of it in the middle of a write.
-    connect(
-        &view.state().store(), &CanvasStore::changedOnBothSides, this,
-        [this](const QString& name, const QStringList& what, const QString& copyName) {
-            m_alerts.alert(Alert::changedOnBothSides(name, what, copyName));
-        },
-        Qt::QueuedConnection);
-    // Queued: the store tells of it in the middle of taking up a write.
-    // Those kept aside while the tool was closed are told once it shows.
-    connect(&view.state().store(), &CanvasStore::outsideVersionKeptAside, this, &CanvasFiles::tellKeptAside,
-            Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, &CanvasFiles::tellKeptAside, Qt::QueuedConnection);
-}
-
-void CanvasFiles::tellKeptAside()
-{
-    for (const DocumentFolder::KeptAside& kept : m_view.state().store().takeKeptAside())
-        m_alerts.alert(keptAsideAlert(kept.name, kept.path));
+    // Told once each, also when the tool was not shown at the time.
+    CanvasStore& store = view.state().store();
+    tellUntold(this, &store, &CanvasStore::changedOnBothSides, store.untoldChangedOnBothSides(),
+               [this](const DocumentFolder::ChangedOnBothSides& both) {
+                   m_alerts.alert(Alert::changedOnBothSides(both.name, both.what, both.copyName));
+               });
+    tellUntold(this, &store, &CanvasStore::outsideVersionKeptAside, store.untoldKeptAside(),
+               [this](const DocumentFolder::KeptAside& kept) { m_alerts.alert(keptAsideAlert(kept.name, kept.path)); });
 }
 
 Alert CanvasFiles::keptAsideAlert(const QString& name, const QString& path)

@@ -39,8 +39,6 @@ public:
     static Alert trashFailedAlert(const Trash::Result& result);
     // Another program's version of canvas `name` was kept aside at `path`.
     static Alert keptAsideAlert(const QString& name, const QString& path);
-    // Tells of every version the store kept aside that is not told of yet.
-    void tellKeptAside();
 
 private:
     // Shows the view model's problem, if any, until it is closed.

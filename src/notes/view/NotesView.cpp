@@ -18,7 +18,6 @@
 
 #include <QFileInfo>
 #include <QFocusEvent>
-#include <QTimer>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -103,24 +102,21 @@ NotesView::NotesView(AppModel& model, QWidget* parent)
         updateTitle();
         showContent();
     });
-    // Queued: the store tells of it in the middle of a write.
-    connect(
-        &store, &NotesStore::outsideVersionKeptAside, this,
-        [this](const QString& title, const QString& path, bool inTrash) {
-            m_alerts.alert(keptAsideAlert(shortTitle(title), path, inTrash));
-        },
-        Qt::QueuedConnection);
-    // A note deleted while another program wrote it goes to the Trash once
-    // that write settled; told after the store is done with it.
-    connect(&store, &NotesStore::trashFailed, this, [this](const QString&, const Trash::Result& moved) {
-        QTimer::singleShot(0, this, [this, moved] { m_alerts.alert(trashFailedAlert(moved), &m_state->trashFailed); });
-    });
-    connect(
-        &store, &NotesStore::renamedOnBothSides, this,
-        [this](const QString& title, const QString& theirName) {
-            m_alerts.alert(renamedOnBothSidesAlert(shortTitle(title), shortTitle(theirName)));
-        },
-        Qt::QueuedConnection);
+    // Told once each, also when the tool was not shown at the time. A note
+    // deleted while another program wrote it goes to the Trash once that
+    // write settled, so its failure too may come with the tool closed.
+    tellUntold(this, &store, &NotesStore::outsideVersionKeptAside, store.untoldKeptAside(),
+               [this](const NotesStore::KeptAside& kept) {
+                   m_alerts.alert(keptAsideAlert(shortTitle(kept.title), kept.path, kept.inTrash));
+               });
+    tellUntold(this, &store, &NotesStore::trashFailed, store.untoldTrashFailed(),
+               [this](const NotesStore::TrashFailed& failed) {
+                   m_alerts.alert(trashFailedAlert(failed.result), &m_state->trashFailed);
+               });
+    tellUntold(this, &store, &NotesStore::renamedOnBothSides, store.untoldRenamed(),
+               [this](const NotesStore::Renamed& renamed) {
+                   m_alerts.alert(renamedOnBothSidesAlert(shortTitle(renamed.title), shortTitle(renamed.theirName)));
+               });
     connect(m_state, &NotesViewModel::previewChanged, this, [this] {
         updateStrip();
         showContent();

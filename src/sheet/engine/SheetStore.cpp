@@ -328,6 +328,7 @@ void SheetStore::keepTheirs(const QString& ourName, Sheet theirs, const SheetMer
     m_sheets.append(theirs);
     Q_EMIT sheetsChanged();
     save(theirs);
+    m_changedOnBothSides.add({ourName, conflicts.described(), theirs.name});
     Q_EMIT changedOnBothSides(ourName, conflicts.described(), theirs.name);
 }
 
@@ -338,8 +339,9 @@ std::optional<Sheet> SheetStore::decodeFor(const QUuid& id, const QByteArray& by
 
 bool SheetStore::keepAside(const QString& name, const QString& path)
 {
-    m_keptAside.append({name, m_folder.keepAside(path, QStringLiteral("Unreadable sheet"))});
-    Q_EMIT outsideVersionKeptAside(name, m_keptAside.constLast().path);
+    const QString aside = m_folder.keepAside(path, QStringLiteral("Unreadable sheet"));
+    m_keptAside.add({name, aside});
+    Q_EMIT outsideVersionKeptAside(name, aside);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/DocumentFolder.h"
 #include "core/RecentVersions.h"
 #include "core/SettledFile.h"
+#include "core/Untold.h"
 #include "platform/FileDates.h"
 #include "sheet/engine/CellFormatCommands.h"
 #include "sheet/engine/Delimited.h"
@@ -70,10 +71,11 @@ public:
     // Waits (a few seconds at most) for files another program is still
     // writing, and writes the changes that waited for them; at quit.
     void finishWrites();
-    // Another program's versions kept aside (outsideVersionKeptAside) that
-    // the tool has not told of yet: it takes them when it shows, so each is
-    // told once, also when the tool was not open at the time.
-    QList<DocumentFolder::KeptAside> takeKeptAside() { return std::exchange(m_keptAside, {}); }
+    // Another program's versions kept aside (outsideVersionKeptAside), and
+    // the documents changed on both sides at once (changedOnBothSides), that
+    // the tool has not told of yet.
+    Untold<DocumentFolder::KeptAside>& untoldKeptAside() { return m_keptAside; }
+    Untold<DocumentFolder::ChangedOnBothSides>& untoldChangedOnBothSides() { return m_changedOnBothSides; }
 
     // --- Reading the current sheet (the one named by currentID, else the first).
     const Sheet& current() const;
@@ -212,7 +214,8 @@ private:
     QHash<QUuid, SettledFile*> m_outside;
     // Sheets whose change waits for another program's write to settle.
     SettleWaits m_waits;
-    QList<DocumentFolder::KeptAside> m_keptAside;
+    Untold<DocumentFolder::KeptAside> m_keptAside;
+    Untold<DocumentFolder::ChangedOnBothSides> m_changedOnBothSides;
     // The folder and every sheet file in it.
     QFileSystemWatcher m_watcher;
 };

@@ -19,24 +19,14 @@ SheetFiles::SheetFiles(SheetView& view)
     setObjectName(QStringLiteral("sheet.files"));
     new FileDropTarget(m_view, [this](const QList<QUrl>& urls) { return handleDrop(urls); });
     m_view.setSheetFileCommands([this](QMenu& menu) { fillMenu(menu); });
-    // Queued: the store tells of it in the middle of a write.
-    connect(
-        &m_view.state().store(), &SheetStore::changedOnBothSides, this,
-        [this](const QString& name, const QStringList& what, const QString& copyName) {
-            m_alerts.alert(Alert::changedOnBothSides(name, what, copyName));
-        },
-        Qt::QueuedConnection);
-    // Queued: the store tells of it in the middle of a write. Those kept
-    // aside while the tool was closed are told once it shows.
-    connect(&m_view.state().store(), &SheetStore::outsideVersionKeptAside, this, &SheetFiles::tellKeptAside,
-            Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, &SheetFiles::tellKeptAside, Qt::QueuedConnection);
-}
-
-void SheetFiles::tellKeptAside()
-{
-    for (const DocumentFolder::KeptAside& kept : m_view.state().store().takeKeptAside())
-        m_alerts.alert(keptAsideAlert(kept.name, kept.path));
+    // Told once each, also when the tool was not shown at the time.
+    SheetStore& store = m_view.state().store();
+    tellUntold(this, &store, &SheetStore::changedOnBothSides, store.untoldChangedOnBothSides(),
+               [this](const DocumentFolder::ChangedOnBothSides& both) {
+                   m_alerts.alert(Alert::changedOnBothSides(both.name, both.what, both.copyName));
+               });
+    tellUntold(this, &store, &SheetStore::outsideVersionKeptAside, store.untoldKeptAside(),
+               [this](const DocumentFolder::KeptAside& kept) { m_alerts.alert(keptAsideAlert(kept.name, kept.path)); });
 }
 
 Alert SheetFiles::keptAsideAlert(const QString& name, const QString& path)

@@ -41,8 +41,6 @@ public:
     Alert deleteQuestion() const;
     // Another program's version of sheet `name` was kept aside at `path`.
     static Alert keptAsideAlert(const QString& name, const QString& path);
-    // Tells of every version the store kept aside that is not told of yet.
-    void tellKeptAside();
 
 private:
     SheetView& m_view;

@@ -82,22 +82,19 @@ TodoView::TodoView(TodoStore& store, QWidget* parent, Prefs* prefs)
     , m_prefs(prefs)
     , m_alerts(*this)
 {
-    // Queued: the store tells of it in the middle of a write.
-    connect(
-        &store, &TodoStore::outsideVersionKeptAside, this,
-        [this](const QString& path) { m_alerts.alert(keptAsideAlert(path)); }, Qt::QueuedConnection);
-    connect(
-        &store, &TodoStore::changedOnBothSides, this,
-        [this](const QList<TodoItem>& theirs) {
-            QStringList shown;
-            for (const TodoItem& their : theirs) {
-                const auto ours = std::find_if(m_store.items().cbegin(), m_store.items().cend(),
-                                               [&](const TodoItem& item) { return item.id == their.id; });
-                shown.append(ours != m_store.items().cend() ? ours->text : their.text);
-            }
-            m_alerts.alert(changedOnBothSidesAlert(shown, theirs));
-        },
-        Qt::QueuedConnection);
+    // Told once each, also when the tool was not shown at the time.
+    tellUntold(this, &store, &TodoStore::outsideVersionKeptAside, store.untoldKeptAside(),
+               [this](const QString& path) { m_alerts.alert(keptAsideAlert(path)); });
+    tellUntold(this, &store, &TodoStore::changedOnBothSides, store.untoldChangedOnBothSides(),
+               [this](const QList<TodoItem>& theirs) {
+                   QStringList shown;
+                   for (const TodoItem& their : theirs) {
+                       const auto ours = std::find_if(m_store.items().cbegin(), m_store.items().cend(),
+                                                      [&](const TodoItem& item) { return item.id == their.id; });
+                       shown.append(ours != m_store.items().cend() ? ours->text : their.text);
+                   }
+                   m_alerts.alert(changedOnBothSidesAlert(shown, theirs));
+               });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,4 +1,5 @@
 #include "NotesFixture.h"
+#include "support/OutsideShapes.h"
 #include "support/OutsideWriter.h"
 
 #include "core/SettledFile.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 
 #include <cerrno>
 
@@ -86,6 +88,8 @@ private Q_SLOTS:
     void byKeyboard();
     void renameFieldOutlivesAnOutsideTitleChange();
     void outsideVersionThatIsNoTextIsToldOf();
+    void renamedOnBothSidesIsToldOnce_data();
+    void renamedOnBothSidesIsToldOnce();
     void keysAfterTheFormattedViewReachTheNote_data();
     void keysAfterTheFormattedViewReachTheNote();
 };
@@ -473,6 +477,50 @@ void TestNotesView::outsideVersionThatIsNoTextIsToldOf()
              QStringLiteral("Another program's version of \u201CWelcome\u201D can't be read"));
     QVERIFY(f.alerts.constFirst().message.startsWith(QStringLiteral("It was kept in the notes folder as \u201C")));
     QCOMPARE(f.currentFile(), NotesStore::kWelcomeText.toUtf8() + "x");
+}
+
+void TestNotesView::renamedOnBothSidesIsToldOnce_data()
+{
+    QTest::addColumn<bool>("toolShown");
+    QTest::newRow("tool shown") << true;
+    QTest::newRow("tool not shown, opened later") << false;
+}
+
+// Another program renames the note while it is renamed here: ours stays,
+// and theirs, kept nowhere else, is named to the user once, also when the
+// notes tool was not shown at the time.
+void TestNotesView::renamedOnBothSidesIsToldOnce()
+{
+    QFETCH(bool, toolShown);
+    NotesViewFixture f;
+    f.store().rename(QStringLiteral("First name"));
+    const QString names = f.store().folder() + QStringLiteral("/names.json");
+    const auto read = [&names] {
+        QFile file(names);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY(read().contains("First name"));
+    const QByteArray before = read();
+    QSignalSpy told(&f.store(), &NotesStore::renamedOnBothSides);
+    if (!toolShown)
+        f.view.reset();
+    {
+        OutsideShapes::Writer writer(OutsideShapes::Shape::pieces, names, before,
+                                     QByteArray(before).replace("First name", "Their name"), 100);
+        QTest::qWait(20);
+        f.store().rename(QStringLiteral("Our name"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 5000);
+    if (!toolShown) {
+        QTest::qWait(100);
+        QVERIFY(f.alerts.isEmpty());
+        f.view = std::make_unique<NotesView>(*f.model);
+        f.view->setAlertSink([&f](const Alert& a) { f.alerts << a; });
+    }
+    QTRY_COMPARE(f.alerts.size(), 1);
+    QCOMPARE(f.alerts.constFirst(), NotesView::renamedOnBothSidesAlert(QStringLiteral("Our name"), QStringLiteral("Their name")));
+    QTest::qWait(300);
+    QCOMPARE(f.alerts.size(), 1);
 }
 
 void TestNotesView::keysAfterTheFormattedViewReachTheNote_data()

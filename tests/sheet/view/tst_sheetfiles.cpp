@@ -374,6 +374,48 @@ private Q_SLOTS:
         QCOMPARE(f.alerts.size(), 2);
     }
 
+    void changedOnBothSidesIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("toolShown");
+        QTest::newRow("tool shown") << true;
+        QTest::newRow("tool not shown, opened later") << false;
+    }
+
+    // Another program renames the sheet while it is renamed here: ours
+    // stays, theirs is kept as a sheet of its own, and the user is told so
+    // once, also when the tool was not shown at the time.
+    void changedOnBothSidesIsToldOnce()
+    {
+        QFETCH(bool, toolShown);
+        const QuickSettling quick;
+        SheetToolsFixture f;
+        f.store().set("A1", "x");
+        f.store().finishWrites();
+        QSignalSpy told(&f.store(), &SheetStore::changedOnBothSides);
+        if (!toolShown)
+            f.view.reset();
+        Sheet theirs = f.store().current();
+        theirs.name = QStringLiteral("Office budget");
+        const QString path = f.store().filePath(theirs.id);
+        QVERIFY(!writeFile(path + ".theirs", *SheetFile::encode(theirs)).isEmpty());
+        QVERIFY(QFile::remove(path) && QFile::rename(path + ".theirs", path));
+        f.store().rename(QStringLiteral("Home budget"));
+        f.store().finishWrites();
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 5000);
+        if (!toolShown) {
+            QTest::qWait(100);
+            QVERIFY(f.alerts.isEmpty());
+            f.view = std::make_unique<SheetView>(f.model);
+            f.files()->setAlertSink([&f](const Alert& a) { f.alerts << a; });
+        }
+        QTRY_COMPARE(f.alerts.size(), 1);
+        QCOMPARE(f.alerts.constFirst(), Alert::changedOnBothSides(QStringLiteral("Home budget"), told.constFirst().at(1).toStringList(),
+                                                                  told.constFirst().at(2).toString()));
+        QVERIFY(told.constFirst().at(2).toString().startsWith(QStringLiteral("Office budget (changed elsewhere ")));
+        QTest::qWait(300);
+        QCOMPARE(f.alerts.size(), 1);
+    }
+
 private:
     std::unique_ptr<SheetToolsFixture> m_tools;
     std::unique_ptr<TrayPanelController> m_controller;
