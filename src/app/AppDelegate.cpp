@@ -10,6 +10,7 @@
 #include "canvas/CanvasStore.h"
 #include "canvas/view/CanvasViewModel.h"
 #include "core/LaunchOptions.h"
+#include "core/Prefs.h"
 #include "core/SaveFailures.h"
 #include "core/Storage.h"
 #include "notes/NoteImport.h"
@@ -291,8 +292,9 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::importFile(const QString& path)
 {
     if (LaunchOptions::routeFor(path) == LaunchOptions::ImportRoute::sheet) {
-        // Fitted, cut to fit or refused: launching goes on silently either way.
-        m_model->sheets->importFile(path);
+        // A file refused or cut is told by the sheet tool, brought up for it.
+        if (m_model->sheets->importAndTell(path) != SheetStore::ImportOutcome::imported)
+            m_model->prefs->setTool(Tool::sheet);
     } else if (const NoteImportResult imported = importNoteFile(path)) {
         // The same rules as opening a file in the notes tool.
         m_model->notes->newNote(imported.note->text);

@@ -28,16 +28,6 @@ QString fromWindows1252(const QByteArray& bytes)
     return text;
 }
 
-std::optional<QString> decode(const QByteArray& bytes)
-{
-    if (bytes.contains('\0'))
-        return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return fromWindows1252(bytes);
-}
 
 namespace {
 
@@ -119,6 +109,21 @@ std::optional<QString> decodeMostlyUtf8(const QByteArray& bytes)
     }
     flush(size);
     return text;
+}
+
+std::optional<QString> decode(const QByteArray& bytes)
+{
+    // A byte-order mark names the encoding: UTF-16 as such, and UTF-8 read
+    // as the rest of the text allows (a stray byte alone as Windows-1252).
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF"))
+        return decodeMostlyUtf8(bytes);
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return fromWindows1252(bytes);
 }
 
 Result read(const QString& path, qint64 maxBytes)

@@ -23,10 +23,11 @@ struct Result {
     const QString* operator->() const { return &*text; }
 };
 
-// Bytes as text: nothing when a byte is zero (that is not a text file), else
-// UTF-8 when valid (a leading byte-order mark dropped), else Windows-1252,
-// the encoding of text written on Windows that isn't UTF-8. Empty bytes are
-// empty text.
+// Bytes as text. A byte-order mark decides: UTF-16 (little- or big-endian)
+// or UTF-8, read as decodeMostlyUtf8 does, the mark itself never part of the
+// text. Without one: nothing when a byte is zero (that is not a text file),
+// else UTF-8 when valid, else Windows-1252, the encoding of text written on
+// Windows that isn't UTF-8. Empty bytes are empty text.
 std::optional<QString> decode(const QByteArray& bytes);
 
 // Another program's version of a document kept as UTF-8: a UTF-16 text

@@ -140,41 +140,7 @@ V checkedText(QString s)
     return V::str(std::move(s));
 }
 
-// 10 raised to a whole number d as the double nearest the exact power. The
-// places ROUND is asked for come from a table of literals, which the compiler
-// rounds to nearest just as reading "1e<d>" does.
-double powerOfTen(qint64 d)
-{
-    static constexpr double kNear[] = {
-        1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8,
-        1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,  1e7,
-        1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21, 1e22};
-    if (d >= -22 && d <= 22)
-        return kNear[d + 22];
-    if (d > 400)
-        return HUGE_VAL;
-    if (d < -400)
-        return 0;
-    return readNumber(QString(QStringLiteral("1e") + QString::number(d))).value_or(0);
-}
-
-// Whether y lies so far from the nearest place its rounding could change
-// (a half for rounding to nearest, a whole number otherwise) that reading back
-// its 15-digit form cannot carry it across: that form is within 0.5e-14 of
-// |y|, the tests below leave more than ten times that, and the fraction is
-// exact but for its last bit.
-bool clearOfEdges(double y, bool toNearest)
-{
-    if (!std::isfinite(y))
-        return false;
-    const double fraction = y - std::floor(y);
-    const double distance = toNearest ? std::fabs(fraction - 0.5) : std::min(fraction, 1 - fraction);
-    return distance > std::fabs(y) * 1e-13 + 1e-15;
-}
-
-enum class Rounding { Nearest, Up, Down };
-
-V round(const Args& a, Rounding mode)
+V round(const Args& a, DecimalRounding mode)
 {
     const double x = a.number(0);
     double places = 0;
@@ -184,21 +150,7 @@ V round(const Args& a, Rounding mode)
         if (!std::isfinite(places) || std::fabs(places) >= 9223372036854775808.0)
             raise(Code::Value);
     }
-    const double f = powerOfTen(qint64(places));
-    double y = x * f;
-    // Reading back the 15-digit form removes the multiplication's
-    // representation error: 1.005 × 100 is 100.49999999999999, read as 100.5.
-    // Only a product near an edge can round differently for it.
-    if (!clearOfEdges(y, mode == Rounding::Nearest)) {
-        if (const std::optional<double> clean = readNumber(printfG15(y)))
-            y = *clean;
-    }
-    switch (mode) {
-    case Rounding::Nearest: y = std::round(y); break;
-    case Rounding::Up: y = std::signbit(y) ? std::floor(y) : std::ceil(y); break;
-    case Rounding::Down: y = std::trunc(y); break;
-    }
-    return V::num(y / f);
+    return V::num(roundDecimal(x, qint64(places), mode));
 }
 
 V fnSum(const Args& a)
@@ -312,15 +264,15 @@ V fnProduct(const Args& a)
 
 V fnRound(const Args& a)
 {
-    return round(a, Rounding::Nearest);
+    return round(a, DecimalRounding::nearest);
 }
 V fnRoundUp(const Args& a)
 {
-    return round(a, Rounding::Up);
+    return round(a, DecimalRounding::up);
 }
 V fnRoundDown(const Args& a)
 {
-    return round(a, Rounding::Down);
+    return round(a, DecimalRounding::down);
 }
 V fnInt(const Args& a)
 {

@@ -684,6 +684,16 @@ SheetStore::ImportOutcome SheetStore::importFile(const QString& path)
     return imported.cut ? ImportOutcome::cutOff : ImportOutcome::imported;
 }
 
+SheetStore::ImportOutcome SheetStore::importAndTell(const QString& path)
+{
+    const ImportOutcome outcome = importFile(path);
+    if (outcome != ImportOutcome::imported) {
+        m_imports.add(outcome);
+        Q_EMIT importToTell();
+    }
+    return outcome;
+}
+
 QString SheetStore::exportText(const QString& separator) const
 {
     const QMap<QString, QString>& cells = current().cells;

@@ -119,6 +119,11 @@ public:
         cutOff,
     };
     ImportOutcome importFile(const QString& path);
+    // The same, for a file handed over at launch, where no dialog is open to
+    // tell how it went: an outcome short of a whole import is kept for the
+    // sheet tool to tell (importToTell).
+    ImportOutcome importAndTell(const QString& path);
+    Untold<ImportOutcome>& untoldImports() { return m_imports; }
     QString exportText(const QString& separator) const;
 
     // --- Structural edits.
@@ -155,6 +160,8 @@ Q_SIGNALS:
     // the change made here, and the other program's whole version is a
     // sheet of its own, `copyName`.
     void changedOnBothSides(const QString& name, const QStringList& what, const QString& copyName);
+    // An import handed over at launch was refused or cut (untoldImports).
+    void importToTell();
 
 private:
     void load(const QString& dataDirectory);
@@ -216,6 +223,7 @@ private:
     SettleWaits m_waits;
     Untold<DocumentFolder::KeptAside> m_keptAside;
     Untold<DocumentFolder::ChangedOnBothSides> m_changedOnBothSides;
+    Untold<ImportOutcome> m_imports;
     // The folder and every sheet file in it.
     QFileSystemWatcher m_watcher;
 };

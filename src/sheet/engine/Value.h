@@ -148,3 +148,11 @@ std::optional<double> readNumber(QStringView text);
 
 // x formatted by "%.15g" in the POSIX locale.
 QString printfG15(double x);
+
+// x rounded to `places` decimals (negative places round left of the point),
+// judged on the decimal value x shows rather than on its binary one: 2.675,
+// held as 2.67499…, rounds to 2.68 at two places, as it reads. Nearest takes
+// halves away from zero; up is away from zero, down toward it. ROUND and the
+// grid's shown decimals both round here, so a cell and its ROUND agree.
+enum class DecimalRounding { nearest, up, down };
+double roundDecimal(double x, qint64 places, DecimalRounding mode = DecimalRounding::nearest);

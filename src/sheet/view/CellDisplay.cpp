@@ -3,6 +3,7 @@
 #include "sheet/view/NumberText.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace CellDisplay {
 
@@ -22,6 +23,49 @@ QString displayText(const CellValue& value, const CellFormat& format, const QLoc
     if (format.number == QLatin1String("percent"))
         return NumberText::percent(value.number, format.decimals, locale);
     return NumberText::decimal(value.number, format.decimals, locale);
+}
+
+QString fittedText(const CellValue& value, const CellFormat& format, double width, const TextWidth& measure,
+                   const QLocale& locale)
+{
+    const QString whole = displayText(value, format, locale);
+    if (value.kind != CellValue::Kind::Number || measure(whole) <= width)
+        return whole;
+    const double x = value.number;
+    const bool currency = format.number == QLatin1String("currency");
+    const bool percent = format.number == QLatin1String("percent");
+    const auto fits = [&](const QString& text) { return measure(text) <= width; };
+
+    // Fewer decimals first: the same number, less exactly.
+    const int shown = currency ? format.decimals.value_or(2) : format.decimals.value_or(percent ? 0 : 4);
+    for (int d = std::min(shown, 15) - 1; d >= 0; --d) {
+        QString text;
+        if (currency)
+            text = NumberText::currencyUSD(x, d, locale);
+        else if (percent)
+            text = NumberText::percent(x, d, locale);
+        else
+            text = NumberText::general(x, d, locale);
+        if (fits(text))
+            return text;
+    }
+    // Then as many mantissa digits as fit; a sum of money or a share is not
+    // shown that way.
+    if (!currency && !percent) {
+        // Start near the most digits that could fit ("-1.23E+45" holds seven
+        // characters besides the mantissa's fraction), not at fifteen, so a
+        // screenful of wide numbers measures a few texts each.
+        const double digit = measure(locale.zeroDigit());
+        const int most = digit > 0 ? int(std::clamp(std::floor(width / digit) - 5, 0.0, 14.0)) : 14;
+        for (int d = most; d >= 0; --d) {
+            const QString text = NumberText::scientific(x, d, locale);
+            if (fits(text))
+                return text;
+        }
+    }
+    const double hash = measure(QStringLiteral("#"));
+    const qsizetype count = hash > 0 ? qsizetype(std::clamp(std::floor(width / hash), 1.0, 200.0)) : 1;
+    return QString(count, u'#');
 }
 
 Qt::Alignment alignment(const CellValue& value, const CellFormat& format)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <Qt>
 
+#include <functional>
 #include <optional>
 
 // What one cell shows, from its shown value and its format: the text, where it
@@ -14,6 +15,17 @@
 namespace CellDisplay {
 
 QString displayText(const CellValue& value, const CellFormat& format, const QLocale& locale = QLocale());
+
+// How wide a text is drawn, in the units of the width it must fit.
+using TextWidth = std::function<double(const QString&)>;
+
+// The text a cell shows within `width`. A number is never cut, since what
+// was left would read as another number: when its text is too wide it shows
+// with fewer decimals, then (when its format is no currency or percent) in
+// scientific form, and when nothing fits, as "#" filling the width. Any other
+// value shows its display text, which the frame cuts.
+QString fittedText(const CellValue& value, const CellFormat& format, double width, const TextWidth& measure,
+                   const QLocale& locale = QLocale());
 
 // Always vertically centred. "l", "c" and "r" decide; otherwise numbers sit
 // right and everything else left.

@@ -1,5 +1,7 @@
 #include "sheet/view/NumberText.h"
 
+#include "sheet/engine/Value.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,27 +16,26 @@ int digits(std::optional<int> decimals, int fallback)
     return std::clamp(decimals.value_or(fallback), 0, 15);
 }
 
-// Whether the value shows as zero at that many fraction digits, so its sign
-// would only confuse ("-0.00").
-bool roundsToZero(double value, int fractionDigits)
+// The value as it shows at that many fraction digits; a value that shows as
+// zero loses its sign, which would only confuse ("-0.00"). Where the value
+// holds no digit finer than the last shown one (it scales beyond 2^53), it
+// shows as it is: scaling it and back would only move its last bits.
+double rounded(double value, int fractionDigits)
 {
-    return std::abs(value) * std::pow(10.0, fractionDigits) < 0.5;
+    if (!(std::abs(value) * std::pow(10.0, fractionDigits) < 9007199254740992.0))
+        return value;
+    const double r = roundDecimal(value, fractionDigits);
+    return r == 0 ? 0.0 : r;
 }
 
-double unsignedZero(double value, int fractionDigits)
+QString fixed(double value, int fractionDigits, const QLocale& locale)
 {
-    return roundsToZero(value, fractionDigits) ? 0.0 : value;
+    return locale.toString(rounded(value, fractionDigits), 'f', fractionDigits);
 }
 
-} // namespace
-
-QString decimal(double value, std::optional<int> decimals, const QLocale& locale)
+// Drops trailing zeros after the decimal mark, and the mark when none is left.
+QString withoutTrailingZeros(QString text, const QLocale& locale)
 {
-    if (decimals) {
-        const int d = digits(decimals, 0);
-        return locale.toString(unsignedZero(value, d), 'f', d);
-    }
-    QString text = locale.toString(unsignedZero(value, 4), 'f', 4);
     const QString point = locale.decimalPoint();
     const qsizetype at = text.lastIndexOf(point);
     if (at < 0)
@@ -49,17 +50,30 @@ QString decimal(double value, std::optional<int> decimals, const QLocale& locale
     return text;
 }
 
+} // namespace
+
+QString general(double value, int maxDecimals, const QLocale& locale)
+{
+    return withoutTrailingZeros(fixed(value, digits(maxDecimals, 0), locale), locale);
+}
+
+QString decimal(double value, std::optional<int> decimals, const QLocale& locale)
+{
+    if (decimals)
+        return fixed(value, digits(decimals, 0), locale);
+    return general(value, 4, locale);
+}
+
 QString percent(double value, std::optional<int> decimals, const QLocale& locale)
 {
-    const int d = digits(decimals, 0);
-    return locale.toString(unsignedZero(value * 100.0, d), 'f', d) + locale.percent();
+    return fixed(value * 100.0, digits(decimals, 0), locale) + locale.percent();
 }
 
 QString currencyUSD(double value, std::optional<int> decimals, const QLocale& locale)
 {
     const int d = digits(decimals, 2);
-    const bool negative = value < 0 && !roundsToZero(value, d);
-    const double amount = std::abs(value);
+    const double amount = rounded(std::abs(value), d);
+    const bool negative = value < 0 && amount != 0;
     QString text;
     if (locale.language() == QLocale::C) {
         // The C locale has no currency pattern; write it the way US English does.
@@ -73,6 +87,61 @@ QString currencyUSD(double value, std::optional<int> decimals, const QLocale& lo
         text = locale.toCurrencyString(amount, symbol, d);
     }
     return negative ? locale.negativeSign() + text : text;
+}
+
+QString scientific(double value, int mantissaDecimals, const QLocale& locale)
+{
+    const int d = digits(mantissaDecimals, 0);
+    int exponent = 0;
+    double mantissa = 0;
+    if (value != 0 && std::isfinite(value)) {
+        exponent = int(std::floor(std::log10(std::abs(value))));
+        mantissa = rounded(value / std::pow(10.0, exponent), d);
+        // 9.96 at one digit is 10.0: one place up.
+        if (std::abs(mantissa) >= 10) {
+            ++exponent;
+            mantissa = rounded(value / std::pow(10.0, exponent), d);
+        }
+    }
+    QString text = withoutTrailingZeros(locale.toString(mantissa, 'f', d), locale);
+    QString power = locale.toString(std::abs(exponent));
+    if (std::abs(exponent) < 10)
+        power.prepend(locale.zeroDigit());
+    return text + locale.exponential().toUpper() + (exponent < 0 ? locale.negativeSign() : locale.positiveSign())
+           + power;
+}
+
+namespace {
+
+bool isSpace(QChar c)
+{
+    return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+} // namespace
+
+std::optional<QString> typedNumber(const QString& typed, const QLocale& locale)
+{
+    const QString point = locale.decimalPoint();
+    const QString group = locale.groupSeparator();
+    if (point == QLatin1String(".") && group == QLatin1String(","))
+        return std::nullopt;
+    QString text = typed.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    // Whichever space the keyboard gave stands for the locale's own.
+    if (group.size() == 1 && isSpace(group[0])) {
+        for (QChar& c : text) {
+            if (isSpace(c))
+                c = group[0];
+        }
+    }
+    bool ok = false;
+    const double value = locale.toDouble(text, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    // The shortest text that reads back as the same double.
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace NumberText

@@ -310,7 +310,11 @@ void SheetGrid::paintCells(QPainter& p, const QRect& dirty)
                 p.fillRect(frame, ink.blockTint);
 
             if (value.kind != CellValue::Kind::Empty) {
-                const QString text = CellDisplay::displayText(value, *format, locale);
+                const QFont& font = cellFont(format->bold, format->italic, format->underline, format->strike);
+                const QFontMetricsF metrics(font, p.device());
+                const QString text = CellDisplay::fittedText(
+                    value, *format, frame.width() - 2 * kTextMargin,
+                    [&metrics](const QString& t) { return metrics.horizontalAdvance(t); }, locale);
                 if (!text.isEmpty()) {
                     QColor color = ink.primary;
                     switch (CellDisplay::ink(value, *format)) {
@@ -324,9 +328,9 @@ void SheetGrid::paintCells(QPainter& p, const QRect& dirty)
                         break;
                     }
                     p.setPen(color);
-                    drawCellText(p, frame, text,
-                                 cellFont(format->bold, format->italic, format->underline, format->strike),
-                                 CellDisplay::alignment(value, *format), GridGeometry::lineLimit(frame.height()));
+                    drawCellText(p, frame, text, font, CellDisplay::alignment(value, *format),
+                                 // A number was fitted to one line; wrapping would split it.
+                                 value.kind == CellValue::Kind::Number ? 1 : GridGeometry::lineLimit(frame.height()));
                 }
             }
 

@@ -2,6 +2,7 @@
 
 #include "sheet/engine/Characters.h"
 #include "sheet/engine/SheetStore.h"
+#include "sheet/view/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,8 +104,11 @@ void SheetViewModel::setDragging(bool on)
 void SheetViewModel::commit()
 {
     const QString& ref = m_selection.selected;
+    // A number typed the way the grid shows it in this locale is kept in the
+    // form files and formulas read, so "1,5" in German stays one and a half.
+    // An untouched draft is the stored text and stays as it is.
     if (Characters::trimmed(m_draft) != stored(ref))
-        m_store.set(ref, m_draft);
+        m_store.set(ref, NumberText::typedNumber(m_draft).value_or(m_draft));
     setDraft(stored(ref));
     setInCell(false);
 }

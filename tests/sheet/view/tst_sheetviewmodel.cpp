@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(CellValue)
+
 using Field = SheetViewModel::Field;
 using namespace SheetRefs;
 
@@ -73,6 +75,50 @@ private Q_SLOTS:
         QCOMPARE(m.draft(), after);
         QCOMPARE(fileStamp(f.currentFile()) != before, written);
         QVERIFY(!m.isEditing());
+    }
+
+    // Typed into a cell or the formula bar, a number in the locale's form is
+    // the number the grid would show that way.
+    void typedNumbersFollowTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<CellValue>("value");
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        const QLocale de(QLocale::German, QLocale::Germany);
+        const QLocale fr(QLocale::French, QLocale::France);
+        const QLocale in(QLocale::English, QLocale::India);
+        QTest::newRow("de grouping and comma") << de << "" << "1.234,5" << CellValue::ofNumber(1234.5);
+        QTest::newRow("de decimal comma") << de << "" << "1,5" << CellValue::ofNumber(1.5);
+        QTest::newRow("de pi") << de << "" << "3,14159" << CellValue::ofNumber(3.14159);
+        QTest::newRow("de point form still reads") << de << "" << "1234.5" << CellValue::ofNumber(1234.5);
+        QTest::newRow("de formula keeps its syntax") << de << "" << "=ROUND(2.675,2)" << CellValue::ofNumber(2.68);
+        QTest::newRow("de text stays text") << de << "" << "5,5 kg" << CellValue::ofText("5,5 kg");
+        QTest::newRow("de untouched stored text keeps its value") << de << "1.234" << "1.234"
+                                                                  << CellValue::ofNumber(1.234);
+        QTest::newRow("fr narrow no-break space") << fr << "" << "1\u202f234,5" << CellValue::ofNumber(1234.5);
+        QTest::newRow("fr typed space") << fr << "" << "1 234,5" << CellValue::ofNumber(1234.5);
+        QTest::newRow("us grouping") << us << "" << "1,234.5" << CellValue::ofNumber(1234.5);
+        QTest::newRow("us comma is grouping") << us << "" << "1,5" << CellValue::ofNumber(15);
+        QTest::newRow("in grouping") << in << "" << "12,34,567.5" << CellValue::ofNumber(1234567.5);
+    }
+    void typedNumbersFollowTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(CellValue, value);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        SheetViewFixture f;
+        SheetViewModel m(*f.store);
+        f.store->set("D4", stored);
+        m.select("D4");
+        m.setDraft(typed);
+        m.commit();
+        QLocale::setDefault(before);
+        QCOMPARE(m.values().value("D4"), value);
     }
 
     void tapCell_data()
