@@ -180,6 +180,12 @@ void TestEndToEnd::importRoutesFiles_data()
         << QByteArray("caf\xc3\xa9 \xe2\x80\xa6 \xe2\x82\xac") << "Old notes";
     QTest::newRow("capital CSV becomes a sheet")
         << "Budget.CSV" << QByteArray("Item,Cost\nRent,1200\n") << "Sheets" << QByteArray("\"Rent\"") << QString();
+    QTest::newRow("UTF-16 CSV becomes a sheet")
+        << "Unicode.csv" << QByteArray("\xff\xfeI\0t\0e\0m\0\t\0T\0e\0a\0\n\0", 20) << "Sheets"
+        << QByteArray("\"Tea\"") << QString();
+    QTest::newRow("a mark and a stray byte: the mark never shows")
+        << "Marked.csv" << QByteArray("\xef\xbb\xbfName,Caf\xe9\n") << "Sheets" << QByteArray("\"Name\"")
+        << QString();
 }
 
 void TestEndToEnd::importRoutesFiles()

@@ -261,6 +261,82 @@ private Q_SLOTS:
         QCOMPARE(f.view->titleMenu()->title(), f.store().current().name);
     }
 
+    // A spreadsheet's "Unicode Text" export and a marked UTF-8 file with one
+    // Windows byte, opened from the menu or dropped: the mark never shows.
+    void encodedFilesOpen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("dropped");
+        const QByteArray le = QByteArray("\xff\xfe") + QByteArray("N\0a\0m\0e\0\t\0C\0a\0f\0\xe9\0\n\0", 20);
+        const QByteArray be = QByteArray("\xfe\xff") + QByteArray("\0N\0a\0m\0e\0\t\0C\0a\0f\0\xe9\0\n", 20);
+        const QByteArray marked("\xef\xbb\xbfName\tCaf\xe9\n");
+        QTest::newRow("UTF-16 little-endian, opened") << le << false;
+        QTest::newRow("UTF-16 little-endian, dropped") << le << true;
+        QTest::newRow("UTF-16 big-endian, opened") << be << false;
+        QTest::newRow("UTF-16 big-endian, dropped") << be << true;
+        QTest::newRow("marked UTF-8 with a stray byte, opened") << marked << false;
+        QTest::newRow("marked UTF-8 with a stray byte, dropped") << marked << true;
+    }
+    void encodedFilesOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, dropped);
+        SheetToolsFixture& f = *m_tools;
+        const QString path = writeFile(f.dir.filePath("Export.txt"), bytes);
+        const qsizetype sheets = f.store().sheets().size();
+        if (dropped) {
+            QVERIFY(drop(*f.view, {QUrl::fromLocalFile(path)}));
+        } else {
+            Storage::defaults().setValue("testOpenFile", path);
+            f.files()->chooseCSV();
+        }
+        QTRY_COMPARE(f.store().sheets().size(), sheets + 1);
+        QCOMPARE(f.store().raw("A1"), QString("Name"));
+        QCOMPARE(f.store().raw("B1"), QString("Café"));
+        QVERIFY(f.alerts.isEmpty());
+    }
+
+    // A file handed over at launch is told as an open would tell it, also
+    // when the tool is made only afterwards.
+    void launchImportIsTold_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("toolShown");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("refused, tool shown") << QByteArray("PK\x03\x04\0\0", 6) << true
+                                             << "That file couldn't be opened";
+        QTest::newRow("refused, tool made later") << QByteArray("PK\x03\x04\0\0", 6) << false
+                                                  << "That file couldn't be opened";
+        QTest::newRow("cut off") << QByteArray("x\n").repeated(150) << true << "Only part of the file fits";
+        QTest::newRow("whole: nothing to tell") << QByteArray("a,b\n") << true << QString();
+    }
+    void launchImportIsTold()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, toolShown);
+        QFETCH(QString, title);
+        SheetToolsFixture& f = *m_tools;
+        const QString path = writeFile(f.dir.filePath("in.csv"), bytes);
+        if (!toolShown)
+            f.view.reset();
+        f.store().importAndTell(path);
+        if (!toolShown) {
+            QTest::qWait(50);
+            QVERIFY(f.alerts.isEmpty());
+            f.view = std::make_unique<SheetView>(f.model);
+            f.files()->setAlertSink([&f](const Alert& a) { f.alerts << a; });
+        }
+        if (title.isEmpty()) {
+            QTest::qWait(100);
+            QVERIFY(f.alerts.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(f.alerts.size(), 1);
+        QCOMPARE(f.alerts.constFirst().title, title);
+        QTest::qWait(100);
+        QCOMPARE(f.alerts.size(), 1);
+    }
+
     void dropOpensOnlyTheFirstFile()
     {
         SheetToolsFixture& f = *m_tools;
