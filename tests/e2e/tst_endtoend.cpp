@@ -24,6 +24,11 @@
 
 #include <unistd.h>
 
+#ifdef TINDELLE_E2E_X11
+#include "X11Windows.h"
+#include <X11/Xatom.h>
+#endif
+
 namespace {
 
 struct Run {
@@ -100,6 +105,7 @@ private Q_SLOTS:
     void importRoutesFiles_data();
     void importRoutesFiles();
     void secondStartHandsItsImportOver();
+    void refusedImportIsTold();
     void failedHandOverIsReported();
     void snapshotStartIsNeverHandedOver();
     void snapshotWithoutItsPicturesSaysWhy();
@@ -254,6 +260,45 @@ void TestEndToEnd::secondStartHandsItsImportOver()
     };
     QTRY_VERIFY_WITH_TIMEOUT(imported(), 10'000);
     QCOMPARE(first.state(), QProcess::Running);
+}
+
+// A file the sheet can't take, given at launch, is told in a window of the
+// app's own, as opening it from the menu would tell it.
+void TestEndToEnd::refusedImportIsTold()
+{
+#ifdef TINDELLE_E2E_X11
+    QTemporaryDir data, files;
+    QFile input(files.filePath(QStringLiteral("Archive.csv")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write(QByteArray("PK\x03\x04\0\0", 6));
+    input.close();
+    QProcess app;
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--import", input.fileName(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(app);
+    Display* dpy = XOpenDisplay(nullptr);
+    QVERIFY(dpy);
+    const auto closeDisplay = qScopeGuard([dpy] { XCloseDisplay(dpy); });
+    const Atom iconName = XInternAtom(dpy, "_NET_WM_ICON_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    // A window's icon name is the alert's whole title.
+    const auto titled = [&](Window w) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(dpy, w, iconName, 0, 256, False, utf8, &type, &format, &count, &after, &value)
+                != Success
+            || !value)
+            return false;
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(value), qsizetype(count));
+        XFree(value);
+        return text == QStringLiteral("That file couldn't be opened");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(X11Windows::largest(dpy, DefaultRootWindow(dpy), "tindelle", titled) != 0, 30'000);
+#else
+    QFAIL("built without X11: the alert's window can't be looked for");
+#endif
 }
 
 void TestEndToEnd::failedHandOverIsReported()
