@@ -2,6 +2,8 @@
 
 #include "sheet/engine/Value.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -118,13 +120,26 @@ bool isSpace(QChar c)
     return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F);
 }
 
+// A locale that writes numbers as the engine reads them.
+bool readAsItIs(const QLocale& locale)
+{
+    return locale.decimalPoint() == QLatin1String(".") && locale.groupSeparator() == QLatin1String(",");
+}
+
+// Optional sign, digits with an optional point, optional exponent: no
+// grouping, no hexadecimal, no words.
+bool isPlainDecimal(QStringView text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    return plain.match(text).hasMatch();
+}
+
 } // namespace
 
 std::optional<QString> typedNumber(const QString& typed, const QLocale& locale)
 {
-    const QString point = locale.decimalPoint();
     const QString group = locale.groupSeparator();
-    if (point == QLatin1String(".") && group == QLatin1String(","))
+    if (readAsItIs(locale))
         return std::nullopt;
     QString text = typed.trimmed();
     if (text.isEmpty())
@@ -142,6 +157,19 @@ std::optional<QString> typedNumber(const QString& typed, const QLocale& locale)
         return std::nullopt;
     // The shortest text that reads back as the same double.
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+std::optional<QString> editableNumber(const QString& stored, const QLocale& locale)
+{
+    if (readAsItIs(locale) || !isPlainDecimal(stored))
+        return std::nullopt;
+    const std::optional<double> value = readNumber(stored);
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    QLocale ungrouped = locale;
+    ungrouped.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const double x = *value == 0 ? 0.0 : *value;
+    return ungrouped.toString(x, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace NumberText

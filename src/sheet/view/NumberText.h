@@ -36,5 +36,10 @@ QString scientific(double value, int mantissaDecimals, const QLocale& locale = Q
 // in a locale that writes numbers with a point and groups with commas, whose
 // form the engine reads as it is.
 std::optional<QString> typedNumber(const QString& typed, const QLocale& locale = QLocale());
+// The other way, for the editors: a stored text that is a plain decimal
+// number ("-1234.5", "2e3") in the locale's form without grouping, "1234,5"
+// in German, which typedNumber reads back as the same number. Nothing for
+// any other text and in the locales typedNumber leaves alone.
+std::optional<QString> editableNumber(const QString& stored, const QLocale& locale = QLocale());
 
 } // namespace NumberText

@@ -49,7 +49,7 @@ void SheetCommands::sortSelection(bool ascending)
         last = std::max<qint64>(2, store.lastUsedRow());
     }
     store.sort(first, last, columnOf(m_model.selected()), ascending);
-    m_model.setDraft(store.raw(m_model.selected()));
+    m_model.setDraft(m_model.editableText(m_model.selected()));
 }
 
 void SheetCommands::autoSum()
@@ -58,7 +58,7 @@ void SheetCommands::autoSum()
     const QString& ref = m_model.selected();
     if (const std::optional<QString> formula = store.autoSum(ref)) {
         store.set(ref, *formula);
-        m_model.setDraft(store.raw(ref));
+        m_model.setDraft(m_model.editableText(ref));
     } else {
         m_model.beginEditing(QStringLiteral("=SUM("));
     }
@@ -83,7 +83,7 @@ void SheetCommands::structural(Edit edit)
     SheetSelection kept = m_model.selection();
     kept.extras.clear();
     m_model.setSelection(kept);
-    m_model.setDraft(m_model.store().raw(m_model.selected()));
+    m_model.setDraft(m_model.editableText(m_model.selected()));
     m_model.setField(SheetViewModel::Field::onGrid());
 }
 

@@ -168,7 +168,7 @@ void SheetView::placeOverlay()
 void SheetView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_state->setDraft(m_app.sheets->raw(m_state->selected()));
+    m_state->setDraft(m_state->editableText(m_state->selected()));
 }
 
 bool SheetView::eventFilter(QObject* watched, QEvent* event)

@@ -37,12 +37,13 @@ SheetViewModel::SheetViewModel(SheetStore& store, QObject* parent)
     });
     // The view starts on A1 with the stored text as its draft.
     m_sheet = m_store.current().id;
-    m_draft = stored(m_selection.selected);
+    m_draft = editableText(m_selection.selected);
 }
 
-QString SheetViewModel::stored(const QString& ref) const
+QString SheetViewModel::editableText(const QString& ref) const
 {
-    return m_store.raw(ref);
+    const QString raw = m_store.raw(ref);
+    return NumberText::editableNumber(raw).value_or(raw);
 }
 
 void SheetViewModel::storeChanged()
@@ -106,10 +107,10 @@ void SheetViewModel::commit()
     const QString& ref = m_selection.selected;
     // A number typed the way the grid shows it in this locale is kept in the
     // form files and formulas read, so "1,5" in German stays one and a half.
-    // An untouched draft is the stored text and stays as it is.
-    if (Characters::trimmed(m_draft) != stored(ref))
+    // An untouched draft is the stored text as shown and stays as it is.
+    if (Characters::trimmed(m_draft) != editableText(ref))
         m_store.set(ref, NumberText::typedNumber(m_draft).value_or(m_draft));
-    setDraft(stored(ref));
+    setDraft(editableText(ref));
     setInCell(false);
 }
 
@@ -125,7 +126,7 @@ void SheetViewModel::select(const QString& ref)
     SheetSelection next;
     next.selected = ref;
     setSelection(next);
-    setDraft(stored(ref));
+    setDraft(editableText(ref));
     setInCell(false);
     setField(Field::onGrid());
     scrollIntoView(ref);
@@ -133,7 +134,7 @@ void SheetViewModel::select(const QString& ref)
 
 void SheetViewModel::cancelEdit()
 {
-    setDraft(stored(m_selection.selected));
+    setDraft(editableText(m_selection.selected));
     setInCell(false);
     setField(Field::onGrid());
 }
@@ -153,7 +154,7 @@ void SheetViewModel::beginEditing(std::optional<QString> typed)
 
 bool SheetViewModel::isEditing() const
 {
-    return m_inCell || m_draft != stored(m_selection.selected);
+    return m_inCell || m_draft != editableText(m_selection.selected);
 }
 
 void SheetViewModel::move(int dc, int dr, bool extend)
@@ -201,7 +202,7 @@ void SheetViewModel::tapCell(const QString& ref, Qt::KeyboardModifiers modifiers
         next.selected = ref;
         next.extent.reset();
         setSelection(next);
-        setDraft(stored(ref));
+        setDraft(editableText(ref));
         setField(Field::onGrid());
         return;
     }
@@ -250,7 +251,7 @@ void SheetViewModel::dragChanged(QPointF start, QPointF location, Qt::KeyboardMo
         SheetSelection next = m_selection;
         next.selected = cellAt(start);
         setSelection(next);
-        setDraft(stored(next.selected));
+        setDraft(editableText(next.selected));
         setField(Field::onGrid());
     }
     SheetSelection next = m_selection;
@@ -317,7 +318,7 @@ void SheetViewModel::selectColumn(int column, Qt::KeyboardModifiers modifiers)
     next.selected = refText(anchor, 1);
     next.extent = refText(column, kLastRow);
     setSelection(next);
-    setDraft(stored(next.selected));
+    setDraft(editableText(next.selected));
     setInCell(false);
     setField(Field::onGrid());
 }
@@ -331,7 +332,7 @@ void SheetViewModel::selectRow(int row, Qt::KeyboardModifiers modifiers)
     next.selected = refText(0, anchor);
     next.extent = refText(kLastColumn, row);
     setSelection(next);
-    setDraft(stored(next.selected));
+    setDraft(editableText(next.selected));
     setInCell(false);
     setField(Field::onGrid());
 }

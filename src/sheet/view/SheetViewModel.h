@@ -63,6 +63,10 @@ public:
     bool exportFailed = false;
     bool trashFailed = false;
 
+    // A cell's stored text as the editors show it: a plain number in the
+    // locale's own form ("1234,5" in German), any other text as it is.
+    QString editableText(const QString& ref) const;
+
     // The editors write what the user types; the focused input reports itself.
     void setDraft(const QString& text);
     void setField(std::optional<Field> field);
@@ -173,7 +177,6 @@ private:
     void setInCell(bool on);
     void setDragging(bool on);
     void pushCurrentBlock(Qt::KeyboardModifiers modifiers);
-    QString stored(const QString& ref) const;
     void resizeTo(const QString& target, double current, double distance, bool column);
     void storeChanged();
 

@@ -96,6 +96,35 @@ private Q_SLOTS:
         QTest::newRow("US English is read as it is") << us << "1,234.5" << none;
         QTest::newRow("Indian grouping is read as it is") << in << "12,34,567.5" << none;
     }
+    // Stored numbers as the editors show them; typed back they read the same.
+    void editableNumber_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        const QLocale fr(QLocale::French, QLocale::France);
+        const QString none;
+        QTest::newRow("German decimal without grouping") << de << "1234567.5" << "1234567,5";
+        QTest::newRow("German negative") << de << "-3.14159" << "-3,14159";
+        QTest::newRow("German minus zero") << de << "-0" << "0";
+        QTest::newRow("German tiny") << de << "1e-7" << "1E-07";
+        QTest::newRow("French decimal") << fr << "1234.5" << "1234,5";
+        QTest::newRow("German: hexadecimal is left") << de << "0x10" << none;
+        QTest::newRow("German: infinity is left") << de << "inf" << none;
+        QTest::newRow("German: commas are left") << de << "1,200" << none;
+        QTest::newRow("German: text is left") << de << "12 apples" << none;
+        QTest::newRow("US English is left") << us << "1234.5" << none;
+    }
+    void editableNumber()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        const std::optional<QString> editable = NumberText::editableNumber(stored, locale);
+        QCOMPARE(editable.value_or(QString()), shown);
+        if (editable)
+            QCOMPARE(NumberText::typedNumber(*editable, locale).value_or(QString()).toDouble(), stored.toDouble());
+    }
     void typedNumber()
     {
         QFETCH(QLocale, locale);

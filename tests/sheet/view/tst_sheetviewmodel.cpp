@@ -4,6 +4,7 @@
 #include "sheet/view/SheetFileCommands.h"
 #include "sheet/view/SheetViewModel.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -95,8 +96,6 @@ private Q_SLOTS:
         QTest::newRow("de point form still reads") << de << "" << "1234.5" << CellValue::ofNumber(1234.5);
         QTest::newRow("de formula keeps its syntax") << de << "" << "=ROUND(2.675,2)" << CellValue::ofNumber(2.68);
         QTest::newRow("de text stays text") << de << "" << "5,5 kg" << CellValue::ofText("5,5 kg");
-        QTest::newRow("de untouched stored text keeps its value") << de << "1.234" << "1.234"
-                                                                  << CellValue::ofNumber(1.234);
         QTest::newRow("fr narrow no-break space") << fr << "" << "1\u202f234,5" << CellValue::ofNumber(1234.5);
         QTest::newRow("fr typed space") << fr << "" << "1 234,5" << CellValue::ofNumber(1234.5);
         QTest::newRow("us grouping") << us << "" << "1,234.5" << CellValue::ofNumber(1234.5);
@@ -118,6 +117,53 @@ private Q_SLOTS:
         m.setDraft(typed);
         m.commit();
         QLocale::setDefault(before);
+        QCOMPARE(m.values().value("D4"), value);
+    }
+
+    // The editors show a stored number in the locale's form, so a number
+    // left as it is, or typed back as shown, keeps its value and its text.
+    void editorsShowNumbersInTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        const QLocale de(QLocale::German, QLocale::Germany);
+        const QLocale fr(QLocale::French, QLocale::France);
+        QTest::newRow("de decimal") << de << "1234.5" << "1234,5";
+        QTest::newRow("de point that reads as grouping there") << de << "1.234" << "1,234";
+        QTest::newRow("de negative") << de << "-0.25" << "-0,25";
+        QTest::newRow("de exponent") << de << "1e20" << "1E+20";
+        QTest::newRow("de text as it is") << de << "Tea 1.5" << "Tea 1.5";
+        QTest::newRow("de formula as it is") << de << "=1.5*2" << "=1.5*2";
+        QTest::newRow("de hexadecimal as it is") << de << "0x1A" << "0x1A";
+        QTest::newRow("de commas as they are") << de << "1,200" << "1,200";
+        QTest::newRow("fr decimal") << fr << "0.125" << "0,125";
+        QTest::newRow("us as it is") << us << "1234.5" << "1234.5";
+    }
+    void editorsShowNumbersInTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        SheetViewFixture f;
+        SheetViewModel m(*f.store);
+        f.store->set("D4", stored);
+        const CellValue value = m.values().value("D4");
+        m.select("D4");
+        QCOMPARE(m.draft(), shown);
+        QVERIFY(!m.isEditing());
+        const FileStamp untouched = fileStamp(f.currentFile());
+        m.select("A1");
+        QCOMPARE(fileStamp(f.currentFile()), untouched);
+        QCOMPARE(f.store->raw("D4"), stored);
+        // Typed back as shown: the same value.
+        m.select("D4");
+        m.setDraft(" " + shown);
+        m.commit();
         QCOMPARE(m.values().value("D4"), value);
     }
 
