@@ -28,7 +28,6 @@ QString fromWindows1252(const QByteArray& bytes)
     return text;
 }
 
-
 namespace {
 
 // The length of the valid UTF-8 sequence at `at` (no overlong forms, no

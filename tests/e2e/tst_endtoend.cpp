@@ -187,11 +187,10 @@ void TestEndToEnd::importRoutesFiles_data()
     QTest::newRow("capital CSV becomes a sheet")
         << "Budget.CSV" << QByteArray("Item,Cost\nRent,1200\n") << "Sheets" << QByteArray("\"Rent\"") << QString();
     QTest::newRow("UTF-16 CSV becomes a sheet")
-        << "Unicode.csv" << QByteArray("\xff\xfeI\0t\0e\0m\0\t\0T\0e\0a\0\n\0", 20) << "Sheets"
-        << QByteArray("\"Tea\"") << QString();
-    QTest::newRow("a mark and a stray byte: the mark never shows")
-        << "Marked.csv" << QByteArray("\xef\xbb\xbfName,Caf\xe9\n") << "Sheets" << QByteArray("\"Name\"")
+        << "Unicode.csv" << QByteArray("\xff\xfeI\0t\0e\0m\0\t\0T\0e\0a\0\n\0", 20) << "Sheets" << QByteArray("\"Tea\"")
         << QString();
+    QTest::newRow("a mark and a stray byte: the mark never shows")
+        << "Marked.csv" << QByteArray("\xef\xbb\xbfName,Caf\xe9\n") << "Sheets" << QByteArray("\"Name\"") << QString();
 }
 
 void TestEndToEnd::importRoutesFiles()
@@ -287,8 +286,7 @@ void TestEndToEnd::refusedImportIsTold()
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* value = nullptr;
-        if (XGetWindowProperty(dpy, w, iconName, 0, 256, False, utf8, &type, &format, &count, &after, &value)
-                != Success
+        if (XGetWindowProperty(dpy, w, iconName, 0, 256, False, utf8, &type, &format, &count, &after, &value) != Success
             || !value)
             return false;
         const QString text = QString::fromUtf8(reinterpret_cast<const char*>(value), qsizetype(count));

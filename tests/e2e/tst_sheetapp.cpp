@@ -46,11 +46,11 @@ void TestSheetApp::typedNumbersFollowTheLocale()
         const char* stored;
     };
     const QList<Row> rows = {
-        {"1.234,5", "1234.5"},        // grouping and decimal comma, as the grid shows 1234.5
-        {"3,14159", "3.14159"},       // a decimal comma
-        {"-0,5", "-0.5"},             // a sign
+        {"1.234,5", "1234.5"},                  // grouping and decimal comma, as the grid shows 1234.5
+        {"3,14159", "3.14159"},                 // a decimal comma
+        {"-0,5", "-0.5"},                       // a sign
         {"=ROUND(2.675,2)", "=ROUND(2.675,2)"}, // a formula keeps its syntax
-        {"5,5 kg", "5,5 kg"},         // a text stays a text
+        {"5,5 kg", "5,5 kg"},                   // a text stays a text
     };
 
     QTemporaryDir data;
@@ -59,8 +59,9 @@ void TestSheetApp::typedNumbersFollowTheLocale()
     {
         QFile sheet(sheetPath);
         QVERIFY(sheet.open(QIODevice::WriteOnly));
-        sheet.write(QJsonDocument(QJsonObject {{"id", kSheetId}, {"name", "Numbers"}, {"cells", QJsonObject {{"A1", "x"}}}})
-                        .toJson());
+        sheet.write(
+            QJsonDocument(QJsonObject {{"id", kSheetId}, {"name", "Numbers"}, {"cells", QJsonObject {{"A1", "x"}}}})
+                .toJson());
     }
     const QString suite =
         qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tindelle/com.quorvel.Tindelle.tests.json");

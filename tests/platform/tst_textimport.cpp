@@ -25,12 +25,16 @@ private Q_SLOTS:
         QTest::newRow("byte-order mark dropped") << QByteArray("\xef\xbb\xbf" "a,b") << true << QStringLiteral("a,b");
         QTest::newRow("zero byte is not text") << QByteArray("a,b\0c", 5) << false << QString();
         // A spreadsheet's "Unicode Text": tab-separated UTF-16 with a mark.
-        QTest::newRow("UTF-16 little-endian with a mark")
-            << QByteArray("\xff\xfe" "N\0\t\0\xe9\0\n\0", 10) << true << QStringLiteral("N\té\n");
+        QTest::newRow("UTF-16 little-endian with a mark") << QByteArray("\xff\xfe"
+                                                                        "N\0\t\0\xe9\0\n\0",
+                                                                        10)
+                                                          << true << QStringLiteral("N\té\n");
         QTest::newRow("UTF-16 big-endian with a mark")
             << QByteArray("\xfe\xff\0N\0\t\x65\xe5", 8) << true << QStringLiteral("N\t日");
-        QTest::newRow("UTF-16 holding a zero is not text") << QByteArray("\xff\xfe" "a\0\0\0", 6) << false
-                                                           << QString();
+        QTest::newRow("UTF-16 holding a zero is not text") << QByteArray("\xff\xfe"
+                                                                         "a\0\0\0",
+                                                                         6)
+                                                           << false << QString();
         QTest::newRow("UTF-16 without a mark is not text") << QByteArray("N\0a\0", 4) << false << QString();
         // The mark says UTF-8: a stray byte is read alone, the mark never shown.
         QTest::newRow("a mark and a stray Latin-1 byte")

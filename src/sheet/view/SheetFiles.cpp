@@ -28,13 +28,14 @@ SheetFiles::SheetFiles(SheetView& view)
     tellUntold(this, &store, &SheetStore::outsideVersionKeptAside, store.untoldKeptAside(),
                [this](const DocumentFolder::KeptAside& kept) { m_alerts.alert(keptAsideAlert(kept.name, kept.path)); });
     // A file handed over at launch is told as if it had been opened here.
-    tellUntold(this, &store, &SheetStore::importToTell, store.untoldImports(), [this](SheetStore::ImportOutcome outcome) {
-        SheetViewModel& model = m_view.state();
-        if (outcome == SheetStore::ImportOutcome::refused)
-            m_alerts.alert(SheetAlerts::openFailed(), &model.openFailed);
-        else if (outcome == SheetStore::ImportOutcome::cutOff)
-            m_alerts.alert(SheetAlerts::openCutOff(), &model.openCutOff);
-    });
+    tellUntold(this, &store, &SheetStore::importToTell, store.untoldImports(),
+               [this](SheetStore::ImportOutcome outcome) {
+                   SheetViewModel& model = m_view.state();
+                   if (outcome == SheetStore::ImportOutcome::refused)
+                       m_alerts.alert(SheetAlerts::openFailed(), &model.openFailed);
+                   else if (outcome == SheetStore::ImportOutcome::cutOff)
+                       m_alerts.alert(SheetAlerts::openCutOff(), &model.openCutOff);
+               });
 }
 
 Alert SheetFiles::keptAsideAlert(const QString& name, const QString& path)

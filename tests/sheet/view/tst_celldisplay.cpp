@@ -73,22 +73,21 @@ private Q_SLOTS:
         QTest::newRow("hashes fill a narrow frame") << wide << fmt() << 0.0 << us << "#";
         QTest::newRow("whole number in scientific form") << big << fmt() << 8.0 << us << "1.23E+08";
         QTest::newRow("2^40 rounds its mantissa") << power << fmt() << 9.0 << us << "1.1E+12";
-        QTest::newRow("fixed decimals give way") << CellValue::ofNumber(1234567.5) << fmt(std::nullopt, 2) << 10.0
-                                                 << us << "1,234,568";
+        QTest::newRow("fixed decimals give way")
+            << CellValue::ofNumber(1234567.5) << fmt(std::nullopt, 2) << 10.0 << us << "1,234,568";
         QTest::newRow("fixed decimals then scientific") << big << fmt(std::nullopt, 2) << 7.0 << us << "1.2E+08";
         QTest::newRow("currency drops its cents") << million << fmt("currency") << 10.0 << us << "$1,250,000";
         QTest::newRow("currency is never scientific") << million << fmt("currency") << 8.0 << us << "########";
-        QTest::newRow("negative currency keeps its sign") << CellValue::ofNumber(-1250000) << fmt("currency")
-                                                          << 11.0 << us << "-$1,250,000";
-        QTest::newRow("percent drops decimals") << CellValue::ofNumber(12.3456) << fmt("percent", 2) << 8.0 << us
-                                                << "1,234.6%";
-        QTest::newRow("percent is never scientific") << CellValue::ofNumber(12345.6) << fmt("percent") << 5.0 << us
-                                                     << "#####";
+        QTest::newRow("negative currency keeps its sign")
+            << CellValue::ofNumber(-1250000) << fmt("currency") << 11.0 << us << "-$1,250,000";
+        QTest::newRow("percent drops decimals")
+            << CellValue::ofNumber(12.3456) << fmt("percent", 2) << 8.0 << us << "1,234.6%";
+        QTest::newRow("percent is never scientific")
+            << CellValue::ofNumber(12345.6) << fmt("percent") << 5.0 << us << "#####";
         QTest::newRow("German fewer decimals") << wide << fmt() << 10.0 << de << "-1.234.568";
         QTest::newRow("German scientific") << power << fmt() << 8.0 << de << "1,1E+12";
         QTest::newRow("a short negative too narrow") << CellValue::ofNumber(-5) << fmt() << 1.0 << us << "#";
-        QTest::newRow("text keeps its cut") << CellValue::ofText("a long text") << fmt() << 3.0 << us
-                                            << "a long text";
+        QTest::newRow("text keeps its cut") << CellValue::ofText("a long text") << fmt() << 3.0 << us << "a long text";
         QTest::newRow("an error keeps its cut") << CellValue::ofError("#DIV/0!") << fmt() << 3.0 << us << "#DIV/0!";
     }
     void fittedText()

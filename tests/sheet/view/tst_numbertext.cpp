@@ -77,22 +77,32 @@ private Q_SLOTS:
         const QLocale fr(QLocale::French, QLocale::France);
         const QLocale in(QLocale::English, QLocale::India);
         const QString none;
-        QTest::newRow("German grouping and comma") << de << "1.234,5" << "1234.5";
-        QTest::newRow("German decimal comma") << de << "1,5" << "1.5";
-        QTest::newRow("German many decimals") << de << "3,14159" << "3.14159";
-        QTest::newRow("German negative with spaces around") << de << " -1.234,5 " << "-1234.5";
-        QTest::newRow("German grouping alone") << de << "1.234" << "1234";
-        QTest::newRow("German scientific as shown") << de << "1,5E+3" << "1500";
+        QTest::newRow("German grouping and comma") << de << "1.234,5"
+                                                   << "1234.5";
+        QTest::newRow("German decimal comma") << de << "1,5"
+                                              << "1.5";
+        QTest::newRow("German many decimals") << de << "3,14159"
+                                              << "3.14159";
+        QTest::newRow("German negative with spaces around") << de << " -1.234,5 "
+                                                            << "-1234.5";
+        QTest::newRow("German grouping alone") << de << "1.234"
+                                               << "1234";
+        QTest::newRow("German scientific as shown") << de << "1,5E+3"
+                                                    << "1500";
         QTest::newRow("German: a point form is left to the engine") << de << "1234.5" << none;
         QTest::newRow("German: misplaced grouping is left") << de << "1.23,5" << none;
         QTest::newRow("German: a formula is left") << de << "=1,5" << none;
         QTest::newRow("German: a quoted number is left") << de << "'1,5" << none;
         QTest::newRow("German: text is left") << de << "5 Äpfel" << none;
         QTest::newRow("German: infinity is left") << de << "inf" << none;
-        QTest::newRow("French narrow no-break space") << fr << "1\u202f234,5" << "1234.5";
-        QTest::newRow("French no-break space") << fr << "1\u00a0234,5" << "1234.5";
-        QTest::newRow("French plain space") << fr << "1 234,5" << "1234.5";
-        QTest::newRow("French decimal comma") << fr << "0,25" << "0.25";
+        QTest::newRow("French narrow no-break space") << fr << "1\u202f234,5"
+                                                      << "1234.5";
+        QTest::newRow("French no-break space") << fr << "1\u00a0234,5"
+                                               << "1234.5";
+        QTest::newRow("French plain space") << fr << "1 234,5"
+                                            << "1234.5";
+        QTest::newRow("French decimal comma") << fr << "0,25"
+                                              << "0.25";
         QTest::newRow("US English is read as it is") << us << "1,234.5" << none;
         QTest::newRow("Indian grouping is read as it is") << in << "12,34,567.5" << none;
     }
@@ -104,11 +114,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         const QLocale fr(QLocale::French, QLocale::France);
         const QString none;
-        QTest::newRow("German decimal without grouping") << de << "1234567.5" << "1234567,5";
-        QTest::newRow("German negative") << de << "-3.14159" << "-3,14159";
-        QTest::newRow("German minus zero") << de << "-0" << "0";
-        QTest::newRow("German tiny") << de << "1e-7" << "1E-07";
-        QTest::newRow("French decimal") << fr << "1234.5" << "1234,5";
+        QTest::newRow("German decimal without grouping") << de << "1234567.5"
+                                                         << "1234567,5";
+        QTest::newRow("German negative") << de << "-3.14159"
+                                         << "-3,14159";
+        QTest::newRow("German minus zero") << de << "-0"
+                                           << "0";
+        QTest::newRow("German tiny") << de << "1e-7"
+                                     << "1E-07";
+        QTest::newRow("French decimal") << fr << "1234.5"
+                                        << "1234,5";
         QTest::newRow("German: hexadecimal is left") << de << "0x10" << none;
         QTest::newRow("German: infinity is left") << de << "inf" << none;
         QTest::newRow("German: commas are left") << de << "1,200" << none;

@@ -303,10 +303,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("toolShown");
         QTest::addColumn<QString>("title");
-        QTest::newRow("refused, tool shown") << QByteArray("PK\x03\x04\0\0", 6) << true
-                                             << "That file couldn't be opened";
-        QTest::newRow("refused, tool made later") << QByteArray("PK\x03\x04\0\0", 6) << false
-                                                  << "That file couldn't be opened";
+        QTest::newRow("refused, tool shown")
+            << QByteArray("PK\x03\x04\0\0", 6) << true << "That file couldn't be opened";
+        QTest::newRow("refused, tool made later")
+            << QByteArray("PK\x03\x04\0\0", 6) << false << "That file couldn't be opened";
         QTest::newRow("cut off") << QByteArray("x\n").repeated(150) << true << "Only part of the file fits";
         QTest::newRow("whole: nothing to tell") << QByteArray("a,b\n") << true << QString();
     }

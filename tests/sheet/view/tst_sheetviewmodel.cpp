@@ -90,17 +90,28 @@ private Q_SLOTS:
         const QLocale de(QLocale::German, QLocale::Germany);
         const QLocale fr(QLocale::French, QLocale::France);
         const QLocale in(QLocale::English, QLocale::India);
-        QTest::newRow("de grouping and comma") << de << "" << "1.234,5" << CellValue::ofNumber(1234.5);
-        QTest::newRow("de decimal comma") << de << "" << "1,5" << CellValue::ofNumber(1.5);
-        QTest::newRow("de pi") << de << "" << "3,14159" << CellValue::ofNumber(3.14159);
-        QTest::newRow("de point form still reads") << de << "" << "1234.5" << CellValue::ofNumber(1234.5);
-        QTest::newRow("de formula keeps its syntax") << de << "" << "=ROUND(2.675,2)" << CellValue::ofNumber(2.68);
-        QTest::newRow("de text stays text") << de << "" << "5,5 kg" << CellValue::ofText("5,5 kg");
-        QTest::newRow("fr narrow no-break space") << fr << "" << "1\u202f234,5" << CellValue::ofNumber(1234.5);
-        QTest::newRow("fr typed space") << fr << "" << "1 234,5" << CellValue::ofNumber(1234.5);
-        QTest::newRow("us grouping") << us << "" << "1,234.5" << CellValue::ofNumber(1234.5);
-        QTest::newRow("us comma is grouping") << us << "" << "1,5" << CellValue::ofNumber(15);
-        QTest::newRow("in grouping") << in << "" << "12,34,567.5" << CellValue::ofNumber(1234567.5);
+        QTest::newRow("de grouping and comma") << de << ""
+                                               << "1.234,5" << CellValue::ofNumber(1234.5);
+        QTest::newRow("de decimal comma") << de << ""
+                                          << "1,5" << CellValue::ofNumber(1.5);
+        QTest::newRow("de pi") << de << ""
+                               << "3,14159" << CellValue::ofNumber(3.14159);
+        QTest::newRow("de point form still reads") << de << ""
+                                                   << "1234.5" << CellValue::ofNumber(1234.5);
+        QTest::newRow("de formula keeps its syntax") << de << ""
+                                                     << "=ROUND(2.675,2)" << CellValue::ofNumber(2.68);
+        QTest::newRow("de text stays text") << de << ""
+                                            << "5,5 kg" << CellValue::ofText("5,5 kg");
+        QTest::newRow("fr narrow no-break space") << fr << ""
+                                                  << "1\u202f234,5" << CellValue::ofNumber(1234.5);
+        QTest::newRow("fr typed space") << fr << ""
+                                        << "1 234,5" << CellValue::ofNumber(1234.5);
+        QTest::newRow("us grouping") << us << ""
+                                     << "1,234.5" << CellValue::ofNumber(1234.5);
+        QTest::newRow("us comma is grouping") << us << ""
+                                              << "1,5" << CellValue::ofNumber(15);
+        QTest::newRow("in grouping") << in << ""
+                                     << "12,34,567.5" << CellValue::ofNumber(1234567.5);
     }
     void typedNumbersFollowTheLocale()
     {
@@ -130,16 +141,26 @@ private Q_SLOTS:
         const QLocale us(QLocale::English, QLocale::UnitedStates);
         const QLocale de(QLocale::German, QLocale::Germany);
         const QLocale fr(QLocale::French, QLocale::France);
-        QTest::newRow("de decimal") << de << "1234.5" << "1234,5";
-        QTest::newRow("de point that reads as grouping there") << de << "1.234" << "1,234";
-        QTest::newRow("de negative") << de << "-0.25" << "-0,25";
-        QTest::newRow("de exponent") << de << "1e20" << "1E+20";
-        QTest::newRow("de text as it is") << de << "Tea 1.5" << "Tea 1.5";
-        QTest::newRow("de formula as it is") << de << "=1.5*2" << "=1.5*2";
-        QTest::newRow("de hexadecimal as it is") << de << "0x1A" << "0x1A";
-        QTest::newRow("de commas as they are") << de << "1,200" << "1,200";
-        QTest::newRow("fr decimal") << fr << "0.125" << "0,125";
-        QTest::newRow("us as it is") << us << "1234.5" << "1234.5";
+        QTest::newRow("de decimal") << de << "1234.5"
+                                    << "1234,5";
+        QTest::newRow("de point that reads as grouping there") << de << "1.234"
+                                                               << "1,234";
+        QTest::newRow("de negative") << de << "-0.25"
+                                     << "-0,25";
+        QTest::newRow("de exponent") << de << "1e20"
+                                     << "1E+20";
+        QTest::newRow("de text as it is") << de << "Tea 1.5"
+                                          << "Tea 1.5";
+        QTest::newRow("de formula as it is") << de << "=1.5*2"
+                                             << "=1.5*2";
+        QTest::newRow("de hexadecimal as it is") << de << "0x1A"
+                                                 << "0x1A";
+        QTest::newRow("de commas as they are") << de << "1,200"
+                                               << "1,200";
+        QTest::newRow("fr decimal") << fr << "0.125"
+                                    << "0,125";
+        QTest::newRow("us as it is") << us << "1234.5"
+                                     << "1234.5";
     }
     void editorsShowNumbersInTheLocale()
     {
