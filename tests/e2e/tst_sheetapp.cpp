@@ -73,9 +73,10 @@ void TestSheetApp::typedNumbersFollowTheLocale()
     }
 
     QProcess app;
-    QStringList env = QProcess::systemEnvironment();
-    env << QStringLiteral("LANG=de_DE.UTF-8") << QStringLiteral("LC_ALL=de_DE.UTF-8");
-    app.setEnvironment(env);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
     QVERIFY(app.waitForStarted(10'000));
