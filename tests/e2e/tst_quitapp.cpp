@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -636,17 +637,15 @@ void TestQuitApp::handOverToABusyRunIsDoneOnceOrNotAtAll()
     QCOMPARE(sheetsHolding(data.path(), "\"Handed over\""), 1);
 }
 
-// In a note of 20 MB each key takes the app a while, so keys typed in a
-// burst wait in the display's queue. The session's SIGTERM soon after must
-// not overtake them: every key is in the file, in the order typed.
+// In a note of one 20 MB line each key takes the app a good part of a
+// second, so keys typed in a burst wait in the display's queue. The
+// session's SIGTERM a second later must not overtake them: every key is in
+// the file, in the order typed.
 void TestQuitApp::keysWaitingAtASignalAreKept()
 {
     QTemporaryDir data;
     const QString note = data.filePath(QStringLiteral("Notes/AAAA.md"));
-    QByteArray text = "Queue\n";
-    text.reserve(20'000'100);
-    while (text.size() < 20'000'000)
-        text += "lorem ipsum dolor sit amet, consectetur adipiscing\n";
+    const QByteArray text = "Queue\n" + QByteArray("lorem ipsum ").repeated(20'000'000 / 12);
     writeFile(note, text);
     preferences({{"tool", "notes"}, {"testNoSlide", true}});
 
@@ -657,7 +656,13 @@ void TestQuitApp::keysWaitingAtASignalAreKept()
     const auto stop = endedOnLeaving(app);
     QVERIFY(panelShows());
     const QByteArray keys = "qwertyuiopasdfghjklz";
-    QVERIFY(clickAndType(QStringLiteral("100"), QStringLiteral("200"), QString::fromLatin1(keys)));
+    QVERIFY(clickAndType(QStringLiteral("100"), QStringLiteral("200"), QString()));
+    // Typed at a brisk pace, the way a person types a word or two.
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xdotool.isEmpty(), "needs xdotool (scripts/setup.sh)");
+    QProcess typing;
+    typing.start(xdotool, {"type", "--delay", "80", "--", QString::fromLatin1(keys)});
+    QVERIFY(typing.waitForFinished(30'000));
     QTest::qWait(1000);
     QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
     QVERIFY(app.waitForFinished(60'000));
