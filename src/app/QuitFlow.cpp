@@ -15,7 +15,7 @@ namespace {
 constexpr qsizetype kNamedInQuestion = 8;
 // However slow each key is in a very large document, the quit goes ahead
 // after this long.
-constexpr int kPendingInputMs = 10'000;
+constexpr int kPendingInputMs = 20'000;
 
 QString quoted(const QString& name)
 {

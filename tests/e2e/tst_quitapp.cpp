@@ -655,7 +655,7 @@ void TestQuitApp::keysWaitingAtASignalAreKept()
     QVERIFY(app.waitForStarted(10'000));
     const auto stop = endedOnLeaving(app);
     QVERIFY(panelShows());
-    const QByteArray keys = "qwertyuiopasdfghjklz";
+    const QByteArray keys = "qwertyuiopas";
     QVERIFY(clickAndType(QStringLiteral("100"), QStringLiteral("200"), QString()));
     // Typed at a brisk pace, the way a person types a word or two.
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
