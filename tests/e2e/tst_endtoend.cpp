@@ -2,6 +2,7 @@
 // session bus, each run pointed at its own data folder.
 #include "ProcessGuard.h"
 
+#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -137,6 +138,33 @@ bool appListens()
                 .isEmpty();
 }
 
+// A desktop panel's status-notifier watcher, as KDE's and others' trays
+// put on the session bus: it records the items that register with it.
+class NotifierWatcher : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return m_items; }
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString& service) { m_items << service; }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+Q_SIGNALS:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierItemUnregistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList m_items;
+};
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -161,6 +189,7 @@ private Q_SLOTS:
     void todoListLoadsAtLaunch();
     void panelStaysOnEveryDesktopAndCtrlQQuits();
     void trayStartedAfterTheAppGetsTheIcon();
+    void notifierHostStartedAfterTheAppGetsTheItem();
     void secondStartClosesThePanelOnlyWithoutATray_data();
     void secondStartClosesThePanelOnlyWithoutATray();
 };
@@ -684,6 +713,33 @@ void TestEndToEnd::trayStartedAfterTheAppGetsTheIcon()
         QVERIFY(tray.waitForFinished(10'000));
         QTRY_COMPARE_WITH_TIMEOUT(trayIcon(xdotool), QByteArray(), 10'000);
     }
+    QCOMPARE(app.state(), QProcess::Running);
+}
+
+// The same with a tray that lives on the session bus: the app, started
+// before any host was there, registers its item once one is.
+void TestEndToEnd::notifierHostStartedAfterTheAppGetsTheItem()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY2(bus.isConnected(), "needs a session bus (dbus-run-session)");
+    QTemporaryDir data;
+    QProcess app;
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stopApp = endedOnLeaving(app);
+    QTRY_VERIFY_WITH_TIMEOUT(appListens(), 30'000);
+
+    NotifierWatcher watcher;
+    QVERIFY(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties
+                                   | QDBusConnection::ExportAllSignals));
+    QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    const auto unregister = qScopeGuard([&] {
+        bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    });
+    Q_EMIT watcher.StatusNotifierHostRegistered();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, 15'000);
     QCOMPARE(app.state(), QProcess::Running);
 }
 
