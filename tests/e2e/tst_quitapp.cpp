@@ -198,6 +198,18 @@ class TestQuitApp : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The X server resets when its last client leaves, and a start in the
+    // moment it resets finds no display: the test stays connected.
+    void initTestCase()
+    {
+        m_keepDisplay = XOpenDisplay(nullptr);
+        QVERIFY(m_keepDisplay);
+    }
+    void cleanupTestCase()
+    {
+        if (m_keepDisplay)
+            XCloseDisplay(m_keepDisplay);
+    }
     void signalAfterAChangeKeepsIt_data();
     void signalAfterAChangeKeepsIt();
     void typedTextIsKeptAtLogout_data();
@@ -212,6 +224,9 @@ private Q_SLOTS:
     void startWhileTheLastRunQuits();
     void handOverToABusyRunIsDoneOnceOrNotAtAll();
     void keysWaitingAtASignalAreKept();
+
+private:
+    Display* m_keepDisplay = nullptr;
 };
 
 void TestQuitApp::signalAfterAChangeKeepsIt_data()
@@ -577,7 +592,8 @@ void TestQuitApp::startWhileTheLastRunQuits()
     QVERIFY(second.waitForStarted(10'000));
     const auto stopSecond = endedOnLeaving(second);
 
-    QVERIFY(first.waitForFinished(30'000));
+    // It may have ended already while the second was being started.
+    QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(30'000));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
     QCOMPARE(itemCount(canvas), 100'001);
