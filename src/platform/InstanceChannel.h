@@ -71,10 +71,10 @@ public:
     void setEndingSoon(std::function<bool()> check) { m_endingSoon = std::move(check); }
 
     enum class HandOver {
-        taken, // the running instance took the request and carries it out
+        taken,      // the running instance took the request and carries it out
         unanswered, // it did not answer in time: nothing is done
-        refused, // it is ending and took nothing
-        nobody, // nobody listened
+        refused,    // it is ending and took nothing
+        nobody,     // nobody listened
     };
     // The later start: sends `message` to the running instance and waits, at
     // most `timeoutMs` in all, for it to answer. A running instance that is

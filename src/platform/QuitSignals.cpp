@@ -30,7 +30,9 @@ void onSignal(int number)
 // A write to a connection whose other end has gone (the X server at
 // logout, a bus) fails with EPIPE instead of ending the process. A handler
 // rather than SIG_IGN: programs started from here get the default back.
-void onBrokenPipe(int) {}
+void onBrokenPipe(int)
+{
+}
 
 } // namespace
 

@@ -64,7 +64,8 @@ public:
         }
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected()) {
-            auto* services = new QDBusServiceWatcher(kWatcherService, bus, QDBusServiceWatcher::WatchForRegistration, item);
+            auto* services =
+                new QDBusServiceWatcher(kWatcherService, bus, QDBusServiceWatcher::WatchForRegistration, item);
             QObject::connect(services, &QDBusServiceWatcher::serviceRegistered, item,
                              [item] { item->trayMayHaveChanged(); });
             bus.connect(kWatcherService, kWatcherPath, kWatcherService, QStringLiteral("StatusNotifierHostRegistered"),

@@ -154,7 +154,7 @@ public:
 
 public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString& service) { m_items << service; }
-    void RegisterStatusNotifierHost(const QString&) {}
+    void RegisterStatusNotifierHost(const QString&) { }
 
 Q_SIGNALS:
     void StatusNotifierItemRegistered(const QString& service);

@@ -587,7 +587,8 @@ void TestQuitApp::startWhileTheLastRunQuits()
     second.setWorkingDirectory(files.path());
     QStringList args {"--data-dir", data.path(), "--open"};
     if (import)
-        args << "--import" << "Handed.csv";
+        args << "--import"
+             << "Handed.csv";
     second.start(QStringLiteral(TINDELLE_BINARY), args);
     QVERIFY(second.waitForStarted(10'000));
     const auto stopSecond = endedOnLeaving(second);

@@ -232,8 +232,9 @@ private Q_SLOTS:
         InstanceChannel channel(data.path());
         QVERIFY(channel.listen());
         QSignalSpy received(&channel, &InstanceChannel::received);
-        auto result = std::async(std::launch::async,
-                                 [&] { return InstanceChannel::handOver(data.path(), {{"open", true}}, 300); });
+        auto result = std::async(std::launch::async, [&] {
+            return InstanceChannel::handOver(data.path(), {{"open", true}}, 300);
+        });
         // Busy: this thread takes no event until the start has given up.
         QCOMPARE(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         QCOMPARE(result.get(), HandOver::unanswered);
