@@ -20,19 +20,23 @@
 #include "platform/GlShare.h"
 #include "platform/InstanceChannel.h"
 #include "platform/QuitSignals.h"
+#include "platform/StatusItem.h"
 #include "root/AppModel.h"
 #include "settings/UpdateDialog.h"
 #include "sheet/engine/FormulaSelfTest.h"
 #include "sheet/engine/SheetStore.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLockFile>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -46,6 +50,9 @@ constexpr int kHandOverMs = 5000;
 // Without a lock there is no telling whether another instance runs: a short
 // try finds one that listens.
 constexpr int kLocklessHandOverMs = 1000;
+// How long a start waits for a run that is quitting to end: writing a large
+// canvas or a slow disk can take a while.
+constexpr int kEndingRunMs = 60'000;
 
 // Every request to end the run (the Quit command, Ctrl+Q, the settings
 // tool's button, the session) goes through the quit flow first, which may
@@ -82,6 +89,25 @@ void endedWithoutReturn()
     // again, and it must not begin twice.
     if (AppDelegate* delegate = std::exchange(running, nullptr))
         delegate->endWithoutReturn();
+}
+
+// Qt's X11 layer ends the process with exit() once the display's connection
+// has broken, right after saying so. By then static objects made after the
+// exit handler was registered (animation timers, accessibility) are gone,
+// and touching a widget can crash. So the run is settled when Qt says so,
+// before exit() is called, with everything still standing; the exit handler
+// remains for any other way the process ends without returning.
+QtMessageHandler passedOn = nullptr;
+
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (passedOn)
+        passedOn(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke")) && qApp
+        && QThread::currentThread() == qApp->thread())
+        endedWithoutReturn();
 }
 
 // Where the running instance listens for later starts: beside its lock.
@@ -153,44 +179,82 @@ int AppDelegate::run(int argc, char** argv)
     // file-size limit of nothing), a start still hands over to an instance
     // listening in any of those folders, else runs and listens where it
     // can: a socket needs no room, and nothing can be saved meanwhile.
-    InstanceLock runtimeLock(Storage::dataDirectory());
+    std::optional<InstanceLock> runtimeLock(std::in_place, Storage::dataDirectory());
     QLockFile folderLock(Storage::dataDirectory() + QStringLiteral("/.tindelle.lock"));
     if (!formulaTest) {
-        const Claim outside = runtimeLock.state() == InstanceLock::State::ours   ? Claim::ours
-                              : runtimeLock.state() == InstanceLock::State::held ? Claim::held
-                                                                                 : Claim::unknown;
-        const Claim inside = outside == Claim::held ? Claim::held : claim(folderLock);
-        const bool held = outside == Claim::held || inside == Claim::held;
         // A snapshot run is never handed over: the running instance would
         // take no pictures, and the script that asked would read success.
         // It takes its pictures itself, or says why it can't.
         const bool snapshot = LaunchOptions::valueOf(raw, kSnapshot).has_value();
-        if (snapshot && held) {
-            std::fprintf(stderr,
-                         "Tindelle is already running with the data folder %s; a snapshot run needs a data folder "
-                         "of its own (--data-dir).\n",
-                         qPrintable(Storage::dataDirectory()));
-            return 1;
-        }
-        const bool lockless = outside == Claim::unknown && inside == Claim::unknown;
-        if (!snapshot && (held || lockless)) {
-            const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
-            // Beside the lock found held; else wherever one may listen.
-            const QStringList folders = runtimeLock.folder().isEmpty() ? InstanceChannel::runtimeFolders()
-                                                                       : QStringList {runtimeLock.folder()};
-            for (const QString& folder : folders) {
-                const int waitMs = (held ? kHandOverMs : kLocklessHandOverMs) / int(folders.size());
-                if (InstanceChannel::handOver(Storage::dataDirectory(), message, waitMs, folder))
-                    return 0;
+        const QString folder = Storage::dataDirectory();
+        // A run that is quitting still holds the folder while it writes
+        // what it has: this start waits for it to end, then runs.
+        const QDeadlineTimer endingWait(kEndingRunMs);
+        bool toldWaiting = false;
+        for (;;) {
+            const Claim outside = runtimeLock->state() == InstanceLock::State::ours   ? Claim::ours
+                                  : runtimeLock->state() == InstanceLock::State::held ? Claim::held
+                                                                                      : Claim::unknown;
+            const Claim inside = outside == Claim::held ? Claim::held : claim(folderLock);
+            const bool held = outside == Claim::held || inside == Claim::held;
+            const bool lockless = outside == Claim::unknown && inside == Claim::unknown;
+            if (!held && !lockless)
+                break;
+            const QString lockFolder = runtimeLock->folder();
+            const auto ending = [&] { return held && InstanceChannel::isEnding(folder, lockFolder); };
+            if (!ending()) {
+                if (snapshot && held) {
+                    std::fprintf(stderr,
+                                 "Tindelle is already running with the data folder %s; a snapshot run needs a data "
+                                 "folder of its own (--data-dir).\n",
+                                 qPrintable(folder));
+                    return 1;
+                }
+                if (!snapshot) {
+                    const QJsonObject message = LaunchOptions::handOverMessage(raw, QDir::currentPath());
+                    // Beside the lock found held; else wherever one may listen.
+                    const QStringList folders =
+                        lockFolder.isEmpty() ? InstanceChannel::runtimeFolders() : QStringList {lockFolder};
+                    for (const QString& place : folders) {
+                        const int waitMs = (held ? kHandOverMs : kLocklessHandOverMs) / int(folders.size());
+                        switch (InstanceChannel::handOver(folder, message, waitMs, place, ending)) {
+                        case InstanceChannel::HandOver::taken: return 0;
+                        case InstanceChannel::HandOver::unanswered:
+                            // It may still be busy with it: nothing was
+                            // handed over, and it will do nothing of it.
+                            std::fprintf(stderr,
+                                         "Tindelle is already running with the data folder %s, but it did not answer "
+                                         "in time: nothing was opened or imported. Try again in a moment.\n",
+                                         qPrintable(folder));
+                            return 1;
+                        case InstanceChannel::HandOver::refused:
+                        case InstanceChannel::HandOver::nobody: break;
+                        }
+                    }
+                }
+                if (!held)
+                    break;
+                if (!ending()) {
+                    std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n", qPrintable(folder));
+                    return 1;
+                }
             }
-            if (held) {
-                std::fprintf(stderr, "Tindelle is already running with the data folder %s.\n",
-                             qPrintable(Storage::dataDirectory()));
+            if (endingWait.hasExpired()) {
+                std::fprintf(stderr,
+                             "Tindelle is already running with the data folder %s; it is quitting, but has not "
+                             "ended within %d seconds.\n",
+                             qPrintable(folder), kEndingRunMs / 1000);
                 return 1;
             }
+            if (!std::exchange(toldWaiting, true))
+                std::fprintf(stderr, "Tindelle waits for its last run with the data folder %s to end.\n",
+                             qPrintable(folder));
+            QThread::msleep(100);
+            runtimeLock.reset();
+            runtimeLock.emplace(folder);
         }
     }
-    channelFolder = runtimeLock.folder();
+    channelFolder = runtimeLock->folder();
 
     AppDelegate delegate;
     app.setQuitFlow(&delegate.quitFlow());
@@ -236,6 +300,8 @@ void AppDelegate::endWithoutReturn()
 {
     if (m_quitFlow->isApproved())
         return;
+    if (m_channel)
+        m_channel->stopTaking();
     // No event is taken from here on: the broken connection would end the
     // process again, in the middle of this.
     if (m_controller) {
@@ -273,6 +339,8 @@ void AppDelegate::applicationDidFinishLaunching()
     running = this;
     static const bool handled = std::atexit(endedWithoutReturn) == 0;
     Q_UNUSED(handled);
+    if (!passedOn)
+        passedOn = qInstallMessageHandler(onMessage);
     // Later starts on the same data folder hand their options over here.
     // Beside the lock; without one, in the first folder that takes a socket.
     const QStringList folders = channelFolder.isEmpty() ? InstanceChannel::runtimeFolders() : QStringList {channelFolder};
@@ -281,6 +349,10 @@ void AppDelegate::applicationDidFinishLaunching()
             continue;
         m_channel = new InstanceChannel(Storage::dataDirectory(), this, folder);
         connect(m_channel, &InstanceChannel::received, this, &AppDelegate::takeOver);
+        // A start that comes while this run quits waits for it to end and
+        // then runs: this one would quit with its request.
+        m_channel->setEndingSoon([] { return QuitSignals::isPending(); });
+        connect(m_quitFlow, &QuitFlow::ending, m_channel, &InstanceChannel::stopTaking);
         if (m_channel->listen() || folder == folders.constLast())
             break;
         delete m_channel;
@@ -310,6 +382,13 @@ void AppDelegate::takeOver(const QJsonObject& message)
         // goes to the one it was typed in first.
         TypedText::settleEverywhere();
         importFile(*handOver.importPath);
+    }
+    // Without a tray, starting Tindelle again is the only way to reach the
+    // panel, and so to close it too: a plain start does what a click on the
+    // status item would. "--open" and an import only ever open it.
+    if (!handOver.open && !handOver.importPath && !m_controller->statusItem()->isTrayAvailable()) {
+        m_controller->clicked();
+        return;
     }
     // Started again, from a menu or with "--open": the user wants the panel.
     TindellePanel* panel = m_controller->panel();

@@ -1,6 +1,7 @@
 #include "app/QuitFlow.h"
 
 #include "panel/TypedText.h"
+#include "platform/PendingInput.h"
 #include "root/AppModel.h"
 
 #include <QApplication>
@@ -12,6 +13,9 @@ namespace {
 
 // Longer lists end in a count: the question must still fit on a screen.
 constexpr qsizetype kNamedInQuestion = 8;
+// However slow each key is in a very large document, the quit goes ahead
+// after this long.
+constexpr int kPendingInputMs = 20'000;
 
 QString quoted(const QString& name)
 {
@@ -81,9 +85,19 @@ void QuitFlow::quit(Asker asker)
     // Ctrl+Q pressed again while the question is up is the same question.
     if (m_approved || (m_asking && asker == Asker::user))
         return;
+    if (asker == Asker::signal) {
+        Q_EMIT ending();
+        // Keys, clicks and pastes that came before the signal are handled
+        // first, so what they changed is in what the quit writes.
+        PendingInput::handle(kPendingInputMs);
+        // One of them was Ctrl+Q, and the run has ended already.
+        if (m_approved)
+            return;
+    }
     if (!prepare(asker))
         return;
     m_approved = true;
+    Q_EMIT ending();
     // Leaves every loop, a question's included.
     QCoreApplication::exit(0);
 }

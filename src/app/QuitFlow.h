@@ -40,6 +40,12 @@ public:
     // A question is up.
     bool isAsking() const { return m_asking; }
 
+Q_SIGNALS:
+    // The run is certain to end (a signal asked, or the quit was approved):
+    // nothing new may be taken on.
+    void ending();
+
+public:
     // What the question says of the documents that couldn't be saved.
     static Alert question(const QList<SaveFailures::Failure>& failures);
     static inline const QString kQuitAnyway = QStringLiteral("Quit Anyway");

@@ -1,5 +1,6 @@
 #include "platform/InstanceChannel.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,15 +17,20 @@
 #include <optional>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const QByteArray kAnswer = QByteArrayLiteral("ok\n");
+const QByteArray kTaking = QByteArrayLiteral("taking\n");
+const QByteArray kGo = QByteArrayLiteral("go\n");
 // A later start that connects and then says nothing is not waited for long.
 constexpr int kQuietClientMs = 5000;
+// A later start answers "taking" at once; it waits at most its own limit,
+// so past this one it has gone (or hangs), and nothing is done.
+constexpr int kGoWaitMs = 10'000;
 
 // The user id of the process at the other end of a connected local socket.
 std::optional<uid_t> peerUser(qintptr descriptor)
@@ -47,6 +53,7 @@ QString ownFolder(const QString& parent)
 InstanceChannel::InstanceChannel(const QString& dataDirectory, QObject* parent, const QString& folder)
     : QObject(parent)
     , m_path(socketPath(dataDirectory, folder))
+    , m_endingPath(runtimePath(dataDirectory, folder, QStringLiteral(".ending")))
     , m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -121,6 +128,10 @@ bool InstanceChannel::listen()
 {
     if (m_server->isListening())
         return true;
+    if (!m_taking)
+        return false;
+    // Left by the run before, which ended.
+    QFile::remove(m_endingPath);
     if (m_server->listen(m_path))
         return true;
     // Only the holder of the folder's lock listens, so a socket already
@@ -136,10 +147,55 @@ bool InstanceChannel::isListening() const
     return m_server->isListening();
 }
 
+void InstanceChannel::stopTaking()
+{
+    if (!m_taking)
+        return;
+    m_taking = false;
+    // Said before the socket goes: a later start that finds no socket
+    // already finds the marker.
+    if (m_server->isListening()) {
+        QFile marker(m_endingPath);
+        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            marker.write(QByteArray::number(QCoreApplication::applicationPid()));
+    }
+    // Connections waiting to be accepted are reset with the socket, and the
+    // accepted ones not yet answered are dropped: their starts wait for the
+    // end instead.
+    m_server->close();
+    for (QLocalSocket* socket : m_server->findChildren<QLocalSocket*>()) {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+bool InstanceChannel::isEnding(const QString& dataDirectory, const QString& folder)
+{
+    QFile marker(runtimePath(dataDirectory, folder, QStringLiteral(".ending")));
+    if (!marker.open(QIODevice::ReadOnly))
+        return false;
+    bool number = false;
+    const qint64 pid = marker.read(32).trimmed().toLongLong(&number);
+    if (!number || pid <= 0)
+        return false;
+    // The instance that said so still holds the lock: a marker left by a
+    // run that crashed says nothing of the one holding it now.
+    QLockFile lock(lockPath(dataDirectory, folder));
+    qint64 holder = 0;
+    QString host, application;
+    return lock.getLockInfo(&holder, &host, &application) && holder == pid
+           && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
 void InstanceChannel::accept()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!m_taking) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         if (peerUser(socket->socketDescriptor()) != getuid()) {
             Q_EMIT refused(Refusal::otherUser);
             socket->abort();
@@ -176,40 +232,83 @@ void InstanceChannel::readFrom(QLocalSocket* socket)
     }
     // One message per connection: nothing more is read from it.
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    Q_EMIT received(document.object());
-    socket->write(kAnswer);
+    // A run about to quit takes nothing: the start that asked runs itself
+    // once this one has ended.
+    if (m_endingSoon && m_endingSoon()) {
+        stopTaking();
+        return;
+    }
+    // Whether the start that sent it still waits: it answers "taking" with
+    // "go" at once, or has closed the connection because it gave up (it
+    // then reports failure, so nothing may be done). Waited for here, as it
+    // comes within moments, so nothing else happens in between.
+    socket->write(kTaking);
     socket->flush();
+    QByteArray go;
+    QDeadlineTimer deadline(kGoWaitMs);
+    while (!go.contains('\n') && socket->state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
+        if (!socket->bytesAvailable() && !socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+            break;
+        go += socket->read(kGo.size() - go.size());
+    }
+    if (go.size() < kGo.size() && socket->bytesAvailable())
+        go += socket->read(kGo.size() - go.size());
+    if (go != kGo) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    Q_EMIT received(document.object());
     socket->disconnectFromServer();
 }
 
-bool InstanceChannel::handOver(const QString& dataDirectory, const QJsonObject& message, int timeoutMs,
-                               const QString& folder)
+InstanceChannel::HandOver InstanceChannel::handOver(const QString& dataDirectory, const QJsonObject& message,
+                                                    int timeoutMs, const QString& folder,
+                                                    const std::function<bool()>& giveUp)
 {
     const QString path = socketPath(dataDirectory, folder);
     const QByteArray payload = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
     if (payload.size() > kMaxMessageBytes)
-        return false;
+        return HandOver::nobody;
     QDeadlineTimer deadline(timeoutMs);
+    const auto remaining = [&deadline] { return int(std::max<qint64>(1, deadline.remainingTime())); };
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(path);
-        if (!socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            // Still starting (it holds the lock but does not listen yet).
+        if (!socket.waitForConnected(remaining())) {
+            // Still starting (it holds the lock but does not listen yet),
+            // or gone.
+            if (giveUp && giveUp())
+                return HandOver::nobody;
             QThread::msleep(100);
             continue;
         }
         socket.write(payload);
-        if (!socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
-            return false;
+        if (!socket.waitForBytesWritten(remaining()))
+            return socket.state() == QLocalSocket::ConnectedState ? HandOver::unanswered : HandOver::refused;
         QByteArray answer;
-        while (!answer.contains('\n') && !deadline.hasExpired()) {
-            if (!socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+        while (!answer.contains('\n') && !deadline.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
+            if (!socket.bytesAvailable() && !socket.waitForReadyRead(remaining()))
                 break;
-            answer += socket.read(kAnswer.size() - answer.size() + 1);
+            answer += socket.read(kTaking.size() - answer.size());
         }
-        return answer == kAnswer;
+        if (answer.size() < kTaking.size() && socket.bytesAvailable())
+            answer += socket.read(kTaking.size() - answer.size());
+        if (answer != kTaking) {
+            // Closed without an answer: the running instance is ending (or
+            // refused the message). Still connected: it is busy, and this
+            // start gives up; the running one then does nothing.
+            const bool open = socket.state() == QLocalSocket::ConnectedState;
+            socket.abort();
+            return open ? HandOver::unanswered : HandOver::refused;
+        }
+        // From here the request is the running instance's.
+        socket.write(kGo);
+        socket.waitForBytesWritten(1000);
+        socket.disconnectFromServer();
+        return HandOver::taken;
     }
-    return false;
+    return HandOver::nobody;
 }
 
 InstanceLock::InstanceLock(const QString& dataDirectory, const QStringList& folders)

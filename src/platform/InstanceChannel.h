@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -20,7 +21,13 @@ class QLockFile;
 // The socket lives in the user's runtime folder (private to the user), is
 // created readable by its owner only, and a connection from any other user is
 // dropped unread. A message is one JSON object on one line, at most
-// kMaxMessageBytes; the running side answers "ok" once it has acted on it.
+// kMaxMessageBytes. A request is carried out once or not at all: the running
+// side answers "taking", the later start answers "go" only while it still
+// waits (and then reports success), and the running side acts only on that
+// "go"; a later start that gave up meanwhile has closed the connection, and
+// nothing happens. A run that is ending takes no more requests: it closes
+// its socket and says so beside its lock, and a later start waits for it to
+// end and then runs itself.
 class InstanceChannel : public QObject
 {
     Q_OBJECT
@@ -52,15 +59,32 @@ public:
 
     // Starts listening. Only the instance that holds the folder's lock
     // calls it, so a socket left behind by one that crashed is replaced.
+    // A marker left by a run that ended is removed.
     bool listen();
     bool isListening() const;
+    // The run is ending: no request is taken from here on. The socket is
+    // closed, connections not yet answered are dropped, and a marker beside
+    // the lock tells later starts to wait for the end.
+    void stopTaking();
+    // Asked before each request is taken: true when the run is about to
+    // end (a quit is on its way), and the channel stops taking first.
+    void setEndingSoon(std::function<bool()> check) { m_endingSoon = std::move(check); }
 
+    enum class HandOver {
+        taken,      // the running instance took the request and carries it out
+        unanswered, // it did not answer in time: nothing is done
+        refused,    // it is ending and took nothing
+        nobody,     // nobody listened
+    };
     // The later start: sends `message` to the running instance and waits, at
     // most `timeoutMs` in all, for it to answer. A running instance that is
-    // still starting gets until then to begin listening. False when nobody
-    // answered.
-    static bool handOver(const QString& dataDirectory, const QJsonObject& message, int timeoutMs,
-                         const QString& folder = {});
+    // still starting gets until then to begin listening, unless `giveUp`
+    // says to stop waiting for it.
+    static HandOver handOver(const QString& dataDirectory, const QJsonObject& message, int timeoutMs,
+                             const QString& folder = {}, const std::function<bool()>& giveUp = {});
+    // The instance holding the lock in `folder` is ending (it said so, and
+    // it still runs).
+    static bool isEnding(const QString& dataDirectory, const QString& folder = {});
 
     // Why a connection was dropped without a message, for tests.
     enum class Refusal { otherUser, tooLarge, notAnObject };
@@ -78,7 +102,10 @@ private:
     void readFrom(QLocalSocket* socket);
 
     QString m_path;
+    QString m_endingPath;
     QLocalServer* m_server;
+    std::function<bool()> m_endingSoon;
+    bool m_taking = true;
 };
 
 // The lock that says which instance holds a data folder, taken in the first

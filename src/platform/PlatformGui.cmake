@@ -42,7 +42,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_symbol_inputs}
 qt_add_resources(_symbol_sources "${CMAKE_CURRENT_BINARY_DIR}/tindelle_symbols.qrc")
 
 tindelle_add_library(tindelle_platform_gui
-  SOURCES Icons.cpp Fonts.cpp Appearance.cpp GlShare.cpp AllDesktops.cpp ${_symbol_sources}
+  SOURCES Icons.cpp Fonts.cpp Appearance.cpp GlShare.cpp AllDesktops.cpp PendingInput.cpp ${_symbol_sources}
   LIBS Qt6::Core Qt6::Gui Qt6::Svg Qt6::DBus)
 # Marking the panel for every virtual desktop talks to the X server directly.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)

@@ -27,6 +27,13 @@ void onSignal(int number)
     errno = saved;
 }
 
+// A write to a connection whose other end has gone (the X server at
+// logout, a bus) fails with EPIPE instead of ending the process. A handler
+// rather than SIG_IGN: programs started from here get the default back.
+void onBrokenPipe(int)
+{
+}
+
 } // namespace
 
 bool QuitSignals::install()
@@ -34,6 +41,11 @@ bool QuitSignals::install()
     // Past the file-size limit, a write fails (EFBIG) instead of the kernel
     // ending the process with the work in it.
     std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction pipe = {};
+    pipe.sa_handler = onBrokenPipe;
+    sigemptyset(&pipe.sa_mask);
+    pipe.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &pipe, nullptr);
     if (pairEnds[0] >= 0)
         return true;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pairEnds) != 0)
@@ -46,6 +58,12 @@ bool QuitSignals::install()
     for (const int number : kQuitting)
         ::sigaction(number, &action, nullptr);
     return true;
+}
+
+bool QuitSignals::isPending()
+{
+    char byte = 0;
+    return pairEnds[0] >= 0 && ::recv(pairEnds[0], &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
 }
 
 QuitSignals::QuitSignals(QObject* parent)

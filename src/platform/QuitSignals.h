@@ -12,7 +12,9 @@ class QSocketNotifier;
 // main thread when the loop reads it.
 //
 // SIGXFSZ is ignored: a write past the file-size limit then fails with
-// EFBIG, as a full disk does, instead of ending the program.
+// EFBIG, as a full disk does, instead of ending the program. SIGPIPE is
+// caught and dropped the same way: when the display or the bus goes, a write
+// to it fails with EPIPE, and the run ends through its own exit path.
 class QuitSignals : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,8 @@ public:
     // socket pair. False when the socket pair can't be made (the signals
     // then keep their default action).
     static bool install();
+    // A quitting signal arrived and waits for the event loop.
+    static bool isPending();
 
     // Reads the socket pair on this thread's event loop; install() first.
     explicit QuitSignals(QObject* parent = nullptr);

@@ -21,6 +21,13 @@ class QSystemTrayIcon;
 // there is no tray at all under Xvfb or offscreen), so the panel hangs from
 // the best place known: the icon, else where it was clicked, else the top
 // right of the screen's free area.
+//
+// The desktop's tray often starts after Tindelle (both are started at
+// login), or only later. The icon is put in the tray whenever one appears:
+// an XEmbed tray taking the screen's "_NET_SYSTEM_TRAY_S<n>" selection, or a
+// status-notifier host registering with the watcher on the session bus.
+// Qt settles once per run which of the two kinds its tray icon uses, when
+// the icon is first made, so it is made only once a tray is there.
 class StatusItem : public QObject
 {
     Q_OBJECT
@@ -34,7 +41,10 @@ public:
 
     // The menu the tray shows on a right click.
     QMenu* menu() const { return m_menu.get(); }
+    // A tray of either kind is there now.
     bool isTrayAvailable() const;
+    // The icon is in a tray, or on its way there.
+    bool isShown() const;
 
     // The desktop has no way to mark the icon as pressed; kept so the panel
     // and the item agree about it.
@@ -55,10 +65,19 @@ public:
 Q_SIGNALS:
     void clicked();
 
+private Q_SLOTS:
+    // A tray may have appeared: the icon goes into it.
+    void trayMayHaveChanged();
+
 private:
     void rebuildMenu();
+    void makeTrayIcon();
 
-    QSystemTrayIcon* m_tray;
+    class TrayWatch;
+    std::unique_ptr<TrayWatch> m_watch;
+    QSystemTrayIcon* m_tray = nullptr;
+    QIcon m_icon;
+    QString m_toolTip;
     std::unique_ptr<QMenu> m_menu;
     std::function<void(QMenu&)> m_builder;
     std::optional<QPoint> m_lastClick;

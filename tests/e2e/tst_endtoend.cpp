@@ -2,6 +2,7 @@
 // session bus, each run pointed at its own data folder.
 #include "ProcessGuard.h"
 
+#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -93,6 +94,82 @@ QMap<QString, QByteArray> filesBelow(const QString& folder)
     return files;
 }
 
+// The application's windows on screen whose width is within [minWidth,
+// maxWidth]: its tray icon is small, its panel at least 230 wide.
+int shownWindows(const QString& xdotool, int minWidth, int maxWidth)
+{
+    int found = 0;
+    const QByteArray ids = tool(xdotool, {"search", "--onlyvisible", "--class", "tindelle"});
+    for (const QByteArray& id : ids.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        const QByteArray shell = tool(xdotool, {"getwindowgeometry", "--shell", QString::fromLatin1(id.trimmed())});
+        for (const QByteArray& line : shell.split('\n')) {
+            if (line.startsWith("WIDTH=")) {
+                const int width = line.mid(6).toInt();
+                found += width >= minWidth && width <= maxWidth ? 1 : 0;
+            }
+        }
+    }
+    return found;
+}
+
+// The tray's icon window, or nothing.
+QByteArray trayIcon(const QString& xdotool)
+{
+    const QByteArray ids = tool(xdotool, {"search", "--onlyvisible", "--class", "tindelle"});
+    for (const QByteArray& id : ids.split('\n')) {
+        const QByteArray shell = tool(xdotool, {"getwindowgeometry", "--shell", QString::fromLatin1(id.trimmed())});
+        for (const QByteArray& line : shell.split('\n')) {
+            if (line.startsWith("WIDTH=") && line.mid(6).toInt() > 0 && line.mid(6).toInt() <= 64)
+                return id.trimmed();
+        }
+    }
+    return {};
+}
+
+// A desktop tray (trayer) on the screen's top edge.
+void startTray(QProcess& tray)
+{
+    tray.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                          "24", "--transparent", "false"});
+}
+
+// Once the app listens for later starts, it has finished starting.
+bool appListens()
+{
+    return !QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+                .entryList({QStringLiteral("tindelle-*.socket")}, QDir::System | QDir::Files)
+                .isEmpty();
+}
+
+// A desktop panel's status-notifier watcher, as KDE's and others' trays
+// put on the session bus: it records the items that register with it.
+class NotifierWatcher : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return m_items; }
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString& service) { m_items << service; }
+    void RegisterStatusNotifierHost(const QString&) { }
+
+Q_SIGNALS:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierItemUnregistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList m_items;
+};
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -117,6 +194,10 @@ private Q_SLOTS:
     void brokenPreferencesSurviveTheStart();
     void todoListLoadsAtLaunch();
     void panelStaysOnEveryDesktopAndCtrlQQuits();
+    void trayStartedAfterTheAppGetsTheIcon();
+    void notifierHostStartedAfterTheAppGetsTheItem();
+    void secondStartClosesThePanelOnlyWithoutATray_data();
+    void secondStartClosesThePanelOnlyWithoutATray();
 };
 
 void TestEndToEnd::snapshotWritesEveryPicture()
@@ -647,6 +728,119 @@ void TestEndToEnd::panelStaysOnEveryDesktopAndCtrlQQuits()
     QVERIFY2(app.waitForFinished(10'000), "Ctrl+Q did not quit");
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
+}
+
+// "Open at login" starts Tindelle beside the desktop's panel, which often
+// brings up its tray later: the icon goes into the tray once it is there,
+// comes back when the tray restarts, and a click on it opens the panel.
+void TestEndToEnd::trayStartedAfterTheAppGetsTheIcon()
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xdotool.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty(),
+             "needs trayer and xdotool (scripts/setup.sh)");
+    QTemporaryDir data;
+    QProcess app;
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stopApp = endedOnLeaving(app);
+    QTRY_VERIFY_WITH_TIMEOUT(appListens(), 30'000);
+    QCOMPARE(trayIcon(xdotool), QByteArray());
+
+    for (const char* when : {"tray started after the app", "tray restarted"}) {
+        QProcess tray;
+        startTray(tray);
+        QVERIFY(tray.waitForStarted(10'000));
+        const auto stopTray = endedOnLeaving(tray);
+        QByteArray icon;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(icon = trayIcon(xdotool)).isEmpty(), when, 15'000);
+        if (QByteArray(when) == "tray restarted")
+            break;
+        tool(xdotool, {"mousemove", "--window", QString::fromLatin1(icon), "11", "11", "click", "1"});
+        QTRY_VERIFY2_WITH_TIMEOUT(shownWindows(xdotool, 230, 100'000) == 1, "a click on the icon opens the panel",
+                                  10'000);
+        tray.terminate();
+        QVERIFY(tray.waitForFinished(10'000));
+        QTRY_COMPARE_WITH_TIMEOUT(trayIcon(xdotool), QByteArray(), 10'000);
+    }
+    QCOMPARE(app.state(), QProcess::Running);
+}
+
+// The same with a tray that lives on the session bus: the app, started
+// before any host was there, registers its item once one is.
+void TestEndToEnd::notifierHostStartedAfterTheAppGetsTheItem()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY2(bus.isConnected(), "needs a session bus (dbus-run-session)");
+    QTemporaryDir data;
+    QProcess app;
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stopApp = endedOnLeaving(app);
+    QTRY_VERIFY_WITH_TIMEOUT(appListens(), 30'000);
+
+    NotifierWatcher watcher;
+    QVERIFY(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties
+                                   | QDBusConnection::ExportAllSignals));
+    QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    const auto unregister = qScopeGuard([&] {
+        bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    });
+    Q_EMIT watcher.StatusNotifierHostRegistered();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, 15'000);
+    QCOMPARE(app.state(), QProcess::Running);
+}
+
+void TestEndToEnd::secondStartClosesThePanelOnlyWithoutATray_data()
+{
+    QTest::addColumn<bool>("withTray");
+    QTest::newRow("no tray") << false;
+    QTest::newRow("a tray") << true;
+}
+
+// Without a tray, starting Tindelle again is the only way to the panel: a
+// plain start opens and closes it as a click on the icon would, "--open"
+// only opens it. With a tray, the icon closes it and a start only opens it.
+void TestEndToEnd::secondStartClosesThePanelOnlyWithoutATray()
+{
+    QFETCH(bool, withTray);
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xdotool.isEmpty(), "needs xdotool (scripts/setup.sh)");
+    QProcess tray;
+    const auto stopTray = endedOnLeaving(tray);
+    if (withTray) {
+        startTray(tray);
+        QVERIFY(tray.waitForStarted(10'000));
+    }
+    QTemporaryDir data;
+    QProcess app;
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stopApp = endedOnLeaving(app);
+    const auto panelShown = [&] { return shownWindows(xdotool, 230, 100'000) == 1; };
+    QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 30'000);
+    if (withTray)
+        QTRY_VERIFY_WITH_TIMEOUT(!trayIcon(xdotool).isEmpty(), 15'000);
+    QTRY_VERIFY_WITH_TIMEOUT(appListens(), 30'000);
+
+    const auto startAgain = [&](const QStringList& extra) {
+        const Run run = runApp(QStringList {"--data-dir", data.path()} + extra, 30'000);
+        return run.finished && run.exitCode == 0;
+    };
+    QVERIFY(startAgain({}));
+    if (withTray) {
+        QTest::qWait(1000);
+        QVERIFY(panelShown());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!panelShown(), 10'000);
+    QVERIFY(startAgain({}));
+    QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 10'000);
+    QVERIFY(startAgain({"--open"}));
+    QTest::qWait(1000);
+    QVERIFY(panelShown());
+    QCOMPARE(app.state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

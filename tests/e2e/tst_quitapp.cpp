@@ -14,11 +14,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 #include <sys/resource.h>
 
@@ -111,6 +114,16 @@ QByteArray largeCanvas()
            + "]}";
 }
 
+// How many sheets in the data folder hold `text`.
+int sheetsHolding(const QString& data, const QByteArray& text)
+{
+    const QDir sheets(data + QStringLiteral("/Sheets"));
+    int found = 0;
+    for (const QString& name : sheets.entryList(QDir::Files))
+        found += contents(sheets.filePath(name)).contains(text) ? 1 : 0;
+    return found;
+}
+
 qsizetype itemCount(const QString& path)
 {
     return QJsonDocument::fromJson(contents(path)).object().value(QStringLiteral("items")).toArray().size();
@@ -185,6 +198,18 @@ class TestQuitApp : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The X server resets when its last client leaves, and a start in the
+    // moment it resets finds no display: the test stays connected.
+    void initTestCase()
+    {
+        m_keepDisplay = XOpenDisplay(nullptr);
+        QVERIFY(m_keepDisplay);
+    }
+    void cleanupTestCase()
+    {
+        if (m_keepDisplay)
+            XCloseDisplay(m_keepDisplay);
+    }
     void signalAfterAChangeKeepsIt_data();
     void signalAfterAChangeKeepsIt();
     void typedTextIsKeptAtLogout_data();
@@ -195,6 +220,13 @@ private Q_SLOTS:
     void displayLostAfterAChangeKeepsIt_data();
     void displayLostAfterAChangeKeepsIt();
     void signalDuringAnExportEndsAtOnce();
+    void startWhileTheLastRunQuits_data();
+    void startWhileTheLastRunQuits();
+    void handOverToABusyRunIsDoneOnceOrNotAtAll();
+    void keysWaitingAtASignalAreKept();
+
+private:
+    Display* m_keepDisplay = nullptr;
 };
 
 void TestQuitApp::signalAfterAChangeKeepsIt_data()
@@ -247,26 +279,36 @@ void TestQuitApp::typedTextIsKeptAtLogout_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<bool>("displayEnds");
+    struct Field {
+        const char* name;
+        const char* tool;
+        const char* dx;
+        const char* dy;
+        const char* keys;
+        const char* folder;
+        QByteArray written;
+    };
     // Where the parts lie in the panel at its smallest size (230 by 280).
-    QTest::newRow("a cell typed, not entered") << "sheet"
-                                               << "126"
-                                               << "154"
-                                               << "4242"
-                                               << "Sheets" << QByteArray(R"("B3":"4242")");
-    QTest::newRow("a sheet's name being typed") << "sheet"
-                                                << "31"
-                                                << "19"
-                                                << "{ctrl+a}Home costs"
-                                                << "Sheets" << QByteArray(R"("name":"Home costs")");
-    QTest::newRow("the add field") << "todo"
-                                   << "76"
-                                   << "47"
-                                   << "buy oat milk"
-                                   << "config" << QByteArray(R"("todoDraft": "buy oat milk")");
+    const Field fields[] = {
+        {"a cell typed, not entered", "sheet", "126", "154", "4242", "Sheets", R"("B3":"4242")"},
+        {"a sheet's name being typed", "sheet", "31", "19", "{ctrl+a}Home costs", "Sheets", R"("name":"Home costs")"},
+        {"the add field", "todo", "76", "47", "Post the forms", "config", R"("todoDraft": "Post the forms")"},
+        {"a note's text", "notes", "100", "200", "Post the forms", "Notes", "Post the forms"},
+    };
+    // The session's SIGTERM, or the X server ending under the app as at a
+    // logout that ends it first: each field is settled either way, and the
+    // run ends without a crash.
+    for (const bool displayEnds : {false, true}) {
+        for (const Field& field : fields) {
+            QTest::addRow("%s, %s", field.name, displayEnds ? "display ends" : "SIGTERM")
+                << field.tool << field.dx << field.dy << field.keys << field.folder << field.written << displayEnds;
+        }
+    }
 }
 
-// Keys typed into a field and not entered, then the session's SIGTERM: what
-// was typed is on disk when the run ends, status 0.
+// Keys typed into a field and not entered, then the session ends: what was
+// typed is on disk when the run ends, status 0 after a signal.
 void TestQuitApp::typedTextIsKeptAtLogout()
 {
     QFETCH(QString, tool);
@@ -275,6 +317,12 @@ void TestQuitApp::typedTextIsKeptAtLogout()
     QFETCH(QString, keys);
     QFETCH(QString, folder);
     QFETCH(QByteArray, written);
+    QFETCH(bool, displayEnds);
+    std::optional<OwnDisplay> display;
+    if (displayEnds) {
+        display.emplace();
+        QVERIFY(display->isUp());
+    }
     QTemporaryDir data;
     preferences({{"tool", tool}, {"testNoSlide", true}});
 
@@ -286,10 +334,14 @@ void TestQuitApp::typedTextIsKeptAtLogout()
     QVERIFY(panelShows());
     QVERIFY(clickAndType(dx, dy, keys));
     QTest::qWait(300);
-    QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+    if (display)
+        display->end(SIGTERM);
+    else
+        QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
     QVERIFY(app.waitForFinished(30'000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app.exitCode(), 0);
+    if (!display)
+        QCOMPARE(app.exitCode(), 0);
     const QDir where(folder == QLatin1String("config")
                          ? qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tindelle")
                          : data.filePath(folder));
@@ -490,6 +542,152 @@ void TestQuitApp::signalDuringAnExportEndsAtOnce()
     QVERIFY(again.waitForStarted(10'000));
     const auto stopAgain = endedOnLeaving(again);
     QVERIFY2(!again.waitForFinished(3000), "the new start did not run");
+}
+
+void TestQuitApp::startWhileTheLastRunQuits_data()
+{
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<bool>("import");
+    QTest::newRow("--open 0.1 s into the quit") << 100 << false;
+    QTest::newRow("--open 0.6 s into the quit") << 600 << false;
+    QTest::newRow("--import 0.3 s into the quit") << 300 << true;
+}
+
+// A large canvas changed, SIGTERM, and Tindelle started again while the
+// quit still writes: the quit finishes its writes, then the new start runs
+// (its panel shows, its import lands once), never "already running" and
+// then nothing.
+void TestQuitApp::startWhileTheLastRunQuits()
+{
+    QFETCH(int, afterMs);
+    QFETCH(bool, import);
+    QTemporaryDir data, files;
+    const QString canvas = data.filePath(QStringLiteral("Canvas/%1.json").arg(QLatin1String(kCanvasId)));
+    writeFile(canvas, largeCanvas());
+    writeFile(files.filePath(QStringLiteral("Handed.csv")), "Item,Cost\nHanded over,42\n");
+    preferences({{"tool", "canvas"}, {"currentCanvas", kCanvasId}, {"testNoSlide", true}});
+
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(first.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(first);
+    const auto loaded = [] {
+        const QColor at = panelPixel(115, 140);
+        return at.red() > 180 && at.green() < 120 && at.blue() < 120;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loaded() || first.state() != QProcess::Running, 30'000);
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(clickAndType(QStringLiteral("41"), QStringLiteral("45"), QString()));
+    QTest::qWait(300);
+
+    QVERIFY(::kill(pid_t(first.processId()), SIGTERM) == 0);
+    QTest::qWait(afterMs);
+    QProcess second;
+    second.setWorkingDirectory(files.path());
+    QStringList args {"--data-dir", data.path(), "--open"};
+    if (import)
+        args << "--import"
+             << "Handed.csv";
+    second.start(QStringLiteral(TINDELLE_BINARY), args);
+    QVERIFY(second.waitForStarted(10'000));
+    const auto stopSecond = endedOnLeaving(second);
+
+    // It may have ended already while the second was being started.
+    QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(30'000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(itemCount(canvas), 100'001);
+    // The only panel now is the new run's.
+    QVERIFY2(panelShows(), second.readAllStandardError().constData());
+    QCOMPARE(second.state(), QProcess::Running);
+    if (import) {
+        QTRY_COMPARE_WITH_TIMEOUT(sheetsHolding(data.path(), "\"Handed over\""), 1, 10'000);
+    }
+    second.terminate();
+    QVERIFY(second.waitForFinished(30'000));
+    QCOMPARE(second.exitCode(), 0);
+    if (import)
+        QCOMPARE(sheetsHolding(data.path(), "\"Handed over\""), 1);
+}
+
+// The running instance is too busy to answer (stopped here): a start that
+// hands it an import gives up after its wait and says so, and the running
+// one, once it goes on, imports nothing of it. Trying again imports once.
+void TestQuitApp::handOverToABusyRunIsDoneOnceOrNotAtAll()
+{
+    QTemporaryDir data, files;
+    writeFile(files.filePath(QStringLiteral("Handed.csv")), "Item,Cost\nHanded over,42\n");
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path()});
+    QVERIFY(first.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(first);
+    const auto stopped = qScopeGuard([&] { ::kill(pid_t(first.processId()), SIGCONT); });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath(QStringLiteral(".tindelle.lock"))), 20'000);
+    // Listening once the start is done.
+    QTest::qWait(1500);
+
+    const auto importAgain = [&](QProcess& start) {
+        start.setWorkingDirectory(files.path());
+        start.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--import", "Handed.csv"});
+        return start.waitForStarted(10'000) && start.waitForFinished(30'000);
+    };
+    QVERIFY(::kill(pid_t(first.processId()), SIGSTOP) == 0);
+    QProcess second;
+    QVERIFY(importAgain(second));
+    QCOMPARE(second.exitCode(), 1);
+    const QByteArray said = second.readAllStandardError();
+    QVERIFY2(said.contains("did not answer in time") && said.contains("nothing was opened or imported"),
+             said.constData());
+    QVERIFY(::kill(pid_t(first.processId()), SIGCONT) == 0);
+    // Time for the first one to take up what waited for it.
+    QTest::qWait(2000);
+    QCOMPARE(first.state(), QProcess::Running);
+    QCOMPARE(sheetsHolding(data.path(), "\"Handed over\""), 0);
+
+    QProcess third;
+    QVERIFY(importAgain(third));
+    QCOMPARE(third.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(sheetsHolding(data.path(), "\"Handed over\""), 1, 10'000);
+    QTest::qWait(1000);
+    QCOMPARE(sheetsHolding(data.path(), "\"Handed over\""), 1);
+}
+
+// In a note of one 20 MB line each key takes the app a good part of a
+// second, so keys typed in a burst wait in the display's queue. The
+// session's SIGTERM a second later must not overtake them: every key is in
+// the file, in the order typed.
+void TestQuitApp::keysWaitingAtASignalAreKept()
+{
+    QTemporaryDir data;
+    const QString note = data.filePath(QStringLiteral("Notes/AAAA.md"));
+    const QByteArray text = "Queue\n" + QByteArray("lorem ipsum ").repeated(20'000'000 / 12);
+    writeFile(note, text);
+    preferences({{"tool", "notes"}, {"testNoSlide", true}});
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(app);
+    QVERIFY(panelShows());
+    const QByteArray keys = "qwertyuiopas";
+    QVERIFY(clickAndType(QStringLiteral("100"), QStringLiteral("200"), QString()));
+    // Typed at a brisk pace, the way a person types a word or two.
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xdotool.isEmpty(), "needs xdotool (scripts/setup.sh)");
+    QProcess typing;
+    typing.start(xdotool, {"type", "--delay", "80", "--", QString::fromLatin1(keys)});
+    QVERIFY(typing.waitForFinished(30'000));
+    QTest::qWait(1000);
+    QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+    QVERIFY(app.waitForFinished(60'000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    const QByteArray now = contents(note);
+    QVERIFY2(now.contains(keys), qPrintable(QString::number(now.size() - text.size())));
+    QCOMPARE(now.size(), text.size() + keys.size());
 }
 
 QTEST_GUILESS_MAIN(TestQuitApp)

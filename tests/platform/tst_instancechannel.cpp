@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,8 +23,10 @@ Q_DECLARE_METATYPE(InstanceChannel::Refusal)
 
 namespace {
 
+using HandOver = InstanceChannel::HandOver;
+
 // Runs `handOver` on another thread while this one serves the channel.
-bool handOverAsync(const QString& folder, const QJsonObject& message, int timeoutMs, const QString& runtime = {})
+HandOver handOverAsync(const QString& folder, const QJsonObject& message, int timeoutMs, const QString& runtime = {})
 {
     auto result = std::async(std::launch::async,
                              [=] { return InstanceChannel::handOver(folder, message, timeoutMs, runtime); });
@@ -84,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(channel.listen());
         QSignalSpy received(&channel, &InstanceChannel::received);
         const QJsonObject message {{"open", true}, {"import", "/tmp/a.csv"}};
-        QVERIFY(handOverAsync(data.path(), message, 3000));
+        QCOMPARE(handOverAsync(data.path(), message, 3000), HandOver::taken);
         QCOMPARE(received.size(), 1);
         QCOMPARE(received.first().first().toJsonObject(), message);
         // Only the owner may reach the socket.
@@ -96,7 +99,7 @@ private Q_SLOTS:
         QTemporaryDir data;
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(!handOverAsync(data.path(), {{"open", true}}, 400));
+        QCOMPARE(handOverAsync(data.path(), {{"open", true}}, 400), HandOver::nobody);
         QVERIFY(timer.elapsed() < 3000);
     }
 
@@ -107,7 +110,7 @@ private Q_SLOTS:
         InstanceChannel channel(data.path());
         QSignalSpy received(&channel, &InstanceChannel::received);
         QTimer::singleShot(300, &channel, [&] { channel.listen(); });
-        QVERIFY(handOverAsync(data.path(), {{"open", false}}, 3000));
+        QCOMPARE(handOverAsync(data.path(), {{"open", false}}, 3000), HandOver::taken);
         QCOMPARE(received.size(), 1);
     }
 
@@ -129,7 +132,7 @@ private Q_SLOTS:
         }
         InstanceChannel channel(data.path());
         QVERIFY(channel.listen());
-        QVERIFY(handOverAsync(data.path(), {}, 3000));
+        QCOMPARE(handOverAsync(data.path(), {}, 3000), HandOver::taken);
     }
 
     // Where the runtime folder can't take the lock (full, read-only, not
@@ -191,7 +194,7 @@ private Q_SLOTS:
         InstanceChannel channel(data.path(), nullptr, first.folder());
         QVERIFY(channel.listen());
         QSignalSpy received(&channel, &InstanceChannel::received);
-        QVERIFY(handOverAsync(data.path(), {{"open", true}}, 3000, second.folder()));
+        QCOMPARE(handOverAsync(data.path(), {{"open", true}}, 3000, second.folder()), HandOver::taken);
         QCOMPARE(received.size(), 1);
     }
 
@@ -218,6 +221,70 @@ private Q_SLOTS:
         QVERIFY(folders.size() >= 2);
         QCOMPARE(folders.first(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
         QVERIFY(folders.contains(ownFolder(QDir::tempPath())));
+    }
+
+    // A running instance too busy to answer in time: the start gives up and
+    // reports failure, and the running one, once free, does nothing of it.
+    // Either the request is carried out and reported, or neither.
+    void aRequestGivenUpOnIsNotCarriedOut()
+    {
+        QTemporaryDir data;
+        InstanceChannel channel(data.path());
+        QVERIFY(channel.listen());
+        QSignalSpy received(&channel, &InstanceChannel::received);
+        auto result = std::async(std::launch::async, [&] {
+            return InstanceChannel::handOver(data.path(), {{"open", true}}, 300);
+        });
+        // Busy: this thread takes no event until the start has given up.
+        QCOMPARE(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        QCOMPARE(result.get(), HandOver::unanswered);
+        QTest::qWait(500);
+        QCOMPARE(received.size(), 0);
+        // The next start is served as ever.
+        QCOMPARE(handOverAsync(data.path(), {{"open", true}}, 3000), HandOver::taken);
+        QCOMPARE(received.size(), 1);
+    }
+
+    // A run that is ending takes nothing, and says so to the starts that
+    // find it holding the lock, so they wait for it instead of failing;
+    // once the next run listens, the word is gone.
+    void anEndingRunTakesNothing_data()
+    {
+        QTest::addColumn<bool>("signalFirst");
+        QTest::newRow("quitting") << false;
+        QTest::newRow("a quit waiting when the request comes") << true;
+    }
+    void anEndingRunTakesNothing()
+    {
+        QFETCH(bool, signalFirst);
+        QTemporaryDir data;
+        QLockFile lock(InstanceChannel::lockPath(data.path()));
+        QVERIFY(lock.tryLock(0));
+        InstanceChannel channel(data.path());
+        QVERIFY(channel.listen());
+        QSignalSpy received(&channel, &InstanceChannel::received);
+        QVERIFY(!InstanceChannel::isEnding(data.path()));
+        if (signalFirst)
+            channel.setEndingSoon([] { return true; });
+        else
+            channel.stopTaking();
+        const HandOver result = handOverAsync(data.path(), {{"open", true}}, 1000);
+        QVERIFY(result == HandOver::refused || result == HandOver::nobody);
+        QCOMPARE(received.size(), 0);
+        QVERIFY(InstanceChannel::isEnding(data.path()));
+        // Waiting for the end is cut short by whoever knows it is ending.
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(InstanceChannel::handOver(data.path(), {}, 20'000, {}, [] { return true; }), HandOver::nobody);
+        QVERIFY(timer.elapsed() < 5000);
+
+        // The lock passes on: the word was the ended run's only.
+        lock.unlock();
+        QVERIFY(!InstanceChannel::isEnding(data.path()));
+        QVERIFY(lock.tryLock(0));
+        InstanceChannel next(data.path());
+        QVERIFY(next.listen());
+        QVERIFY(!InstanceChannel::isEnding(data.path()));
     }
 
     void badMessagesAreRefused_data()

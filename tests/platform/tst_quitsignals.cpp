@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 class TestQuitSignals : public QObject
@@ -62,6 +63,21 @@ private Q_SLOTS:
         // Still here, and told why.
         QCOMPARE(past, ssize_t(-1));
         QCOMPARE(error, EFBIG);
+    }
+
+    // The display's connection closed from the far end, as at logout: a
+    // write to it fails instead of ending the process.
+    void aWriteToAClosedConnectionIsAFailedWrite()
+    {
+        int ends[2] = {-1, -1};
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        ::close(ends[1]);
+        errno = 0;
+        const ssize_t sent = ::write(ends[0], "x", 1);
+        const int error = errno;
+        ::close(ends[0]);
+        QCOMPARE(sent, ssize_t(-1));
+        QCOMPARE(error, EPIPE);
     }
 };
 
