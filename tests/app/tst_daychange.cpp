@@ -135,14 +135,17 @@ private Q_SLOTS:
         QFETCH(QDate, newDay);
         QFETCH(bool, panelClosed);
         setZone(zone);
-        // Dates made in the zone the row names.
-        start = QDateTime(start.date(), start.time());
-        FakeClock clock(start);
+        // Moments read in the zone the row names; the clock gives absolute
+        // moments, so a new zone reads them anew.
+        start = QDateTime(start.date(), start.time()).toUTC();
+        const QDateTime reminder = QDateTime(newDay, QTime(10, 0)).toUTC();
+        // A reminder is only taken for a moment ahead.
+        FakeClock clock(QDateTime(newDay.addDays(-1), QTime(0, 0)).toUTC());
         ModelFixture m;
         m->sheets->set(QStringLiteral("A1"), QStringLiteral("=TODAY()"));
         m->todo->add(QStringLiteral("Call Mo"));
-        const QDateTime reminder(newDay, QTime(10, 0));
         m->todo->setReminder(m->todo->items().constFirst().id, reminder);
+        clock.set(start);
         m->prefs->setTool(tool);
         PanelView panel(*m, &makeToolView);
         panel.resize(400, 520);
@@ -159,7 +162,7 @@ private Q_SLOTS:
         if (panelClosed)
             panel.hide();
         if (setTo.isValid())
-            clock.set(QDateTime(setTo.date(), setTo.time()));
+            clock.set(QDateTime(setTo.date(), setTo.time()).toUTC());
         if (!newZone.isEmpty())
             setZone(newZone);
         if (panelClosed) {

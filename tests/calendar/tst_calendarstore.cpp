@@ -68,14 +68,20 @@ private Q_SLOTS:
         QVERIFY(store);
         // A daily 00:30 series around the change, and single events in the
         // repeated hour: in its first and its second turn.
+        // Ten minutes each, so none reaches past the repeated hour.
+        const auto brief = [](const QString& id, const QDateTime& start) {
+            CalendarInstance i = event(id, start);
+            i.end = start.addSecs(600);
+            return i;
+        };
         QList<CalendarInstance> instances;
         for (int d = -2; d <= 2; ++d) {
             const QDate day = fallBack.addDays(d);
             const QDateTime start = d == 0 ? firstMidnight.addSecs(1800) : QDateTime(day, QTime(0, 30));
-            instances.append(event(QStringLiteral("series"), start));
+            instances.append(brief(QStringLiteral("series"), start));
         }
-        instances.append(event(QStringLiteral("first turn"), firstMidnight.addSecs(2700)));
-        instances.append(event(QStringLiteral("second turn"), firstMidnight.addSecs(3600 + 900)));
+        instances.append(brief(QStringLiteral("first turn"), firstMidnight.addSecs(2700)));
+        instances.append(brief(QStringLiteral("second turn"), firstMidnight.addSecs(3600 + 900)));
         m_fake->instances = instances;
         for (int d = -2; d <= 2; ++d) {
             const QDate day = fallBack.addDays(d);
