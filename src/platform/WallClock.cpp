@@ -39,7 +39,8 @@ WallClock::WallClock(QObject* parent)
     m_midnight.setTimerType(Qt::PreciseTimer);
     connect(&m_midnight, &QTimer::timeout, this, &WallClock::check);
     m_tick.setInterval(kCheckMs);
-    m_tick.setTimerType(Qt::CoarseTimer);
+    // Precise: a coarse timer may run a twentieth late, past the second promised.
+    m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &WallClock::check);
     m_elapsed.start();
     const QDateTime now = WallClock::now();
