@@ -36,9 +36,8 @@ std::optional<qint64> computeDayStart(QDate day)
 }
 
 // The work clock and the calendar ask for the start of the same few days
-// many times a second,
-// and with no TZ set every local-time conversion makes the C library look at
-// the zone file again. Answers are kept for a minute under the TZ setting
+// many times a second, and with no TZ set every local-time conversion makes
+// the C library look at the zone file again. Answers are kept for a minute under the TZ setting
 // they were made with, so a change of zone shows within that minute.
 std::optional<qint64> cachedDayStart(QDate day)
 {
