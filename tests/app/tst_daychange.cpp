@@ -110,10 +110,10 @@ private Q_SLOTS:
             {"sheet", Tool::sheet}, {"calendar", Tool::calendar}, {"to-do", Tool::todo}, {"clock", Tool::clock}};
         for (const auto& [name, tool] : tools) {
             QTest::addRow("%s, midnight", name) << tool << QByteArray("Europe/Berlin")
-                                            << QDateTime(day, QTime(23, 59, 58, 600)) << QDateTime() << QByteArray()
+                                            << QDateTime(day, QTime(23, 59, 58)) << QDateTime() << QByteArray()
                                             << day.addDays(1) << false;
             QTest::addRow("%s, midnight with the panel closed", name)
-                << tool << QByteArray("Europe/Berlin") << QDateTime(day, QTime(23, 59, 58, 600)) << QDateTime()
+                << tool << QByteArray("Europe/Berlin") << QDateTime(day, QTime(23, 59, 58)) << QDateTime()
                 << QByteArray() << day.addDays(1) << true;
             QTest::addRow("%s, clock set forward", name) << tool << QByteArray("Europe/Berlin") << noon
                                                      << noon.addDays(1) << QByteArray() << day.addDays(1) << false;

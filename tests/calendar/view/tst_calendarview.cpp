@@ -663,7 +663,7 @@ private Q_SLOTS:
         QFETCH(QString, messageBefore);
         QFETCH(QDate, selectedAfter);
         QFETCH(QString, messageAfter);
-        QDateTime base(QDate(2024, 3, 15), QTime(23, 59, 58));
+        QDateTime base(QDate(2024, 3, 15), QTime(23, 0));
         QElapsedTimer since;
         since.start();
         WallClock::setSource([&] { return base.addMSecs(since.elapsed()); });
@@ -672,7 +672,7 @@ private Q_SLOTS:
         QVERIFY(tool);
         if (picked.isValid())
             click(tool->cell(picked));
-        base = QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59));
+        base = QDateTime(QDate(2024, 3, 15), QTime(23, 59, 58));
         since.restart();
         QTRY_COMPARE(tool->view->agenda()->message(), messageBefore);
         QVERIFY(tool->cell(QDate(2024, 3, 15))->cell().isToday);
