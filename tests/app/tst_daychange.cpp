@@ -30,7 +30,8 @@ struct FakeClock {
     QDateTime base;
     QElapsedTimer since;
 
-    explicit FakeClock(const QDateTime& start) : base(start)
+    explicit FakeClock(const QDateTime& start)
+        : base(start)
     {
         since.start();
         WallClock::setSource([this] { return base.addMSecs(since.elapsed()); });
@@ -109,19 +110,19 @@ private Q_SLOTS:
         const QList<std::pair<const char*, Tool>> tools {
             {"sheet", Tool::sheet}, {"calendar", Tool::calendar}, {"to-do", Tool::todo}, {"clock", Tool::clock}};
         for (const auto& [name, tool] : tools) {
-            QTest::addRow("%s, midnight", name) << tool << QByteArray("Europe/Berlin")
-                                            << QDateTime(day, QTime(23, 59, 58)) << QDateTime() << QByteArray()
-                                            << day.addDays(1) << false;
+            QTest::addRow("%s, midnight", name)
+                << tool << QByteArray("Europe/Berlin") << QDateTime(day, QTime(23, 59, 58)) << QDateTime()
+                << QByteArray() << day.addDays(1) << false;
             QTest::addRow("%s, midnight with the panel closed", name)
                 << tool << QByteArray("Europe/Berlin") << QDateTime(day, QTime(23, 59, 58)) << QDateTime()
                 << QByteArray() << day.addDays(1) << true;
             QTest::addRow("%s, clock set forward", name) << tool << QByteArray("Europe/Berlin") << noon
-                                                     << noon.addDays(1) << QByteArray() << day.addDays(1) << false;
+                                                         << noon.addDays(1) << QByteArray() << day.addDays(1) << false;
             QTest::addRow("%s, clock set back", name) << tool << QByteArray("Europe/Berlin") << noon << noon.addDays(-1)
-                                                  << QByteArray() << day.addDays(-1) << false;
+                                                      << QByteArray() << day.addDays(-1) << false;
             QTest::addRow("%s, zone changed", name)
-                << tool << QByteArray("UTC") << QDateTime(day, QTime(23, 30)) << QDateTime()
-                << QByteArray("Asia/Tokyo") << day.addDays(1) << false;
+                << tool << QByteArray("UTC") << QDateTime(day, QTime(23, 30)) << QDateTime() << QByteArray("Asia/Tokyo")
+                << day.addDays(1) << false;
         }
     }
 

@@ -27,15 +27,15 @@ private Q_SLOTS:
         QTest::newRow("with a colon") << "7:05" << S::minutes << three << false << QTime(7, 5);
         QTest::newRow("with a dot") << "10.15" << S::hours << three << false << QTime(10, 15);
         QTest::newRow("hours and a colon") << "10:" << S::hours << QTime(3, 40) << false << QTime(10, 0);
-        QTest::newRow("two digits on the hours keep the minutes") << "10" << S::hours << QTime(3, 40) << false
-                                                                   << QTime(10, 40);
+        QTest::newRow("two digits on the hours keep the minutes")
+            << "10" << S::hours << QTime(3, 40) << false << QTime(10, 40);
         QTest::newRow("two digits on the minutes") << "45" << S::minutes << three << false << QTime(3, 45);
         QTest::newRow("one digit on the minutes") << "5" << S::minutes << three << false << QTime(3, 5);
         QTest::newRow("midnight") << "0000" << S::hours << three << false << QTime(0, 0);
         QTest::newRow("12h: the half of the day stays") << "1130" << S::hours << afternoon << true << QTime(23, 30);
         QTest::newRow("12h: morning stays morning") << "1130" << S::hours << three << true << QTime(11, 30);
-        QTest::newRow("12h: twelve in the afternoon is noon") << "1215" << S::hours << afternoon << true
-                                                               << QTime(12, 15);
+        QTest::newRow("12h: twelve in the afternoon is noon")
+            << "1215" << S::hours << afternoon << true << QTime(12, 15);
         QTest::newRow("12h: twelve in the morning is midnight") << "12" << S::hours << three << true << QTime(0, 0);
         QTest::newRow("12h: a 24-hour time as it is") << "1730" << S::hours << three << true << QTime(17, 30);
         QTest::newRow("12h: minutes keep the hour") << "45" << S::minutes << afternoon << true << QTime(15, 45);

@@ -3,7 +3,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TypedTimeEdit::TypedTimeEdit(QWidget* parent) : QTimeEdit(parent)
+TypedTimeEdit::TypedTimeEdit(QWidget* parent)
+    : QTimeEdit(parent)
 {
     // A click inside the picker starts a new entry where it lands.
     lineEdit()->installEventFilter(this);
@@ -93,8 +94,8 @@ void TypedTimeEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (plain && (c == u':' || c == u'.') && m_typing && !m_typed.isEmpty()
-        && !m_typed.contains(u':') && !m_typed.contains(u'.')) {
+    if (plain && (c == u':' || c == u'.') && m_typing && !m_typed.isEmpty() && !m_typed.contains(u':')
+        && !m_typed.contains(u'.')) {
         typeCharacter(u':');
         event->accept();
         return;
