@@ -173,9 +173,8 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(calendarServicePid() != 0, 90'000);
         std::optional<Geometry> panel;
-        QTRY_VERIFY_WITH_TIMEOUT((panel = panelGeometry(app.processId())) && panel->width == 400
-                                     && panel->height == 420,
-                                 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (panel = panelGeometry(app.processId())) && panel->width == 400 && panel->height == 420, 30'000);
         QTest::qWait(3000); // the calendars connect
 
         // The form sits under the month's grid: a row lower for a month of

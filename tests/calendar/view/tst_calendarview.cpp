@@ -653,8 +653,8 @@ private Q_SLOTS:
         QTest::newRow("left on today") << QDate() << "Nothing today" << QDate(2024, 3, 16) << "Nothing today";
         QTest::newRow("tomorrow picked") << QDate(2024, 3, 16) << "Nothing on Saturday 16" << QDate(2024, 3, 16)
                                          << "Nothing today";
-        QTest::newRow("another day picked") << QDate(2024, 3, 20) << "Nothing on Wednesday 20" << QDate(2024, 3, 20)
-                                            << "Nothing on Wednesday 20";
+        QTest::newRow("another day picked")
+            << QDate(2024, 3, 20) << "Nothing on Wednesday 20" << QDate(2024, 3, 20) << "Nothing on Wednesday 20";
     }
 
     void theDayTurnsWhileOpen()
@@ -695,15 +695,20 @@ private Q_SLOTS:
         for (const char* locale : {"en_US", "de_DE"}) {
             for (const char* part : {"hours", "colon", "minutes", "tab"})
                 QTest::addRow("%s, 1015 on the %s", locale, part) << locale << part << "1015" << false << QTime(10, 15);
-            QTest::addRow("%s, 1130 and keypad Enter on the hours", locale) << locale << "hours" << "1130" << true
-                                                                      << QTime(11, 30);
-            QTest::addRow("%s, 1130 and keypad Enter on the minutes", locale)
-                << locale << "minutes" << "1130" << true << QTime(11, 30);
-            QTest::addRow("%s, 45 on the minutes", locale) << locale << "minutes" << "45" << false << QTime(3, 45);
-            QTest::addRow("%s, 9:05 with its colon", locale) << locale << "hours" << "9:05" << false << QTime(9, 5);
-            QTest::addRow("%s, minutes past 59", locale) << locale << "hours" << "1075" << false << QTime();
-            QTest::addRow("%s, an hour past 23", locale) << locale << "colon" << "2515" << false << QTime();
-            QTest::addRow("%s, 45 on the hours", locale) << locale << "hours" << "45" << false << QTime();
+            QTest::addRow("%s, 1130 and keypad Enter on the hours", locale) << locale << "hours"
+                                                                            << "1130" << true << QTime(11, 30);
+            QTest::addRow("%s, 1130 and keypad Enter on the minutes", locale) << locale << "minutes"
+                                                                              << "1130" << true << QTime(11, 30);
+            QTest::addRow("%s, 45 on the minutes", locale) << locale << "minutes"
+                                                           << "45" << false << QTime(3, 45);
+            QTest::addRow("%s, 9:05 with its colon", locale) << locale << "hours"
+                                                             << "9:05" << false << QTime(9, 5);
+            QTest::addRow("%s, minutes past 59", locale) << locale << "hours"
+                                                         << "1075" << false << QTime();
+            QTest::addRow("%s, an hour past 23", locale) << locale << "colon"
+                                                         << "2515" << false << QTime();
+            QTest::addRow("%s, 45 on the hours", locale) << locale << "hours"
+                                                         << "45" << false << QTime();
         }
     }
 
