@@ -1,5 +1,7 @@
 #include "calendar/CalendarDays.h"
 
+#include "platform/DayStart.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -9,12 +11,18 @@ namespace CalendarDays {
 
 QDateTime dayStart(QDate day)
 {
-    return day.startOfDay();
+    // The work clock cuts its days at the same first 0:00. A day the
+    // date line skipped whole has no moments: an empty span where the next
+    // day starts.
+    QDateTime start = ::dayStart(day);
+    if (!start.isValid())
+        start = startOfFollowingDay(day);
+    return start.isValid() ? start.toLocalTime() : day.startOfDay();
 }
 
 QDateTime dayEnd(QDate day)
 {
-    return day.addDays(1).startOfDay();
+    return CalendarDays::dayStart(day.addDays(1));
 }
 
 QDate firstOfMonth(QDate day)

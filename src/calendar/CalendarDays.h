@@ -8,7 +8,8 @@
 // changes: a day may have 23 or 25 hours, or no midnight at all.
 namespace CalendarDays {
 
-// The first moment of a day (01:00 where the clocks jump from 24:00 to 01:00).
+// The first moment of a day (01:00 where the clocks jump from 24:00 to 01:00;
+// the first of two 0:00s where they fall back over midnight).
 QDateTime dayStart(QDate day);
 // The first moment of the next day: the end of the half-open span of `day`.
 QDateTime dayEnd(QDate day);

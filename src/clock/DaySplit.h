@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DayStart.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -20,19 +22,6 @@ struct DayPiece {
 // zeros for the parts it lacks.
 QString dayKey(const QDateTime& moment);
 QString dayKey(QDate day);
-
-// The first moment of `day` (where midnight is skipped, the first moment after
-// the gap; where it happens twice, the first). Invalid for a day skipped whole.
-QDateTime dayStart(QDate day);
-
-// The first moment of the first day after `day` that has one (a day skipped
-// whole by a date-line move has none). Invalid when no such day exists.
-QDateTime startOfFollowingDay(QDate day);
-
-// The first local midnight after `moment`: where a day begins after a gap, the
-// first moment after the gap; where midnight happens twice, the first time.
-// Invalid when there is none.
-QDateTime nextMidnight(const QDateTime& moment);
 
 // `from`..`to` cut at every local midnight, one piece per calendar day
 // touched, in time order; the seconds (with fractions) add up to the whole.

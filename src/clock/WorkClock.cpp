@@ -41,8 +41,18 @@ WorkClock::WorkClock(Defaults& defaults, Services services, bool startTimer, QOb
             },
             Qt::QueuedConnection);
     });
-    if (startTimer)
+    if (startTimer) {
         m_timer.start();
+        // The day's totals and "Today" move at once when the day turns, not
+        // at the next tick; the focus timer counts ticks only.
+        connect(&WallClock::instance(), &WallClock::dayChanged, this, [this] {
+            const QDateTime now = currentTime();
+            if (now != m_now) {
+                m_now = now;
+                Q_EMIT nowChanged();
+            }
+        });
+    }
 }
 
 void WorkClock::tick(const QDateTime& date)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock/WorkClockSaved.h"
+#include "platform/WallClock.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -31,7 +32,7 @@ public:
 
     struct Services {
         // The wall clock; tests pass their own.
-        std::function<QDateTime()> currentTime = [] { return QDateTime::currentDateTime(); };
+        std::function<QDateTime()> currentTime = [] { return WallClock::now(); };
         // The end-of-period sound; empty plays nothing.
         std::function<void()> chime;
         // Where damaged stored state is copied before it is first overwritten.

@@ -1,5 +1,7 @@
 #include "platform/CalendarBackend.h"
 
+#include "platform/DayStart.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -259,8 +261,10 @@ QDateTime toLocal(ICalTime* time)
     const QDate date(year, month, day);
     if (!date.isValid())
         return {};
-    if (i_cal_time_is_date(time))
-        return date.startOfDay();
+    if (i_cal_time_is_date(time)) {
+        const QDateTime start = dayStart(date);
+        return start.isValid() ? start.toLocalTime() : date.startOfDay();
+    }
     gint hour = 0, minute = 0, second = 0;
     i_cal_time_get_time(time, &hour, &minute, &second);
     const QTime clock(hour, minute, std::min(second, 59));

@@ -1,6 +1,7 @@
 #include "platform/NotificationCentre.h"
 
 #include "platform/Defaults.h"
+#include "platform/WallClock.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -34,11 +35,14 @@ NotificationCentre::NotificationCentre(const QDBusConnection& bus, Defaults* del
     : QObject(parent)
     , m_bus(bus)
     , m_deliveredStore(delivered)
-    , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc))
+    , m_clock(clock ? std::move(clock) : Clock([] { return WallClock::now().toUTC(); }))
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &NotificationCentre::wake);
+    // The timer counts time the machine was awake; a wake from sleep or a
+    // clock set ahead can put a moment behind us while it still sleeps.
+    connect(&WallClock::instance(), &WallClock::jumped, this, &NotificationCentre::wake);
     if (m_deliveredStore) {
         const QJsonObject record = m_deliveredStore->value(kDeliveredKey).toObject();
         for (auto it = record.begin(); it != record.end(); ++it) {

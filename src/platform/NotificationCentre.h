@@ -28,6 +28,8 @@ struct NotificationRequest {
 // here and a timer delivers them: the timer never sleeps longer than a minute
 // and every wake re-reads the wall clock, so a suspended machine, a clock
 // change or Qt's int-millisecond timers cannot skip or misfire a reminder.
+// The application's WallClock says within a second when the clock jumped (a
+// resume, a clock set ahead), and the centre looks at once.
 // Moments are compared as absolute seconds, never as local clock readings, so
 // a time-zone change or a repeated daylight-saving hour moves nothing.
 //
@@ -51,7 +53,7 @@ public:
     };
 
     // `delivered`, when given, keeps the record of shown requests across runs
-    // (the "deliveredNotifications" key). `clock` defaults to the wall clock.
+    // (the "deliveredNotifications" key). `clock` defaults to WallClock::now().
     explicit NotificationCentre(const QDBusConnection& bus, Defaults* delivered = nullptr, Clock clock = {},
                                 QObject* parent = nullptr);
     ~NotificationCentre() override;

@@ -4,6 +4,7 @@
 #include "core/SettledFile.h"
 #include "platform/SafeFile.h"
 #include "platform/TextImport.h"
+#include "platform/WallClock.h"
 #include "todo/TodoBell.h"
 #include "todo/TodoMerge.h"
 
@@ -35,7 +36,7 @@ TodoStore::TodoStore(const QString& dataDirectory, TrashFunction trash, TodoBell
     , m_limits(limits)
     , m_trash(std::move(trash))
     , m_bell(bell)
-    , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc))
+    , m_clock(clock ? std::move(clock) : Clock([] { return WallClock::now().toUTC(); }))
     , m_outside(new SettledFile(limits.maxFileBytes, SettledFile::Watching::own, this))
 {
     m_outside->setPath(m_file);

@@ -5,7 +5,8 @@
 #include <ctime>
 
 // Day arithmetic in zones whose clocks change: Berlin moves at 02:00,
-// Santiago at midnight (its spring day has no 00:00).
+// Santiago at midnight (its spring day has no 00:00), Havana back from 01:00
+// to 00:00 (its autumn day has two).
 class TestCalendarDays : public QObject
 {
     Q_OBJECT
@@ -34,6 +35,8 @@ private Q_SLOTS:
                                                   << 24;
         QTest::newRow("Santiago, autumn: 23:00 twice")
             << QByteArray("America/Santiago") << QDate(2023, 4, 1) << QTime(0, 0) << 25;
+        QTest::newRow("Havana, autumn: 0:00 twice, the day starts at the first")
+            << QByteArray("America/Havana") << QDate(2026, 11, 1) << QTime(0, 0) << 25;
     }
 
     void daySpans()

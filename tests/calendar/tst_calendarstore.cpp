@@ -36,7 +36,68 @@ class TestCalendarStore : public QObject
         return {id, id, start, start.addSecs(3600), false, QColor(Qt::red)};
     }
 
+    static void setZone(const QByteArray& zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
 private Q_SLOTS:
+    void cleanupTestCase() { setZone("UTC"); }
+
+    // Where the clocks fall back over midnight, 0:00 comes twice and the day
+    // starts at the first: an event in the hour between is on its day, also
+    // when that day is a month's first and the months are read apart.
+    void everyEventIsOnItsDay_data()
+    {
+        QTest::addColumn<QDate>("fallBack");
+        // Havana's clocks go back from 1:00 to 0:00 on the first Sunday of November.
+        QTest::newRow("0:00 twice on a month's first day") << QDate(2026, 11, 1);
+        QTest::newRow("0:00 twice within the month") << QDate(2027, 11, 7);
+    }
+
+    void everyEventIsOnItsDay()
+    {
+        QFETCH(QDate, fallBack);
+        setZone("America/Havana");
+        // Before the change Havana is four hours behind UTC, after it five.
+        const QDateTime firstMidnight(fallBack, QTime(4, 0), Qt::UTC);
+        QCOMPARE(firstMidnight.toLocalTime().time(), QTime(0, 0));
+        QCOMPARE(firstMidnight.addSecs(3600).toLocalTime().time(), QTime(0, 0));
+        auto store = grantedStore();
+        QVERIFY(store);
+        // A daily 00:30 series around the change, and single events in the
+        // repeated hour: in its first and its second turn.
+        // Ten minutes each, so none reaches past the repeated hour.
+        const auto brief = [](const QString& id, const QDateTime& start) {
+            CalendarInstance i = event(id, start);
+            i.end = start.addSecs(600);
+            return i;
+        };
+        QList<CalendarInstance> instances;
+        for (int d = -2; d <= 2; ++d) {
+            const QDate day = fallBack.addDays(d);
+            const QDateTime start = d == 0 ? firstMidnight.addSecs(1800) : QDateTime(day, QTime(0, 30));
+            instances.append(brief(QStringLiteral("series"), start));
+        }
+        instances.append(brief(QStringLiteral("first turn"), firstMidnight.addSecs(2700)));
+        instances.append(brief(QStringLiteral("second turn"), firstMidnight.addSecs(3600 + 900)));
+        m_fake->instances = instances;
+        for (int d = -2; d <= 2; ++d) {
+            const QDate day = fallBack.addDays(d);
+            store->events(day);
+            QTRY_VERIFY(store->isLoaded(day));
+            QStringList titles;
+            for (const AgendaEvent& e : store->events(day))
+                titles.append(e.title);
+            QStringList expected {QStringLiteral("series")};
+            if (d == 0)
+                expected << QStringLiteral("first turn") << QStringLiteral("second turn");
+            QCOMPARE(titles, expected);
+            QVERIFY2(store->eventDays(day).contains(day.day()), qPrintable(day.toString(Qt::ISODate)));
+        }
+    }
+
     void nothingBeforeTheUserAgrees()
     {
         auto store = makeStore(false);

@@ -142,6 +142,87 @@ private Q_SLOTS:
         QVERIFY2(!next.waitForFinished(3000), next.readAllStandardError().constData());
         QCOMPARE(next.state(), QProcess::Running);
     }
+
+    // A time typed after a click on the new event's time is the time saved,
+    // whether the click lands on the hours or the minutes, and whether
+    // Return or the keypad's Enter ends it.
+    void aTimeTypedAfterAClickIsTheTimeSaved()
+    {
+        QVERIFY2(QProcess::execute(QStringLiteral("xdotool"), {"version"}) == 0, "xdotool is needed");
+        QTemporaryDir config, data;
+        const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ownConfig); });
+        const QDir folder(config.filePath(QStringLiteral("tindelle")));
+        QVERIFY(QDir().mkpath(folder.path()));
+        QFile consent(folder.filePath(QStringLiteral("calendar-access")));
+        QVERIFY(consent.open(QIODevice::WriteOnly));
+        consent.write("granted\n");
+        consent.close();
+        QFile prefs(folder.filePath(QStringLiteral("com.quorvel.Tindelle.tests.json")));
+        QVERIFY(prefs.open(QIODevice::WriteOnly));
+        prefs.write(R"({"tool": "calendar", "panelWidth": 400, "panelHeight": 420})");
+        prefs.close();
+
+        QProcess app;
+        app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+        QVERIFY(app.waitForStarted(10'000));
+        auto stop = qScopeGuard([&] {
+            app.kill();
+            app.waitForFinished(10'000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(calendarServicePid() != 0, 90'000);
+        std::optional<Geometry> panel;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (panel = panelGeometry(app.processId())) && panel->width == 400 && panel->height == 420, 30'000);
+        QTest::qWait(3000); // the calendars connect
+
+        // The form sits under the month's grid: a row lower for a month of
+        // six weeks (weeks start on Monday in the test's C locale).
+        const QDate first = QDate::currentDate().addDays(1 - QDate::currentDate().day());
+        const int weeks = (first.dayOfWeek() - 1 + first.daysInMonth()) > 35 ? 6 : 5;
+        const int timeY = 185 + (weeks - 5) * 21;
+        // The time reads "HH:mm" at the right of the form's first row.
+        const int hoursX = panel->width - 47;
+        const int minutesX = panel->width - 28;
+        const QString calendarFile =
+            qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/evolution/calendar/system/calendar.ics");
+        const auto savedAt = [&](const QString& title) {
+            QFile file(calendarFile);
+            if (!file.open(QIODevice::ReadOnly))
+                return QString();
+            const QString text = QString::fromUtf8(file.readAll());
+            // The event's own lines, from its BEGIN to its END.
+            for (const QString& event : text.split(QStringLiteral("BEGIN:VEVENT"))) {
+                if (!event.contains(QStringLiteral("SUMMARY:") + title + QLatin1Char('\r'))
+                    && !event.contains(QStringLiteral("SUMMARY:") + title + QLatin1Char('\n')))
+                    continue;
+                const qsizetype at = event.indexOf(QStringLiteral("\nDTSTART"));
+                if (at < 0)
+                    return QString();
+                const QString line = event.mid(at + 1, event.indexOf(QLatin1Char('\n'), at + 1) - at - 1).trimmed();
+                return line.section(QLatin1Char('T'), -1).left(4);
+            }
+            return QString();
+        };
+
+        struct Entry {
+            const char* title;
+            int x;
+            const char* typed;
+            const char* key;
+            const char* saved;
+        };
+        for (const Entry& e : {Entry {"Standup", hoursX, "1015", "Return", "1015"},
+                               Entry {"Lunch", minutesX, "1130", "KP_Enter", "1130"}}) {
+            QVERIFY(click(*panel, panel->width - 21, 18)); // "+"
+            QVERIFY(xdotool({"type", "--delay", "40", "--", QString::fromLatin1(e.title)}));
+            QVERIFY(click(*panel, e.x, timeY));
+            QVERIFY(xdotool({"type", "--delay", "40", "--", QString::fromLatin1(e.typed)}));
+            QVERIFY(xdotool({"key", QString::fromLatin1(e.key)}));
+            QTRY_COMPARE_WITH_TIMEOUT(savedAt(QString::fromLatin1(e.title)), QString::fromLatin1(e.saved), 15'000);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCalendarApp)

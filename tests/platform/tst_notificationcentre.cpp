@@ -1,12 +1,15 @@
 #include "platform/Defaults.h"
 #include "platform/NotificationCentre.h"
+#include "platform/WallClock.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +69,8 @@ private Q_SLOTS:
     void passedAndShownRequestsAreDropped();
     void deliveredRecordOutlivesTheRun();
     void timerDeliversWithoutHelp();
+    void aWakeFromSleepDeliversAtOnce_data();
+    void aWakeFromSleepDeliversAtOnce();
     void bodyEscaping_data();
     void bodyEscaping();
 
@@ -324,6 +329,43 @@ void TestNotificationCentre::timerDeliversWithoutHelp()
     centre.add(request(QStringLiteral("A"), QDateTime::currentDateTimeUtc().addMSecs(1200)));
     QVERIFY(centre.nextWakeMs());
     QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 5000);
+}
+
+// The machine sleeps (or the clock is set ahead) while a reminder waits:
+// the scheduler's timer still sleeps, yet the reminder comes within moments
+// of the wake, not at the timer's next minute.
+void TestNotificationCentre::aWakeFromSleepDeliversAtOnce_data()
+{
+    QTest::addColumn<qint64>("jumpSecs");
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("woken past the moment") << qint64(600) << true;
+    QTest::newRow("woken before the moment") << qint64(200) << false;
+}
+
+void TestNotificationCentre::aWakeFromSleepDeliversAtOnce()
+{
+    QFETCH(qint64, jumpSecs);
+    QFETCH(bool, delivered);
+    QDateTime base = QDateTime::currentDateTimeUtc();
+    QElapsedTimer since;
+    since.start();
+    WallClock::instance();
+    WallClock::setSource([&] { return base.addMSecs(since.elapsed()); });
+    const auto restore = qScopeGuard([] { WallClock::setSource({}); });
+    NotificationCentre centre(notConnected());
+    QSignalSpy shown(&centre, &NotificationCentre::postFailed);
+    centre.add(request(QStringLiteral("A"), base.addSecs(300)));
+    // Left to itself, the scheduler would look again only in a minute.
+    QVERIFY(centre.nextWakeMs().value_or(0) > NotificationCentre::kMaxWakeMs / 2);
+    base = base.addSecs(jumpSecs);
+    if (delivered) {
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 10 * WallClock::kCheckMs);
+        QVERIFY(centre.pendingRequests().isEmpty());
+    } else {
+        QTest::qWait(3 * WallClock::kCheckMs);
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(centre.pendingRequests().size(), 1);
+    }
 }
 
 void TestNotificationCentre::bodyEscaping_data()

@@ -3,20 +3,40 @@
 #include "calendar/CalendarDays.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/CalendarTexts.h"
+#include "platform/WallClock.h"
 
 #include <QTimer>
 
 CalendarViewModel::CalendarViewModel(CalendarStore& store, Clock now, QObject* parent)
     : QObject(parent), m_store(store), m_now(std::move(now))
 {
-    m_month = today();
+    m_today = today();
+    m_month = m_today;
     m_selected = m_month;
     m_newTime = this->now().toLocalTime().time();
+    connect(&WallClock::instance(), &WallClock::dayChanged, this, &CalendarViewModel::followToday);
 }
 
 QDateTime CalendarViewModel::now() const
 {
-    return m_now ? m_now() : QDateTime::currentDateTime();
+    return m_now ? m_now() : WallClock::now();
+}
+
+void CalendarViewModel::followToday()
+{
+    const QDate today = this->today();
+    if (today == m_today)
+        return;
+    // A selection left on the day that was today moves on with it, and the
+    // grid with it if it showed that day's month; a day the user picked, or
+    // one the open form is adding to, stays.
+    if (m_selected == m_today && !m_adding) {
+        if (m_month.year() == m_today.year() && m_month.month() == m_today.month())
+            m_month = today;
+        m_selected = today;
+    }
+    m_today = today;
+    Q_EMIT changed();
 }
 
 QDate CalendarViewModel::today() const

@@ -34,7 +34,7 @@ public:
         events, // the selected day's events, or the text that it has none
     };
 
-    // `now` stands in for the wall clock in tests.
+    // `now` stands in for the application's clock in tests.
     explicit CalendarViewModel(CalendarStore& store, Clock now = {}, QObject* parent = nullptr);
 
     CalendarStore& store() const { return m_store; }
@@ -90,9 +90,14 @@ Q_SIGNALS:
 
 private:
     QDateTime now() const;
+    // The clock reached another day: the today mark, the agenda's words and
+    // a selection that was on today follow it.
+    void followToday();
 
     CalendarStore& m_store;
     Clock m_now;
+    // The day that was today when last looked.
+    QDate m_today;
     QDate m_month;
     QDate m_selected;
     bool m_adding = false;

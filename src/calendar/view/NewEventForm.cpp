@@ -59,47 +59,6 @@ protected:
     }
 };
 
-// The time picker. Where the locale writes the half of the day ("AM",
-// "PM"), its first letter typed anywhere in the field ("1130P", "11:30 p",
-// "9:05 a.m.") sets that half, as people write times; the field would
-// otherwise show the bare letter and keep the other half of the day. A space
-// steps to the half of the day, and what follows the letter ("m", dots) is
-// taken as part of it.
-class HalfDayTimeEdit : public QTimeEdit
-{
-public:
-    using QTimeEdit::QTimeEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const QString text = event->text().toLower();
-        if (text.size() != 1 || (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
-            || !(displayedSections() & AmPmSection)) {
-            QTimeEdit::keyPressEvent(event);
-            return;
-        }
-        if (text == QLatin1String("a") || text == QLatin1String("p")) {
-            const QTime now = time();
-            const int hour = now.hour() % 12 + (text == QLatin1String("p") ? 12 : 0);
-            setTime(QTime(hour, now.minute()));
-            setCurrentSection(AmPmSection);
-            event->accept();
-            return;
-        }
-        if (text == QLatin1String(" ")) {
-            setCurrentSection(AmPmSection);
-            event->accept();
-            return;
-        }
-        if (currentSection() == AmPmSection && (text == QLatin1String("m") || text == QLatin1String("."))) {
-            event->accept();
-            return;
-        }
-        QTimeEdit::keyPressEvent(event);
-    }
-};
-
 } // namespace
 
 const QString NewEventForm::kFailedText = QStringLiteral("Couldn't save the event.");
@@ -122,10 +81,10 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     m_title = new SteadyTextField(QString(), 11, QStringLiteral("Title"), true, this);
     m_title->setObjectName(QStringLiteral("calendar.newTitle"));
     connect(m_title, &QLineEdit::textEdited, this, &NewEventForm::titleEdited);
-    connect(m_title, &SteadyTextField::submitted, this, &NewEventForm::addRequested);
+    connect(m_title, &SteadyTextField::submitted, this, &NewEventForm::requestAdd);
     first->addWidget(m_title, 1);
 
-    m_time = new HalfDayTimeEdit(this);
+    m_time = new TypedTimeEdit(this);
     m_time->setObjectName(QStringLiteral("calendar.newTime"));
     m_time->setAccessibleName(QStringLiteral("Time"));
     m_time->setDisplayFormat(shortTimeFormat(QLocale()));
@@ -135,6 +94,7 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     m_time->setFont(Fonts::system(10));
     m_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_time, &QTimeEdit::timeChanged, this, &NewEventForm::timeEdited);
+    connect(m_time, &TypedTimeEdit::refusalChanged, this, &NewEventForm::showRefusal);
     first->addWidget(new TimeField(m_time, this));
     stack->addLayout(first);
 
@@ -144,6 +104,10 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     m_failed->setObjectName(QStringLiteral("calendar.addFailed"));
     m_failed->hide();
     second->addWidget(m_failed, 1);
+    m_notATime = new RedText(QString(), this);
+    m_notATime->setObjectName(QStringLiteral("calendar.notATime"));
+    m_notATime->hide();
+    second->addWidget(m_notATime, 1);
     m_waiting = new HeaderSubtitle(kWaitingText, this);
     m_waiting->setObjectName(QStringLiteral("calendar.addWaiting"));
     m_waiting->hide();
@@ -160,7 +124,7 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     m_add->setAccessibleName(kAddText);
     m_add->setMinimumWidth(std::max(savingWidth, m_add->sizeHint().width()));
     m_add->setObjectName(QStringLiteral("calendar.addEvent"));
-    connect(m_add, &QPushButton::clicked, this, &NewEventForm::addRequested);
+    connect(m_add, &QPushButton::clicked, this, &NewEventForm::requestAdd);
     second->addWidget(m_add);
     stack->addLayout(second);
 }
@@ -174,8 +138,10 @@ void NewEventForm::setState(const State& state)
         const QSignalBlocker quiet(m_time);
         m_time->setTime(state.time);
     }
-    if (m_failed->isHidden() == state.failed)
-        m_failed->setVisible(state.failed);
+    m_failedWanted = state.failed;
+    const bool failed = state.failed && !m_time->refused();
+    if (m_failed->isHidden() == failed)
+        m_failed->setVisible(failed);
     const bool waiting = state.saving && state.waitingLong;
     if (m_waiting->isHidden() == waiting)
         m_waiting->setVisible(waiting);
@@ -184,7 +150,44 @@ void NewEventForm::setState(const State& state)
         m_add->setText(addText);
         m_add->setAccessibleName(addText);
     }
-    m_add->setEnabled(state.canAdd);
+    m_canAdd = state.canAdd;
+    m_add->setEnabled(m_canAdd && !m_time->refused());
+}
+
+void NewEventForm::requestAdd()
+{
+    // What is being typed into the time is read first: a time that reads as
+    // none is refused, and nothing is saved at another time.
+    if (m_time->settle() && m_canAdd)
+        Q_EMIT addRequested();
+}
+
+void NewEventForm::showRefusal()
+{
+    const bool refused = m_time->refused();
+    if (refused)
+        m_notATime->setText(notATimeText(m_time->refusedText()));
+    // The refusal takes the failure's place while it stands.
+    m_notATime->setVisible(refused);
+    m_failed->setVisible(!refused && m_failedWanted);
+    m_add->setEnabled(m_canAdd && !refused);
+}
+
+QString NewEventForm::notATimeText(const QString& typed)
+{
+    return QStringLiteral("“%1” isn't a time").arg(typed);
+}
+
+bool NewEventForm::refusalShown() const
+{
+    return !m_notATime->isHidden();
+}
+
+void NewEventForm::hideEvent(QHideEvent* event)
+{
+    // Closed: it opens afresh next time.
+    m_time->forgetTyping();
+    QWidget::hideEvent(event);
 }
 
 void NewEventForm::keyPressEvent(QKeyEvent* event)
@@ -194,8 +197,7 @@ void NewEventForm::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
         // The time field has taken what was typed by now.
         event->accept();
-        if (m_add->isEnabled())
-            Q_EMIT addRequested();
+        requestAdd();
         return;
     case Qt::Key_Escape:
         event->accept();

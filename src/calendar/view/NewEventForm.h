@@ -1,11 +1,13 @@
 #pragma once
 
+#include "calendar/view/TypedTimeEdit.h"
+
 #include <QTime>
 #include <QWidget>
 
 class ElidedLabel;
 class QPushButton;
-class QTimeEdit;
+class QHideEvent;
 class SteadyTextField;
 
 // The new-event form's content: the title field and the time on the first
@@ -33,16 +35,20 @@ public:
     void setState(const State& state);
 
     SteadyTextField* titleField() const { return m_title; }
-    QTimeEdit* timeEdit() const { return m_time; }
+    TypedTimeEdit* timeEdit() const { return m_time; }
     QPushButton* addButton() const { return m_add; }
     QPushButton* cancelButton() const { return m_cancel; }
     bool failedShown() const;
     bool waitingShown() const;
+    // The time typed could not be read: the form says so and adds nothing.
+    bool refusalShown() const;
+    static QString notATimeText(const QString& typed);
 
 protected:
     // Return adds the event wherever in the form it is pressed (the title
     // field and the buttons take their own); Escape closes the form.
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 Q_SIGNALS:
     void titleEdited(const QString& title);
@@ -51,9 +57,15 @@ Q_SIGNALS:
     void cancelRequested();
 
 private:
+    void requestAdd();
+    void showRefusal();
+
     SteadyTextField* m_title;
-    QTimeEdit* m_time;
+    TypedTimeEdit* m_time;
     ElidedLabel* m_failed;
+    ElidedLabel* m_notATime;
+    bool m_canAdd = false;
+    bool m_failedWanted = false;
     ElidedLabel* m_waiting;
     QPushButton* m_cancel;
     QPushButton* m_add;

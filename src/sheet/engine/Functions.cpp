@@ -2,6 +2,7 @@
 // evaluated; a function reads them through the accessors below, whose order
 // of reading decides which failure a formula shows first.
 
+#include "platform/WallClock.h"
 #include "sheet/engine/FormulaParser.h"
 
 #include <QDate>
@@ -436,7 +437,7 @@ V fnMid(const Args& a)
 
 V fnToday(const Args&)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = WallClock::today();
     return V::str(QString::asprintf("%04d-%02d-%02d", today.year(), today.month(), today.day()));
 }
 

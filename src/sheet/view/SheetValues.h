@@ -20,6 +20,10 @@ public:
     // map drops the table.
     void setCells(const QMap<QString, QString>& cells);
 
+    // Works every value out again at the next ask, though no text changed:
+    // a new day changes what TODAY() gives.
+    void forget() { m_evaluated = false; }
+
     // The shown value of a cell on the sheet (column index, row 1…100).
     const CellValue& value(int column, int row);
     const CellValue& value(const QString& ref);

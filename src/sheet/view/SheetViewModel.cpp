@@ -1,5 +1,6 @@
 #include "sheet/view/SheetViewModel.h"
 
+#include "platform/WallClock.h"
 #include "sheet/engine/Characters.h"
 #include "sheet/engine/SheetStore.h"
 #include "sheet/view/NumberText.h"
@@ -34,6 +35,12 @@ SheetViewModel::SheetViewModel(SheetStore& store, QObject* parent)
     connect(&m_store, &SheetStore::currentAboutToChange, this, [this] {
         if (m_store.current().id == m_sheet)
             commit();
+    });
+    // The shown values are kept until a text changes, but TODAY() follows
+    // the clock: a new day works them out again.
+    connect(&WallClock::instance(), &WallClock::dayChanged, this, [this] {
+        m_values.forget();
+        Q_EMIT sheetChanged();
     });
     // The view starts on A1 with the stored text as its draft.
     m_sheet = m_store.current().id;

@@ -7,6 +7,7 @@
 #include "panel/PopupCard.h"
 #include "panel/TypedText.h"
 #include "platform/Fonts.h"
+#include "platform/WallClock.h"
 #include "todo/TodoStore.h"
 #include "todo/TodoText.h"
 
@@ -85,7 +86,7 @@ TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now,
 
 void TimeCard::checkMoment()
 {
-    const bool ahead = when() > QDateTime::currentDateTimeUtc();
+    const bool ahead = when() > WallClock::now();
     m_set->setEnabled(ahead);
     m_reason->setVisible(!ahead);
     m_set->setToolTip(ahead ? QString() : m_reason->text());

@@ -5,6 +5,7 @@
 #include "panel/SymbolButton.h"
 #include "platform/Fonts.h"
 #include "platform/Icons.h"
+#include "platform/WallClock.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
 #include "todo/TodoText.h"
@@ -35,7 +36,7 @@ constexpr int kFocusDelayMs = 50;
 
 QDateTime now()
 {
-    return QDateTime::currentDateTimeUtc();
+    return WallClock::now().toUTC();
 }
 
 } // namespace
@@ -197,6 +198,9 @@ TodoRow::TodoRow(TodoStore& store, const TodoItem& item, QWidget* parent)
     for (QWidget* control : QList<QWidget*> {m_check, m_bell, m_delete, m_chip})
         control->installEventFilter(this);
     setTabStop(false);
+    // The chip leaves out the date of a reminder due today: another day
+    // changes what it reads.
+    connect(&WallClock::instance(), &WallClock::dayChanged, this, &TodoRow::refresh);
 
     refresh();
 }

@@ -9,6 +9,7 @@
 #include "panel/SymbolButton.h"
 #include "panel/TypedText.h"
 #include "platform/Fonts.h"
+#include "platform/WallClock.h"
 #include "root/AppModel.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
@@ -265,7 +266,7 @@ void TodoView::clearDraft()
 void TodoView::pickTime(const TodoItem& item)
 {
     dropCard();
-    m_card = new TimeCard(m_store, item, QDateTime::currentDateTimeUtc(), m_page);
+    m_card = new TimeCard(m_store, item, WallClock::now().toUTC(), m_page);
     connect(m_card, &TimeCard::closed, this, &TodoView::closeTimeCard);
     placeCard();
     m_card->show();

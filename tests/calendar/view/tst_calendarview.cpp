@@ -11,10 +11,14 @@
 #include "panel/SteadyTextField.h"
 #include "panel/TypedText.h"
 #include "platform/Defaults.h"
+#include "platform/WallClock.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -62,7 +66,11 @@ class TestCalendarView : public QObject
             if (!QTest::qWaitFor([&] { return tool->store->authorized(); }))
                 return nullptr;
         }
-        tool->view = std::make_unique<CalendarView>(*tool->store, [at] { return at; }, drafts);
+        // An invalid moment leaves the view on the application's clock.
+        CalendarViewModel::Clock clock;
+        if (at.isValid())
+            clock = [at] { return at; };
+        tool->view = std::make_unique<CalendarView>(*tool->store, clock, drafts);
         tool->view->resize(size);
         tool->view->show();
         if (!QTest::qWaitForWindowExposed(tool->view.get()))
@@ -632,6 +640,143 @@ private Q_SLOTS:
         QCOMPARE(tool->fake->pendingSaves.size(), 1);
         QCOMPARE(tool->fake->pendingSaves.first().start.time(), saved);
         QCOMPARE(time->time(), saved);
+    }
+
+    // Open across midnight: the today mark and the agenda's words move on
+    // with the clock, and a selection on today moves with it.
+    void theDayTurnsWhileOpen_data()
+    {
+        QTest::addColumn<QDate>("picked"); // invalid: left on today
+        QTest::addColumn<QString>("messageBefore");
+        QTest::addColumn<QDate>("selectedAfter");
+        QTest::addColumn<QString>("messageAfter");
+        QTest::newRow("left on today") << QDate() << "Nothing today" << QDate(2024, 3, 16) << "Nothing today";
+        QTest::newRow("tomorrow picked") << QDate(2024, 3, 16) << "Nothing on Saturday 16" << QDate(2024, 3, 16)
+                                         << "Nothing today";
+        QTest::newRow("another day picked")
+            << QDate(2024, 3, 20) << "Nothing on Wednesday 20" << QDate(2024, 3, 20) << "Nothing on Wednesday 20";
+    }
+
+    void theDayTurnsWhileOpen()
+    {
+        QFETCH(QDate, picked);
+        QFETCH(QString, messageBefore);
+        QFETCH(QDate, selectedAfter);
+        QFETCH(QString, messageAfter);
+        QDateTime base(QDate(2024, 3, 15), QTime(23, 0));
+        QElapsedTimer since;
+        since.start();
+        WallClock::setSource([&] { return base.addMSecs(since.elapsed()); });
+        const auto restore = qScopeGuard([] { WallClock::setSource({}); });
+        auto tool = makeTool(true, {}, QDateTime(), QSize(230, 400));
+        QVERIFY(tool);
+        if (picked.isValid())
+            click(tool->cell(picked));
+        base = QDateTime(QDate(2024, 3, 15), QTime(23, 59, 58));
+        since.restart();
+        QTRY_COMPARE(tool->view->agenda()->message(), messageBefore);
+        QVERIFY(tool->cell(QDate(2024, 3, 15))->cell().isToday);
+        QTRY_VERIFY_WITH_TIMEOUT(tool->cell(QDate(2024, 3, 16))->cell().isToday, 5000);
+        QVERIFY(!tool->cell(QDate(2024, 3, 15))->cell().isToday);
+        QCOMPARE(tool->view->model().selected(), selectedAfter);
+        QTRY_COMPARE(tool->view->agenda()->message(), messageAfter);
+    }
+
+    // A time typed after a click on any part of the picker, or after Tab, is
+    // the time shown and saved; what reads as no time is refused, visibly,
+    // and nothing is saved until a time is typed that reads.
+    void aTypedTimeIsTheTimeSaved_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("part"); // "hours", "colon", "minutes" or "tab"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("keypad"); // digits and Enter on the keypad
+        QTest::addColumn<QTime>("saved"); // invalid: refused
+        for (const char* locale : {"en_US", "de_DE"}) {
+            for (const char* part : {"hours", "colon", "minutes", "tab"})
+                QTest::addRow("%s, 1015 on the %s", locale, part) << locale << part << "1015" << false << QTime(10, 15);
+            QTest::addRow("%s, 1130 and keypad Enter on the hours", locale) << locale << "hours"
+                                                                            << "1130" << true << QTime(11, 30);
+            QTest::addRow("%s, 1130 and keypad Enter on the minutes", locale) << locale << "minutes"
+                                                                              << "1130" << true << QTime(11, 30);
+            QTest::addRow("%s, 45 on the minutes", locale) << locale << "minutes"
+                                                           << "45" << false << QTime(3, 45);
+            QTest::addRow("%s, 9:05 with its colon", locale) << locale << "hours"
+                                                             << "9:05" << false << QTime(9, 5);
+            QTest::addRow("%s, minutes past 59", locale) << locale << "hours"
+                                                         << "1075" << false << QTime();
+            QTest::addRow("%s, an hour past 23", locale) << locale << "colon"
+                                                         << "2515" << false << QTime();
+            QTest::addRow("%s, 45 on the hours", locale) << locale << "hours"
+                                                         << "45" << false << QTime();
+        }
+    }
+
+    void aTypedTimeIsTheTimeSaved()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, part);
+        QFETCH(QString, typed);
+        QFETCH(bool, keypad);
+        QFETCH(QTime, saved);
+        QLocale::setDefault(QLocale(locale));
+        auto tool = makeTool(true, {}, QDateTime(QDate(2024, 3, 15), QTime(2, 20)), QSize(230, 400));
+        QVERIFY(tool);
+        tool->fake->holdSaves = true;
+        click(tool->find(QStringLiteral("calendar.new")));
+        NewEventForm* form = tool->view->form();
+        QTest::keyClicks(form->titleField(), QStringLiteral("Call"));
+        QTimeEdit* time = form->timeEdit();
+        QCOMPARE(time->time(), QTime(3, 0));
+        auto* line = time->findChild<QLineEdit*>();
+        QVERIFY(line);
+        // Where the parts of the shown time lie, from the insertion point
+        // put before each character.
+        const QString shown = line->text();
+        const qsizetype colon = shown.indexOf(u':');
+        QVERIFY2(colon > 0, qPrintable(shown));
+        const auto xBefore = [line](qsizetype index) {
+            line->setCursorPosition(int(index));
+            return line->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
+        };
+        const double hours = (xBefore(0) + xBefore(colon)) / 2;
+        const double atColon = (xBefore(colon) + xBefore(colon + 1)) / 2;
+        const double minutes = (xBefore(colon + 1) + xBefore(colon + 3)) / 2;
+        form->titleField()->setFocus(Qt::OtherFocusReason);
+        if (part == u"tab") {
+            QTest::keyClick(form->titleField(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), time);
+        } else {
+            const double x = part == u"hours" ? hours : part == u"colon" ? atColon : minutes;
+            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(int(x), line->height() / 2));
+            QTRY_VERIFY(time->hasFocus());
+        }
+        const Qt::KeyboardModifiers modifiers = keypad ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClicks(time, typed, modifiers);
+        QTest::keyClick(time, keypad ? Qt::Key_Enter : Qt::Key_Return, modifiers);
+        if (saved.isValid()) {
+            QCOMPARE(tool->fake->pendingSaves.size(), 1);
+            QCOMPARE(tool->fake->pendingSaves.first().start.time(), saved);
+            QCOMPARE(time->time(), saved);
+            QVERIFY(!form->refusalShown());
+            return;
+        }
+        // Refused: said, nothing saved, and the time is the one before.
+        QVERIFY(tool->fake->pendingSaves.isEmpty());
+        QVERIFY(form->refusalShown());
+        QCOMPARE(tool->find<ElidedLabel>(QStringLiteral("calendar.notATime"))->text(),
+                 NewEventForm::notATimeText(typed));
+        QCOMPARE(time->time(), QTime(3, 0));
+        QVERIFY(!form->addButton()->isEnabled());
+        click(form->addButton());
+        QVERIFY(tool->fake->pendingSaves.isEmpty());
+        // A time that reads is taken again.
+        time->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(time, QStringLiteral("1015"));
+        QVERIFY(!form->refusalShown());
+        QTest::keyClick(time, Qt::Key_Return);
+        QCOMPARE(tool->fake->pendingSaves.size(), 1);
+        QCOMPARE(tool->fake->pendingSaves.first().start.time(), QTime(10, 15));
     }
 
     // "Add Event" looks as it acts: faded while it can't be used, and while
