@@ -38,8 +38,9 @@ QStringList DocumentFolder::paths() const
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     QStringList paths;
     for (const QString& name : names) {
+        // Spelled as filePath() spells them, so the two compare.
         if (FileNames::extension(name) == m_extension)
-            paths.append(folder.filePath(name));
+            paths.append(m_path + u'/' + name);
     }
     return paths;
 }
