@@ -432,8 +432,11 @@ void CanvasStore::takeLoaded()
             keepOut(job.fileId);
         else if (job.placeholder)
             m_docs.removeAt(indexOf(job.fileId));
-        if (!one.doc)
+        if (!one.doc) {
+            // Read once is enough, until it changes.
+            m_arrivals->notTaken(job.path, one.stamp);
             continue;
+        }
         placeLate(entry, std::move(*one.doc), one.bytes, one.stamp);
     }
     if (m_pendingLoads == 0)

@@ -38,6 +38,9 @@ enum class Shape {
     writtenInPieces,
     // Made empty, then written after a pause longer than a quiet moment.
     madeEmptyThenWritten,
+    // Renamed in as no document of its kind (cut short, not text), then
+    // written whole in place a while later.
+    mendedInPlace,
 };
 
 struct Delivered {
@@ -166,6 +169,7 @@ private Q_SLOTS:
             {"renamed from a hidden name of its kind", Shape::renamedFromAHiddenDocumentName},
             {"written in pieces", Shape::writtenInPieces},
             {"made empty, written later", Shape::madeEmptyThenWritten},
+            {"no document at first, mended in place", Shape::mendedInPlace},
         };
         for (const auto& [kindName, kind] : kinds) {
             for (const auto& [shapeName, shape] : shapes)
@@ -196,6 +200,23 @@ private Q_SLOTS:
         const QString folder = f.data.filePath(folderOf(kind));
         const QString path = folder + u'/' + d.fileName;
         switch (shape) {
+        case Shape::mendedInPlace: {
+            const QString temp = folder + QStringLiteral("/.partial");
+            QFile file(temp);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray broken = kind == Kind::note ? QByteArray("Delivered\n\xc3\x28\xff") : d.bytes.left(1000);
+            QCOMPARE(file.write(broken), broken.size());
+            file.close();
+            QVERIFY(QFile::rename(temp, path));
+            // Looked at, and left out.
+            QTest::qWait(1'500);
+            QCOMPARE(listed(m, kind, d), -1);
+            file.setFileName(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(d.bytes), d.bytes.size());
+            file.close();
+            break;
+        }
         case Shape::renamedIn:
         case Shape::renamedInWithItsDates:
         case Shape::renamedFromAHiddenDocumentName: {
