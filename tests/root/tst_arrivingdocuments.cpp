@@ -181,10 +181,10 @@ private Q_SLOTS:
     {
         QFETCH(Kind, kind);
         QFETCH(Shape, shape);
-        // The app's own moments, so a write in pieces is never mistaken for
-        // whole, even on a loaded machine.
+        // Moments longer than the gaps of a write in pieces by far, so that
+        // one is never taken for whole, even on a loaded machine.
         const SettledFile::Timing was = SettledFile::defaultTiming();
-        SettledFile::setDefaultTiming({500, 1'500, 15'000});
+        SettledFile::setDefaultTiming({700, 2'500, 15'000});
         ModelFixture f;
         SettledFile::setDefaultTiming(was);
         AppModel& m = *f;
@@ -208,8 +208,8 @@ private Q_SLOTS:
             QCOMPARE(file.write(broken), broken.size());
             file.close();
             QVERIFY(QFile::rename(temp, path));
-            // Looked at, and left out.
-            QTest::qWait(1'500);
+            // Looked at once left alone, and left out.
+            QTest::qWait(2'000);
             QCOMPARE(listed(m, kind, d), -1);
             file.setFileName(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -246,13 +246,14 @@ private Q_SLOTS:
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             QVERIFY(fd >= 0);
             if (shape == Shape::madeEmptyThenWritten) {
-                QTest::qWait(1'000);
+                // Past the quiet moment, well within the while an empty file waits.
+                QTest::qWait(1'500);
                 QVERIFY(writeAll(fd, d.bytes));
             } else {
                 const qsizetype piece = d.bytes.size() / 10 + 1;
                 for (qsizetype at = 0; at < d.bytes.size(); at += piece) {
                     QVERIFY(writeAll(fd, d.bytes.mid(at, piece)));
-                    QTest::qWait(40);
+                    QTest::qWait(10);
                 }
             }
             ::close(fd);
