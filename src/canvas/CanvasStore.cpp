@@ -92,7 +92,7 @@ CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, Trash
         [this](const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes, const FileStamp& stamp) {
             return takeArrived(entry, bytes, stamp);
         },
-        this);
+        &m_watcher, this);
     // While the app still stands, so a failure at quit is still reported.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &CanvasStore::finishWrites);

@@ -8,21 +8,23 @@
 #include <algorithm>
 
 ArrivingFiles::ArrivingFiles(const DocumentFolder& folder, qint64 readAtOnceBytes, Held held, Take take,
-                             QObject* parent)
+                             QFileSystemWatcher* watcher, QObject* parent)
     : QObject(parent)
     , m_folder(folder)
     , m_readAtOnceBytes(readAtOnceBytes)
     , m_held(std::move(held))
     , m_take(std::move(take))
+    , m_watcher(watcher ? watcher : new QFileSystemWatcher(this))
+    , m_sharedWatcher(watcher != nullptr)
 {
     // Short: whether a file is whole is for each file's own quiet moment.
     m_look.setSingleShot(true);
     m_look.setInterval(std::clamp(SettledFile::defaultTiming().quietMs / 5, 1, 100));
     connect(&m_look, &QTimer::timeout, this, &ArrivingFiles::lookNow);
     // Made, renamed in or over, removed: the folder tells.
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_look.start(); });
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_look.start(); });
     // Written in place: only the file itself tells.
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
         if (const auto candidate = m_candidates.constFind(path); candidate != m_candidates.cend())
             candidate->file->noticeChange(true);
     });
@@ -38,8 +40,8 @@ ArrivingFiles::~ArrivingFiles() = default;
 
 void ArrivingFiles::watchFolder()
 {
-    if (!m_watcher.directories().contains(m_folder.path()) && QFileInfo(m_folder.path()).isDir())
-        m_watcher.addPath(m_folder.path());
+    if (!m_watcher->directories().contains(m_folder.path()) && QFileInfo(m_folder.path()).isDir())
+        m_watcher->addPath(m_folder.path());
 }
 
 ArrivingFiles::Candidate& ArrivingFiles::follow(const QString& path, const FileStamp& refused)
@@ -52,8 +54,8 @@ ArrivingFiles::Candidate& ArrivingFiles::follow(const QString& path, const FileS
     connect(file, &SettledFile::settled, this,
             [this, path](const SafeFile::ReadResult& bytes, const FileStamp& stamp) { offer(path, bytes, stamp); });
     candidate.file = file;
-    if (!m_watcher.files().contains(path) && QFileInfo(path).isFile())
-        m_watcher.addPath(path);
+    if (!m_watcher->files().contains(path) && QFileInfo(path).isFile())
+        m_watcher->addPath(path);
     return candidate;
 }
 
@@ -62,8 +64,9 @@ void ArrivingFiles::drop(const QString& path)
     const auto candidate = m_candidates.find(path);
     if (candidate == m_candidates.end())
         return;
-    if (m_watcher.files().contains(path))
-        m_watcher.removePath(path);
+    // A shared watch may be the store's own watch of the file by now.
+    if (!m_sharedWatcher && m_watcher->files().contains(path))
+        m_watcher->removePath(path);
     // Perhaps within its own signal.
     candidate->file->disconnect(this);
     candidate->file->deleteLater();
@@ -94,8 +97,8 @@ void ArrivingFiles::lookNow()
             continue;
         if (const auto candidate = m_candidates.constFind(path); candidate != m_candidates.cend()) {
             // Renamed over: the new file needs a watch of its own.
-            if (!m_watcher.files().contains(path) && QFileInfo(path).isFile())
-                m_watcher.addPath(path);
+            if (!m_watcher->files().contains(path) && QFileInfo(path).isFile())
+                m_watcher->addPath(path);
             candidate->file->noticeChange(false);
             continue;
         }

@@ -43,8 +43,11 @@ public:
     using Take = std::function<bool(const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes,
                                     const FileStamp& stamp)>;
 
+    // `watcher`, when given, is the store's own watch of the folder, shared
+    // so as not to take another of the system's few watch instances; the
+    // files followed are added to it and left there.
     ArrivingFiles(const DocumentFolder& folder, qint64 readAtOnceBytes, Held held, Take take,
-                  QObject* parent = nullptr);
+                  QFileSystemWatcher* watcher = nullptr, QObject* parent = nullptr);
     ~ArrivingFiles() override;
 
     // A file the store took but could not read as a document after all (read
@@ -71,7 +74,8 @@ private:
     Held m_held;
     Take m_take;
     QHash<QString, Candidate> m_candidates;
-    QFileSystemWatcher m_watcher;
+    QFileSystemWatcher* m_watcher;
+    bool m_sharedWatcher;
     // Notices come in bursts (every save is a few); one look after them.
     QTimer m_look;
 };

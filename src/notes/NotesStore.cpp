@@ -67,7 +67,7 @@ NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFu
         [this](const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes, const FileStamp& stamp) {
             return takeArrived(entry, bytes, stamp);
         },
-        this);
+        nullptr, this);
 }
 
 bool NotesStore::takeArrived(const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes,

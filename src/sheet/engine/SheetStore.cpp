@@ -95,7 +95,7 @@ SheetStore::SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFu
         [this](const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes, const FileStamp& stamp) {
             return takeArrived(entry, bytes, stamp);
         },
-        this);
+        &m_watcher, this);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &SheetStore::finishWrites);
 }
