@@ -2,8 +2,9 @@
 
 #include "canvas/CanvasFile.h"
 #include "canvas/CanvasMerge.h"
-#include "core/SettledFile.h"
+#include "core/ArrivingFiles.h"
 #include "core/DocumentId.h"
+#include "core/SettledFile.h"
 #include "platform/Defaults.h"
 #include "platform/FileNames.h"
 #include "platform/SafeFile.h"
@@ -76,19 +77,22 @@ CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, Trash
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
             [this](const QString& path) { noticeChanges(path, true); });
     // Renamed over, removed and made again: the folder tells.
-    m_newFiles.setSingleShot(true);
-    m_newFiles.setInterval(SettledFile::defaultTiming().quietMs);
-    connect(&m_newFiles, &QTimer::timeout, this, &CanvasStore::lookForNewFiles);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        noticeChanges(QString(), false);
-        m_newFiles.start();
-    });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { noticeChanges(QString(), false); });
     if (QFileInfo(m_folder.path()).isDir())
         m_watcher.addPath(m_folder.path());
     for (const CanvasDoc& doc : std::as_const(m_docs)) {
         if (!isLoading(doc.id))
             outsideOf(doc.id);
     }
+    // A large one is read on a thread, as at the start: reading it here
+    // would hold up the panel.
+    m_lateReads.setMaxThreadCount(1);
+    m_arrivals = new ArrivingFiles(
+        m_folder, kLoadAtOnceBytes, [this] { return heldFiles(); },
+        [this](const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes, const FileStamp& stamp) {
+            return takeArrived(entry, bytes, stamp);
+        },
+        &m_watcher, this);
     // While the app still stands, so a failure at quit is still reported.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &CanvasStore::finishWrites);
@@ -100,6 +104,7 @@ CanvasStore::~CanvasStore()
     m_stopLoading = true;
     if (m_loader.joinable())
         m_loader.join();
+    m_lateReads.waitForDone();
     // A change waiting for another program's write still reaches the disk.
     if (!m_waits.isEmpty())
         finishWrites();
@@ -305,49 +310,79 @@ bool CanvasStore::placeLate(const DocumentFolder::Entry& entry, CanvasDoc doc, c
     return true;
 }
 
-void CanvasStore::lookForNewFiles()
+QSet<QString> CanvasStore::heldFiles() const
 {
-    // Files of the start still being read are not new.
-    if (m_pendingLoads > 0)
-        return;
-    QSet<QString> known;
-    for (const CanvasDoc& doc : std::as_const(m_docs)) {
-        known.insert(storedPath(doc.id));
-        known.insert(m_folder.filePath(DocumentId::text(doc.id)));
+    QSet<QString> held = m_loadingPaths;
+    for (const CanvasDoc& doc : m_docs) {
+        held.insert(storedPath(doc.id));
+        held.insert(m_folder.filePath(DocumentId::text(doc.id)));
     }
-    for (const QStringList& files : std::as_const(m_otherFiles)) {
+    for (const QStringList& files : m_otherFiles) {
         for (const QString& file : files)
-            known.insert(file);
+            held.insert(file);
     }
-    for (const QUuid& id : std::as_const(m_unwritable))
-        known.insert(m_folder.filePath(DocumentId::text(id)));
-    bool listed = false;
-    for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
-        if (known.contains(entry.path))
-            continue;
-        const FileStamp stamp = fileStamp(entry.path);
-        if (const auto looked = m_looked.constFind(entry.path); looked != m_looked.cend() && *looked == stamp)
-            continue;
-        m_looked.insert(entry.path, stamp);
-        // A large one is listed at the next start: reading it here would
-        // hold up the panel.
-        if (stamp.size > kLoadAtOnceBytes)
-            continue;
-        const SafeFile::ReadResult bytes = DocumentFolder::read(entry, CanvasFile::kMaxFileBytes);
-        std::optional<CanvasDoc> doc = bytes ? CanvasFile::decode(*bytes) : std::nullopt;
-        if (!doc)
-            continue;
-        m_looked.remove(entry.path);
-        listed = placeLate(entry, std::move(*doc), *bytes, stamp) || listed;
+    return held;
+}
+
+bool CanvasStore::takeArrived(const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes,
+                              const FileStamp& stamp)
+{
+    if (!bytes) {
+        if (bytes.error != SafeFile::ReadError::tooLarge || stamp.size > CanvasFile::kMaxFileBytes)
+            return false;
+        readLate(entry);
+        return true;
     }
-    if (listed)
+    // No canvas (yet): offered again once it changes.
+    std::optional<CanvasDoc> doc = CanvasFile::decode(*bytes);
+    if (!doc)
+        return false;
+    // Its own file, damaged at the start, now mended.
+    if (indexOf(doc->id) < 0 && entry.path == m_folder.filePath(DocumentId::text(doc->id)))
+        m_unwritable.remove(doc->id);
+    if (placeLate(entry, std::move(*doc), *bytes, stamp))
         Q_EMIT docsChanged();
+    return true;
+}
+
+void CanvasStore::readLate(const DocumentFolder::Entry& entry)
+{
+    Loading job {entry.path, DocumentId::read(entry.id).value_or(QUuid()), false, true};
+    // Listed at once, empty and loading, as at the start, when its file is
+    // named by an id no canvas has.
+    if (!job.fileId.isNull() && entry.path == m_folder.filePath(DocumentId::text(job.fileId))
+        && indexOf(job.fileId) < 0 && !m_unwritable.contains(job.fileId)) {
+        CanvasDoc placeholder = makeCanvasDoc(QString());
+        placeholder.id = job.fileId;
+        placeholder.name = CanvasFile::leadingName(fileHead(job.path)).value_or(QString());
+        m_docs.append(placeholder);
+        m_loading.insert(job.fileId);
+        job.placeholder = true;
+        Q_EMIT docsChanged();
+    }
+    m_loadingPaths.insert(job.path);
+    m_lateReads.start([this, job] { readJob(job); });
+}
+
+void CanvasStore::readJob(const Loading& job)
+{
+    if (m_stopLoading)
+        return;
+    const FileStamp stamp = fileStamp(job.path);
+    const SafeFile::ReadResult bytes = SafeFile::read(job.path, CanvasFile::kMaxFileBytes);
+    std::optional<CanvasDoc> doc = bytes ? CanvasFile::decode(*bytes) : std::nullopt;
+    {
+        std::lock_guard lock(m_loadedMutex);
+        m_loaded.append({job, std::move(doc), bytes ? *bytes : QByteArray(), stamp});
+    }
+    QMetaObject::invokeMethod(this, &CanvasStore::takeLoaded, Qt::QueuedConnection);
 }
 
 void CanvasStore::finishLoading()
 {
     if (m_loader.joinable())
         m_loader.join();
+    m_lateReads.waitForDone();
     takeLoaded();
 }
 
@@ -362,10 +397,28 @@ void CanvasStore::takeLoaded()
         return;
     for (Loaded& one : loaded) {
         const Loading& job = one.job;
-        --m_pendingLoads;
+        if (!job.late)
+            --m_pendingLoads;
         m_loading.remove(job.fileId);
+        m_loadingPaths.remove(job.path);
         const DocumentFolder::Entry entry {FileNames::baseName(QFileInfo(job.path).fileName()), job.path, {}};
         const bool ownFile = !job.fileId.isNull() && job.path == m_folder.filePath(DocumentId::text(job.fileId));
+        if (job.late) {
+            // Added while the store runs: its placeholder gives way to what
+            // the file holds, taken as any file added then is; one that is
+            // no canvas is offered again once it changes.
+            if (job.placeholder)
+                m_docs.removeAt(indexOf(job.fileId));
+            if (!one.doc) {
+                m_arrivals->notTaken(job.path, one.stamp);
+                continue;
+            }
+            // Its own file, damaged at the start, now mended.
+            if (ownFile && one.doc->id == job.fileId && indexOf(job.fileId) < 0)
+                m_unwritable.remove(job.fileId);
+            placeLate(entry, std::move(*one.doc), one.bytes, one.stamp);
+            continue;
+        }
         if (one.doc && ownFile && one.doc->id == job.fileId) {
             place(entry, std::move(*one.doc), DocumentFolder::Role::holder, one.bytes, one.stamp);
             outsideOf(job.fileId);
@@ -379,8 +432,11 @@ void CanvasStore::takeLoaded()
             keepOut(job.fileId);
         else if (job.placeholder)
             m_docs.removeAt(indexOf(job.fileId));
-        if (!one.doc)
+        if (!one.doc) {
+            // Read once is enough, until it changes.
+            m_arrivals->notTaken(job.path, one.stamp);
             continue;
+        }
         placeLate(entry, std::move(*one.doc), one.bytes, one.stamp);
     }
     if (m_pendingLoads == 0)
@@ -420,6 +476,7 @@ void CanvasStore::load(const QString& dataDirectory)
         // place in the list meanwhile when the file is named by an id.
         if (const QFileInfo info(entry.path); info.isFile() && info.size() > kLoadAtOnceBytes) {
             later.append({entry.path, DocumentId::read(entry.id).value_or(QUuid()), false});
+            m_loadingPaths.insert(entry.path);
             order.append(-later.size());
             continue;
         }
@@ -473,18 +530,8 @@ void CanvasStore::load(const QString& dataDirectory)
     m_pendingLoads = later.size();
     if (!later.isEmpty()) {
         m_loader = std::thread([this, later] {
-            for (const Loading& job : later) {
-                if (m_stopLoading)
-                    return;
-                const FileStamp stamp = fileStamp(job.path);
-                const SafeFile::ReadResult bytes = SafeFile::read(job.path, CanvasFile::kMaxFileBytes);
-                std::optional<CanvasDoc> doc = bytes ? CanvasFile::decode(*bytes) : std::nullopt;
-                {
-                    std::lock_guard lock(m_loadedMutex);
-                    m_loaded.append({job, std::move(doc), bytes ? *bytes : QByteArray(), stamp});
-                }
-                QMetaObject::invokeMethod(this, &CanvasStore::takeLoaded, Qt::QueuedConnection);
-            }
+            for (const Loading& job : later)
+                readJob(job);
         });
     }
 

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -25,6 +26,7 @@
 #include <optional>
 #include <thread>
 
+class ArrivingFiles;
 class Defaults;
 
 // Every canvas of the user: one JSON file per canvas in the "Canvas" folder of
@@ -207,10 +209,14 @@ private:
     // when it adds none.
     bool placeLate(const DocumentFolder::Entry& entry, CanvasDoc doc, const QByteArray& bytes,
                    const FileStamp& stamp);
-    // Files another program put into the folder while the store runs (a
-    // sync client's conflict copy, a canvas made elsewhere) are listed once
-    // the folder has been left alone a moment.
-    void lookForNewFiles();
+    // The files the canvases were read from or are written to, and those
+    // being read.
+    QSet<QString> heldFiles() const;
+    // A file another program put into the folder while the store runs (a
+    // sync client's conflict copy, a canvas made elsewhere), whole: listed,
+    // watched; false when it is no canvas. A large one is read on a thread.
+    bool takeArrived(const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes, const FileStamp& stamp);
+    void readLate(const DocumentFolder::Entry& entry);
     // Where the canvas's version is now: a copy not yet written is still in
     // the file it was found in.
     QString storedPath(const QUuid& id) const;
@@ -253,6 +259,8 @@ private:
         // The id the file is named by, if it is named by one.
         QUuid fileId;
         bool placeholder = false;
+        // Added to the folder while the store runs.
+        bool late = false;
     };
     struct Loaded {
         Loading job;
@@ -260,8 +268,15 @@ private:
         QByteArray bytes;
         FileStamp stamp;
     };
-    // Loader files not yet taken up; the legacy file waits for none left.
+    // Reads one file for the loader (on its thread).
+    void readJob(const Loading& job);
+    // Loader files of the start not yet taken up; the legacy file waits for
+    // none left.
     qsizetype m_pendingLoads = 0;
+    // Every file being read, and the thread that reads those added while
+    // the store runs.
+    QSet<QString> m_loadingPaths;
+    QThreadPool m_lateReads;
     bool m_folderGaveCanvas = false;
     // The size of the current canvas's file, worked out for the canvas
     // kept beside it (its item list kept too, so that it is recognised by
@@ -290,8 +305,5 @@ private:
     Untold<DocumentFolder::ChangedOnBothSides> m_changedOnBothSides;
     // The folder and every canvas file in it.
     QFileSystemWatcher m_watcher;
-    QTimer m_newFiles;
-    // Files looked at that held no canvas, by the stamp they had then: looked
-    // at again once changed.
-    QHash<QString, FileStamp> m_looked;
+    ArrivingFiles* m_arrivals = nullptr;
 };

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -32,19 +31,27 @@ bool DocumentFolder::create() const
     return QDir().mkpath(m_path);
 }
 
-QList<DocumentFolder::Entry> DocumentFolder::list(Order order) const
+QStringList DocumentFolder::paths() const
 {
     const QDir folder(m_path);
     const QStringList names =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    QList<Entry> entries;
+    QStringList paths;
     for (const QString& name : names) {
-        if (FileNames::extension(name) != m_extension)
-            continue;
-        const QString path = folder.filePath(name);
+        // Spelled as filePath() spells them, so the two compare.
+        if (FileNames::extension(name) == m_extension)
+            paths.append(m_path + u'/' + name);
+    }
+    return paths;
+}
+
+QList<DocumentFolder::Entry> DocumentFolder::list(Order order) const
+{
+    QList<Entry> entries;
+    for (const QString& path : paths()) {
         const QDateTime date =
             order == Order::oldestCreatedFirst ? creationDate(path) : modificationDate(path);
-        entries.append({FileNames::baseName(name), path, date});
+        entries.append({FileNames::baseName(FileNames::fileName(path)), path, date});
     }
     // The listing is in name order, so a stable sort leaves equal dates so.
     std::stable_sort(entries.begin(), entries.end(), [order](const Entry& a, const Entry& b) {
@@ -180,14 +187,14 @@ Trash::Result DocumentFolder::trashDocument(const QString& id, QStringList& othe
 void DocumentFolder::putAwayLeftovers(const QString& folder, const TrashFunction& trash, const QString& onlyFor,
                                       int minAgeSecs)
 {
-    static const QRegularExpression kLeftover(QStringLiteral("^\\.(.+)\\.[0-9a-z]{1,10}$"));
     const QDir dir(folder);
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-minAgeSecs);
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
-        const QRegularExpressionMatch match = kLeftover.match(name);
-        const QString document = match.captured(1);
-        if (!match.hasMatch() || (!onlyFor.isEmpty() && document != onlyFor))
+        // Only the exact shape of our own writes' names: every other
+        // program's hidden file stays where it is.
+        const QString document = SafeFile::temporaryNameOf(name);
+        if (document.isEmpty() || (!onlyFor.isEmpty() && document != onlyFor))
             continue;
         const QString path = dir.filePath(name);
         // A write of this moment, or of another run still going, is left alone.

@@ -61,6 +61,9 @@ public:
     // ".json" document, and ".json" alone is a hidden name, not one). Equal
     // dates go by file name. A folder that can't be listed has none.
     QList<Entry> list(Order order) const;
+    // The same files' paths in name order, without their dates (which
+    // take a look at each file).
+    QStringList paths() const;
 
     // One document's bytes: only a regular file of at most maxBytes. A file
     // that can't be read is the caller's to skip; it stays where it is.
@@ -175,8 +178,9 @@ public:
     Trash::Result trashFile(const QString& path) const;
 
     // Hidden files our writes leave beside a document for a moment
-    // (".<name>.<random>") stay behind when a run ends part way through
-    // one: a crash, a power cut. Those untouched for `minAgeSecs` are put
+    // (".<name>.<random>", see SafeFile::temporaryNameOf) stay behind when
+    // a run ends part way through one: a crash, a power cut. No other file
+    // is touched: another program's swap, backup and hidden files stay. Those untouched for `minAgeSecs` are put
     // away at the start: one holding what its document holds goes; any other
     // may hold text found nowhere else (ours not yet in place, or another
     // program's not yet merged), and goes to the Trash under a name that

@@ -1,5 +1,6 @@
 #include "notes/NotesStore.h"
 
+#include "core/ArrivingFiles.h"
 #include "core/DocumentId.h"
 #include "core/SettledFile.h"
 #include "notes/NoteMerge.h"
@@ -53,6 +54,46 @@ NotesStore::NotesStore(const QString& dataDirectory, Defaults& defaults, TrashFu
 {
     load();
     watchCurrent();
+    m_arrivals = new ArrivingFiles(
+        m_folder, kMaxNoteBytes,
+        [this] {
+            QSet<QString> held;
+            for (const Note& note : std::as_const(m_notes))
+                held.insert(notePath(note.id));
+            for (auto it = m_deleting.cbegin(); it != m_deleting.cend(); ++it)
+                held.insert(notePath(it.key()));
+            return held;
+        },
+        [this](const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes, const FileStamp& stamp) {
+            return takeArrived(entry, bytes, stamp);
+        },
+        nullptr, this);
+}
+
+bool NotesStore::takeArrived(const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes,
+                             const FileStamp& stamp)
+{
+    // Read as the start reads the folder.
+    const std::optional<QString> text = bytes ? decodeUtf8(*bytes) : std::nullopt;
+    if (!text || entry.path != notePath(entry.id) || noteOf(entry.id))
+        return false;
+    std::optional<QString> name;
+    if (const auto skipped = m_namesOfSkipped.constFind(entry.id); skipped != m_namesOfSkipped.cend()) {
+        name = *skipped;
+        m_namesOfSkipped.erase(skipped);
+    } else if (m_namesKnown) {
+        // A sync client may have brought its name first.
+        const std::optional<NoteNames::Names> names = NoteNames::decode(*m_namesKnown);
+        if (names && names->contains(entry.id))
+            name = names->value(entry.id);
+    }
+    m_notes.prepend({entry.id, *text, name});
+    Synced& synced = m_synced[entry.id];
+    synced.stamp = stamp;
+    synced.bytes = *bytes;
+    synced.gone = false;
+    Q_EMIT notesChanged();
+    return true;
 }
 
 QString NotesStore::notePath(const QString& id) const

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+class ArrivingFiles;
 class Defaults;
 class SettledFile;
 
@@ -31,7 +32,9 @@ class SettledFile;
 // any outside version until a write succeeds. Another program's text is read
 // as UTF-8 with any stray byte on its own (TextImport::decodeMostlyUtf8);
 // a version that can't be read (no text, no permission) is kept aside in
-// the folder under a name of its own and told of, never written over.
+// the folder under a name of its own and told of, never written over. A note
+// another program adds to the folder (a sync client, a copy) is listed,
+// first, once its file is whole (ArrivingFiles).
 class NotesStore : public QObject
 {
     Q_OBJECT
@@ -136,6 +139,9 @@ public:
 
 private:
     void load();
+    // A note file another program added, whole: listed first, under the
+    // name the names file gives it; false when it is no note.
+    bool takeArrived(const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes, const FileStamp& stamp);
     QString namesPath() const;
     // Writes the note's file; another program's version displaced by the
     // write is merged into the note (and true is returned).
@@ -232,4 +238,5 @@ private:
     bool applyNames(const QMap<QString, QString>& names);
     // Tells of each note renamed on both sides, once its names are taken.
     void tellRenamedOnBothSides(const QMap<QString, QString>& renamed);
+    ArrivingFiles* m_arrivals = nullptr;
 };

@@ -313,13 +313,19 @@ bool& swapsByLink()
     return byLink;
 }
 
+// The random part of our temporary names: 48 bits, always as ten base-36
+// digits, so the shape tells our leftovers from every other program's
+// hidden files (vim's ".note.md.swp", rsync's ".note.md.Ab12Cd").
+constexpr int kTemporaryDigits = 10;
+
 // A fresh hidden name beside the file: ".<name>.<random>", which no document
 // folder takes for a document (its extension is not theirs).
 QString hiddenName(const QString& path)
 {
     const QFileInfo info(path);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.'
-           + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
+           + QStringLiteral("%1").arg(QRandomGenerator::global()->generate64() & 0xffffffffffffULL,
+                                      kTemporaryDigits, 36, QLatin1Char('0'));
 }
 
 // A new file of its own under a fresh hidden name beside `path`, open for
@@ -879,6 +885,20 @@ ReplaceResult replace(const QString& linkOrPath, const QByteArray& bytes, const 
         previous = temp.stamp;
     }
     return giveBack({WriteError::failed, EAGAIN});
+}
+
+QString temporaryNameOf(const QString& fileName)
+{
+    // ".", the document's name (never empty), ".", the digits.
+    const qsizetype nameLength = fileName.size() - 2 - kTemporaryDigits;
+    if (nameLength < 1 || !fileName.startsWith(u'.') || fileName[fileName.size() - kTemporaryDigits - 1] != u'.')
+        return {};
+    for (qsizetype i = fileName.size() - kTemporaryDigits; i < fileName.size(); ++i) {
+        const QChar c = fileName[i];
+        if (!(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'z'))
+            return {};
+    }
+    return fileName.mid(1, nameLength);
 }
 
 namespace Testing {

@@ -151,6 +151,14 @@ struct ReplaceResult {
 ReplaceResult replace(const QString& path, const QByteArray& bytes, const std::optional<QByteArray>& known,
                       qint64 maxBytes, const Merge& merge, FileStamp* stamp = nullptr);
 
+// Every write above first writes a hidden file of its own beside the
+// document (".<name>.<random>"), which a run ended part way through a write
+// (a crash, a power cut) leaves behind. Given a file name, the name of the
+// document it is such a file of, or an empty string for any other name:
+// another program's hidden files, swap and backup files (".note.md.swp",
+// "note.md~", ".#note.md"), hidden documents (".ideas.md").
+QString temporaryNameOf(const QString& fileName);
+
 // A swap takes the file from its name, but a program that opened it in the
 // instant before (a shell's `echo x >> note.md`) still writes into it a
 // moment later. So each file swapped out is followed for a while through a

@@ -2,6 +2,7 @@
 #include "core/DocumentFolder.h"
 #include "core/DocumentId.h"
 #include "platform/FileDates.h"
+#include "platform/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,26 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The name one of our writes gives the file it writes beside `document`
+// before taking the document's name, as a real write makes it.
+QString temporaryNameOfAWrite(const QString& document)
+{
+    QTemporaryDir dir;
+    QString seen;
+    SafeFile::Testing::setBeforeSwap([&](const QString&) {
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            if (name != document)
+                seen = name;
+        }
+    });
+    const auto keep = [](const QByteArray&, const QByteArray&, const SafeFile::Displaced&) {
+        return SafeFile::Settlement {};
+    };
+    SafeFile::replace(dir.filePath(document), "x", std::nullopt, 100, keep);
+    SafeFile::Testing::setBeforeSwap({});
+    return seen;
 }
 
 QStringList idsOf(const QList<DocumentFolder::Entry>& entries)
@@ -109,41 +130,78 @@ private Q_SLOTS:
 
     // Hidden files a run ended part way through a write left beside the
     // documents: one holding what its document holds goes, any other goes
-    // to the Trash under a name saying what it is; nothing else is touched,
-    // nor are those of a write of this moment.
+    // to the Trash under a name saying what it is. Only the exact shape of
+    // our writes' own names counts: every other program's hidden, swap and
+    // backup files stay where they are, and so do ours of this moment.
+    void leftoversOfAnUnfinishedRunArePutAway_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("minAgeSecs");
+        // Where it is afterwards: "kept", "removed", or the name it had in the Trash.
+        QTest::addColumn<QString>("outcome");
+        // "{A.md}" stands for the name one of our writes gives its file beside "A.md".
+        QTest::newRow("ours, holding what the note holds") << "{A.md}" << QByteArray("note") << 0 << "removed";
+        QTest::newRow("ours, holding more") << "{A.md}" << QByteArray("note with a key") << 0
+                                            << "A (unfinished save *).md";
+        QTest::newRow("ours, of a note never written") << "{B.md}" << QByteArray("only here") << 0
+                                                       << "B (unfinished save *).md";
+        QTest::newRow("ours, of the to-do list") << "{To Do.json}" << QByteArray("[]") << 0
+                                                 << "To Do (unfinished save *).json";
+        QTest::newRow("ours, of a write of this moment") << "{A.md}" << QByteArray("only here") << 60 << "kept";
+        QTest::newRow("vim's swap file") << ".A.md.swp" << QByteArray("b0VIM 9.0") << 0 << "kept";
+        QTest::newRow("vim's next swap file") << ".A.md.swo" << QByteArray("b0VIM 9.0") << 0 << "kept";
+        QTest::newRow("vim's swap file of the to-do list") << ".To Do.json.swp" << QByteArray("b0VIM 9.0") << 0
+                                                           << "kept";
+        QTest::newRow("a backup") << "A.md~" << QByteArray("older note") << 0 << "kept";
+        QTest::newRow("emacs's lock") << ".#A.md" << QByteArray("user@host.42") << 0 << "kept";
+        QTest::newRow("a hidden note") << ".ideas.md" << QByteArray("ideas") << 0 << "kept";
+        QTest::newRow("a hidden note of a long name") << ".shopping list.md" << QByteArray("milk") << 0 << "kept";
+        QTest::newRow("rsync's temporary file") << ".A.md.Xy12Ab" << QByteArray("theirs") << 0 << "kept";
+        QTest::newRow("a sync client's temporary file") << ".syncthing.A.md.tmp" << QByteArray("theirs") << 0
+                                                        << "kept";
+        QTest::newRow("another client's partial file") << ".A.md.~a1b2c3d4e5" << QByteArray("theirs") << 0
+                                                       << "kept";
+        QTest::newRow("a short lower-case ending") << ".A.md.k3x9" << QByteArray("theirs") << 0 << "kept";
+        QTest::newRow("a long lower-case ending") << ".A.md.k3x9k3x9k3x9" << QByteArray("theirs") << 0
+                                                  << "kept";
+        QTest::newRow("a hidden file") << ".hidden" << QByteArray("theirs") << 0 << "kept";
+    }
+
     void leftoversOfAnUnfinishedRunArePutAway()
     {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, minAgeSecs);
+        QFETCH(QString, outcome);
         QTemporaryDir dir;
         const QString path = dir.path();
-        const QList<std::pair<const char*, QByteArray>> files = {
-            {"A.md", "note"},          {".A.md.k3x9", "note"}, {".A.md.0zz", "note with a key"},
-            {".B.md.q1", "only here"}, {".hidden", "theirs"},  {".A.md.Bak", "not ours"},
-        };
-        for (const auto& [name, bytes] : files)
-            QVERIFY(writeFile(path + u'/' + QLatin1String(name), bytes));
-        QStringList trashed;
-        QHash<QString, QByteArray> trashedBytes;
+        if (name.startsWith(u'{'))
+            name = temporaryNameOfAWrite(name.mid(1, name.size() - 2));
+        QVERIFY(!name.isEmpty());
+        QVERIFY(writeFile(path + QStringLiteral("/A.md"), "note"));
+        QVERIFY(writeFile(path + u'/' + name, bytes));
+        QHash<QString, QByteArray> trashed;
         const TrashFunction trash = [&](const QString& at) {
-            trashed << QFileInfo(at).fileName();
             QFile file(at);
-            trashedBytes.insert(QFileInfo(at).fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : "");
+            trashed.insert(QFileInfo(at).fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : "");
             file.close();
             return QFile::remove(at) ? Trash::Result() : Trash::Result(Trash::Failure::noTrash);
         };
-        const auto names = [&] { return QDir(path).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
-        // Written a moment ago: another run's write, perhaps.
-        DocumentFolder::putAwayLeftovers(path, trash);
-        QCOMPARE(names().size(), files.size());
-        QVERIFY(trashed.isEmpty());
+        DocumentFolder::putAwayLeftovers(path, trash, {}, minAgeSecs);
 
-        DocumentFolder::putAwayLeftovers(path, trash, {}, 0);
-        QCOMPARE(names(), (QStringList {".A.md.Bak", ".hidden", "A.md"}));
-        QCOMPARE(trashed.size(), 2);
-        QVERIFY(trashed.filter(QRegularExpression(QStringLiteral("^A \\(unfinished save .*\\)\\.md$"))).size() == 1);
-        QVERIFY(trashed.filter(QRegularExpression(QStringLiteral("^B \\(unfinished save .*\\)\\.md$"))).size() == 1);
-        QList<QByteArray> kept = trashedBytes.values();
-        std::sort(kept.begin(), kept.end());
-        QCOMPARE(kept, (QList<QByteArray> {"note with a key", "only here"}));
+        const QStringList left = QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        QCOMPARE(left.contains(name), outcome == QLatin1String("kept"));
+        QVERIFY(left.contains(QStringLiteral("A.md")));
+        QCOMPARE(left.size(), outcome == QLatin1String("kept") ? 2 : 1);
+        if (outcome == QLatin1String("kept") || outcome == QLatin1String("removed")) {
+            QVERIFY(trashed.isEmpty());
+            return;
+        }
+        QCOMPARE(trashed.size(), 1);
+        const QRegularExpression shape(QRegularExpression::wildcardToRegularExpression(outcome));
+        QVERIFY2(shape.match(trashed.keys().first()).hasMatch(), qPrintable(trashed.keys().first()));
+        QCOMPARE(trashed.values().first(), bytes);
     }
 
     void writesReadsAndTrashes()

@@ -1,5 +1,6 @@
 #include "sheet/engine/SheetStore.h"
 
+#include "core/ArrivingFiles.h"
 #include "core/DocumentId.h"
 #include "core/SettledFile.h"
 #include "platform/Defaults.h"
@@ -89,6 +90,12 @@ SheetStore::SheetStore(const QString& dataDirectory, Defaults& defaults, TrashFu
         m_watcher.addPath(m_folder.path());
     for (const Sheet& sheet : std::as_const(m_sheets))
         outsideOf(sheet.id);
+    m_arrivals = new ArrivingFiles(
+        m_folder, SheetFile::kMaxFileBytes, [this] { return heldFiles(); },
+        [this](const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes, const FileStamp& stamp) {
+            return takeArrived(entry, bytes, stamp);
+        },
+        &m_watcher, this);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &SheetStore::finishWrites);
 }
@@ -203,7 +210,6 @@ void SheetStore::load(const QString& dataDirectory)
         QByteArray bytes;
     };
     QList<Read> read;
-    QSet<QUuid> unwritable;
     for (const DocumentFolder::Entry& entry : m_folder.list(DocumentFolder::Order::oldestCreatedFirst)) {
         // Taken before reading: a change landing meanwhile shows as one later.
         const FileStamp stamp = fileStamp(entry.path);
@@ -214,7 +220,7 @@ void SheetStore::load(const QString& dataDirectory)
         // of that id read from another file stays out of this run.
         if (const std::optional<QUuid> own =
                 m_folder.unreadableOwnFile(entry, bytes, sheet ? std::optional(sheet->id) : std::nullopt))
-            unwritable.insert(*own);
+            m_unwritable.insert(*own);
         if (sheet)
             read.append({entry, std::move(*sheet), stamp, *bytes});
     }
@@ -228,40 +234,17 @@ void SheetStore::load(const QString& dataDirectory)
         entries.append(one.entry);
         ids.append(one.sheet.id);
     }
-    const QList<DocumentFolder::Role> roles = m_folder.roles(entries, ids, unwritable);
+    const QList<DocumentFolder::Role> roles = m_folder.roles(entries, ids, m_unwritable);
     QHash<QUuid, QString> holderNames;
     for (qsizetype i = 0; i < read.size(); ++i) {
         if (roles[i] == DocumentFolder::Role::holder)
             holderNames.insert(ids[i], read[i].sheet.name);
     }
-    for (qsizetype i = 0; i < read.size(); ++i) {
-        Sheet sheet = std::move(read[i].sheet);
-        const DocumentFolder::Entry& entry = read[i].entry;
-        const QUuid original = sheet.id;
-        switch (roles[i]) {
-        case DocumentFolder::Role::written:
-            // Deleting the sheet it became retires it too.
-            m_otherFiles[DocumentFolder::copyId(original, entry)].append(entry.path);
-            continue;
-        case DocumentFolder::Role::copy:
-            sheet.id = DocumentFolder::copyId(original, entry);
-            sheet.name = DocumentFolder::copyName(sheet.name, holderNames.value(original), entry, original);
-            m_paths.insert(sheet.id, entry.path);
-            knowVersion(sheet.id, read[i].stamp, read[i].bytes, sheet);
-            break;
-        case DocumentFolder::Role::holder:
-            // The sheet of a file of another name is written to "<ID>.json"
-            // at its first change, as a copy is, and that file then retired:
-            // left, it would come back as a copy at the next start.
-            if (entry.path != m_folder.filePath(DocumentId::text(sheet.id)))
-                m_paths.insert(sheet.id, entry.path);
-            knowVersion(sheet.id, read[i].stamp, read[i].bytes, sheet);
-            break;
-        }
-        m_sheets.append(std::move(sheet));
-    }
+    for (qsizetype i = 0; i < read.size(); ++i)
+        place(read[i].entry, std::move(read[i].sheet), roles[i], holderNames.value(ids[i]), read[i].stamp,
+              read[i].bytes);
     for (Sheet& sheet : unmigrated) {
-        if (indexOf(sheet.id) < 0 && !unwritable.contains(sheet.id))
+        if (indexOf(sheet.id) < 0 && !m_unwritable.contains(sheet.id))
             m_sheets.append(std::move(sheet));
     }
 
@@ -272,6 +255,72 @@ void SheetStore::load(const QString& dataDirectory)
                                    [this](const Sheet& s) { return s.id == m_currentID; });
     if (!named)
         setCurrentID(m_sheets.first().id);
+}
+
+void SheetStore::place(const DocumentFolder::Entry& entry, Sheet sheet, DocumentFolder::Role role,
+                       const QString& holderName, const FileStamp& stamp, const QByteArray& bytes)
+{
+    const QUuid original = sheet.id;
+    switch (role) {
+    case DocumentFolder::Role::written:
+        // Deleting the sheet it became retires it too.
+        m_otherFiles[DocumentFolder::copyId(original, entry)].append(entry.path);
+        return;
+    case DocumentFolder::Role::copy:
+        sheet.id = DocumentFolder::copyId(original, entry);
+        sheet.name = DocumentFolder::copyName(sheet.name, holderName, entry, original);
+        m_paths.insert(sheet.id, entry.path);
+        break;
+    case DocumentFolder::Role::holder:
+        // The sheet of a file of another name is written to "<ID>.json"
+        // at its first change, as a copy is, and that file then retired:
+        // left, it would come back as a copy at the next start.
+        if (entry.path != m_folder.filePath(DocumentId::text(sheet.id)))
+            m_paths.insert(sheet.id, entry.path);
+        break;
+    }
+    knowVersion(sheet.id, stamp, bytes, sheet);
+    m_sheets.append(std::move(sheet));
+}
+
+QSet<QString> SheetStore::heldFiles() const
+{
+    QSet<QString> held;
+    for (const Sheet& sheet : m_sheets) {
+        held.insert(storedPath(sheet.id));
+        held.insert(filePath(sheet.id));
+    }
+    for (const QStringList& files : m_otherFiles) {
+        for (const QString& file : files)
+            held.insert(file);
+    }
+    return held;
+}
+
+bool SheetStore::takeArrived(const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes,
+                             const FileStamp& stamp)
+{
+    // No sheet (yet): offered again once it changes.
+    std::optional<Sheet> sheet = bytes ? SheetFile::decode(*bytes) : std::nullopt;
+    if (!sheet)
+        return false;
+    // As at the start: the sheet of its id, unless a sheet of that id is
+    // listed already, which makes it a copy of its own.
+    const QUuid id = sheet->id;
+    const qsizetype holder = indexOf(id);
+    // Its own file, damaged at the start, now mended.
+    if (holder < 0 && entry.path == filePath(id))
+        m_unwritable.remove(id);
+    DocumentFolder::Role role = DocumentFolder::Role::holder;
+    if (holder >= 0 || m_unwritable.contains(id))
+        role = indexOf(DocumentFolder::copyId(id, entry)) >= 0 ? DocumentFolder::Role::written
+                                                               : DocumentFolder::Role::copy;
+    place(entry, std::move(*sheet), role, holder >= 0 ? m_sheets[holder].name : QString(), stamp, *bytes);
+    if (role == DocumentFolder::Role::written)
+        return true;
+    outsideOf(m_sheets.constLast().id);
+    Q_EMIT sheetsChanged();
+    return true;
 }
 
 void SheetStore::setCurrentID(const QUuid& id)

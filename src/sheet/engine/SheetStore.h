@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+class ArrivingFiles;
 class Defaults;
 
 // The owner of every sheet: one JSON file per sheet in the "Sheets" folder of
@@ -37,7 +38,9 @@ class Defaults;
 // once, and merged with a change not yet on disk; a change made while the
 // file is still being written waits for it. A second file holding a sheet's id (a sync
 // client's conflict copy) is a sheet of its own with its own cells; its
-// first change writes it under an id of its own.
+// first change writes it under an id of its own. A sheet file another
+// program adds to the folder is listed, last, once it is whole
+// (ArrivingFiles).
 class SheetStore : public QObject
 {
     Q_OBJECT
@@ -165,6 +168,16 @@ Q_SIGNALS:
 
 private:
     void load(const QString& dataDirectory);
+    // Takes a sheet read from a file into the list: as the sheet of its id
+    // (`role` holder), or as a copy of its own (see DocumentFolder::roles);
+    // `holderName` is the name of the sheet holding its id.
+    void place(const DocumentFolder::Entry& entry, Sheet sheet, DocumentFolder::Role role,
+               const QString& holderName, const FileStamp& stamp, const QByteArray& bytes);
+    // The files the sheets were read from or are written to.
+    QSet<QString> heldFiles() const;
+    // A sheet file another program added, whole: listed, watched; false
+    // when it is no sheet.
+    bool takeArrived(const DocumentFolder::Entry& entry, const SafeFile::ReadResult& bytes, const FileStamp& stamp);
     Sheet* editableCurrent();
     // Applies a change to the current sheet (when currentID names one),
     // signals when it really changed, and writes it when asked.
@@ -226,4 +239,7 @@ private:
     Untold<ImportOutcome> m_imports;
     // The folder and every sheet file in it.
     QFileSystemWatcher m_watcher;
+    // Ids whose own file is there but can't be read as them.
+    QSet<QUuid> m_unwritable;
+    ArrivingFiles* m_arrivals = nullptr;
 };
