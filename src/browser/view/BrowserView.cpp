@@ -24,6 +24,8 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 // Dropped links and files: the first address the acceptance rule keeps.
@@ -263,6 +265,11 @@ void BrowserView::showEvent(QShowEvent* event)
     }
     takeAddress();
     updateNavigation();
+    // The panel opening on the browser gives the keyboard to the address
+    // field, its first stop, once the window is active; a tool chosen in the
+    // open panel leaves the keyboard where it was.
+    if (!window()->isActiveWindow())
+        m_field->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool BrowserView::eventFilter(QObject* watched, QEvent* event)
@@ -359,8 +366,14 @@ void BrowserView::updateFailure()
 
 void BrowserView::rebuildFavorites()
 {
+    // The keyboard on a chip stays in the strip: on the chip now in its
+    // place, else the last one, else the stop before the strip.
+    const QList<QPushButton*> before = favoriteChips();
+    QWidget* focus = window()->focusWidget();
+    const qsizetype focusedChip = before.indexOf(qobject_cast<QPushButton*>(focus));
     m_strip->clearItems();
     if (m_model.favorites().isEmpty()) {
+        keepFocusInStrip(focusedChip);
         auto* hint = new QLabel(QStringLiteral("Press the star to keep a page here"));
         hint->setObjectName(QStringLiteral("browser.favoritesHint"));
         hint->setTextFormat(Qt::PlainText);
@@ -397,6 +410,16 @@ void BrowserView::rebuildFavorites()
     // New chips join the window's Tab order at its end: Tab reaches them
     // after the toolbar, before the page.
     Kit::chainTabOrder({m_reload, m_strip, m_pageArea});
+    keepFocusInStrip(focusedChip);
+}
+
+void BrowserView::keepFocusInStrip(qsizetype chip)
+{
+    if (chip < 0)
+        return;
+    const QList<QPushButton*> chips = favoriteChips();
+    QWidget* to = chips.isEmpty() ? static_cast<QWidget*>(m_reload) : chips.at(std::min(chip, chips.size() - 1));
+    to->setFocus(Qt::OtherFocusReason);
 }
 
 QList<QPushButton*> BrowserView::favoriteChips() const
