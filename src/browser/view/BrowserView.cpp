@@ -151,6 +151,10 @@ QWidget* BrowserView::makeToolbar()
         if (m_drafts)
             m_drafts->setDraft(kDraftKey, {});
         m_model.submit(typed());
+        // The keyboard goes on to the page, as the next Tab would take it,
+        // instead of leaving the window with no place to go on from.
+        if (QWidget* web = m_page->viewWidget())
+            web->setFocus(Qt::OtherFocusReason);
     });
     connect(m_field, &SteadyTextField::editingChanged, this, &BrowserView::setEditing);
     // Focus that came with the window (the field is its first stop) is not
@@ -359,9 +363,13 @@ void BrowserView::updateFailure()
     m_card->setVisible(failure.has_value());
     if (failure)
         m_card->raise();
-    // The page under the card is no place for the keyboard.
-    if (auto* web = DropWebView::from(m_page->view()))
+    // The page under the card is no place for the keyboard: it goes on to
+    // the card's button.
+    if (auto* web = DropWebView::from(m_page->view())) {
+        if (failure && web->hasFocus())
+            m_tryAgain->setFocus(Qt::OtherFocusReason);
         web->setTabStop(!failure);
+    }
 }
 
 void BrowserView::rebuildFavorites()

@@ -272,6 +272,17 @@ void DropWebView::settleSurface()
         surface->setAccessibleName(accessibleName());
     // Still a click into the page takes the keyboard.
     surface->setFocusPolicy(m_tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    // Keys go to the page's process, which moves the keyboard on (Tab)
+    // itself: a stuck page would keep them all.
+    surface->removeEventFilter(this);
+    surface->installEventFilter(this);
+}
+
+bool DropWebView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == focusProxy() && !m_watch.isActive())
+        watch(true);
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 bool DropWebView::event(QEvent* event)
@@ -425,8 +436,12 @@ void DropWebView::ping()
     }
     QPointer<DropWebView> self(this);
     p->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self](const QVariant&) {
-        if (self)
-            self->sawLife();
+        if (!self)
+            return;
+        self->sawLife();
+        // Watching for keys: one answer is enough. A load is watched to its end.
+        if (!self->m_loading)
+            self->watch(false);
     });
 }
 

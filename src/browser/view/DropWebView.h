@@ -28,7 +28,8 @@ class QWebEngineProfile;
 // left is never discarded: discarding would throw that work away, so it
 // stays frozen until it is shown again.
 // A page that stops answering (a script that never ends) would keep any
-// other address from loading in its process: while a load is under way the
+// other address from loading in its process, and every key once it has the
+// keyboard: while a load is under way, and after a key goes to the page, the
 // view asks the page for a sign of life every kPingEveryMs, and a page that
 // gives none for kUnansweredMs has its process ended, which the model hears
 // like any other end of the page's process.
@@ -87,6 +88,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
