@@ -108,6 +108,22 @@ std::optional<QUrl> urlFromText(const QString& typed, const QString& searchHost)
     return searchUrl(searchHost, text);
 }
 
+std::optional<QUrl> urlFromEdit(const QString& typed, const QUrl& page, const QString& searchHost)
+{
+    const QString text = trimSpacesAndTabs(typed);
+    // Only text taken for an address without a scheme of its own gets one from us.
+    if (isWebAddress(page) && !text.contains(QLatin1String("://")) && text.contains(QLatin1Char('.'))) {
+        if (auto url = parse(QStringLiteral("https://") + text); url && hasWebScheme(*url)) {
+            if (url->host(QUrl::FullyEncoded).compare(page.host(QUrl::FullyEncoded), Qt::CaseInsensitive) == 0
+                && url->port() == page.port()) {
+                url->setScheme(page.scheme().toLower());
+                return url;
+            }
+        }
+    }
+    return urlFromText(typed, searchHost);
+}
+
 std::optional<QUrl> resolve(const QUrl& url)
 {
     return resolve(url, 0);

@@ -30,6 +30,11 @@ QUrl searchUrl(const QString& searchHost, const QString& text);
 // is one (or looks like a host name), else a web search for the trimmed text.
 std::optional<QUrl> urlFromText(const QString& text, const QString& searchHost);
 
+// The shown address edited: the field shows it without its scheme, so an
+// edit that still names the page's own host and port keeps the page's
+// scheme (an http-only site stays http). Anything else is `urlFromText`.
+std::optional<QUrl> urlFromEdit(const QString& text, const QUrl& page, const QString& searchHost);
+
 // Dropped or handed-over addresses: files as they are, bookmark files replaced
 // by the address they hold, http and https only with a host.
 std::optional<QUrl> resolve(const QUrl& url);

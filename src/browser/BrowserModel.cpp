@@ -109,10 +109,17 @@ std::optional<QUrl> BrowserModel::url(const QString& text) const
 
 void BrowserModel::load(const QUrl& url)
 {
+    m_mayRetry = true;
+    startLoad(url);
+}
+
+void BrowserModel::startLoad(const QUrl& url)
+{
     WebView* web = view();
     if (!web)
         return;
     m_requested = url;
+    m_requestOpen = true;
     m_timeout.start();
     web->load(url);
 }
@@ -133,8 +140,8 @@ void BrowserModel::submit(const QString& typed)
 {
     if (typed == m_address && !m_currentURL.isEmpty())
         load(QUrl(m_currentURL, QUrl::StrictMode));
-    else
-        go(typed);
+    else if (const auto address = AddressRule::urlFromEdit(typed, QUrl(m_currentURL, QUrl::StrictMode), m_searchHost))
+        load(*address);
 }
 
 void BrowserModel::tryAgain(const QString& typed)
@@ -162,6 +169,7 @@ void BrowserModel::reload()
 void BrowserModel::stop()
 {
     m_timeout.stop();
+    m_requestOpen = false;
     if (WebView* web = view())
         web->stop();
 }
@@ -171,6 +179,7 @@ void BrowserModel::timedOut()
     if (!m_made)
         return;
     // Stopping reports a cancelled load, which shows nothing; the card says why.
+    m_requestOpen = false;
     m_made->stop();
     m_failedURL = m_requested;
     setFailure(LoadFailure::timedOut(m_requested).description);
@@ -283,18 +292,23 @@ void BrowserModel::didStartProvisionalNavigation()
 void BrowserModel::didCommitNavigation()
 {
     m_timeout.stop();
+    m_requestOpen = false;
     sync();
 }
 
 void BrowserModel::didFinishNavigation()
 {
     m_timeout.stop();
+    m_requestOpen = false;
+    // A page that loaded is never left under a card about an earlier one.
+    setFailure(std::nullopt);
     sync();
 }
 
 void BrowserModel::didFailNavigation(const LoadFailure&)
 {
     m_timeout.stop();
+    m_requestOpen = false;
     sync();
 }
 
@@ -307,8 +321,37 @@ void BrowserModel::didFailProvisionalNavigation(const LoadFailure& failure)
     sync();
     if (failure.cancelled)
         return;
+    m_requestOpen = false;
     m_failedURL = failure.url.isEmpty() ? m_requested : failure.url;
     setFailure(failure.description);
+}
+
+void BrowserModel::webContentProcessDidTerminate(bool unresponsive)
+{
+    const bool waiting = m_requestOpen;
+    if (unresponsive && waiting && m_mayRetry && m_made) {
+        // The user asked for another page while this one was stuck: that
+        // page loads now, in a process of its own.
+        m_mayRetry = false;
+        startLoad(m_requested);
+        return;
+    }
+    m_timeout.stop();
+    m_requestOpen = false;
+    sync();
+    m_failedURL = waiting ? m_requested : QUrl(m_currentURL, QUrl::StrictMode);
+    setFailure(LoadFailure::processEnded(m_failedURL, unresponsive).description);
+}
+
+void BrowserModel::didRefuseDownload(const QUrl& url, const QString& fileName)
+{
+    if (url == m_requested) {
+        m_timeout.stop();
+        m_requestOpen = false;
+    }
+    sync();
+    m_failedURL = url;
+    setFailure(LoadFailure::download(url, fileName).description);
 }
 
 // Setters: observers hear only real changes.

@@ -64,7 +64,8 @@ public:
     void open(const QUrl& url);
     // Return in the address field: unedited text (still the shown address)
     // reloads the page itself, since the shown text has lost its scheme and
-    // would not parse back to the same address; edited text is `go`.
+    // would not parse back to the same address; edited text that still names
+    // the page's host keeps the page's scheme; other text is `go`.
     void submit(const QString& typed);
     // "Try Again" on the failure card: the address that failed when the field
     // is unedited, else like Return; an empty field does nothing.
@@ -90,6 +91,8 @@ public:
     void didFinishNavigation() override;
     void didFailNavigation(const LoadFailure& failure) override;
     void didFailProvisionalNavigation(const LoadFailure& failure) override;
+    void webContentProcessDidTerminate(bool unresponsive) override;
+    void didRefuseDownload(const QUrl& url, const QString& fileName) override;
 
 Q_SIGNALS:
     void addressChanged();
@@ -105,6 +108,7 @@ private:
     // Another program's list, as the preferences took it in.
     void takeStoredFavorites();
     void load(const QUrl& url);
+    void startLoad(const QUrl& url);
     void timedOut();
     void releaseView();
 
@@ -137,4 +141,10 @@ private:
     QTimer m_timeout;
     QUrl m_requested;
     QUrl m_failedURL;
+    // A load of ours held up by a page that stopped answering goes on once,
+    // in a fresh process, when the view ends the stuck one.
+    bool m_mayRetry = false;
+    // The load of `m_requested` has neither shown its page nor failed; a
+    // load cancelled under it (its process ended) still counts.
+    bool m_requestOpen = false;
 };

@@ -87,3 +87,22 @@ LoadFailure LoadFailure::timedOut(const QUrl& url)
 {
     return {false, describe(Domain::connection, kTimedOut), url};
 }
+
+LoadFailure LoadFailure::processEnded(const QUrl& url, bool unresponsive)
+{
+    return {false,
+            unresponsive ? QStringLiteral("This page stopped answering.")
+                         : QStringLiteral("This page stopped working and was closed."),
+            url};
+}
+
+LoadFailure LoadFailure::download(const QUrl& url, const QString& fileName)
+{
+    const QString name = fileName.isEmpty() ? url.fileName() : fileName;
+    return {false,
+            name.isEmpty() ? QStringLiteral("The link leads to a file, which can't be shown here and wasn't downloaded.")
+                           : QStringLiteral("The link leads to the file \u201C%1\u201D, which can't be shown here and "
+                                            "wasn't downloaded.")
+                                 .arg(name),
+            url};
+}

@@ -19,4 +19,9 @@ struct LoadFailure {
     static LoadFailure from(Domain domain, int code, const QUrl& url);
     // The model's own limit on how long a load may wait for the page.
     static LoadFailure timedOut(const QUrl& url);
+    // The page's process ended: it crashed or was killed, or it stopped
+    // answering and was ended.
+    static LoadFailure processEnded(const QUrl& url, bool unresponsive);
+    // A file to download, or one the view can't show: not opened, not kept.
+    static LoadFailure download(const QUrl& url, const QString& fileName);
 };

@@ -8,7 +8,8 @@ struct LoadFailure;
 
 // What the browser model hears from its web view while a page loads: a new
 // navigation started, the page committed (its address changed), it finished,
-// or it failed before or after committing.
+// or it failed before or after committing; the page's process ended; a link
+// led to a file the view doesn't show.
 class NavigationDelegate
 {
 public:
@@ -18,6 +19,11 @@ public:
     virtual void didFinishNavigation() = 0;
     virtual void didFailNavigation(const LoadFailure& failure) = 0;
     virtual void didFailProvisionalNavigation(const LoadFailure& failure) = 0;
+    // The process behind the page ended; `unresponsive` when the view ended
+    // it because it stopped answering.
+    virtual void webContentProcessDidTerminate(bool unresponsive) = 0;
+    // A link or address answered with a file to download, which is not kept.
+    virtual void didRefuseDownload(const QUrl& url, const QString& fileName) = 0;
 };
 
 // The web view as the browser model sees it. The model owns the one view of

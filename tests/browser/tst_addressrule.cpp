@@ -11,6 +11,8 @@ class TestAddressRule : public QObject
 private Q_SLOTS:
     void urlFromText_data();
     void urlFromText();
+    void urlFromEdit_data();
+    void urlFromEdit();
     void resolve_data();
     void resolve();
     void pasteboard_data();
@@ -67,6 +69,39 @@ void TestAddressRule::urlFromText()
         QVERIFY(!url);
         return;
     }
+    QVERIFY(url);
+    QCOMPARE(url->toString(QUrl::FullyEncoded), expected);
+}
+
+// The field shows the page's address without its scheme: an edit of it
+// keeps the page's scheme while it still names the page's host and port.
+void TestAddressRule::urlFromEdit_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("query added on an http page") << "http://127.0.0.1:8080/p1.html" << "127.0.0.1:8080/p1.html?x=1"
+                                                 << "http://127.0.0.1:8080/p1.html?x=1";
+    QTest::newRow("path changed on an http page") << "http://127.0.0.1:8080/p1.html" << "127.0.0.1:8080/p2.html"
+                                                  << "http://127.0.0.1:8080/p2.html";
+    QTest::newRow("host in other case, default port") << "http://router.lan/" << "Router.LAN/admin"
+                                                      << "http://router.lan/admin";
+    QTest::newRow("another port is another site") << "http://127.0.0.1:8080/" << "127.0.0.1:9090/"
+                                                   << "https://127.0.0.1:9090/";
+    QTest::newRow("another host gets https") << "http://127.0.0.1:8080/" << "example.com/" << "https://example.com/";
+    QTest::newRow("a scheme typed is kept") << "http://example.com/" << "https://example.com/x"
+                                            << "https://example.com/x";
+    QTest::newRow("an https page stays https") << "https://example.com/a" << "example.com/b" << "https://example.com/b";
+    QTest::newRow("words are searched") << "http://example.com/" << "example.com things" << search("example.com%20things");
+    QTest::newRow("no page yet") << "" << "example.com" << "https://example.com";
+}
+
+void TestAddressRule::urlFromEdit()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const auto url = AddressRule::urlFromEdit(text, QUrl(page), kHost);
     QVERIFY(url);
     QCOMPARE(url->toString(QUrl::FullyEncoded), expected);
 }

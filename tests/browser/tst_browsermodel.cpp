@@ -35,6 +35,9 @@ private Q_SLOTS:
     void failureLifecycle();
     void timeoutShowsTheCardUntilCommit();
     void submitAndTryAgain();
+    void endedProcess_data();
+    void endedProcess();
+    void refusedDownloadIsTold();
     void dropAfterModelIsGoneDoesNothing();
     void favoritesMerge_data();
     void favoritesMerge();
@@ -360,6 +363,71 @@ void TestBrowserModel::submitAndTryAgain()
     QCOMPARE(web->loads.size(), 1);
     model->tryAgain("edited.example");
     QCOMPARE(web->loads.last(), QUrl("https://edited.example"));
+}
+
+// The page's process ended: shown on the card with what happened; a load
+// the user asked for while the page was stuck goes on once in a fresh one.
+void TestBrowserModel::endedProcess_data()
+{
+    QTest::addColumn<bool>("unresponsive");
+    QTest::addColumn<bool>("loadPending");
+    QTest::addColumn<QString>("card"); // empty: no card
+    QTest::addColumn<QString>("loadsAgain");
+    QTest::newRow("crashed while shown") << false << false << "This page stopped working and was closed."
+                                         << "https://shown.example/";
+    QTest::newRow("crashed under a new load") << false << true << "This page stopped working and was closed."
+                                              << "https://next.example";
+    QTest::newRow("stuck while shown") << true << false << "This page stopped answering." << "https://shown.example/";
+    QTest::newRow("stuck under a new load: it goes on") << true << true << "" << "https://next.example";
+}
+
+void TestBrowserModel::endedProcess()
+{
+    QFETCH(bool, unresponsive);
+    QFETCH(bool, loadPending);
+    QFETCH(QString, card);
+    QFETCH(QString, loadsAgain);
+    auto model = makeModel();
+    FakeWebView* web = fake(*model);
+    web->commit(QUrl("https://shown.example/"));
+    web->loads.clear();
+    if (loadPending) {
+        model->go("next.example");
+        web->delegate->didStartProvisionalNavigation();
+        // The engine cancels the load its process took with it.
+        web->delegate->didFailProvisionalNavigation(LoadFailure::cancel(QUrl("https://next.example")));
+    }
+    web->delegate->webContentProcessDidTerminate(unresponsive);
+    if (card.isEmpty()) {
+        QVERIFY(!model->failure());
+        QCOMPARE(web->loads.last(), QUrl(loadsAgain));
+        // Only once: a page stuck again shows the card.
+        web->delegate->webContentProcessDidTerminate(true);
+        QCOMPARE(model->failure(), std::optional<QString>("This page stopped answering."));
+        return;
+    }
+    QCOMPARE(model->failure(), std::optional<QString>(card));
+    web->loads.clear();
+    model->tryAgain(model->address());
+    QCOMPARE(web->loads, QList<QUrl>{QUrl(loadsAgain)});
+    // The page that then loads leaves no card over it.
+    web->commit(QUrl(loadsAgain));
+    QVERIFY(!model->failure());
+}
+
+void TestBrowserModel::refusedDownloadIsTold()
+{
+    auto model = makeModel();
+    model->setRequestTimeout(50);
+    FakeWebView* web = fake(*model);
+    web->commit(QUrl("https://shown.example/"));
+    model->go("shown.example/report.pdf");
+    web->delegate->didRefuseDownload(QUrl("https://shown.example/report.pdf"), "report.pdf");
+    QVERIFY(model->failure());
+    QVERIFY2(model->failure()->contains(u"\u201Creport.pdf\u201D"), qPrintable(*model->failure()));
+    // Told as a file, not as a page that took too long.
+    QTest::qWait(120);
+    QVERIFY(model->failure()->contains(u"report.pdf"));
 }
 
 void TestBrowserModel::dropAfterModelIsGoneDoesNothing()

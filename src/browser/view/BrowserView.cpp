@@ -24,6 +24,8 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 // Dropped links and files: the first address the acceptance rule keeps.
@@ -149,6 +151,10 @@ QWidget* BrowserView::makeToolbar()
         if (m_drafts)
             m_drafts->setDraft(kDraftKey, {});
         m_model.submit(typed());
+        // The keyboard goes on to the page, as the next Tab would take it,
+        // instead of leaving the window with no place to go on from.
+        if (QWidget* web = m_page->viewWidget())
+            web->setFocus(Qt::OtherFocusReason);
     });
     connect(m_field, &SteadyTextField::editingChanged, this, &BrowserView::setEditing);
     // Focus that came with the window (the field is its first stop) is not
@@ -263,6 +269,11 @@ void BrowserView::showEvent(QShowEvent* event)
     }
     takeAddress();
     updateNavigation();
+    // The panel opening on the browser gives the keyboard to the address
+    // field, its first stop, once the window is active; a tool chosen in the
+    // open panel leaves the keyboard where it was.
+    if (!window()->isActiveWindow())
+        m_field->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool BrowserView::eventFilter(QObject* watched, QEvent* event)
@@ -352,15 +363,25 @@ void BrowserView::updateFailure()
     m_card->setVisible(failure.has_value());
     if (failure)
         m_card->raise();
-    // The page under the card is no place for the keyboard.
-    if (auto* web = DropWebView::from(m_page->view()))
+    // The page under the card is no place for the keyboard: it goes on to
+    // the card's button.
+    if (auto* web = DropWebView::from(m_page->view())) {
+        if (failure && web->hasFocus())
+            m_tryAgain->setFocus(Qt::OtherFocusReason);
         web->setTabStop(!failure);
+    }
 }
 
 void BrowserView::rebuildFavorites()
 {
+    // The keyboard on a chip stays in the strip: on the chip now in its
+    // place, else the last one, else the stop before the strip.
+    const QList<QPushButton*> before = favoriteChips();
+    QWidget* focus = window()->focusWidget();
+    const qsizetype focusedChip = before.indexOf(qobject_cast<QPushButton*>(focus));
     m_strip->clearItems();
     if (m_model.favorites().isEmpty()) {
+        keepFocusInStrip(focusedChip);
         auto* hint = new QLabel(QStringLiteral("Press the star to keep a page here"));
         hint->setObjectName(QStringLiteral("browser.favoritesHint"));
         hint->setTextFormat(Qt::PlainText);
@@ -397,6 +418,16 @@ void BrowserView::rebuildFavorites()
     // New chips join the window's Tab order at its end: Tab reaches them
     // after the toolbar, before the page.
     Kit::chainTabOrder({m_reload, m_strip, m_pageArea});
+    keepFocusInStrip(focusedChip);
+}
+
+void BrowserView::keepFocusInStrip(qsizetype chip)
+{
+    if (chip < 0)
+        return;
+    const QList<QPushButton*> chips = favoriteChips();
+    QWidget* to = chips.isEmpty() ? static_cast<QWidget*>(m_reload) : chips.at(std::min(chip, chips.size() - 1));
+    to->setFocus(Qt::OtherFocusReason);
 }
 
 QList<QPushButton*> BrowserView::favoriteChips() const

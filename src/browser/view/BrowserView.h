@@ -61,6 +61,7 @@ private:
     QWidget* makeToolbar();
     QWidget* makePageArea();
     void rebuildFavorites();
+    void keepFocusInStrip(qsizetype chip);
     void updateNavigation();
     void updateStar();
     void updateFailure();

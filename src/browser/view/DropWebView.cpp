@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -16,6 +17,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+
+#include <csignal>
+#include <utility>
 
 namespace {
 
@@ -119,6 +123,11 @@ void DropWebView::prepareEngine()
     // work run inside the app here, so it mostly serves nothing. Such a
     // helper is started on its own when needed instead. The renderers keep
     // their sandbox and their own template. Whatever the user set stays.
+    // On Linux the engine hides the pages' content from assistive technology
+    // unless asked: a screen reader would find every page empty. The tree is
+    // still built only while assistive technology is in use.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     static const QByteArray kFlag = QByteArrayLiteral("--no-unsandboxed-zygote");
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (flags.split(' ').contains(kFlag))
@@ -158,6 +167,11 @@ DropWebView::DropWebView(QWebEngineProfile* profile, QWidget* parent)
     connect(page, &QWebEnginePage::loadingChanged, this, &DropWebView::loadingChanged);
     connect(page, &QWebEnginePage::urlChanged, this, &DropWebView::urlChanged);
     connect(page, &QWebEnginePage::newWindowRequested, this, &DropWebView::newWindowRequested);
+    connect(page, &QWebEnginePage::titleChanged, this, &DropWebView::titleChanged);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, &DropWebView::processTerminated);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &DropWebView::downloadRequested);
+    m_watch.setInterval(kPingEveryMs);
+    connect(&m_watch, &QTimer::timeout, this, &DropWebView::ping);
     m_rest.setSingleShot(true);
     connect(&m_rest, &QTimer::timeout, this, &DropWebView::rest);
     connect(page, &QWebEnginePage::visibleChanged, this, &DropWebView::visibilityChanged);
@@ -178,21 +192,25 @@ void DropWebView::setUserAgent(const QString& userAgent)
 
 void DropWebView::load(const QUrl& url)
 {
+    watch(true);
     QWebEngineView::load(url);
 }
 
 void DropWebView::goBack()
 {
+    watch(true);
     back();
 }
 
 void DropWebView::reload()
 {
+    watch(true);
     QWebEngineView::reload();
 }
 
 void DropWebView::stop()
 {
+    watch(false);
     QWebEngineView::stop();
 }
 
@@ -233,6 +251,15 @@ void DropWebView::setTabStop(bool on)
     settleSurface();
 }
 
+void DropWebView::titleChanged()
+{
+    // The page is read out by its title, like a window.
+    const QString title = page()->title().trimmed();
+    setAccessibleName(title.isEmpty() || title == url().toString() ? QString::fromLatin1(kAccessibleName) : title);
+    if (QWidget* surface = focusProxy())
+        surface->setAccessibleName(accessibleName());
+}
+
 void DropWebView::settleSurface()
 {
     // The view itself only hands the keyboard to its surface: never a stop
@@ -241,10 +268,21 @@ void DropWebView::settleSurface()
     QWidget* surface = focusProxy();
     if (!surface)
         return;
-    if (surface->accessibleName().isEmpty())
-        surface->setAccessibleName(QString::fromLatin1(kAccessibleName));
+    if (surface->accessibleName() != accessibleName())
+        surface->setAccessibleName(accessibleName());
     // Still a click into the page takes the keyboard.
     surface->setFocusPolicy(m_tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    // Keys go to the page's process, which moves the keyboard on (Tab)
+    // itself: a stuck page would keep them all.
+    surface->removeEventFilter(this);
+    surface->installEventFilter(this);
+}
+
+bool DropWebView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == focusProxy() && !m_watch.isActive())
+        watch(true);
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 bool DropWebView::event(QEvent* event)
@@ -358,18 +396,100 @@ void DropWebView::freeze(bool keep)
         m_rest.start(m_discardAfterMs - m_freezeAfterMs);
 }
 
+// Signs of life
+
+void DropWebView::watch(bool on)
+{
+    if (!on) {
+        m_watch.stop();
+        return;
+    }
+    sawLife();
+    if (!m_watch.isActive())
+        m_watch.start();
+}
+
+void DropWebView::sawLife()
+{
+    m_lastLife.start();
+}
+
+void DropWebView::ping()
+{
+    QWebEnginePage* p = page();
+    // Nothing to ask before a page is there, and a page at rest runs no
+    // scripts: neither is a page that stopped answering.
+    const qint64 pid = p->renderProcessPid();
+    if (!m_hasDocument || pid <= 0 || !isVisible() || p->lifecycleState() != QWebEnginePage::LifecycleState::Active) {
+        sawLife();
+        return;
+    }
+    if (m_lastLife.elapsed() > kUnansweredMs) {
+        // No sign of life for too long: its process is ended so that what
+        // the user asks for next can load; the model hears of it as of any
+        // process that ended.
+        m_watch.stop();
+        m_endedUnresponsive = true;
+        if (pid != QCoreApplication::applicationPid())
+            ::kill(pid_t(pid), SIGKILL);
+        return;
+    }
+    QPointer<DropWebView> self(this);
+    p->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self](const QVariant&) {
+        if (!self)
+            return;
+        self->sawLife();
+        // Watching for keys: one answer is enough. A load is watched to its end.
+        if (!self->m_loading)
+            self->watch(false);
+    });
+}
+
+void DropWebView::processTerminated()
+{
+    m_watch.stop();
+    const bool unresponsive = std::exchange(m_endedUnresponsive, false);
+    // A page laid to rest ends its process on purpose; it loads again when shown.
+    if (page()->lifecycleState() == QWebEnginePage::LifecycleState::Discarded)
+        return;
+    m_loading = false;
+    // Told once the engine has settled the page it lost, and reported the
+    // load that went with it.
+    m_processEnding = true;
+    QPointer<DropWebView> self(this);
+    QTimer::singleShot(0, this, [self, unresponsive] {
+        if (!self)
+            return;
+        self->m_processEnding = false;
+        if (self->m_delegate)
+            self->m_delegate->webContentProcessDidTerminate(unresponsive);
+    });
+}
+
+void DropWebView::downloadRequested(QWebEngineDownloadRequest* download)
+{
+    if (download->page() != page())
+        return;
+    // Downloads aren't offered: the file is not kept, and the user is told.
+    download->cancel();
+    if (m_delegate)
+        m_delegate->didRefuseDownload(download->url(), download->downloadFileName());
+}
+
 // Navigation reports
 
 void DropWebView::loadingChanged(const QWebEngineLoadingInfo& info)
 {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        watch(true);
         m_loading = true;
         m_committed = false;
         if (m_delegate)
             m_delegate->didStartProvisionalNavigation();
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
+        watch(false);
         m_loading = false;
         if (m_delegate)
             m_delegate->didFinishNavigation();
@@ -378,6 +498,7 @@ void DropWebView::loadingChanged(const QWebEngineLoadingInfo& info)
     case QWebEngineLoadingInfo::LoadFailedStatus:
         break;
     }
+    watch(false);
     m_loading = false;
     if (!m_delegate)
         return;
@@ -387,7 +508,9 @@ void DropWebView::loadingChanged(const QWebEngineLoadingInfo& info)
         m_delegate->didFinishNavigation();
         return;
     }
-    const LoadFailure failure = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
+    // A load that failed because its process ended is told with the end of
+    // the process, which follows.
+    const LoadFailure failure = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus || m_processEnding
                                     ? LoadFailure::cancel(info.url())
                                     : LoadFailure::from(domainOf(info.errorDomain()), info.errorCode(), info.url());
     if (m_committed)
@@ -400,6 +523,8 @@ void DropWebView::urlChanged()
 {
     // The address changes when a load commits, and on moves within the page.
     m_committed = true;
+    m_hasDocument = true;
+    sawLife();
     if (m_delegate)
         m_delegate->didCommitNavigation();
 }

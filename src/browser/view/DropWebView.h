@@ -2,11 +2,13 @@
 
 #include "browser/WebView.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEngineView>
 
 #include <memory>
 
+class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
@@ -25,6 +27,13 @@ class QWebEngineProfile;
 // rich-text box, in any of its frames) or one that would ask before it is
 // left is never discarded: discarding would throw that work away, so it
 // stays frozen until it is shown again.
+// A page that stops answering (a script that never ends) would keep any
+// other address from loading in its process, and every key once it has the
+// keyboard: while a load is under way, and after a key goes to the page, the
+// view asks the page for a sign of life every kPingEveryMs, and a page that
+// gives none for kUnansweredMs has its process ended, which the model hears
+// like any other end of the page's process.
+//
 // kReliefAfterMs after the discard, once the engine has let go of the page,
 // the resident pages of every library (the engine's, and the software
 // renderer it brought in) are handed back to the system (MemoryRelief); the
@@ -36,6 +45,8 @@ public:
     static constexpr int kFreezeAfterMs = 5'000;
     static constexpr int kDiscardAfterMs = 15'000;
     static constexpr int kReliefAfterMs = 5'000;
+    static constexpr int kPingEveryMs = 1'000;
+    static constexpr int kUnansweredMs = 4'000;
 
     // Settles the engine's options; called before the app's first thread
     // starts, as they travel in the environment.
@@ -77,6 +88,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -85,6 +97,13 @@ protected:
 private:
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void urlChanged();
+    void titleChanged();
+    void processTerminated();
+    void downloadRequested(QWebEngineDownloadRequest* download);
+    // Watching a page for signs of life while a load is under way.
+    void watch(bool on);
+    void sawLife();
+    void ping();
     void newWindowRequested(QWebEngineNewWindowRequest& request);
     void visibilityChanged(bool visible);
     void rest();
@@ -114,4 +133,12 @@ private:
     bool m_asking = false;
     bool m_keep = false;
     bool m_tabStop = true;
+    QTimer m_watch;
+    // When the page last answered, or a load moved on; a question to the
+    // page that the engine drops when the page changes is not held against it.
+    QElapsedTimer m_lastLife;
+    // A document committed in this view: before that there is no page to ask.
+    bool m_hasDocument = false;
+    bool m_endedUnresponsive = false;
+    bool m_processEnding = false;
 };

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -18,6 +19,10 @@
 //   /framed                 /editor in a frame filling the page
 //   /other-site-framed      the same from another site (localhost for 127.0.0.1)
 //   /ask                    a page that asks before it is left
+//   /links/N                N links, titled "Links N"
+//   /hang                   a script that never ends, a second after loading
+//   /files                  links to /file.pdf (a PDF) and /attachment (a
+//                           text file sent as an attachment)
 class LoopbackSite : public QObject
 {
 public:
@@ -35,6 +40,7 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
     }
     int requests(const QString& path) const { return m_requests.value(path); }
+    QStringList paths() const { return m_requests.keys(); }
 
     // An address on which nothing listens: the connection is refused.
     static QString refusedUrl()
@@ -60,6 +66,36 @@ private:
         }
         if (path == QLatin1String("/redirect")) {
             reply(socket, "302 Found", "Location: /a\r\n", {});
+            return;
+        }
+        if (path.startsWith(QLatin1String("/links/"))) {
+            const int count = path.mid(7).section(u'?', 0, 0).toInt();
+            QByteArray links;
+            for (int i = 0; i < count; ++i)
+                links += "<p><a href=\"/links/" + QByteArray::number(count) + "\">link " + QByteArray::number(i) + "</a></p>";
+            reply(socket, "200 OK", "Content-Type: text/html\r\n",
+                  "<!doctype html><title>Links " + QByteArray::number(count) + "</title><body>" + links + "</body>");
+            return;
+        }
+        if (path == QLatin1String("/hang")) {
+            reply(socket, "200 OK", "Content-Type: text/html\r\n",
+                  "<!doctype html><title>Hang</title><p>busy</p>"
+                  "<script>setTimeout(() => { for (;;) {} }, 1000)</script>");
+            return;
+        }
+        if (path == QLatin1String("/files")) {
+            reply(socket, "200 OK", "Content-Type: text/html\r\n",
+                  "<!doctype html><title>Files</title><p><a href=\"/file.pdf\">pdf</a></p>"
+                  "<p><a href=\"/attachment\">attachment</a></p>");
+            return;
+        }
+        if (path == QLatin1String("/file.pdf")) {
+            reply(socket, "200 OK", "Content-Type: application/pdf\r\n", "%PDF-1.4\n%%EOF\n");
+            return;
+        }
+        if (path == QLatin1String("/attachment")) {
+            reply(socket, "200 OK", "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=\"notes.txt\"\r\n",
+                  "notes");
             return;
         }
         if (path == QLatin1String("/new-window")) {
