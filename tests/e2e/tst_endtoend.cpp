@@ -844,4 +844,8 @@ void TestEndToEnd::secondStartClosesThePanelOnlyWithoutATray()
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
+#ifdef Bool
+// Xlib's Bool macro would turn the meta-object's QMetaType::Bool into QMetaType::int.
+#undef Bool
+#endif
 #include "tst_endtoend.moc"
