@@ -634,7 +634,7 @@ void TestCanvasStore::importFitsAndCentres()
     QCOMPARE(store->image(*item.image).size(), pixels.scaled(shown, Qt::KeepAspectRatio));
     // An export reads the file at full size and brings it down to the frame.
     const QSize drawn = frame.size().toSize().boundedTo(pixels);
-    QCOMPARE(store->exportPictures(store->current())(*item.image).size(), drawn);
+    QCOMPARE(store->exportPictures(store->current())(*item.image, QSize()).size(), drawn);
     // Saved with the new item.
     store->finishWrites();
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(store->currentID())))->items.size(), 1);
