@@ -394,9 +394,10 @@ void TestCanvasManipulation::dragOverManyPhotosLeavesNoStalePicture()
     // photo shows where it was, once, with no copy of it left behind.
     QVERIFY(settled());
     const QColor fill = paletteColor(original.color);
-    const QPointF left(original.x + 2, original.y + original.h / 2);
+    const QPointF left(original.x + (moved.x - original.x) / 2, original.y + original.h / 2);
     QVERIFY2(near(colourAt(left), green), qPrintable(colourAt(left).name()));
-    QVERIFY(near(colourAt({moved.x + moved.w - 2, moved.y + moved.h / 2}), fill));
+    const QPointF right(moved.x + moved.w - (moved.x - original.x) / 2, moved.y + moved.h / 2);
+    QVERIFY2(near(colourAt(right), fill), qPrintable(colourAt(right).name()));
 
     // Idle: nothing is drawn or decoded again.
     const int renders = s->raster().renderCount();
