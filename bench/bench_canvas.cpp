@@ -130,11 +130,12 @@ void BM_RepaintWithPhoto(benchmark::State& state)
     picture.image = QStringLiteral("photo.png");
     doc.items = {picture};
     QImage view(kView, kView, QImage::Format_ARGB32_Premultiplied);
-    const CanvasDrawing::Pictures pictures = [&](const QString& name) { return cache.image(name); };
+    const CanvasDrawing::Pictures pictures = [&](const QString& name, QSize shown) { return cache.shown(name, shown); };
     {
         QPainter first(&view);
         CanvasDrawing::render(first, doc, kView / 1080.0, {}, {}, Qt::blue, pictures);
     }
+    cache.waitForDecodes();
     for (auto _ : state) {
         QPainter painter(&view);
         CanvasDrawing::render(painter, doc, kView / 1080.0, {}, {}, Qt::blue, pictures);

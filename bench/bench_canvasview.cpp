@@ -5,7 +5,10 @@
 //  - the time until the pictures of a new zoom are whole;
 //  - one drag step with a 10,000-point stroke selected, from the mouse event
 //    to the painted frame (under 4 ms), and the writes of a 200-step drag
-//    (exactly one).
+//    (exactly one);
+//  - a canvas of 50 photos of 12 megapixels under a rectangle: the time until
+//    the background and the rectangle show (under 100 ms, the photos filling
+//    in after), and until every photo shows.
 
 #include "canvas/CanvasFile.h"
 #include "canvas/CanvasStore.h"
@@ -22,6 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QScrollArea>
@@ -125,6 +130,67 @@ void BM_OpenTool(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenTool)->Unit(benchmark::kMillisecond);
+
+void BM_ShapesOverFiftyPhotos(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("Canvas"));
+    // A photo's size and a gradient for its PNG to hold, as an import stores it.
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            line[x] = qRgb(x % 256, y % 256, (x + y) % 256);
+    }
+    photo.save(dir.filePath("Canvas/photo0.png"), "png", 80);
+    CanvasDoc doc = makeCanvasDoc(QStringLiteral("Photos"));
+    for (int i = 0; i < 50; ++i) {
+        const QString name = QStringLiteral("photo%1.png").arg(i);
+        if (i > 0)
+            QFile::copy(dir.filePath("Canvas/photo0.png"), dir.filePath("Canvas/" + name));
+        CanvasItem it;
+        it.id = QUuid::createUuid();
+        it.kind = CanvasKind::image;
+        it.x = (i % 7) * 150;
+        it.y = (i / 7) * 150;
+        it.w = 200;
+        it.h = 150;
+        it.image = name;
+        doc.items.append(it);
+    }
+    CanvasItem rect;
+    rect.id = QUuid::createUuid();
+    rect.kind = CanvasKind::rect;
+    rect.x = 300;
+    rect.y = 300;
+    rect.w = 400;
+    rect.h = 300;
+    rect.color = 3;
+    doc.items.append(rect);
+    SafeFile::write(dir.filePath("Canvas/" + DocumentId::text(doc.id) + ".json"), *CanvasFile::encode(doc));
+    double photosMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Defaults defaults(dir.filePath("prefs.json"));
+        AppModel model(defaults, [path = dir.path()] { return path; }, true, [](const QString&) { return false; });
+        model.canvas->finishLoading();
+        QElapsedTimer clock;
+        state.ResumeTiming();
+        clock.start();
+        auto view = openView(model);
+        finishPictures(*view);
+        QPixmap shown = view->grab();
+        benchmark::DoNotOptimize(shown);
+        state.PauseTiming();
+        model.canvas->waitForPictures();
+        QCoreApplication::processEvents();
+        finishPictures(*view);
+        photosMs += clock.nsecsElapsed() / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["untilPhotosMs"] = photosMs / double(state.iterations());
+}
+BENCHMARK(BM_ShapesOverFiftyPhotos)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ZoomStepRepaint(benchmark::State& state)
 {

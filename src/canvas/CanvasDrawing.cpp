@@ -448,7 +448,10 @@ void drawImage(const CanvasItem& item, Context& c)
 {
     const QRectF frame = frameOf(item);
     if (item.image && c.pictures) {
-        const QImage picture = c.pictures(*item.image);
+        // What the frame covers on the device, turned or not.
+        const double devicePerPoint = std::sqrt(std::abs(c.painter.deviceTransform().determinant()));
+        const auto side = [&](double v) { return int(std::clamp(std::ceil(v * devicePerPoint), 1.0, 1e5)); };
+        const QImage picture = c.pictures(*item.image, QSize(side(frame.width()), side(frame.height())));
         if (!picture.isNull()) {
             c.painter.save();
             sharpPictureEdges(item, c.painter);

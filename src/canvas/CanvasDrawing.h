@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPolygonF>
 #include <QRectF>
+#include <QSize>
 #include <QUuid>
 
 #include <functional>
@@ -19,9 +20,11 @@ class QPainter;
 // handles of the selected item. QtGui only, so a test paints into a QImage.
 namespace CanvasDrawing {
 
-// Where image items get their pictures: CanvasStore::image(name), or nothing
-// (a null image) for a picture that can't be read.
-using Pictures = std::function<QImage(const QString& name)>;
+// Where image items get their pictures: a copy of the picture of that name
+// for drawing it `shown` device pixels large (CanvasStore::pictures, any
+// size that is at hand), or nothing (a null image) for a picture that can't
+// be read or isn't read yet.
+using Pictures = std::function<QImage(const QString& name, QSize shown)>;
 
 // Asked between items and between pieces of a long stroke: true gives up the
 // rest of the drawing (a picture drawn on another thread that is no longer

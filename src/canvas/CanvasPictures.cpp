@@ -3,11 +3,13 @@
 #include "platform/SafeFile.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -227,7 +229,7 @@ ImportResult readImport(const QString& path)
         result.refusal = Refusal::tooManyPixels;
         return result;
     }
-    const QImage image = r.reader.read();
+    QImage image = r.reader.read();
     if (image.isNull() || image.width() < 1 || image.height() < 1) {
         result.reason = QStringLiteral("its data is broken");
         return result;
@@ -236,6 +238,8 @@ ImportResult readImport(const QString& path)
         result.refusal = Refusal::tooManyPixels;
         return result;
     }
+    // Stored in sRGB: every later reading of it shows the same colours.
+    inSrgb(image);
     Imported imported;
     QBuffer out(&imported.png);
     out.open(QIODevice::WriteOnly);
@@ -251,6 +255,17 @@ ImportResult readImport(const QString& path)
     imported.pixels = image.size();
     result.picture = std::move(imported);
     return result;
+}
+
+void inSrgb(QImage& picture)
+{
+    const QColorSpace space = picture.colorSpace();
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
+        return;
+    // Qt converts colours of 32- and 64-bit pixels only.
+    if (picture.depth() != 32 && picture.depth() != 64)
+        picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    picture.convertToColorSpace(QColorSpace::SRgb);
 }
 
 QSizeF fittedSize(QSize pixels, double canvasWidth, double canvasHeight)
@@ -290,8 +305,20 @@ std::optional<QString> pictureFile(const QString& folder, const QString& name)
 
 CanvasPictureCache::CanvasPictureCache(QString folder, qint64 maxBytes)
     : m_folder(std::move(folder))
-    , m_cache(maxBytes)
+    , m_maxBytes(maxBytes)
+    , m_pool(std::make_unique<QThreadPool>())
 {
+    m_clock.start();
+    // Two at a time: Qt's PNG reader holds a 12-megapixel photo whole (48 MB)
+    // before it scales it, and the panel keeps cores for the user.
+    m_pool->setMaxThreadCount(2);
+}
+
+CanvasPictureCache::~CanvasPictureCache()
+{
+    // Decodes not begun are dropped; the ones under way end with the cache.
+    m_pool->clear();
+    m_pool->waitForDone();
 }
 
 CanvasPictureCache::FileStamp CanvasPictureCache::stampOf(const QString& path)
@@ -300,12 +327,204 @@ CanvasPictureCache::FileStamp CanvasPictureCache::stampOf(const QString& path)
     return {info.size(), info.lastModified()};
 }
 
+namespace {
+
+int longSide(QSize size)
+{
+    return std::max(size.width(), size.height());
+}
+
+// How many times larger than `have` a picture is shown (1 or less: `have`
+// is large enough).
+double enlargement(QSize shown, QSize have)
+{
+    if (have.isEmpty())
+        return qInf();
+    return std::max(double(shown.width()) / have.width(), double(shown.height()) / have.height());
+}
+
+} // namespace
+
+int CanvasPictureCache::stepFor(QSize shown, QSize aspect)
+{
+    const double needed =
+        aspect.isEmpty() ? longSide(shown) : enlargement(shown, aspect) * longSide(aspect);
+    double step = 64;
+    while (step < needed - 0.5 && step < CanvasPictures::kMaxDrawnSide)
+        step *= M_SQRT2;
+    return std::min(int(std::ceil(step)), CanvasPictures::kMaxDrawnSide);
+}
+
+void CanvasPictureCache::setDecodedHandler(std::function<void()> decoded)
+{
+    const QMutexLocker locked(&m_lock);
+    m_decoded = std::move(decoded);
+}
+
+void CanvasPictureCache::waitForDecodes() const
+{
+    m_pool->waitForDone();
+}
+
+const QImage& CanvasPictureCache::best(const Entry& entry) const
+{
+    return entry.copy.isNull() ? entry.small : entry.copy;
+}
+
+bool CanvasPictureCache::makeRoom(qint64 bytes, const QString& keep)
+{
+    if (m_bytes + bytes <= m_maxBytes)
+        return true;
+    if (bytes > m_maxBytes)
+        return false;
+    // Copies drawn a moment ago stay: pushing one out would have it decoded
+    // again at the next repaint, and push out another in turn.
+    const qint64 now = m_clock.elapsed();
+    QList<std::pair<qint64, QString>> idle;
+    qint64 freeable = 0;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (it->copy.isNull() || it.key() == keep || now - it->lastUse < kInUseMs)
+            continue;
+        idle.append({it->lastUse, it.key()});
+        freeable += it->copy.sizeInBytes();
+    }
+    if (m_bytes - freeable + bytes > m_maxBytes)
+        return false;
+    std::sort(idle.begin(), idle.end());
+    for (const auto& [used, name] : std::as_const(idle)) {
+        if (m_bytes + bytes <= m_maxBytes)
+            break;
+        Entry& entry = m_entries[name];
+        m_bytes -= entry.copy.sizeInBytes();
+        entry.copy = {};
+        entry.whole = false;
+    }
+    return true;
+}
+
+QImage CanvasPictureCache::shown(const QString& name, QSize shown)
+{
+    shown = shown.expandedTo(QSize(1, 1));
+    {
+        const QMutexLocker locked(&m_lock);
+        const auto it = m_entries.find(name);
+        if (it != m_entries.end()) {
+            it->lastUse = m_clock.elapsed();
+            const QImage& have = best(*it);
+            if (it->whole || enlargement(shown, have.size()) <= 1.001)
+                return have;
+            const int side = stepFor(shown, have.size());
+            // Beyond the cap the picture stays drawn from the copy at hand.
+            const QSize wanted = have.size().scaled(side, side, Qt::KeepAspectRatio);
+            const qint64 bytes = qint64(wanted.width()) * wanted.height() * 4;
+            if (m_queued.value(name) < side && makeRoomFor(bytes, name, it->copy.sizeInBytes()))
+                queue(name, side);
+            return have;
+        }
+        if (m_queued.contains(name))
+            return {};
+    }
+    const std::optional<QString> path = CanvasPictures::pictureFile(m_folder, name);
+    if (!path)
+        return {};
+    const FileStamp stamp = stampOf(*path);
+    const QMutexLocker locked(&m_lock);
+    const auto failed = m_failures.constFind(name);
+    if ((failed != m_failures.cend() && *failed == stamp) || m_queued.contains(name) || m_entries.contains(name))
+        return {};
+    queue(name, stepFor(shown, {}));
+    return {};
+}
+
+bool CanvasPictureCache::makeRoomFor(qint64 bytes, const QString& name, qint64 replaced) const
+{
+    if (m_bytes - replaced + bytes <= m_maxBytes)
+        return true;
+    const qint64 now = m_clock.elapsed();
+    qint64 freeable = 0;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (!it->copy.isNull() && it.key() != name && now - it->lastUse >= kInUseMs)
+            freeable += it->copy.sizeInBytes();
+    }
+    return m_bytes - replaced - freeable + bytes <= m_maxBytes;
+}
+
+void CanvasPictureCache::queue(const QString& name, int side)
+{
+    m_queued.insert(name, side);
+    m_pool->start([this, name, side] {
+        decode(name, side);
+        std::function<void()> decoded;
+        {
+            const QMutexLocker locked(&m_lock);
+            decoded = m_decoded;
+        }
+        if (decoded)
+            decoded();
+    });
+}
+
+QImage CanvasPictureCache::decode(const QString& name, int side)
+{
+    const auto done = [&] {
+        if (m_queued.value(name) == side)
+            m_queued.remove(name);
+    };
+    const std::optional<QString> path = CanvasPictures::pictureFile(m_folder, name);
+    if (!path) {
+        const QMutexLocker locked(&m_lock);
+        done();
+        return {};
+    }
+    const FileStamp stamp = stampOf(*path);
+    {
+        const QMutexLocker locked(&m_lock);
+        ++m_reads;
+    }
+    const QImage picture = read(*path, side);
+    QImage small;
+    if (!picture.isNull()) {
+        small = longSide(picture.size()) <= kSmallSide
+            ? picture
+            : picture.scaled(kSmallSide, kSmallSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    const QMutexLocker locked(&m_lock);
+    done();
+    if (picture.isNull()) {
+        m_failures.insert(name, stamp);
+        if (const auto it = m_entries.find(name); it != m_entries.end()) {
+            m_bytes -= it->copy.sizeInBytes();
+            m_entries.erase(it);
+        }
+        return {};
+    }
+    m_failures.remove(name);
+    Entry& entry = m_entries[name];
+    entry.lastUse = m_clock.elapsed();
+    // A larger copy that came meanwhile stays.
+    if (!entry.copy.isNull() && longSide(entry.copy.size()) >= longSide(picture.size()))
+        return picture;
+    m_bytes -= entry.copy.sizeInBytes();
+    entry.copy = {};
+    entry.small = small;
+    // Smaller than asked: the picture's own size, or the largest copy made.
+    const bool whole = longSide(picture.size()) < side || side >= CanvasPictures::kMaxDrawnSide;
+    if (makeRoom(picture.sizeInBytes(), name)) {
+        entry.copy = picture;
+        entry.whole = whole;
+        m_bytes += picture.sizeInBytes();
+    }
+    return picture;
+}
+
 QImage CanvasPictureCache::image(const QString& name)
 {
     {
         const QMutexLocker locked(&m_lock);
-        if (const QImage* cached = m_cache.object(name))
-            return *cached;
+        if (const auto it = m_entries.find(name); it != m_entries.end() && it->whole) {
+            it->lastUse = m_clock.elapsed();
+            return it->copy;
+        }
     }
     const std::optional<QString> path = CanvasPictures::pictureFile(m_folder, name);
     if (!path)
@@ -316,18 +535,9 @@ QImage CanvasPictureCache::image(const QString& name)
         const auto failed = m_failures.constFind(name);
         if (failed != m_failures.cend() && *failed == stamp)
             return {};
-        ++m_reads;
     }
-    // Decoded outside the lock: the other thread may draw meanwhile.
-    QImage picture = read(*path, CanvasPictures::kMaxDrawnSide);
-    const QMutexLocker locked(&m_lock);
-    if (picture.isNull()) {
-        m_failures.insert(name, stamp);
-        return {};
-    }
-    m_failures.remove(name);
-    m_cache.insert(name, new QImage(picture), qsizetype(picture.sizeInBytes()));
-    return picture;
+    // Decoded outside the lock: the other threads may draw meanwhile.
+    return decode(name, CanvasPictures::kMaxDrawnSide);
 }
 
 QImage CanvasPictureCache::fullImage(const QString& name) const
@@ -357,5 +567,6 @@ QImage CanvasPictureCache::read(const QString& path, int maxSide) const
         picture = picture.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     // The formats the raster engine draws fastest.
     picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    inSrgb(picture);
     return picture;
 }

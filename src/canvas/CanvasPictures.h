@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCache>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // Pictures of image items: reading an outside picture for import, and the
@@ -68,6 +71,12 @@ ImportResult readImport(const QString& path);
 // readers refuse a cut file themselves.
 std::optional<QString> cutShort(const QByteArray& bytes);
 
+// Brings a picture tagged with a colour profile (a phone's Display P3, a
+// camera's Adobe RGB, a grey profile) into sRGB, as a colour-managed viewer
+// shows it; a picture without a profile, or with one Qt can't read, is taken
+// as sRGB already. The result is in a 32-bit format.
+void inSrgb(QImage& picture);
+
 // The frame of a new picture on a canvas: never enlarged (one pixel is at most
 // one canvas point) and within 80 % of the canvas on both axes.
 QSizeF fittedSize(QSize pixels, double canvasWidth, double canvasHeight);
@@ -82,24 +91,40 @@ std::optional<QString> pictureFile(const QString& folder, const QString& name);
 
 } // namespace CanvasPictures
 
-// The pictures of a canvas folder for drawing, read once per file and then
-// served from memory. The cache is capped by bytes (least recently drawn
-// pictures go first; the cap holds a dozen screen copies of photos); a file
-// that could not be read is remembered with its size and modification time
-// and not read again until either changes, so a broken picture costs one stat
-// per repaint rather than a decode. Safe to use from several threads: the
-// canvas tool draws its pictures on a worker thread.
+// The pictures of a canvas folder for drawing. Each picture is kept as a
+// screen copy sized to what the screen shows of it (steps of √2 on its
+// longer side, at most kMaxDrawnSide), decoded on worker threads so that a
+// canvas shows its other items at once and its pictures as they come. The
+// copies are capped by bytes (least recently drawn go first); beyond the cap
+// a picture is drawn from a small copy kept for every picture, never decoded
+// again and again. A file that could not be read is remembered with its size
+// and modification time and not read again until either changes, so a
+// broken picture costs one stat per repaint rather than a decode. Pictures
+// are brought into sRGB as they are decoded. Safe to use from several
+// threads: the canvas tool draws its pictures on a worker thread.
 class CanvasPictureCache
 {
 public:
     explicit CanvasPictureCache(QString folder, qint64 maxBytes = 256LL * 1024 * 1024);
+    ~CanvasPictureCache();
+    CanvasPictureCache(const CanvasPictureCache&) = delete;
+    CanvasPictureCache& operator=(const CanvasPictureCache&) = delete;
 
-    // The screen copy of the picture of that name (at most kMaxDrawnSide on
-    // either side), or a null image when there is none.
+    // The picture of that name to be drawn `shown` device pixels large:
+    // returns at once the best copy at hand (perhaps smaller, or a null
+    // image while the first decode is under way) and, when it is too small,
+    // has one of the right size decoded on a worker; `decoded` is then called.
+    QImage shown(const QString& name, QSize shown);
+    // The screen copy at its largest (at most kMaxDrawnSide on either side),
+    // decoded now if need be; a null image when there is none.
     QImage image(const QString& name);
     // The picture at its full size, read afresh and not kept (an export).
     QImage fullImage(const QString& name) const;
 
+    // Called on a worker thread each time a decode has made a new copy.
+    void setDecodedHandler(std::function<void()> decoded);
+    // Waits until no decode is under way or queued (tests and benchmarks).
+    void waitForDecodes() const;
     // How many times a file was read and decoded (tests and benchmarks).
     int readCount() const
     {
@@ -107,18 +132,53 @@ public:
         return m_reads;
     }
 
+    // A copy whose longer side is at most this is kept for every picture
+    // read, outside the cap: what a picture is drawn from when its own
+    // copy can't be kept.
+    static constexpr int kSmallSide = 256;
+    // How long a copy counts as in use after it was last drawn: no decode
+    // pushes such a copy out of the cache.
+    static constexpr qint64 kInUseMs = 2000;
+
+    // The longer side a copy is decoded at for drawing `shown` pixels of a
+    // picture whose copies have `aspect` (any size of its): the next step
+    // of √2 from 64 up that covers it.
+    static int stepFor(QSize shown, QSize aspect);
+
 private:
     struct FileStamp {
         qint64 size = -1;
         QDateTime modified;
         bool operator==(const FileStamp&) const = default;
     };
+    struct Entry {
+        QImage copy; // sized to what was shown; may be missing when over the cap
+        QImage small; // at most kSmallSide on the longer side
+        qint64 lastUse = 0; // ms on m_clock
+        bool whole = false; // `copy` is as large as a screen copy gets
+    };
     static FileStamp stampOf(const QString& path);
     QImage read(const QString& path, int maxSide) const;
+    // Decodes the picture at `side` and keeps it; the copy, or a null image.
+    QImage decode(const QString& name, int side);
+    void queue(const QString& name, int side);
+    qint64 bytesOf(const Entry& entry) const;
+    // Makes room for `bytes` by dropping copies not in use; false when
+    // there is none to be made.
+    bool makeRoom(qint64 bytes, const QString& keep);
+    // Whether makeRoom could make room for `bytes` in place of `replaced`.
+    bool makeRoomFor(qint64 bytes, const QString& name, qint64 replaced) const;
+    const QImage& best(const Entry& entry) const;
 
     QString m_folder;
+    qint64 m_maxBytes;
     mutable QMutex m_lock; // guards everything below
-    QCache<QString, QImage> m_cache;
+    QHash<QString, Entry> m_entries;
+    qint64 m_bytes = 0; // of the copies (not the small ones)
+    QHash<QString, int> m_queued; // the side each picture is being decoded at
     QHash<QString, FileStamp> m_failures;
+    std::function<void()> m_decoded;
+    QElapsedTimer m_clock;
     int m_reads = 0;
+    std::unique_ptr<QThreadPool> m_pool;
 };

@@ -72,6 +72,19 @@ CanvasStore::CanvasStore(const QString& dataDirectory, Defaults& defaults, Trash
     m_writer = std::make_unique<CanvasWriter>(
         m_folder, [this] { QMetaObject::invokeMethod(this, &CanvasStore::reportWrites, Qt::QueuedConnection); });
     load(dataDirectory);
+    // Decodes finishing together are told once.
+    m_pictures.setDecodedHandler([this] {
+        if (m_decodedPosted.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_decodedPosted = false;
+                ++m_pictureGeneration;
+                Q_EMIT picturesDecoded();
+            },
+            Qt::QueuedConnection);
+    });
     // A canvas's own file changed in place: its bytes are compared, as a
     // change within one tick of the clock may keep its size and dates.
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
@@ -105,6 +118,7 @@ CanvasStore::~CanvasStore()
     if (m_loader.joinable())
         m_loader.join();
     m_lateReads.waitForDone();
+    m_pictures.setDecodedHandler({});
     // A change waiting for another program's write still reaches the disk.
     if (!m_waits.isEmpty())
         finishWrites();
@@ -869,7 +883,7 @@ QImage CanvasStore::image(const QString& name)
 
 CanvasDrawing::Pictures CanvasStore::pictures()
 {
-    return [this](const QString& name) { return image(name); };
+    return [this](const QString& name, QSize shown) { return m_pictures.shown(name, shown); };
 }
 
 CanvasDrawing::Pictures CanvasStore::exportPictures(const CanvasDoc& doc) const
@@ -908,7 +922,7 @@ CanvasDrawing::Pictures CanvasStore::exportPictures(const CanvasDoc& doc) const
     auto ready = std::make_shared<QHash<QString, QImage>>();
     for (qsizetype i = 0; i < names.size(); ++i)
         ready->insert(names[i], pictures[i]);
-    return [ready](const QString& name) { return ready->value(name); };
+    return [ready](const QString& name, QSize) { return ready->value(name); };
 }
 
 CanvasStore::ImportOutcome CanvasStore::importImage(const QString& path)

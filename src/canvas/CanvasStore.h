@@ -133,9 +133,15 @@ public:
 
     // The picture an image item names, or a null image; see CanvasPictureCache.
     QImage image(const QString& name);
-    // image() as the renderer takes it (screen copies; callable from any
-    // thread); valid while the store lives.
+    // Screen copies as the renderer takes them (CanvasPictureCache::shown;
+    // callable from any thread): what is at hand at once, the rest decoded
+    // on workers and told by picturesDecoded. Valid while the store lives.
     CanvasDrawing::Pictures pictures();
+    // Counts the times picturesDecoded was told: a drawing made before
+    // then may lack pictures.
+    quint64 pictureGeneration() const { return m_pictureGeneration; }
+    // Waits for the screen copies being decoded (tests and benchmarks).
+    void waitForPictures() const { m_pictures.waitForDecodes(); }
     // The pictures of `doc` for an export, read afresh from their files at
     // full size (several at a time), each then brought down with smooth
     // filtering to the largest frame that shows it (one canvas point a
@@ -165,6 +171,8 @@ public:
 
 Q_SIGNALS:
     void docsChanged();
+    // Screen copies asked for by pictures() are ready: draw them again.
+    void picturesDecoded();
     void currentIDChanged();
     // Every write of a document's file, with the name the user knows it by
     // and how it ended: a failed one leaves the old file as it was and the
@@ -245,6 +253,9 @@ private:
     QHash<QUuid, QString> m_paths;
     // Ids whose own file is there but can't be read as them.
     QSet<QUuid> m_unwritable;
+    // Before the cache, whose workers set it until the cache is gone.
+    std::atomic<bool> m_decodedPosted = false;
+    quint64 m_pictureGeneration = 0;
     CanvasPictureCache m_pictures;
     int m_writes = 0;
     // After the folder, which it writes into.

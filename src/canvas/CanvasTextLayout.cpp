@@ -27,6 +27,28 @@ qsizetype firstTake(const QFont& font, QPaintDevice* device, double wrapWidth, d
     return qsizetype(std::clamp(lines * perLine, double(kFewestFirstChars), double(kFirstChars)));
 }
 
+// Qt ends a line at a line separator (U+2028) only: a line feed or a
+// carriage return would be drawn as nothing, the lines run together. They
+// are laid out as separators, in place, so positions stay the text's own; the
+// return of a CR LF pair becomes a zero-width space ending the first line.
+void breakLines(QString& text)
+{
+    const qsizetype n = text.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype at = 0;
+    while (at < n && units[at] != u'\n' && units[at] != u'\r')
+        ++at;
+    if (at == n)
+        return;
+    QChar* out = text.data();
+    for (; at < n; ++at) {
+        if (out[at] == u'\r')
+            out[at] = at + 1 < n && out[at + 1] == u'\n' ? QChar(0x200B) : QChar(QChar::LineSeparator);
+        else if (out[at] == u'\n')
+            out[at] = QChar(QChar::LineSeparator);
+    }
+}
+
 } // namespace
 
 qsizetype layoutCost(const QString& text)
@@ -49,7 +71,10 @@ std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPai
     // whole text at every caret it places, and a text of emoji and
     // punctuation has none to find.
     option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    const ColourEmoji::StandIns laidText = ColourEmoji::standIns(text.left(kMaxLaidChars), font, device);
+    const QFont emoji = ColourEmoji::face(font);
+    ColourEmoji::StandIns laidText =
+        ColourEmoji::standIns(text.left(kMaxLaidChars), font, device, QTextCharFormat(), 0, &emoji, 1);
+    breakLines(laidText.text);
     qsizetype take = std::min(text.size(), std::max(firstTake(font, device, wrapWidth, maxHeight),
                                                     std::min(expected + 64, kMaxLaidChars)));
     for (;;) {
@@ -91,6 +116,7 @@ std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPai
         if (whole || (laid.height > maxHeight && !lastLineOpen) || take >= kMaxLaidChars) {
             laid.cut = laid.chars < text.size();
             laid.text = text;
+            laid.fonts = {font, emoji};
             const auto end = std::lower_bound(laidText.colour.cbegin(), laidText.colour.cend(), laid.chars,
                                               [](const Laid::Colour& c, qsizetype at) { return c.at < at; });
             laid.colour = QList<Laid::Colour>(laidText.colour.cbegin(), end);
@@ -111,7 +137,8 @@ void draw(const QTextLayout& layout, const Laid& laid, QPainter* painter, QPoint
         return;
     }
     layout.draw(painter, origin, ColourEmoji::selectionsAround(selections, laid.colour), clip);
-    ColourEmoji::paint(layout, laid.text, 0, laid.colour, {layout.font()}, painter, origin,
+    ColourEmoji::paint(layout, laid.text, 0, laid.colour, laid.fonts.isEmpty() ? QList {layout.font()} : laid.fonts,
+                       painter, origin,
                        clip.isNull() ? ColourEmoji::shownArea(painter) : clip);
 }
 

@@ -36,6 +36,9 @@ struct Laid {
     using Colour = ColourEmoji::Colour;
     QList<Colour> colour;
     QString text;
+    // The faces the colour emoji come from (Colour::font): the text's own,
+    // then the colour emoji face.
+    QList<QFont> fonts;
 };
 
 // How tall a text item's lines may get (canvas points) before the rest can't
@@ -49,7 +52,10 @@ double reach(const CanvasDoc& doc, const CanvasItem& item);
 // lines are made until they are taller than `maxHeight` (at least one line).
 //
 // Colour emoji are laid out as stand-ins (see ColourEmoji) and drawn by
-// draw. Positions, lines and carets are those of the text itself.
+// draw; emoji are taken from the colour emoji face ahead of `font`
+// (ColourEmoji::asksForColour). A line feed, a carriage return or both
+// together end a line. Positions, lines and carets are those of the text
+// itself.
 // `expected` is how much of the text the lines probably hold (what they
 // held before a key, say): the first try takes that much.
 std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, QPaintDevice* device, double wrapWidth,

@@ -192,8 +192,51 @@ qsizetype cost(QStringView text)
     return total;
 }
 
+QFont face(const QFont& like)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Color Emoji")});
+    if (like.pixelSize() > 0)
+        font.setPixelSize(like.pixelSize());
+    else
+        font.setPointSizeF(like.pointSizeF());
+    font.setHintingPreference(like.hintingPreference());
+    return font;
+}
+
+namespace {
+
+// Characters of the first 65,536 shown as emoji by default (Unicode's
+// Emoji_Presentation), as ranges.
+constexpr std::pair<char16_t, char16_t> kEmojiPresentation[] = {
+    {0x231A, 0x231B}, {0x23E9, 0x23EC}, {0x23F0, 0x23F0}, {0x23F3, 0x23F3}, {0x25FD, 0x25FE}, {0x2614, 0x2615},
+    {0x2648, 0x2653}, {0x267F, 0x267F}, {0x2693, 0x2693}, {0x26A1, 0x26A1}, {0x26AA, 0x26AB}, {0x26BD, 0x26BE},
+    {0x26C4, 0x26C5}, {0x26CE, 0x26CE}, {0x26D4, 0x26D4}, {0x26EA, 0x26EA}, {0x26F2, 0x26F3}, {0x26F5, 0x26F5},
+    {0x26FA, 0x26FA}, {0x26FD, 0x26FD}, {0x2705, 0x2705}, {0x270A, 0x270B}, {0x2728, 0x2728}, {0x274C, 0x274C},
+    {0x274E, 0x274E}, {0x2753, 0x2755}, {0x2757, 0x2757}, {0x2795, 0x2797}, {0x27B0, 0x27B0}, {0x27BF, 0x27BF},
+    {0x2B1B, 0x2B1C}, {0x2B50, 0x2B50}, {0x2B55, 0x2B55},
+};
+
+} // namespace
+
+bool asksForColour(QStringView cluster)
+{
+    if (cluster.isEmpty() || cluster.contains(QChar(0xFE0E)))
+        return false;
+    if (cluster.contains(QChar(0xFE0F)) || cluster.contains(QChar(0x20E3)))
+        return true;
+    const char32_t first = cluster.size() > 1 && cluster[0].isHighSurrogate() && cluster[1].isLowSurrogate()
+                               ? QChar::surrogateToUcs4(cluster[0], cluster[1])
+                               : char32_t(cluster[0].unicode());
+    // Flags, and the pictographs, emoticons and symbols beyond U+1F000.
+    if (first >= 0x1F000 && first <= 0x1FAFF)
+        return true;
+    return std::any_of(std::begin(kEmojiPresentation), std::end(kEmojiPresentation),
+                       [first](const auto& range) { return first >= range.first && first <= range.second; });
+}
+
 StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device, const QTextCharFormat& base,
-                  int fontIndex)
+                  int fontIndex, const QFont* emoji, int emojiIndex)
 {
     StandIns out;
     out.text = text;
@@ -205,6 +248,7 @@ StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device, 
     if (next >= n)
         return out;
     const QString key = fontKey(font, device);
+    const QString emojiKey = emoji ? fontKey(*emoji, device) : QString();
     const QFont alone = Clusters::alone(font);
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     char16_t* result = nullptr;
@@ -221,7 +265,17 @@ StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device, 
         const qsizetype end = graphemes.toNextBoundary();
         if (start < 0 || end <= start)
             break;
-        const Cluster c = clusters().find(text.mid(start, end - start), font, device, key);
+        const QString characters = text.mid(start, end - start);
+        Cluster c;
+        int from = fontIndex;
+        if (emoji && asksForColour(characters)) {
+            c = clusters().find(characters, *emoji, device, emojiKey);
+            from = emojiIndex;
+        }
+        if (!c.colour) {
+            c = clusters().find(characters, font, device, key);
+            from = fontIndex;
+        }
         if (c.colour) {
             const char32_t first = QChar::isHighSurrogate(units[start]) && start + 1 < end
                                        ? QChar::surrogateToUcs4(units[start], units[start + 1])
@@ -256,7 +310,7 @@ StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device, 
                 out.formats.append({int(start), int(end - start), format});
                 inRun = 0;
             }
-            out.colour.append({start, end - start, c.advance, fontIndex});
+            out.colour.append({start, end - start, c.advance, from});
         }
         next = end;
         while (next < n && !mayBeEmoji(units[next]))

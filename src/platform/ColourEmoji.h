@@ -46,11 +46,27 @@ struct StandIns {
     QList<QTextLayout::FormatRange> formats;
 };
 
+// The colour emoji face (Noto Color Emoji, Debian package
+// fonts-noto-color-emoji) at the size of `like`.
+QFont face(const QFont& like);
+
+// Whether a character (grapheme cluster) asks to be shown as a colour emoji
+// whatever face the text is in: one shown as an emoji by default (😀, ☕,
+// flags, the pictographs beyond U+1F000), or any with the emoji variation
+// selector (❤️) or a keycap; the text variation selector keeps it a letter.
+// Faces such as DejaVu Sans hold many of these as black outlines, which
+// would otherwise come first.
+bool asksForColour(QStringView cluster);
+
 // `text` laid out in `font` (for `device`'s resolution; none is the screen)
 // with its colour emoji replaced by stand-ins. Which characters are colour
-// emoji is asked of the font once per character and size.
+// emoji is asked of the font once per character and size. With `emoji` (a
+// colour emoji face, see face()), characters that ask for colour
+// (asksForColour) are taken from it, ahead of `font`, wherever it has them;
+// their Colour::font is then `emojiIndex`.
 StandIns standIns(const QString& text, const QFont& font, QPaintDevice* device,
-                  const QTextCharFormat& base = QTextCharFormat(), int fontIndex = 0);
+                  const QTextCharFormat& base = QTextCharFormat(), int fontIndex = 0, const QFont* emoji = nullptr,
+                  int emojiIndex = 1);
 
 // Selections as drawn over a laid text of stand-ins: a selection draws its
 // text again in its own colour, never over the stand-ins.

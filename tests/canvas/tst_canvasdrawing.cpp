@@ -1,14 +1,17 @@
 #include "canvas/CanvasDrawing.h"
 #include "canvas/CanvasExport.h"
 #include "canvas/CanvasStyle.h"
+#include "platform/ColourEmoji.h"
 #include "support/PixelCompare.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -42,6 +45,10 @@ private Q_SLOTS:
     void colourEmojiDrawAsQtDrawsThem_data();
     void colourEmojiDrawAsQtDrawsThem();
     void stickerDrawsInColour();
+    void emojiInTextsAreInColour_data();
+    void emojiInTextsAreInColour();
+    void lineBreaksStartNewLines_data();
+    void lineBreaksStartNewLines();
     void pictures();
     void turnedItems();
     void selectionMarks_data();
@@ -479,14 +486,15 @@ void TestCanvasDrawing::colourEmojiDrawAsQtDrawsThem_data()
     const QString work = QStringLiteral("\U0001F469\U0001F3FD\u200D\U0001F680\U0001F468\U0001F3FF\u200D\U0001F373");
     const QString banners = QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308\U0001F3F4\U000E0067\U000E0062"
                                            "\U000E0065\U000E006E\U000E0067\U000E007F");
-    const QString keycaps = QStringLiteral("1\uFE0F\u20E3#\uFE0F\u20E3*\uFE0F\u20E3");
+    // Keycaps, and a chain holding a heart among right-to-left words, are
+    // taken whole from the colour emoji face, where Qt would piece them
+    // together from the letters' faces: emojiInTextsAreInColour has them.
     for (const double scale : {1.0, 2.0, 2.5}) {
         QTest::addRow("flags that wrap, at %g", scale) << flags.repeated(12) << scale;
         QTest::addRow("ZWJ chains that wrap, at %g", scale)
-            << QString(family + couple + work + banners + keycaps).repeated(2) << scale;
+            << QString(family + couple + work + banners).repeated(2) << scale;
         QTest::addRow("ZWJ chains right to left, at %g", scale)
-            << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") + family + work + QStringLiteral(" \u05E2\u05D5 ") + couple
-                   + keycaps
+            << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") + family + work + QStringLiteral(" \u05E2\u05D5 ")
             << scale;
         QTest::addRow("flags among words, at %g", scale)
             << QStringLiteral("Party time ") + flags + QStringLiteral(" and ") + family + QStringLiteral(" more words here")
@@ -513,7 +521,13 @@ void TestCanvasDrawing::colourEmojiDrawAsQtDrawsThem()
         QPainter painter(&direct);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
         painter.scale(scale, scale);
-        QTextLayout layout(text, canvasFont(it, it.h * 0.78, direct.logicalDpiY()), &direct);
+        // Emoji come from the colour emoji face before any face that holds
+        // them in black and white.
+        QFont font = canvasFont(it, it.h * 0.78, direct.logicalDpiY());
+        QStringList families = font.families();
+        families.insert(1, ColourEmoji::face(font).families().first());
+        font.setFamilies(families);
+        QTextLayout layout(text, font, &direct);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -545,6 +559,122 @@ void TestCanvasDrawing::colourEmojiDrawAsQtDrawsThem()
     QVERIFY(blocks.inked > 10);
     QVERIFY2(blocks.apart * 10 < blocks.inked,
              qPrintable(QStringLiteral("%1 of %2").arg(blocks.apart).arg(blocks.inked)));
+}
+
+void TestCanvasDrawing::emojiInTextsAreInColour_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<qint64>("color");
+    for (const char* font : {"rounded", "regular", "serif", "mono", "hand"}) {
+        for (const qint64 color : {0, 7}) // black, blue
+            QTest::addRow("%s, colour %lld", font, color) << QString::fromLatin1(font) << color;
+    }
+}
+
+void TestCanvasDrawing::emojiInTextsAreInColour()
+{
+    QFETCH(QString, font);
+    QFETCH(qint64, color);
+    const QColor ink = paletteColor(color);
+    // Pixels of a colour of their own, neither the ink nor a shade of it.
+    const auto colouredShare = [&](const QImage& image) {
+        int inked = 0;
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 200)
+                    continue;
+                ++inked;
+                const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+                const int off = std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green())
+                                + std::abs(c.blue() - ink.blue());
+                coloured += spread > 40 && off > 60;
+            }
+        }
+        return inked ? double(coloured) / inked : 0.0;
+    };
+
+    // The grinning face, the heart eyes, a heart and a coffee with the emoji
+    // selector, a coffee without, a couple with a heart, a keycap: all shown
+    // as emoji, in colour.
+    for (const QString& emoji :
+         {QStringLiteral("\U0001F600"), QStringLiteral("\U0001F60D"), QStringLiteral("\u2764\uFE0F"),
+          QStringLiteral("\u2615\uFE0F"), QStringLiteral("\u2615"),
+          QStringLiteral("\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468"), QStringLiteral("7\uFE0F\u20E3")}) {
+        CanvasItem text = item("text", 10, 10, 380, 60, color);
+        text.font = font;
+        text.text = emoji;
+        const double share = colouredShare(paint(canvas(400, 80, {text}), 2));
+        QVERIFY2(share > 0.1, qPrintable(QStringLiteral("%1: %2").arg(emoji).arg(share)));
+        text.text = QStringLiteral("I ") + emoji + QStringLiteral(" you");
+        const QImage drawn = paint(canvas(400, 80, {text}), 2);
+        // The letters keep their face: the words before the emoji are drawn
+        // as they are alone.
+        text.text = QStringLiteral("I");
+        const QImage letters = paint(canvas(400, 80, {text}), 2);
+        const QRect word = paintedBounds(letters);
+        QVERIFY(!word.isEmpty());
+        QCOMPARE(drawn.copy(word), letters.copy(word));
+    }
+    // The text selector keeps a heart a letter, in the text's colour.
+    CanvasItem plain = item("text", 10, 10, 380, 60, color);
+    plain.font = font;
+    plain.text = QStringLiteral("\u2764\uFE0E");
+    QVERIFY(colouredShare(paint(canvas(400, 80, {plain}), 2)) < 0.02);
+}
+
+void TestCanvasDrawing::lineBreaksStartNewLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines"); // drawn
+    QTest::addColumn<int>("rows");  // lines of room taken
+    QTest::newRow("one line") << QStringLiteral("Hello second") << 1 << 1;
+    QTest::newRow("line feed") << QStringLiteral("Hello\nsecond") << 2 << 2;
+    QTest::newRow("CR LF") << QStringLiteral("Hello\r\nsecond") << 2 << 2;
+    QTest::newRow("carriage return") << QStringLiteral("Hello\rsecond") << 2 << 2;
+    QTest::newRow("blank line") << QStringLiteral("Hello\n\nthird") << 2 << 3;
+    QTest::newRow("blank CR LF lines") << QStringLiteral("Hello\r\n\r\n\r\nfourth") << 2 << 4;
+    QTest::newRow("three lines") << QStringLiteral("a\nb\nc") << 3 << 3;
+}
+
+void TestCanvasDrawing::lineBreaksStartNewLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QFETCH(int, rows);
+    CanvasItem it = item("text", 20, 200, 500, 40, 0);
+    it.text = text;
+    const CanvasDoc doc = canvas(600, 600, {it});
+    // On screen and in the export alike.
+    const std::optional<QImage> exported = CanvasExport::renderCanvasImage(doc, {});
+    QVERIFY(exported);
+    for (const QImage& image : {paint(doc), *exported}) {
+        // Bands of rows holding ink.
+        QList<std::pair<int, int>> bands;
+        for (int y = 0; y < image.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < image.width() && !ink; ++x)
+                ink = qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 128;
+            if (!ink)
+                continue;
+            if (!bands.isEmpty() && bands.last().second >= y - 3)
+                bands.last().second = y;
+            else
+                bands.append({y, y});
+        }
+        QCOMPARE(bands.size(), lines);
+        // The first line starts with the text's start, not a line further down.
+        QVERIFY(paintedBounds(image).left() < 40);
+        if (lines > 1) {
+            // Blank lines take their room: the lines lie one to `rows` - 1
+            // line spacings apart.
+            const double spacing = QFontMetricsF(canvasFont(it, it.h * 0.78, image.logicalDpiY()), &image).lineSpacing();
+            const double apart = bands.last().first - bands.first().first;
+            QVERIFY2(std::abs(apart - (rows - 1) * spacing) < spacing / 3,
+                     qPrintable(QStringLiteral("%1 apart, spacing %2").arg(apart).arg(spacing)));
+        }
+    }
 }
 
 void TestCanvasDrawing::longWordsWrap()
@@ -594,12 +724,16 @@ void TestCanvasDrawing::pictures()
     missing.image = QStringLiteral("missing.png");
     missing.outline = 6; // a border 1000 ÷ 260 ≈ 3.85 wide
     QStringList asked;
-    const CanvasDrawing::Pictures pictures = [&](const QString& name) {
+    QList<QSize> sizes;
+    const CanvasDrawing::Pictures pictures = [&](const QString& name, QSize shown) {
         asked << name;
+        sizes << shown;
         return name == QLatin1String("A.png") ? red : QImage();
     };
     const QImage image = paint(canvas(1000, 1000, {picture, missing}), 1, {}, {}, pictures);
     QCOMPARE(asked, (QStringList {"A.png", "missing.png"}));
+    // Asked for at the size the device shows, not the picture's own.
+    QCOMPARE(sizes, (QList<QSize> {QSize(800, 400), QSize(800, 300)}));
     // Stretched to the frame.
     QVERIFY(isColour(image, 102, 102, paletteColor(3)));
     QVERIFY(isColour(image, 897, 497, paletteColor(3)));

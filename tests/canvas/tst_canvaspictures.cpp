@@ -1,11 +1,15 @@
 #include "canvas/CanvasPictures.h"
 
 #include <QBuffer>
+#include <QColorSpace>
+#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -28,6 +32,9 @@ private Q_SLOTS:
     void cacheRemembersFailures();
     void cacheIsCappedByBytes();
     void largePicturesAreDrawnFromASmallerCopy();
+    void screenCopiesAreSizedToTheScreen();
+    void profilesAreShownInSrgb_data();
+    void profilesAreShownInSrgb();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -50,6 +57,66 @@ QImage filled(int w, int h, QColor colour = Qt::red)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     return image;
+}
+
+// A grey ICC profile (version 2: white point and one tone curve, a gamma)
+// made here, as cameras and scanners write them.
+QByteArray greyProfile(double gamma)
+{
+    const auto be32 = [](QByteArray& b, quint32 v) {
+        char c[4];
+        qToBigEndian(v, c);
+        b.append(c, 4);
+    };
+    QByteArray white("XYZ ");
+    be32(white, 0);
+    for (const double v : {0.9642, 1.0, 0.8249})
+        be32(white, quint32(v * 65536));
+    QByteArray curve("curv");
+    be32(curve, 0);
+    be32(curve, 1);
+    curve.append(char(int(gamma * 256) >> 8)).append(char(int(gamma * 256) & 0xff)).append(2, '\0');
+    QByteArray description("desc");
+    be32(description, 0);
+    be32(description, 5);
+    description.append("grey", 5).append(3 + 12 + 67, '\0');
+    while (description.size() % 4)
+        description.append('\0');
+    const QList<std::pair<QByteArray, QByteArray>> tags = {{"wtpt", white}, {"kTRC", curve}, {"desc", description}};
+    QByteArray table;
+    QByteArray data;
+    be32(table, quint32(tags.size()));
+    for (const auto& [signature, body] : tags) {
+        table.append(signature);
+        be32(table, quint32(128 + 4 + 12 * tags.size() + data.size()));
+        be32(table, quint32(body.size()));
+        data.append(body);
+    }
+    QByteArray header(128, '\0');
+    qToBigEndian(quint32(128 + table.size() + data.size()), header.data());
+    qToBigEndian(quint32(0x02100000), header.data() + 8);
+    std::memcpy(header.data() + 12, "mntrGRAYXYZ ", 12);
+    std::memcpy(header.data() + 36, "acsp", 4);
+    qToBigEndian(quint32(0.9642 * 65536), header.data() + 68);
+    qToBigEndian(quint32(65536), header.data() + 72);
+    qToBigEndian(quint32(0.8249 * 65536), header.data() + 76);
+    return header + table + data;
+}
+
+// A JPEG with an ICC profile in its APP2 segment, right after the start.
+QByteArray withProfile(QByteArray jpeg, const QByteArray& profile)
+{
+    QByteArray segment("\xFF\xE2", 2);
+    const quint16 length = quint16(2 + 12 + 2 + profile.size());
+    segment.append(char(length >> 8)).append(char(length & 0xff));
+    segment.append("ICC_PROFILE\0", 12).append(char(1)).append(char(1)).append(profile);
+    return jpeg.insert(2, segment);
+}
+
+bool near(QColor a, QColor b, int by)
+{
+    return std::abs(a.red() - b.red()) <= by && std::abs(a.green() - b.green()) <= by
+        && std::abs(a.blue() - b.blue()) <= by;
 }
 
 } // namespace
@@ -246,16 +313,119 @@ void TestCanvasPictures::cacheRemembersFailures()
 
 void TestCanvasPictures::cacheIsCappedByBytes()
 {
-    // Room for one 100 × 100 picture (40,000 bytes) at a time.
-    CanvasPictureCache cache(m_dir->path(), 50'000);
-    write(QStringLiteral("A.png"), encoded(filled(100, 100)));
-    write(QStringLiteral("B.png"), encoded(filled(100, 100, Qt::blue)));
-    QVERIFY(!cache.image(QStringLiteral("A.png")).isNull());
-    QVERIFY(!cache.image(QStringLiteral("A.png")).isNull());
-    QCOMPARE(cache.readCount(), 1);
-    QCOMPARE(cache.image(QStringLiteral("B.png")).pixelColor(0, 0), QColor(Qt::blue));
-    QVERIFY(!cache.image(QStringLiteral("A.png")).isNull());
+    // Room for one 1000 × 1000 copy (4 MB) at a time.
+    CanvasPictureCache cache(m_dir->path(), 5'000'000);
+    write(QStringLiteral("A.png"), encoded(filled(1000, 1000)));
+    write(QStringLiteral("B.png"), encoded(filled(1000, 1000, Qt::blue)));
+    const QSize full(1000, 1000);
+    for (const char* name : {"A.png", "B.png"})
+        QVERIFY(cache.shown(QLatin1String(name), full).isNull());
+    cache.waitForDecodes();
+    QCOMPARE(cache.readCount(), 2);
+    // Both drawn on every repaint: the one that has no room is drawn from its
+    // small copy, and neither is decoded again, nor pushes the other out.
+    for (int repaint = 0; repaint < 5; ++repaint) {
+        const QImage a = cache.shown(QStringLiteral("A.png"), full);
+        const QImage b = cache.shown(QStringLiteral("B.png"), full);
+        QCOMPARE(std::max(a.width(), b.width()), 1000);
+        QCOMPARE(std::min(a.width(), b.width()), CanvasPictureCache::kSmallSide);
+        QCOMPARE(b.pixelColor(0, 0), QColor(Qt::blue));
+        cache.waitForDecodes();
+    }
+    QCOMPARE(cache.readCount(), 2);
+}
+
+void TestCanvasPictures::screenCopiesAreSizedToTheScreen()
+{
+    // A photo's pixels at little cost: a JPEG of one colour.
+    write(QStringLiteral("photo.jpg"), encoded(filled(4000, 3000), "jpeg"));
+    CanvasPictureCache cache(m_dir->path());
+    QVERIFY(cache.shown(QStringLiteral("photo.jpg"), QSize(400, 300)).isNull());
+    cache.waitForDecodes();
+    const QImage small = cache.shown(QStringLiteral("photo.jpg"), QSize(400, 300));
+    QVERIFY2(small.width() >= 400 && small.width() <= 600, qPrintable(QString::number(small.width())));
+    // Smaller again is drawn from the same copy; larger asks for a larger
+    // one and draws from the smaller meanwhile.
+    QCOMPARE(cache.shown(QStringLiteral("photo.jpg"), QSize(200, 150)).size(), small.size());
+    QCOMPARE(cache.shown(QStringLiteral("photo.jpg"), QSize(1200, 900)).size(), small.size());
+    cache.waitForDecodes();
+    const QImage large = cache.shown(QStringLiteral("photo.jpg"), QSize(1200, 900));
+    QVERIFY(large.width() >= 1200 && large.width() <= 1800);
+    QCOMPARE(cache.readCount(), 2);
+    // Beyond the largest screen copy nothing more is read.
+    QCOMPARE(cache.shown(QStringLiteral("photo.jpg"), QSize(9000, 6750)).width(), large.width());
+    cache.waitForDecodes();
+    QCOMPARE(cache.shown(QStringLiteral("photo.jpg"), QSize(9000, 6750)).width(), CanvasPictures::kMaxDrawnSide);
+    QCOMPARE(cache.shown(QStringLiteral("photo.jpg"), QSize(9000, 6750)).width(), CanvasPictures::kMaxDrawnSide);
+    cache.waitForDecodes();
     QCOMPARE(cache.readCount(), 3);
+}
+
+void TestCanvasPictures::profilesAreShownInSrgb_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("profile"); // empty: none
+    QTest::addColumn<bool>("grey");
+    QTest::addColumn<QColor>("stored");
+    QTest::addColumn<QColor>("shown"); // as a colour-managed viewer shows it
+    const QByteArray srgb = QColorSpace(QColorSpace::SRgb).iccProfile();
+    const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    const QByteArray adobe = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    // References worked out from the profiles' primaries and tone curves.
+    for (const QByteArray format : {"jpeg", "png"}) {
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::addRow("%s %s", format.constData(), name) << format;
+        };
+        row("none") << QByteArray() << false << QColor(230, 80, 50) << QColor(230, 80, 50);
+        row("sRGB") << srgb << false << QColor(230, 80, 50) << QColor(230, 80, 50);
+        row("Display P3") << p3 << false << QColor(230, 80, 50) << QColor(249, 63, 30);
+        row("Adobe RGB") << adobe << false << QColor(200, 60, 60) << QColor(231, 57, 57);
+    }
+    QTest::newRow("jpeg grey, gamma 2.2") << QByteArray("jpeg") << greyProfile(2.2) << true << QColor(60, 60, 60)
+                                          << QColor(57, 57, 57);
+}
+
+void TestCanvasPictures::profilesAreShownInSrgb()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, profile);
+    QFETCH(bool, grey);
+    QFETCH(QColor, stored);
+    QFETCH(QColor, shown);
+    QImage picture = filled(600, 400, stored);
+    if (grey)
+        picture.convertTo(QImage::Format_Grayscale8);
+    QByteArray bytes;
+    if (grey) {
+        bytes = withProfile(encoded(picture, format.constData()), profile);
+    } else {
+        if (!profile.isEmpty())
+            picture.setColorSpace(QColorSpace::fromIccProfile(profile));
+        bytes = encoded(picture, format.constData());
+    }
+    // The profile went into the file.
+    const QImage back = QImage::fromData(bytes);
+    QCOMPARE(back.colorSpace().isValid(), !profile.isEmpty());
+    if (!profile.isEmpty())
+        QCOMPARE(back.colorSpace(), QColorSpace::fromIccProfile(profile));
+    const QString name = QStringLiteral("picture.") + QLatin1String(format);
+    const QString path = write(name, bytes);
+
+    // The screen copy and the export's copy.
+    CanvasPictureCache cache(m_dir->path());
+    QVERIFY(cache.shown(name, QSize(300, 200)).isNull());
+    cache.waitForDecodes();
+    const QColor onScreen = cache.shown(name, QSize(300, 200)).pixelColor(150, 100);
+    QVERIFY2(near(onScreen, shown, 3), qPrintable(onScreen.name()));
+    const QColor exported = cache.fullImage(name).pixelColor(300, 200);
+    QVERIFY2(near(exported, shown, 3), qPrintable(exported.name()));
+
+    // Imported once into sRGB: the stored copy shows the same anywhere.
+    const CanvasPictures::ImportResult imported = CanvasPictures::readImport(path);
+    QVERIFY(imported);
+    const QImage kept = QImage::fromData(imported.picture->png);
+    QVERIFY(!kept.colorSpace().isValid() || kept.colorSpace() == QColorSpace(QColorSpace::SRgb));
+    QVERIFY2(near(kept.pixelColor(300, 200), shown, 3), qPrintable(kept.pixelColor(300, 200).name()));
 }
 
 void TestCanvasPictures::largePicturesAreDrawnFromASmallerCopy()

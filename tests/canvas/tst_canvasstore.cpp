@@ -621,13 +621,20 @@ void TestCanvasStore::importFitsAndCentres()
     QVERIFY(!item.keepRatio && !item.outline && !item.rotation);
     QVERIFY(DocumentId::read(item.image->chopped(4)).has_value());
     QVERIFY(item.image->endsWith(QLatin1String(".png")));
-    // The screen draws from a copy no longer than it can show.
+    // The screen draws from a copy the size it shows, decoded on a worker
+    // (nothing until then)...
+    const QSize onScreen = frame.size().toSize() / 2;
+    QVERIFY(store->pictures()(*item.image, onScreen).isNull());
+    store->waitForPictures();
+    const QImage copy = store->pictures()(*item.image, onScreen);
+    QVERIFY(copy.width() >= std::min(onScreen.width(), pixels.width()));
+    QVERIFY(copy.width() <= std::max(2 * onScreen.width(), 64));
+    // ... and never from one longer than it can show.
     const QSize shown = pixels.boundedTo(QSize(CanvasPictures::kMaxDrawnSide, CanvasPictures::kMaxDrawnSide));
     QCOMPARE(store->image(*item.image).size(), pixels.scaled(shown, Qt::KeepAspectRatio));
-    QCOMPARE(store->pictures()(*item.image).size(), pixels.scaled(shown, Qt::KeepAspectRatio));
     // An export reads the file at full size and brings it down to the frame.
     const QSize drawn = frame.size().toSize().boundedTo(pixels);
-    QCOMPARE(store->exportPictures(store->current())(*item.image).size(), drawn);
+    QCOMPARE(store->exportPictures(store->current())(*item.image, QSize()).size(), drawn);
     // Saved with the new item.
     store->finishWrites();
     QCOMPARE(CanvasFile::decode(m_data->read(canvasFile(store->currentID())))->items.size(), 1);

@@ -175,6 +175,7 @@ CanvasRaster::Layers CanvasRaster::wanted() const
     l.width = doc.width;
     l.height = doc.height;
     l.background = doc.background;
+    l.pictures = m_scene.pictures;
     const qsizetype at = indexOf(doc.items, m_split);
     const qsizetype n = doc.items.size();
     if (!m_scene.liveShift.isNull() && m_scene.live) {
@@ -208,7 +209,7 @@ bool CanvasRaster::sameContent(const Layers& a, const Layers& b) const
 {
     return a.scale == b.scale && a.dpr == b.dpr && a.width == b.width && a.height == b.height
         && a.background == b.background && a.below == b.below && a.above == b.above && a.shifted == b.shifted
-        && a.shift == b.shift;
+        && a.shift == b.shift && a.pictures == b.pictures;
 }
 
 bool CanvasRaster::covers(const Layers& layers) const
@@ -231,9 +232,6 @@ bool CanvasRaster::looksCheap(const Layers& layers) const
             // A long text's lines are shaped character by character (its
             // emoji inflated from PNG each time).
             if (isText(item) && item.text && textCost(*item.text) > kLiveTextChars)
-                return false;
-            // A picture not read yet is decoded on the way.
-            if (item.kind == CanvasKind::image && item.image && !m_readPictures.contains(*item.image))
                 return false;
         }
     }
@@ -291,6 +289,7 @@ void CanvasRaster::setScene(const Scene& scene)
         && looksCheap(Layers {.below = Run {{want.below.last()}, 0, 1}})
         && want.below.size() == m_layers->below.size() + 1 && m_layers->scale == want.scale && m_layers->dpr == want.dpr
         && m_layers->width == want.width && m_layers->height == want.height && m_layers->background == want.background
+        && m_layers->pictures == want.pictures
         && covers(*m_layers) && std::equal(m_layers->below.begin(), m_layers->below.end(), want.below.begin())) {
         drawItems(m_layers->belowImage, *m_layers, want.below, want.below.size() - 1, want.below.size(), false);
         m_layers->below = want.below;
@@ -400,15 +399,9 @@ bool CanvasRaster::adopt()
     return true;
 }
 
-void CanvasRaster::taken(const Layers& layers, double ms)
+void CanvasRaster::taken(const Layers&, double ms)
 {
     m_lastRenderMs = ms;
-    for (const Run* list : {&layers.below, &layers.above}) {
-        for (const CanvasItem& item : *list) {
-            if (item.kind == CanvasKind::image && item.image)
-                m_readPictures.insert(*item.image);
-        }
-    }
 }
 
 void CanvasRaster::step(double budgetMs)

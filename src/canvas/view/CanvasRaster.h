@@ -49,6 +49,9 @@ public:
         // where they are stored: a stroke being moved, whose frame already
         // moved.
         QPointF liveShift;
+        // Changes when pictures of image items came in since (see
+        // CanvasStore::pictureGeneration): the pictures are drawn again.
+        quint64 pictures = 0;
     };
 
     // A live stroke with at least this many points is kept as a picture
@@ -61,9 +64,9 @@ public:
     static constexpr qint64 kWholePixels = 1'000'000;
     // Pictures that took less than this are drawn at once the next time.
     static constexpr double kAtOnceMs = 5;
-    // Pictures of at most this many items and stroke points, no text costing
-    // more than kLiveTextChars (CanvasTextLayout::layoutCost: an emoji counts
-    // as many letters) and no picture not yet read, are drawn at once;
+    // Pictures of at most this many items and stroke points and no text
+    // costing more than kLiveTextChars (CanvasTextLayout::layoutCost: an
+    // emoji counts as many letters) are drawn at once;
     // anything more on the worker.
     static constexpr qsizetype kCheapItems = 200;
     static constexpr qsizetype kCheapPoints = 20'000;
@@ -139,6 +142,7 @@ private:
         // The item drawn off by `shift` (see Scene::liveShift), if any.
         std::optional<QUuid> shifted;
         QPointF shift;
+        quint64 pictures = 0;
         Run below;
         Run above;
         QImage belowImage;
@@ -185,8 +189,6 @@ private:
     quint64 m_pendingId = 0;
     std::unique_ptr<Worker> m_worker;
     std::function<void()> m_ready;
-    // Pictures already drawn once: the cache has read them.
-    QSet<QString> m_readPictures;
     // The last verdict of drawableLive, for the stroke's points as they were.
     struct LiveVerdict {
         QUuid id;

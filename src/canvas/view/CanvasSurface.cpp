@@ -36,6 +36,8 @@ CanvasSurface::CanvasSurface(CanvasViewModel& model, QWidget* parent)
         relayout();
         refreshScene();
     });
+    // Pictures decoded on the store's workers fill in as they come.
+    connect(&store, &CanvasStore::picturesDecoded, this, &CanvasSurface::refreshScene);
     for (auto signal : {&CanvasViewModel::selectionChanged, &CanvasViewModel::editingChanged})
         connect(&model, signal, this, &CanvasSurface::refreshScene);
     relayout();
@@ -76,6 +78,7 @@ void CanvasSurface::refreshScene()
     scene.scale = m_model.scale();
     scene.dpr = devicePixelRatioF();
     scene.view = m_visible.translated(-m_content.origin);
+    scene.pictures = m_model.store().pictureGeneration();
     if (m_model.editingText()) {
         scene.live = m_model.editingText();
         scene.hideLive = true;

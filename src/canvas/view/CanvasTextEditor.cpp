@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -432,6 +433,28 @@ void CanvasTextEditor::paintEvent(QPaintEvent* event)
         CanvasTextLayout::draw(laid, m_laid, &p, m_layoutOrigin, formats, clip);
     }
     const qsizetype caret = placeholder ? 0 : m_buffer.caret() + m_preeditCaret;
+    // A text of line breaks alone shows nothing of itself: the placeholder
+    // stands on the caret's line, where typing goes.
+    const auto isBreak = [](QChar c) { return c == u'\n' || c == u'\r' || c == QChar::LineSeparator; };
+    if (!placeholder && m_preedit.isEmpty() && std::all_of(m_buffer.text().cbegin(), m_buffer.text().cend(), isBreak)) {
+        if (const std::optional<QRectF> box = caretBox(caret)) {
+            CanvasTextLayout::Laid shown;
+            const std::unique_ptr<QTextLayout> hint = CanvasTextLayout::layOut(
+                kPlaceholder, m_laidFont, this, itemRect().width(), CanvasTextLayout::reach(m_model.current(), m_item),
+                shown);
+            CanvasTextLayout::alignLines(*hint, shown, itemRect().width(),
+                                         alignOf(m_item) == CanvasAlign::center  ? Qt::AlignHCenter
+                                         : alignOf(m_item) == CanvasAlign::right ? Qt::AlignRight
+                                                                                 : Qt::AlignLeft);
+            double left = 0;
+            if (alignOf(m_item) == CanvasAlign::center)
+                left = itemRect().width() / 2 - shown.width / 2;
+            else if (alignOf(m_item) == CanvasAlign::right)
+                left = itemRect().width() - shown.width;
+            p.setPen(PanelPalette::withOpacity(ink, 0.35));
+            CanvasTextLayout::draw(*hint, shown, &p, QPointF(left, box->top()), {}, clip);
+        }
+    }
     if (hasFocus() && !m_buffer.hasSelection()) {
         if (const std::optional<QRectF> box = caretBox(caret))
             p.fillRect(*box, PanelPalette::accent(palette()));

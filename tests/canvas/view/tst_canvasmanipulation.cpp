@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -160,6 +161,8 @@ private Q_SLOTS:
     void addingPastWhatCanBeSavedIsRefused();
     void dragWritesOnceOnRelease_data();
     void dragWritesOnceOnRelease();
+    void dragOverManyPhotosLeavesNoStalePicture_data();
+    void dragOverManyPhotosLeavesNoStalePicture();
     void drawAStroke();
     void clickOnEmptyCanvas();
     void pressAfterALostReleaseStartsAfresh();
@@ -318,6 +321,92 @@ void TestCanvasManipulation::dragWritesOnceOnRelease()
         if (shift)
             QCOMPARE(std::fmod(*result.rotation, 15.0), 0.0);
     }
+}
+
+void TestCanvasManipulation::dragOverManyPhotosLeavesNoStalePicture_data()
+{
+    QTest::addColumn<int>("photos");
+    for (const int n : {12, 20, 50})
+        QTest::addRow("%d photos", n) << n;
+}
+
+void TestCanvasManipulation::dragOverManyPhotosLeavesNoStalePicture()
+{
+    QFETCH(int, photos);
+    CanvasFixture f;
+    // 12-megapixel photos, cheap to make: one JPEG of one colour, under
+    // every name.
+    const QColor green(40, 160, 90);
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    photo.fill(green);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(photo.save(&buffer, "jpeg", 50));
+    }
+    const int columns = int(std::ceil(std::sqrt(photos)));
+    const double side = 1080.0 / columns;
+    f.store().update(true, [&](CanvasDoc& doc) {
+        for (int i = 0; i < photos; ++i) {
+            const QString name = QStringLiteral("photo%1.jpg").arg(i);
+            f.model.data.write(QStringLiteral("Canvas/") + name, jpeg);
+            CanvasItem item;
+            item.id = QUuid::createUuid();
+            item.kind = CanvasKind::image;
+            item.x = (i % columns) * side;
+            item.y = (i / columns) * side;
+            item.w = side;
+            item.h = side;
+            item.image = name;
+            doc.items.append(item);
+        }
+    });
+    const QUuid rect = addItem(f, QStringLiteral("rect"));
+    const CanvasItem original = currentItem(f, rect);
+    CanvasSurface* s = f.surface();
+    const auto settled = [&] {
+        f.store().waitForPictures();
+        QCoreApplication::processEvents();
+        s->raster().finish();
+        QCoreApplication::processEvents();
+        return !s->raster().isRendering();
+    };
+    const auto colourAt = [&](QPointF canvasPoint) {
+        return s->grab().toImage().pixelColor(at(f, canvasPoint));
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+    };
+    // The photos fill in once decoded.
+    QTRY_VERIFY_WITH_TIMEOUT(settled() && near(colourAt({5, 5}), green), 20'000);
+
+    // A drag of 40 points to the right.
+    const QPoint p0 = at(f, centreOf(original));
+    const QPoint p1 = p0 + QPoint(40, 0);
+    press(s, p0);
+    moveTo(s, p0 + QPoint(20, 0));
+    moveTo(s, p1);
+    release(s, p1);
+    const CanvasItem moved = currentItem(f, rect);
+    QVERIFY(moved.x > original.x);
+    // Right after the release: the rectangle shows where it went, and the
+    // photo shows where it was, once, with no copy of it left behind.
+    QVERIFY(settled());
+    const QColor fill = paletteColor(original.color);
+    const QPointF left(original.x + (moved.x - original.x) / 2, original.y + original.h / 2);
+    QVERIFY2(near(colourAt(left), green), qPrintable(colourAt(left).name()));
+    const QPointF right(moved.x + moved.w - (moved.x - original.x) / 2, moved.y + moved.h / 2);
+    QVERIFY2(near(colourAt(right), fill), qPrintable(colourAt(right).name()));
+
+    // Idle: nothing is drawn or decoded again.
+    const int renders = s->raster().renderCount();
+    const int reads = f.store().pictureReads();
+    QTest::qWait(300);
+    QVERIFY(settled());
+    QCOMPARE(s->raster().renderCount(), renders);
+    QCOMPARE(f.store().pictureReads(), reads);
+    QVERIFY(reads <= 2 * photos);
 }
 
 void TestCanvasManipulation::drawAStroke()
