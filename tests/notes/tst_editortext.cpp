@@ -125,9 +125,14 @@ void TestEditorText::overReportedChangeKeepsUntouchedText()
 
 void TestEditorText::returnAndShiftReturnBecomeLineFeeds()
 {
-    EditorText text(QStringLiteral("a\r\nb"));
+    EditorText text(QStringLiteral("a\nb"));
     QVERIFY(text.documentChanged(3, 0, QStringLiteral("\u2029\u2028")));
-    QCOMPARE(text.stored(), QStringLiteral("a\r\nb\n\n"));
+    QCOMPARE(text.stored(), QStringLiteral("a\nb\n\n"));
+    // In a note of CR LF lines they take its kind, typed or pasted.
+    EditorText crlf(QStringLiteral("a\r\nb\nc"));
+    QVERIFY(crlf.documentChanged(3, 0, QStringLiteral("\u2029x\ny\u2028")));
+    QCOMPARE(crlf.stored(), QStringLiteral("a\r\nb\r\nx\r\ny\r\n\nc"));
+    QCOMPARE(crlf.displayLength(), 10);
 }
 
 void TestEditorText::deletingABreakRemovesBothUnits()
