@@ -3,9 +3,11 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QUrl>
 
 #include <atomic>
 #include <deque>
+#include <optional>
 
 // The inline text of a formatted-view row: "<u>" and "</u>" both switch
 // underlining, and each piece between them is read as inline markdown only
@@ -73,3 +75,6 @@ QString plainText(const QList<InlineRun>& runs);
 // Whether the formatted view may hand a link to the desktop's opener: only
 // web and mail addresses, never file: or anything that could start a program.
 bool isOpenableLink(const QString& address);
+// The address to hand on, percent-encoded as a browser would ("a b" as
+// "a%20b"), when it may be opened.
+std::optional<QUrl> openableLink(const QString& address);
