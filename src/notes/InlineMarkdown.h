@@ -28,12 +28,6 @@ struct InlineRun {
 
 QList<InlineRun> renderInlineMarkdown(const QString& source);
 
-// The spaces of a stretch of inline text holding no underline tag that,
-// with the stretch read as one, stand outside every span (emphasis, code,
-// link, strikethrough): a long text cut after one of them reads on each
-// side as it does within the whole. Offsets, ascending.
-QList<qsizetype> spacesOutsideSpans(QStringView stretch);
-
 // A text far longer than ordinary ones, read once as a whole (as
 // renderInlineMarkdown reads it): the text it shows and the look of each
 // stretch, so any stretch can be shown as it shows within the whole,
