@@ -8,6 +8,41 @@ void EditHistory::clear()
     m_open = false;
 }
 
+void EditHistory::rebase(qsizetype at, qsizetype removed, qsizetype added)
+{
+    m_open = false;
+    const qsizetype delta = added - removed;
+    // The change as it stands in the text each step is taken back from (or
+    // made again in): undo steps from the newest back, redo steps from the
+    // next one on. A step left wholly before it moves it; one after it moves.
+    qsizetype change = at;
+    for (auto step = m_undo.rbegin(); step != m_undo.rend(); ++step) {
+        if (change + removed <= step->at) {
+            step->at += delta;
+        } else if (change >= step->at + step->inserted.size()) {
+            change += step->removed.size() - step->inserted.size();
+        } else {
+            for (auto gone = step; gone != m_undo.rend(); ++gone)
+                m_units -= units(*gone);
+            m_undo.erase(m_undo.begin(), step.base());
+            break;
+        }
+    }
+    change = at;
+    for (auto step = m_redo.rbegin(); step != m_redo.rend(); ++step) {
+        if (change + removed <= step->at) {
+            step->at += delta;
+        } else if (change >= step->at + step->removed.size()) {
+            change += step->inserted.size() - step->removed.size();
+        } else {
+            for (auto gone = step; gone != m_redo.rend(); ++gone)
+                m_units -= units(*gone);
+            m_redo.erase(m_redo.begin(), step.base());
+            break;
+        }
+    }
+}
+
 bool EditHistory::merge(const Step& step)
 {
     if (!m_open || m_undo.empty() || m_undo.back().kind != step.kind)

@@ -41,6 +41,11 @@ public:
     // The next change starts a step of its own.
     void close() { m_open = false; }
     void clear();
+    // Another program changed the text: its units [at, at + removed) became
+    // `added` units. Steps apart from that change move with it and still
+    // undo and redo; a step it touched, and every step older than that,
+    // can no longer be given back and goes.
+    void rebase(qsizetype at, qsizetype removed, qsizetype added);
 
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }

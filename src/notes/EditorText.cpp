@@ -173,6 +173,15 @@ void EditorText::pairsReplaced(qsizetype from, qsizetype to, qsizetype inserted)
     m_crlf.insert(at, found.cbegin(), found.cend());
 }
 
+bool EditorText::breaksWithCrLf() const
+{
+    // Its first line ends in CR LF. Only the text before the first pair is
+    // looked through, and the pairs are known.
+    if (m_crlf.empty())
+        return false;
+    return QStringView(m_stored).first(m_crlf.front()).indexOf(u'\n') < 0;
+}
+
 bool EditorText::documentChanged(qsizetype position, qsizetype removed, const QString& added)
 {
     const qsizetype length = displayLength();
@@ -198,6 +207,10 @@ bool EditorText::documentChanged(qsizetype position, qsizetype removed, const QS
     // A break typed with Shift+Return arrives as a line separator; markdown
     // only knows line feeds.
     middle.replace(QChar::LineSeparator, u'\n');
+    // A break typed or pasted takes the note's own kind: a note of CR LF
+    // lines stays one.
+    if (middle.contains(u'\n') && breaksWithCrLf())
+        middle.replace(u'\n', QStringLiteral("\r\n"));
     const qsizetype from = toStored(position + head);
     const qsizetype to = toStored(position + removed - tail);
     // A lone CR (its own break in the editor) that the change would put

@@ -38,9 +38,12 @@ public:
 
     // The editor reported that [position, position + removed) became the
     // given text (as the document holds it: U+2029 for a block break). Breaks
-    // typed or pasted become line feeds; reported text equal to what was
-    // there is left alone. Returns whether the stored text changed.
+    // typed or pasted become line feeds, or CR LF in a note of CR LF lines;
+    // reported text equal to what was there is left alone. Returns whether the stored text changed.
     bool documentChanged(qsizetype position, qsizetype removed, const QString& added);
+    // Whether a line break typed into the note is CR LF: the kind its first
+    // line ends with.
+    bool breaksWithCrLf() const;
 
     // A replacement the editor should make to show a new stored text: the
     // display range [position, position + removed) becomes the display text

@@ -2,9 +2,7 @@
 
 #include <QHash>
 #include <QStringEncoder>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextFragment>
 #include <QUrl>
 
 #include <md4c.h>
@@ -94,187 +92,6 @@ QString readerInput(QString piece, std::vector<qsizetype>* inserted = nullptr)
 {
     piece.remove(u'\r');
     return kGuard + escapePictures(piece, inserted) + kGuard;
-}
-
-void appendPiece(QList<InlineRun>& runs, const QString& piece, bool underline)
-{
-    if (QStringView(piece).count(u'\r') == piece.size())
-        return;
-    QTextDocument document;
-    document.setMarkdown(readerInput(piece), kFeatures);
-
-    QList<InlineRun> pieceRuns;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin() && !pieceRuns.isEmpty())
-            pieceRuns.last().text += u'\n';
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QTextCharFormat format = fragment.charFormat();
-            InlineRun run;
-            run.text = fragment.text();
-            run.bold = format.fontWeight() > QFont::Normal;
-            run.italic = format.fontItalic();
-            run.strike = format.fontStrikeOut();
-            run.code = format.fontFixedPitch();
-            run.underline = underline;
-            if (format.isAnchor())
-                run.link = format.anchorHref();
-            pieceRuns.append(run);
-        }
-    }
-    // Drop the guards from the first and last runs.
-    if (!pieceRuns.isEmpty() && pieceRuns.first().text.startsWith(kGuard))
-        pieceRuns.first().text.remove(0, 1);
-    if (!pieceRuns.isEmpty() && pieceRuns.last().text.endsWith(kGuard))
-        pieceRuns.last().text.chop(1);
-    for (InlineRun& run : pieceRuns) {
-        if (run.text.isEmpty())
-            continue;
-        // Neighbours of one look join, so a table can compare runs plainly.
-        if (!runs.isEmpty()) {
-            InlineRun& last = runs.last();
-            InlineRun probe = run;
-            probe.text = last.text;
-            if (probe == last) {
-                last.text += run.text;
-                continue;
-            }
-        }
-        runs.append(std::move(run));
-    }
-}
-
-// Reads the text as Qt's reader does (the same parser, the same flags) and
-// notes the spaces it reports as plain text outside every span.
-struct SpanScan {
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    int depth = 0;
-    std::vector<MD_OFFSET> spaces;
-};
-
-int scanEnterSpan(MD_SPANTYPE, void*, void* data)
-{
-    ++static_cast<SpanScan*>(data)->depth;
-    return 0;
-}
-
-int scanLeaveSpan(MD_SPANTYPE, void*, void* data)
-{
-    --static_cast<SpanScan*>(data)->depth;
-    return 0;
-}
-
-int scanBlock(MD_BLOCKTYPE, void*, void*)
-{
-    return 0;
-}
-
-int scanText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data)
-{
-    auto& scan = *static_cast<SpanScan*>(data);
-    if (scan.depth > 0 || type != MD_TEXT_NORMAL || text < scan.begin || text + size > scan.end)
-        return 0;
-    for (MD_SIZE i = 0; i < size; ++i) {
-        if (text[i] == ' ')
-            scan.spaces.push_back(MD_OFFSET(text - scan.begin) + i);
-    }
-    return 0;
-}
-
-} // namespace
-
-QList<qsizetype> spacesOutsideSpans(QStringView stretch)
-{
-    QList<qsizetype> found;
-    if (!stretch.contains(u' '))
-        return found;
-    std::vector<qsizetype> inserted;
-    const QString input = readerInput(stretch.toString(), &inserted);
-    const QByteArray bytes = input.toUtf8();
-    SpanScan scan;
-    scan.begin = bytes.constData();
-    scan.end = bytes.constData() + bytes.size();
-    MD_PARSER parser {};
-    parser.flags = unsigned(kFeatures);
-    parser.enter_block = scanBlock;
-    parser.leave_block = scanBlock;
-    parser.enter_span = scanEnterSpan;
-    parser.leave_span = scanLeaveSpan;
-    parser.text = scanText;
-    if (md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &scan) != 0)
-        return found;
-
-    // Back from the reader's UTF-8 to the stretch: through the input's UTF-16
-    // units, less the guard, the escapes and the carriage returns dropped.
-    std::vector<qsizetype> returns;
-    for (qsizetype i = 0; i < stretch.size(); ++i) {
-        if (stretch[i] == u'\r')
-            returns.push_back(i);
-    }
-    qsizetype byte = 0;
-    qsizetype unit = 0;
-    auto escape = inserted.cbegin();
-    qsizetype escapes = 0;
-    auto cr = returns.cbegin();
-    for (const MD_OFFSET space : scan.spaces) {
-        while (byte < qsizetype(space) && unit < input.size()) {
-            const char16_t c = input[unit].unicode();
-            if (QChar::isHighSurrogate(c) && unit + 1 < input.size()) {
-                byte += 4;
-                unit += 2;
-            } else {
-                byte += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-                ++unit;
-            }
-        }
-        if (unit <= 0 || unit >= input.size() - 1)
-            continue;
-        // The escaped piece's index, then the piece's with the inserted
-        // backslashes before it taken out, then the stretch's.
-        const qsizetype escaped = unit - 1;
-        while (escape != inserted.cend() && *escape < escaped) {
-            ++escape;
-            ++escapes;
-        }
-        qsizetype at = escaped - escapes;
-        while (cr != returns.cend() && *cr <= at + (cr - returns.cbegin()))
-            ++cr;
-        at += cr - returns.cbegin();
-        found.append(at);
-    }
-    return found;
-}
-
-namespace {
-
-// Qt's reader takes time that grows faster than the text (a paragraph of
-// 20,000 units of prose with marks took 200 ms), so a long stretch is read in
-// chunks cut after spaces outside every span, which reads the same.
-constexpr qsizetype kChunkUnits = 1000;
-
-void appendStretch(QList<InlineRun>& runs, QStringView stretch, bool underline)
-{
-    if (stretch.size() <= 2 * kChunkUnits) {
-        appendPiece(runs, stretch.toString(), underline);
-        return;
-    }
-    const QList<qsizetype> spaces = spacesOutsideSpans(stretch);
-    qsizetype from = 0;
-    auto space = spaces.cbegin();
-    while (stretch.size() - from > 2 * kChunkUnits) {
-        // The last space outside the spans within a chunk's reach, if any.
-        auto next = std::upper_bound(space, spaces.cend(), from + kChunkUnits - 1);
-        if (next == space)
-            next = std::upper_bound(space, spaces.cend(), from + 2 * kChunkUnits - 1);
-        if (next == space)
-            break;
-        const qsizetype to = *(next - 1) + 1;
-        appendPiece(runs, stretch.sliced(from, to - from).toString(), underline);
-        from = to;
-        space = next;
-    }
-    appendPiece(runs, stretch.sliced(from).toString(), underline);
 }
 
 } // namespace
@@ -705,10 +522,11 @@ QList<InlineRun> FormattedText::runs(qsizetype from, qsizetype to) const
 
 QList<InlineRun> renderInlineMarkdown(const QString& source)
 {
-    QList<InlineRun> runs;
-    readUnderlineStretches(source,
-                           [&runs](QStringView stretch, bool underline) { appendStretch(runs, stretch, underline); });
-    return runs;
+    // Read with the parser itself rather than through Qt's document: its
+    // reader inserts an entity as HTML, which drops the look of the span
+    // around it ("**R&amp;D dept**" was bold only up to the entity).
+    const FormattedText read(source);
+    return read.runs(0, read.text().size());
 }
 
 QString plainText(const QList<InlineRun>& runs)
@@ -719,13 +537,20 @@ QString plainText(const QList<InlineRun>& runs)
     return text;
 }
 
+std::optional<QUrl> openableLink(const QString& address)
+{
+    // As a browser takes an address: spaces, braces and bars are encoded
+    // rather than refused, so every link the view draws can be followed.
+    const QUrl url(address.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"mailto" ? url.path().isEmpty() : (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 bool isOpenableLink(const QString& address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"mailto")
-        return !url.path().isEmpty();
-    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+    return openableLink(address).has_value();
 }

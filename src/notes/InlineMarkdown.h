@@ -3,9 +3,11 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QUrl>
 
 #include <atomic>
 #include <deque>
+#include <optional>
 
 // The inline text of a formatted-view row: "<u>" and "</u>" both switch
 // underlining, and each piece between them is read as inline markdown only
@@ -25,12 +27,6 @@ struct InlineRun {
 };
 
 QList<InlineRun> renderInlineMarkdown(const QString& source);
-
-// The spaces of a stretch of inline text holding no underline tag that,
-// with the stretch read as one, stand outside every span (emphasis, code,
-// link, strikethrough): a long text cut after one of them reads on each
-// side as it does within the whole. Offsets, ascending.
-QList<qsizetype> spacesOutsideSpans(QStringView stretch);
 
 // A text far longer than ordinary ones, read once as a whole (as
 // renderInlineMarkdown reads it): the text it shows and the look of each
@@ -73,3 +69,6 @@ QString plainText(const QList<InlineRun>& runs);
 // Whether the formatted view may hand a link to the desktop's opener: only
 // web and mail addresses, never file: or anything that could start a program.
 bool isOpenableLink(const QString& address);
+// The address to hand on, percent-encoded as a browser would ("a b" as
+// "a%20b"), when it may be opened.
+std::optional<QUrl> openableLink(const QString& address);

@@ -133,6 +133,8 @@ TextEdit insertBlock(const QString& block, const QString& text, std::optional<Te
         inserted += u'\n';
     inserted += block;
     inserted += u'\n';
+    if (NoteText::endsLinesWithCrLf(text))
+        inserted.replace(u'\n', QStringLiteral("\r\n"));
     QString result = text;
     result.insert(at, inserted);
     return {result, {at + inserted.size(), 0}};

@@ -44,6 +44,14 @@ inline qsizetype lineEnd(QStringView text, qsizetype pos)
     return lf < 0 ? text.size() : lf;
 }
 
+// Whether the note's lines end in CR LF, by its first line: a line break the
+// user adds takes that kind.
+inline bool endsLinesWithCrLf(QStringView text)
+{
+    const qsizetype lf = text.indexOf(u'\n');
+    return lf > 0 && text[lf - 1] == u'\r';
+}
+
 // Whether a cut at `at` would part the two halves of a surrogate pair.
 inline bool splitsPair(QStringView text, qsizetype at)
 {

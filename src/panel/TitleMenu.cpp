@@ -16,11 +16,37 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QToolButton>
 
 #include <utility>
 
 namespace {
+
+// A menu of hundreds of documents scrolls rather than spreading into columns
+// past the screen's edge, where its last documents and the commands after
+// them were out of reach.
+class ScrollingMenuStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+QStyle* scrollingMenuStyle()
+{
+    static QStyle* style = [] {
+        auto* s = new ScrollingMenuStyle;
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
 
 // The title itself: a click begins renaming.
 class TitleLabel : public HeaderTitle
@@ -151,6 +177,7 @@ TitleMenu::TitleMenu(const QString& kind, QWidget* parent)
     m_menuButton = new ChevronButton(this);
     m_menuButton->setObjectName(QStringLiteral("titleMenu.menu"));
     m_menu = Kit::menu(m_menuButton);
+    m_menu->setStyle(scrollingMenuStyle());
     m_menuButton->setMenu(m_menu);
     // A click on the chevron takes no focus, so opening the menu would leave
     // the rename open while the menu switches documents: settle it first.

@@ -5,14 +5,16 @@
 // usage: xtest_type CLASS DX DY TEXT
 //   CLASS  part of the target's WM_CLASS (the largest viewable window wins)
 //   DX DY  where to click inside that window; "-" "-" types without a click
-//   TEXT   the characters to type after the click (letters, digits, spaces);
-//          a key with Control held is written in braces, "{ctrl+End}",
-//          "{ctrl+a}" (an X key name after the plus)
+//   TEXT   the characters to type after the click (printable ASCII but
+//          braces); a named key is written in braces, with the modifiers
+//          held before it: "{Return}", "{KP_Enter}", "{shift+Return}",
+//          "{ctrl+End}", "{ctrl+shift+z}" (X key names)
 // Exits 0 when done, 2 when there is no display, no XTEST or no such window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <X11/XKBlib.h>
 
 #include "X11Windows.h"
 
@@ -64,40 +66,57 @@ int main(int argc, char** argv)
     }
     const KeyCode shiftCode = XKeysymToKeycode(dpy, XK_Shift_L);
     const KeyCode controlCode = XKeysymToKeycode(dpy, XK_Control_L);
-    for (const char* c = argv[4]; *c; ++c) {
-        if (std::strncmp(c, "{ctrl+", 6) == 0 && std::strchr(c, '}')) {
-            const char* end = std::strchr(c, '}');
-            char name[64] = {};
-            std::strncpy(name, c + 6, std::min<size_t>(sizeof name - 1, size_t(end - c - 6)));
-            const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(name));
-            if (!code) {
-                std::fprintf(stderr, "no key named %s\n", name);
-                return 2;
-            }
+    // Presses a key with the given modifiers held.
+    const auto press = [&](KeyCode code, bool shift, bool control) {
+        if (control)
             XTestFakeKeyEvent(dpy, controlCode, True, CurrentTime);
-            XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-            XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-            XTestFakeKeyEvent(dpy, controlCode, False, CurrentTime);
-            settle();
-            c = end;
-            continue;
-        }
-        const char name[2] = {*c, 0};
-        const KeySym sym = *c == ' ' ? XK_space : XStringToKeysym(name);
-        const KeyCode code = XKeysymToKeycode(dpy, sym);
-        if (!code) {
-            std::fprintf(stderr, "no key for '%c'\n", *c);
-            return 2;
-        }
-        // Upper-case letters are typed with Shift, as a person would.
-        const bool shift = *c >= 'A' && *c <= 'Z';
         if (shift)
             XTestFakeKeyEvent(dpy, shiftCode, True, CurrentTime);
         XTestFakeKeyEvent(dpy, code, True, CurrentTime);
         XTestFakeKeyEvent(dpy, code, False, CurrentTime);
         if (shift)
             XTestFakeKeyEvent(dpy, shiftCode, False, CurrentTime);
+        if (control)
+            XTestFakeKeyEvent(dpy, controlCode, False, CurrentTime);
         settle();
+    };
+    for (const char* c = argv[4]; *c; ++c) {
+        if (*c == '{' && std::strchr(c, '}')) {
+            const char* end = std::strchr(c, '}');
+            bool shift = false;
+            bool control = false;
+            const char* name = c + 1;
+            for (;;) {
+                if (std::strncmp(name, "ctrl+", 5) == 0) {
+                    control = true;
+                    name += 5;
+                } else if (std::strncmp(name, "shift+", 6) == 0) {
+                    shift = true;
+                    name += 6;
+                } else {
+                    break;
+                }
+            }
+            char key[64] = {};
+            std::strncpy(key, name, std::min<size_t>(sizeof key - 1, size_t(end - name)));
+            const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(key));
+            if (!code) {
+                std::fprintf(stderr, "no key named %s\n", key);
+                return 2;
+            }
+            press(code, shift, control);
+            c = end;
+            continue;
+        }
+        // Printable ASCII has the character's own key symbol; one that is
+        // not its key's first is typed with Shift, as a person would.
+        const KeySym sym = KeySym(static_cast<unsigned char>(*c));
+        const KeyCode code = XKeysymToKeycode(dpy, sym);
+        if (!code) {
+            std::fprintf(stderr, "no key for '%c'\n", *c);
+            return 2;
+        }
+        press(code, XkbKeycodeToKeysym(dpy, code, 0, 0) != sym, false);
     }
     XCloseDisplay(dpy);
     return 0;

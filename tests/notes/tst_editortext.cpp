@@ -75,6 +75,7 @@ private Q_SLOTS:
     void historyJoinsRunsOfKeys_data();
     void historyJoinsRunsOfKeys();
     void historyKeepsTheLatestStepsAndItsOwnText();
+    void historyMovesWithAnotherProgramsChange();
 };
 
 void TestEditorText::documentHoldsTheDisplayText()
@@ -125,9 +126,14 @@ void TestEditorText::overReportedChangeKeepsUntouchedText()
 
 void TestEditorText::returnAndShiftReturnBecomeLineFeeds()
 {
-    EditorText text(QStringLiteral("a\r\nb"));
+    EditorText text(QStringLiteral("a\nb"));
     QVERIFY(text.documentChanged(3, 0, QStringLiteral("\u2029\u2028")));
-    QCOMPARE(text.stored(), QStringLiteral("a\r\nb\n\n"));
+    QCOMPARE(text.stored(), QStringLiteral("a\nb\n\n"));
+    // In a note of CR LF lines they take its kind, typed or pasted.
+    EditorText crlf(QStringLiteral("a\r\nb\nc"));
+    QVERIFY(crlf.documentChanged(3, 0, QStringLiteral("\u2029x\ny\u2028")));
+    QCOMPARE(crlf.stored(), QStringLiteral("a\r\nb\r\nx\r\ny\r\n\nc"));
+    QCOMPARE(crlf.displayLength(), 10);
 }
 
 void TestEditorText::deletingABreakRemovesBothUnits()
@@ -315,6 +321,43 @@ void TestEditorText::historyKeepsTheLatestStepsAndItsOwnText()
     QVERIFY(!history.undo(QStringLiteral("different")));
     QVERIFY(!history.canUndo());
     QCOMPARE(history.keptUnits(), 0);
+}
+
+// Steps on both sides move with another program's change and still give back
+// their own text; one the change touched goes, with the steps before it.
+void TestEditorText::historyMovesWithAnotherProgramsChange()
+{
+    EditHistory history;
+    QString text = QStringLiteral("abcde");
+    history.record(3, {}, QStringLiteral("d"), EditHistory::Kind::other);
+    history.record(4, {}, QStringLiteral("e"), EditHistory::Kind::other);
+    const auto apply = [&text](const EditHistory::Step& step, bool back) {
+        if (back)
+            text.replace(step.at, step.inserted.size(), step.removed);
+        else
+            text.replace(step.at, step.removed.size(), step.inserted);
+    };
+    apply(*history.undo(text), true);
+    QCOMPARE(text, QStringLiteral("abcd"));
+    // Put before both: the undo step and the redo step move.
+    text.prepend(QStringLiteral("XY"));
+    history.rebase(0, 0, 2);
+    apply(*history.redo(text), false);
+    QCOMPARE(text, QStringLiteral("XYabcde"));
+    apply(*history.undo(text), true);
+    apply(*history.undo(text), true);
+    QCOMPARE(text, QStringLiteral("XYabc"));
+    // After the steps: nothing moves. Over one: it goes, the later stays.
+    apply(*history.redo(text), false);
+    apply(*history.redo(text), false);
+    text.append(QStringLiteral("!"));
+    history.rebase(7, 0, 1);
+    text.replace(5, 1, QStringLiteral("D"));
+    history.rebase(5, 1, 1);
+    apply(*history.undo(text), true);
+    QCOMPARE(text, QStringLiteral("XYabcD!"));
+    QVERIFY(!history.undo(text));
+    QCOMPARE(history.keptUnits(), 1);
 }
 
 QTEST_MAIN(TestEditorText)

@@ -110,6 +110,20 @@ void TestInlineMarkdown::render_data()
         << QStringLiteral("``a ![x](y) ` b`` ![z](w)") << Runs{styled("a ![x](y) ` b", "c"), plain(" ![z](w)")};
     QTest::newRow("escaped exclamation mark leaves a link")
         << QStringLiteral("\\![x](https://e.com)") << Runs{plain("!"), styled("x", "", "https://e.com")};
+    QTest::newRow("entity inside strong")
+        << QStringLiteral("**R&amp;D dept**") << Runs{styled("R&D dept", "b")};
+    QTest::newRow("entity inside emphasis")
+        << QStringLiteral("*caf&eacute; au lait*") << Runs{styled("caf\u00E9 au lait", "i")};
+    QTest::newRow("numeric entities inside strikethrough")
+        << QStringLiteral("~~a&#38;b&#x26;c~~") << Runs{styled("a&b&c", "s")};
+    QTest::newRow("entity and escape inside a link's text")
+        << QStringLiteral("[R&amp;D \\*x](https://e.com) z")
+        << Runs{styled("R&D *x", "", "https://e.com"), plain(" z")};
+    QTest::newRow("code span and emphasis inside strong")
+        << QStringLiteral("**a `c` *i* b**")
+        << Runs{styled("a ", "b"), styled("c", "bc"), styled(" ", "b"), styled("i", "bi"), styled(" b", "b")};
+    QTest::newRow("entity in a code span stays as written")
+        << QStringLiteral("`&amp;`") << Runs{styled("&amp;", "c")};
     QTest::newRow("empty text") << QString() << Runs{};
     QTest::newRow("carriage return dropped") << QStringLiteral("a\rb") << Runs{plain("ab")};
 }
@@ -127,21 +141,36 @@ void TestInlineMarkdown::links_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("openable");
-    QTest::newRow("https") << QStringLiteral("https://example.com/a") << true;
-    QTest::newRow("http upper case") << QStringLiteral("HTTP://example.com") << true;
-    QTest::newRow("mail") << QStringLiteral("mailto:someone@example.com") << true;
-    QTest::newRow("file") << QStringLiteral("file:///usr/bin/xterm") << false;
-    QTest::newRow("relative") << QStringLiteral("notes.md") << false;
-    QTest::newRow("desktop entry scheme") << QStringLiteral("application://x.desktop") << false;
-    QTest::newRow("no host") << QStringLiteral("https://") << false;
-    QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+    // What is handed on, percent-encoded as a browser would; empty when
+    // nothing is.
+    QTest::addColumn<QByteArray>("opened");
+    QTest::newRow("https") << QStringLiteral("https://example.com/a") << true << QByteArray("https://example.com/a");
+    QTest::newRow("http upper case") << QStringLiteral("HTTP://example.com") << true << QByteArray("http://example.com");
+    QTest::newRow("mail") << QStringLiteral("mailto:someone@example.com") << true
+                          << QByteArray("mailto:someone@example.com");
+    QTest::newRow("file") << QStringLiteral("file:///usr/bin/xterm") << false << QByteArray();
+    QTest::newRow("relative") << QStringLiteral("notes.md") << false << QByteArray();
+    QTest::newRow("desktop entry scheme") << QStringLiteral("application://x.desktop") << false << QByteArray();
+    QTest::newRow("no host") << QStringLiteral("https://") << false << QByteArray();
+    QTest::newRow("space in angle brackets")
+        << QStringLiteral("https://example.com/a b") << true << QByteArray("https://example.com/a%20b");
+    QTest::newRow("braces and a bar")
+        << QStringLiteral("https://example.com/{x}|y?q={z}") << true
+        << QByteArray("https://example.com/%7Bx%7D%7Cy?q=%7Bz%7D");
+    QTest::newRow("a lone percent sign") << QStringLiteral("https://example.com/100%") << true
+                                         << QByteArray("https://example.com/100%25");
+    QTest::newRow("space in the host") << QStringLiteral("https://exa mple.com/") << false << QByteArray();
+    QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false << QByteArray();
 }
 
 void TestInlineMarkdown::links()
 {
     QFETCH(QString, address);
     QFETCH(bool, openable);
+    QFETCH(QByteArray, opened);
     QCOMPARE(isOpenableLink(address), openable);
+    const std::optional<QUrl> url = openableLink(address);
+    QCOMPARE(url ? url->toEncoded() : QByteArray(), opened);
 }
 
 QTEST_MAIN(TestInlineMarkdown)

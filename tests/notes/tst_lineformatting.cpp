@@ -170,6 +170,10 @@ void TestLineFormatting::block_data()
     QTest::newRow("empty text") << QStringLiteral("---") << QString() << Selection() << TextEdit{"---\n", {4, 0}};
     QTest::newRow("after the final line feed") << QStringLiteral("---") << QStringLiteral("a\n") << Selection()
                                                << TextEdit{"a\n---\n", {6, 0}};
+    QTest::newRow("CR LF note, at its end")
+        << QStringLiteral("---") << QStringLiteral("a\r\nb") << at(4) << TextEdit{"a\r\nb\r\n---\r\n", {11, 0}};
+    QTest::newRow("CR LF note, between two lines")
+        << QStringLiteral("---") << QStringLiteral("a\r\nb\r\n") << at(1) << TextEdit{"a\r\n---\r\nb\r\n", {8, 0}};
     QTest::newRow("table after a selection of two lines")
         << QStringLiteral("| Column 1 | Column 2 |\n| --- | --- |\n|  |  |") << QStringLiteral("a\nb\nc") << at(0, 3)
         << TextEdit{"a\nb\n| Column 1 | Column 2 |\n| --- | --- |\n|  |  |\nc", {50, 0}};

@@ -1,4 +1,5 @@
 #include "core/Tone.h"
+#include "panel/DocumentMenu.h"
 #include "panel/KitSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/PanelPalette.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void titleMenuRename();
     void titleMenuClickingElsewhereCommits();
     void titleMenuWithoutRenaming();
+    void titleMenuOfHundredsOfDocumentsScrolls();
     void titleMenuOpeningTheMenuSettlesTheRename();
     void titleMenuFieldWidth_data();
     void titleMenuFieldWidth();
@@ -302,6 +305,50 @@ void TestHeader::titleMenuOpeningTheMenuSettlesTheRename()
     w.other->setFocus();
     QCOMPARE(renamed.count(), 1);
     QCOMPARE(menu->title(), QStringLiteral("Sheet 2"));
+}
+
+// Hundreds of documents: the menu keeps to the screen in one column and
+// scrolls, so the oldest document and every command after it can be reached
+// by keyboard and then by mouse.
+void TestHeader::titleMenuOfHundredsOfDocumentsScrolls()
+{
+    Window w;
+    auto* title = new TitleMenu(QStringLiteral("Notes"));
+    w.layout->addWidget(title);
+    w.show();
+    QMenu* menu = title->menu();
+    QList<DocumentMenu::Item> documents;
+    QString chosen;
+    for (int i = 0; i < 400; ++i) {
+        const QString name = QStringLiteral("Note %1").arg(i);
+        documents.append({name, [&chosen, name] { chosen = name; }});
+    }
+    DocumentMenu::fill(*menu, documents,
+                       {{QStringLiteral("New Note"), [&chosen] { chosen = QStringLiteral("new"); }},
+                        {QStringLiteral("Delete Note\u2026"), [&chosen] { chosen = QStringLiteral("delete"); }, true}});
+    menu->popup(w.widget.mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QRect screen = menu->screen()->availableGeometry();
+    QVERIFY(menu->height() <= screen.height());
+    // One column: every entry starts at the same x.
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(menu->actionGeometry(actions.first()).x(), menu->actionGeometry(actions.at(399)).x());
+
+    // End reaches the last command, in view.
+    QTest::keyClick(menu, Qt::Key_End);
+    QCOMPARE(menu->activeAction(), actions.last());
+    const auto onScreen = [&](QAction* action) {
+        const QRect at = menu->actionGeometry(action);
+        return menu->rect().contains(at) && screen.contains(menu->mapToGlobal(at.center()));
+    };
+    QVERIFY(onScreen(actions.last()));
+    // Up from it walks back through the commands to the oldest document.
+    QTest::keyClick(menu, Qt::Key_Up);
+    QTest::keyClick(menu, Qt::Key_Up);
+    QCOMPARE(menu->activeAction()->text(), QStringLiteral("Note 399"));
+    QVERIFY(onScreen(menu->activeAction()));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->activeAction()).center());
+    QCOMPARE(chosen, QStringLiteral("Note 399"));
 }
 
 void TestHeader::titleMenuWithoutRenaming()

@@ -1082,8 +1082,8 @@ void MarkdownPreview::scrollToBlock(int block)
 
 void MarkdownPreview::openLink(const QString& href)
 {
-    if (isOpenableLink(href))
-        linkOpener()(QUrl(href, QUrl::StrictMode));
+    if (const std::optional<QUrl> url = openableLink(href))
+        linkOpener()(*url);
 }
 
 void MarkdownPreview::resizeEvent(QResizeEvent* event)

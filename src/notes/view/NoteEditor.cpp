@@ -386,10 +386,20 @@ void NoteEditor::documentChanged(int position, int removed, int added)
 {
     if (m_updating)
         return;
+    // A change that reaches the document's end counts its closing paragraph
+    // separator, which holds no character of the note: a new block after an
+    // empty last one first reports that separator removed and added again.
+    // It comes off both sides, or the editor would take the report for a
+    // unit gone and count one less than it holds (and, thinking the note
+    // still loading, hold every later key).
+    const int last = document()->characterCount() - 1;
+    position = std::min(position, last);
+    const int over = std::max(0, position + added - last);
+    added -= over;
+    removed = std::max(0, removed - over);
     QTextCursor cursor(document());
-    const int end = std::min(position + added, document()->characterCount() - 1);
-    cursor.setPosition(std::min(position, end));
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.setPosition(position);
+    cursor.setPosition(position + added, QTextCursor::KeepAnchor);
     QString now = cursor.selectedText();
     qsizetype from = position;
     qsizetype gone = removed;
@@ -490,11 +500,13 @@ void NoteEditor::applyState()
             moved.setPosition(int(change.position));
             setTextCursor(moved);
         }
-        // Another program's change is no step of the user's to undo: the
-        // history starts again after it. A formatting command is one step.
+        // Another program's change is no step of the user's to undo: it
+        // stays, and the user's own steps move with it. A formatting command
+        // is one step.
+        const EditorText::StoredChange& stored = m_text.lastChange();
         if (m_state.outsideRevision() > m_revision)
-            m_history.clear();
-        else if (m_text.lastChange().removed > 0 || m_text.lastChange().added > 0)
+            m_history.rebase(stored.from, stored.removed, stored.added);
+        else if (stored.removed > 0 || stored.added > 0)
             record(base, EditHistory::Kind::other);
         m_revision = m_state.revision();
     }

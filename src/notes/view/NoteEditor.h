@@ -42,7 +42,9 @@ public:
     // A long note's lines come in parts; whether some are still to come.
     static constexpr int kLoadLines = 10'000;
     static constexpr qsizetype kLoadUnits = 400'000;
-    bool isLoading() const { return m_loaded < m_text.displayLength(); }
+    // Only while the loader is to run again: input is never held with
+    // nothing left to let it go.
+    bool isLoading() const { return m_loaded < m_text.displayLength() && m_loader.isActive(); }
 
     // Files dropped on the editor are imported, not inserted as addresses.
     using DropHandler = std::function<bool(const QList<QUrl>& urls)>;

@@ -4,6 +4,7 @@
 #include "support/PixelCompare.h"
 
 #include "notes/FormattedReading.h"
+#include "notes/InlineMarkdown.h"
 #include "notes/view/MarkdownPreview.h"
 #include "notes/view/ParagraphSeams.h"
 #include "notes/view/PreviewRows.h"
@@ -394,6 +395,21 @@ void TestMarkdownPreview::onlyWebAndMailLinksOpen()
     Q_EMIT text->linkActivated(QStringLiteral("mailto:a@b.c"));
     Q_EMIT text->linkActivated(QStringLiteral("javascript:alert(1)"));
     QCOMPARE(opened, QList<QUrl>({QUrl("https://example.com"), QUrl("mailto:a@b.c")}));
+    // A link drawn with a space, braces or a bar in its address opens too,
+    // encoded as a browser would.
+    opened.clear();
+    PreviewFixture spaced(QStringLiteral("[spaced](<https://example.com/a b>) [braced](https://example.com/{x}|y)"));
+    QList<QString> links;
+    for (const InlineRun& run : renderInlineMarkdown(spaced.store.text())) {
+        if (!run.link.isEmpty())
+            links << run.link;
+    }
+    QCOMPARE(links, QList<QString>({"https://example.com/a b", "https://example.com/{x}|y"}));
+    for (const QString& link : links)
+        Q_EMIT spaced.row<TextRow>(0)->text()->linkActivated(link);
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened[0].toEncoded(), QByteArray("https://example.com/a%20b"));
+    QCOMPARE(opened[1].toEncoded(), QByteArray("https://example.com/%7Bx%7D%7Cy"));
     MarkdownPreview::setLinkOpener(nullptr);
 }
 

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void keysDuringALoadWaitForTheWholeNote();
     void longNotesOfEveryBreakComeBackExactly_data();
     void longNotesOfEveryBreakComeBackExactly();
+    void keysAtTheEndReachTheNote_data();
+    void keysAtTheEndReachTheNote();
     void typingChangesOneLetter_data();
     void typingChangesOneLetter();
     void inputMethodCommitChangesOnlyItsText();
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void staleSelectionIsNotApplied();
     void outsideChangeShowsWithTheCaretKept_data();
     void outsideChangeShowsWithTheCaretKept();
+    void undoTakesBackOnlyTheUsersEdits_data();
     void undoTakesBackOnlyTheUsersEdits();
     void outsideLongLineShowsInBlocks_data();
     void outsideLongLineShowsInBlocks();
@@ -115,6 +118,84 @@ void TestNoteEditor::setUp()
     QCOMPARE(f.editor->toPlainText(), QStringLiteral("a"));
     QVERIFY(f.editor->isUndoRedoEnabled());
     QCOMPARE(f.editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+namespace {
+
+// Types keys as a user does: text as typed, and named keys in braces
+// ("{Return}", "{Enter}" on the keypad, "{ctrl+a}", "{ctrl+End}",
+// "{Backspace}", "{ctrl+z}", "{ctrl+shift+z}").
+void typeKeys(QWidget* widget, const QString& keys)
+{
+    static const QHash<QString, Qt::Key> named {
+        {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("Enter"), Qt::Key_Enter},
+        {QStringLiteral("Backspace"), Qt::Key_Backspace}, {QStringLiteral("End"), Qt::Key_End},
+        {QStringLiteral("Home"), Qt::Key_Home}, {QStringLiteral("Up"), Qt::Key_Up},
+        {QStringLiteral("a"), Qt::Key_A}, {QStringLiteral("z"), Qt::Key_Z},
+    };
+    for (qsizetype at = 0; at < keys.size();) {
+        const qsizetype open = keys.indexOf(u'{', at);
+        if (open != at) {
+            QTest::keyClicks(widget, keys.sliced(at, (open < 0 ? keys.size() : open) - at));
+            at = open < 0 ? keys.size() : open;
+            continue;
+        }
+        const qsizetype close = keys.indexOf(u'}', open);
+        QStringList parts = keys.sliced(open + 1, close - open - 1).split(u'+');
+        const QString key = parts.takeLast();
+        Qt::KeyboardModifiers modifiers = key == u"Enter" ? Qt::KeypadModifier : Qt::NoModifier;
+        if (parts.contains(u"ctrl"))
+            modifiers |= Qt::ControlModifier;
+        if (parts.contains(u"shift"))
+            modifiers |= Qt::ShiftModifier;
+        QTest::keyClick(widget, named.value(key), modifiers);
+        at = close + 1;
+    }
+}
+
+} // namespace
+
+void TestNoteEditor::keysAtTheEndReachTheNote_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("Return twice after a new note's heading")
+        << QStringLiteral("# Shopping") << QStringLiteral("{ctrl+End}{Return}{Return}milk and eggs")
+        << QByteArray("# Shopping\n\nmilk and eggs");
+    QTest::newRow("Return on the empty last line")
+        << QStringLiteral("Shopping\nbread\n") << QStringLiteral("{ctrl+End}{Return}milk")
+        << QByteArray("Shopping\nbread\n\nmilk");
+    QTest::newRow("after a list item at the end")
+        << QStringLiteral("- bread") << QStringLiteral("{ctrl+End}{Return}{Return}milk")
+        << QByteArray("- bread\n\nmilk");
+    QTest::newRow("CR LF note keeps its breaks")
+        << QStringLiteral("Shopping\r\nbread\r\n") << QStringLiteral("{ctrl+End}{Return}{Return}milk")
+        << QByteArray("Shopping\r\nbread\r\n\r\n\r\nmilk");
+    QTest::newRow("an empty note") << QString() << QStringLiteral("{Return}{Return}milk") << QByteArray("\n\nmilk");
+    QTest::newRow("Ctrl+A, Return")
+        << QStringLiteral("Shopping\n") << QStringLiteral("{ctrl+a}{Return}milk") << QByteArray("\nmilk");
+    QTest::newRow("keypad Enter")
+        << QStringLiteral("Shopping\n") << QStringLiteral("{ctrl+End}{Enter}{Enter}milk")
+        << QByteArray("Shopping\n\n\nmilk");
+    QTest::newRow("Backspace, undo and redo after it")
+        << QStringLiteral("Shopping\n")
+        << QStringLiteral("{ctrl+End}{Return}{Return}ab{Backspace}{ctrl+z}{ctrl+z}{ctrl+shift+z}c")
+        << QByteArray("Shopping\n\n\nabc");
+}
+
+// Every key typed at the end of a note, also on an empty last line after
+// Return, reaches the note at once, and the keys after it too.
+void TestNoteEditor::keysAtTheEndReachTheNote()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, expected);
+    EditorFixture f(text);
+    typeKeys(f.editor.get(), keys);
+    QCOMPARE(f.currentFile(), expected);
+    QCOMPARE(f.editor->toPlainText(), QString::fromUtf8(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QVERIFY(!f.editor->isLoading());
 }
 
 void TestNoteEditor::typingChangesOneLetter_data()
@@ -244,25 +325,45 @@ void TestNoteEditor::outsideChangeShowsWithTheCaretKept()
     QCOMPARE(f.currentFile(), QByteArray(onDisk).insert(caret, '!'));
 }
 
-// Undo takes back what the user typed, never another program's change: the
-// history begins again at it.
+void TestNoteEditor::undoTakesBackOnlyTheUsersEdits_data()
+{
+    QTest::addColumn<QByteArray>("outside");
+    QTest::addColumn<QByteArray>("undone");
+    // The user typed "s" after "one" and "end" at the end: "ones\nmid\nend".
+    QTest::newRow("a line put above") << QByteArray("TOP\nones\nmid\nend") << QByteArray("TOP\none\nmid\n");
+    QTest::newRow("a line added below") << QByteArray("ones\nmid\nend\nEND") << QByteArray("one\nmid\n\nEND");
+    QTest::newRow("a word changed between") << QByteArray("ones\nMID\nend") << QByteArray("one\nMID\n");
+    QTest::newRow("the user's first word rewritten")
+        << QByteArray("ONES\nmid\nend") << QByteArray("ONES\nmid\n");
+}
+
+// Undo takes back what the user typed, never another program's change: that
+// stays, and the user's steps move with it; a step it rewrote is given up,
+// with the steps before it, and nothing is lost.
 void TestNoteEditor::undoTakesBackOnlyTheUsersEdits()
 {
-    EditorFixture f(QStringLiteral("one\n"));
+    QFETCH(QByteArray, outside);
+    QFETCH(QByteArray, undone);
+    EditorFixture f(QStringLiteral("one\nmid\n"));
     f.caretAt(3);
     QTest::keyClicks(f.editor.get(), QStringLiteral("s"));
-    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::append, f.store.notePath(f.store.currentID()), {},
-                                 "appended elsewhere\n"));
-    QTRY_COMPARE(f.editor->toPlainText(), QStringLiteral("ones\nappended elsewhere\n"));
-    QTest::keyClick(f.editor.get(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(f.editor->toPlainText(), QStringLiteral("ones\nappended elsewhere\n"));
-    QCOMPARE(f.currentFile(), QByteArray("ones\nappended elsewhere\n"));
-    // What is typed after it is the user's again.
+    QTest::keyClick(f.editor.get(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("end"));
+    QCOMPARE(f.currentFile(), QByteArray("ones\nmid\nend"));
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, f.store.notePath(f.store.currentID()), outside));
+    QTRY_COMPARE(f.editor->toPlainText(), QString::fromUtf8(outside));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(f.editor.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.currentFile(), undone);
+    QCOMPARE(f.editor->toPlainText(), QString::fromUtf8(undone));
+    // Redo makes the user's steps again, around the other program's text.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(f.editor.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.currentFile(), outside);
+    // And the keys typed after it are the user's again.
     QTest::keyClicks(f.editor.get(), QStringLiteral("!"));
-    QCOMPARE(f.currentFile(), QByteArray("ones!\nappended elsewhere\n"));
     QTest::keyClick(f.editor.get(), Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(f.editor.get(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(f.currentFile(), QByteArray("ones\nappended elsewhere\n"));
+    QCOMPARE(f.currentFile(), outside);
 }
 
 void TestNoteEditor::outsideLongLineShowsInBlocks_data()
@@ -631,7 +732,8 @@ void TestNoteEditor::keysAtSoftBreaksLandWhereTyped()
         expected.insert(next, u'x');
     } else if (typed == QLatin1String("return")) {
         QTest::keyClick(f.editor.get(), Qt::Key_Return);
-        expected.insert(at, u'\n');
+        // In the note's own kind of line break.
+        expected.insert(at, EditorText(text).breaksWithCrLf() ? QStringLiteral("\r\n") : QStringLiteral("\n"));
     } else if (typed == QLatin1String("select x")) {
         QTextCursor cursor = f.editor->textCursor();
         cursor.setPosition(int(f.editor->softBreaks().toDocument(previous - 1)));
