@@ -192,7 +192,7 @@ const CanvasDoc& closestBase(const QList<CanvasDoc>& versions, const CanvasDoc& 
     qsizetype fewest = -1;
     for (qsizetype i = 0; i < versions.size(); ++i) {
         const qsizetype n = apart(versions.at(i));
-        if (fewest < 0 || n <= fewest) {
+        if (fewest < 0 || n < fewest) {
             fewest = n;
             best = i;
         }

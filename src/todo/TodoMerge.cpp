@@ -114,7 +114,7 @@ const QList<TodoItem>& closestBase(const QList<QList<TodoItem>>& versions, const
             else if (theirs.at(t) == item)
                 --differing;
         }
-        if (fewest < 0 || differing <= fewest) {
+        if (fewest < 0 || differing < fewest) {
             fewest = differing;
             best = i;
         }

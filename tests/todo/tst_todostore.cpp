@@ -802,24 +802,25 @@ void TestTodoStore::outsideChangesAreKept()
     QCOMPARE(f.json().at(0).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("edited elsewhere"));
     QCOMPARE(f.json().at(1).toObject().value(QStringLiteral("done")).toBool(), true);
 
-    // Watched still after its own replace: a second outside edit shows too.
-    f.write(arr({item(kA, "edited again", true)}));
-    QTRY_COMPARE(texts(store->items()), QStringLiteral("edited again"));
+    // Watched still after its own replace: a second outside edit, made on
+    // the list as it stands, shows too.
+    f.write(arr({item(kA, "edited again", true), item(kB, "added elsewhere", true)}));
+    QTRY_COMPARE(texts(store->items()), QStringLiteral("edited again added elsewhere"));
 
     // A damaged outside version leaves the list as it was, is kept beside it
     // under a name of its own (told of once), and the list is written back.
     QSignalSpy aside(store.get(), &TodoStore::outsideVersionKeptAside);
     f.write("[{\"id\": broken");
     QTRY_COMPARE(aside.size(), 1);
-    QCOMPARE(texts(store->items()), QStringLiteral("edited again"));
-    QCOMPARE(f.json().size(), 1);
+    QCOMPARE(texts(store->items()), QStringLiteral("edited again added elsewhere"));
+    QCOMPARE(f.json().size(), 2);
     QVERIFY(f.trashed.isEmpty());
     QFile kept(aside.first().first().toString());
     QVERIFY(kept.fileName().contains(QStringLiteral("To Do (unreadable ")));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("[{\"id\": broken"));
     store->add(QStringLiteral("after the damage"));
-    QCOMPARE(f.json().size(), 2);
+    QCOMPARE(f.json().size(), 3);
     QCOMPARE(aside.size(), 1);
 }
 
