@@ -84,6 +84,7 @@ void NotesStore::load()
         }
         m_notes.append({entry.id, *text, std::nullopt});
         m_synced.insert(entry.id, {stamp, *bytes});
+        m_synced[entry.id].recent.add(*text, text->size());
     }
 
     // Read name by name: one entry of another type must not cost every other
