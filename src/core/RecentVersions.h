@@ -123,8 +123,8 @@ public:
 
 private:
     static constexpr bool kAsStretches = std::is_same_v<Version, QString>;
-    // What a stretch costs besides its text.
-    static constexpr qsizetype kStretchUnits = 16;
+    // What a stretch costs besides its text, in characters (two bytes each).
+    static constexpr qsizetype kStretchUnits = 40;
 
     // An older text as the stretch it differs in from the next newer one:
     // older = newer.first(head) + text + newer.last(tail).

@@ -34,7 +34,7 @@ void TestRecentVersions::anHourOfTypingIsKeptInLittleMemory()
     }
     QCOMPARE(recent.size(), keys + 1);
     // The newest whole, and what each key changed.
-    QVERIFY2(recent.units() < text.size() + keys * 20, qPrintable(QString::number(recent.units())));
+    QVERIFY2(recent.units() < text.size() + keys * 50, qPrintable(QString::number(recent.units())));
     const auto exactly = [](const QString& wanted) {
         return [&wanted](const QString& version) { return version == wanted ? qsizetype(0) : qsizetype(1); };
     };
