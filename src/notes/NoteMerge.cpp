@@ -90,29 +90,56 @@ QString joined(const QList<QStringView>& lines)
     return text;
 }
 
-// How many characters two stretches of text differ in, at most.
-qsizetype apart(QStringView a, QStringView b)
+// How many characters lines that differ differ in. A line typed on (the two
+// start alike) counts what was typed; every other line counts whole, with
+// its break. Letters two lines happen to share elsewhere (the same last
+// word) say nothing of one being made from the other.
+qsizetype linesApart(const QList<QStringView>& a, const QList<QStringView>& b)
 {
-    const Difference d = differenceOf(a, b);
-    return a.size() + b.size() - 2 * (d.head + d.tail);
+    const auto whole = [](QStringView line) { return line.size() + 1; };
+    qsizetype total = 0;
+    qsizetype j = 0;
+    for (const QStringView line : a) {
+        qsizetype k = j;
+        Difference d;
+        for (; k < b.size(); ++k) {
+            d = differenceOf(line, b.at(k));
+            if (d.head > 0 && 2 * (d.head + d.tail) >= std::min(line.size(), b.at(k).size()))
+                break;
+        }
+        if (k == b.size()) {
+            total += whole(line);
+            continue;
+        }
+        for (; j < k; ++j)
+            total += whole(b.at(j));
+        total += line.size() + b.at(k).size() - 2 * (d.head + d.tail) + 1;
+        j = k + 1;
+    }
+    for (; j < b.size(); ++j)
+        total += whole(b.at(j));
+    return total;
 }
 
 // Lines both sides changed, each in its own way.
-void mergeBoth(const QList<QStringView>& base, const QList<QStringView>& ours, const QList<QStringView>& theirs,
+void mergeBoth(const QList<QStringView>& base, const QList<QStringView>& oursChanged,
+               const QList<QStringView>& theirsChanged, const Lines& oursWhole, const Lines& theirsWhole,
                QList<QString>& out)
 {
-    // Changes to different parts of them (a word here, a box ticked there)
-    // are both made.
+    // Changes to different parts of one line (a word here, a box ticked
+    // there) are both made. Across lines, what lies between the changes
+    // may have been taken for the wrong line: every line stays instead.
     const QString b = joined(base);
-    const QString o = joined(ours);
-    const QString t = joined(theirs);
+    const QString o = joined(oursChanged);
+    const QString t = joined(theirsChanged);
     const Difference dOurs = differenceOf(b, o);
     const Difference dTheirs = differenceOf(b, t);
     const qsizetype oursEnd = b.size() - dOurs.tail;
     const qsizetype theirsEnd = b.size() - dTheirs.tail;
     // Both wrote at one place: which goes first is not to be guessed.
     const bool samePlace = dOurs.head == oursEnd && dTheirs.head == theirsEnd && oursEnd == theirsEnd;
-    if (!base.isEmpty() && !samePlace && (oursEnd <= dTheirs.head || theirsEnd <= dOurs.head)) {
+    const bool oneLine = base.size() == 1 && oursChanged.size() == 1 && theirsChanged.size() == 1;
+    if (oneLine && !samePlace && (oursEnd <= dTheirs.head || theirsEnd <= dOurs.head)) {
         const QStringView written = QStringView(o).sliced(dOurs.head, o.size() - dOurs.head - dOurs.tail);
         const qsizetype shift = t.size() - b.size();
         const bool before = oursEnd <= dTheirs.head;
@@ -128,7 +155,22 @@ void mergeBoth(const QList<QStringView>& base, const QList<QStringView>& ours, c
     // Otherwise every line of both stays, once: the lines they share in
     // order, and around them what each holds alone. A line both hold in
     // other places (moved on one side) is there as often as the side that
-    // holds it more often has it.
+    // holds it more often has it. A line one side holds only the start of
+    // (read while it was being typed on) is there as typed on; a line that
+    // starts like one its own side holds too is a line of its own.
+    const auto typedOn = [](const QList<QStringView>& lines, const QList<QStringView>& other, const Lines& whole) {
+        QList<QStringView> kept;
+        for (const QStringView line : lines) {
+            const bool partOfAnother = !line.isEmpty() && std::any_of(other.cbegin(), other.cend(), [&](QStringView longer) {
+                return longer.size() > line.size() && longer.startsWith(line) && !whole.lines.contains(longer);
+            });
+            if (!partOfAnother)
+                kept.append(line);
+        }
+        return kept;
+    };
+    const QList<QStringView> ours = typedOn(oursChanged, theirsChanged, oursWhole);
+    const QList<QStringView> theirs = typedOn(theirsChanged, oursChanged, theirsWhole);
     const QList<qsizetype> match = matchOf(theirs, ours);
     QHash<QStringView, qsizetype> left;
     QHash<QStringView, qsizetype> inOurs;
@@ -305,7 +347,7 @@ QString merged(const QString& base, const QString& ours, const QString& theirs)
         else if (mineCount == 0)
             copy(t.lines, it, theirsEnd);
         else
-            mergeBoth(b.lines.mid(from, to - from), mineLines, otherLines, out);
+            mergeBoth(b.lines.mid(from, to - from), mineLines, otherLines, o, t, out);
         i = to;
         io = oursEnd;
         it = theirsEnd;
@@ -333,10 +375,8 @@ qsizetype distance(const QString& version, const QString& theirs, qsizetype over
         while (next < v.lines.size() && match[next] < 0)
             ++next;
         const qsizetype theirsNext = next < v.lines.size() ? match[next] : t.lines.size();
-        if (next > i || theirsNext > j) {
-            // One more for the line break either side's stretch ends in.
-            total += apart(joined(v.lines.mid(i, next - i)), joined(t.lines.mid(j, theirsNext - j))) + 1;
-        }
+        if (next > i || theirsNext > j)
+            total += linesApart(v.lines.mid(i, next - i), t.lines.mid(j, theirsNext - j));
         if (next == v.lines.size())
             break;
         i = next + 1;

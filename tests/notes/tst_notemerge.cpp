@@ -38,6 +38,8 @@ void TestNoteMerge::merged_data()
                                                << "buy milk tomorrow\n" << "buy oat milk tomorrow\n";
     QTest::newRow("ours edits a line, theirs adds the next") << "my list\n" << "my list!\n" << "my list\nsynced\n"
                                                              << "my list!\nsynced\n";
+    QTest::newRow("their line as read while it was typed")
+        << "a\n" << "a\nmine\ntheirs typed on\n" << "a\ntheirs ty\n" << "a\nmine\ntheirs typed on\n";
     QTest::newRow("next lines, one each") << "one\ntwo\nthree\n" << "one!\ntwo\nthree\n"
                                           << "one\ntwo?\nthree\n" << "one!\ntwo?\nthree\n";
     QTest::newRow("ours typed at the end, theirs at the start")
@@ -45,7 +47,7 @@ void TestNoteMerge::merged_data()
     QTest::newRow("ours deletes before their insertion") << "abc def" << "ac def" << "abc de-f" << "ac de-f";
     QTest::newRow("same stretch: both lines kept")
         << "hello world" << "hello there" << "hello earth" << "hello earth\nhello there";
-    QTest::newRow("theirs emptied the note: ours still kept") << "abc" << "abcd" << "" << "d";
+    QTest::newRow("theirs emptied the note: the line typed on stays") << "abc" << "abcd" << "" << "abcd";
     QTest::newRow("surrogate pairs stay whole") << "x\U0001F600y" << "x\U0001F600!y" << "x\U0001F601y"
                                                 << "x\U0001F601!y";
 }
