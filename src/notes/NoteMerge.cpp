@@ -161,9 +161,10 @@ void mergeBoth(const QList<QStringView>& base, const QList<QStringView>& oursCha
     const auto typedOn = [](const QList<QStringView>& lines, const QList<QStringView>& other, const Lines& whole) {
         QList<QStringView> kept;
         for (const QStringView line : lines) {
-            const bool partOfAnother = !line.isEmpty() && std::any_of(other.cbegin(), other.cend(), [&](QStringView longer) {
-                return longer.size() > line.size() && longer.startsWith(line) && !whole.lines.contains(longer);
-            });
+            const bool partOfAnother =
+                !line.isEmpty() && std::any_of(other.cbegin(), other.cend(), [&](QStringView longer) {
+                    return longer.size() > line.size() && longer.startsWith(line) && !whole.lines.contains(longer);
+                });
             if (!partOfAnother)
                 kept.append(line);
         }

@@ -160,7 +160,8 @@ public:
         const std::optional<Sheet> sheet = SheetFile::decode(onDisk());
         if (!sheet)
             return QStringLiteral("no sheet");
-        const QString cells = QStringList(sheet->cells.keys()).join(u' ') + u'=' + QStringList(sheet->cells.values()).join(u' ');
+        const QString cells =
+            QStringList(sheet->cells.keys()).join(u' ') + u'=' + QStringList(sheet->cells.values()).join(u' ');
         if (sheet->cells.value(QStringLiteral("C5")) != QStringLiteral("77")
             || sheet->cells.value(QStringLiteral("A1")) != QStringLiteral("Paper"))
             return cells;
@@ -246,7 +247,7 @@ public:
             return told;
         const CanvasDoc& copy = m_store->docs().constLast();
         return copy.id != m_id && copy.items.size() == 1 && copy.items.first().x == 300 ? QString()
-                                                                                      : QStringLiteral("no copy");
+                                                                                        : QStringLiteral("no copy");
     }
 
 private:

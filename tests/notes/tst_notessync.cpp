@@ -148,9 +148,10 @@ void TestNotesSync::twoMachinesTypingKeepEverySentence()
     Machine there;
     here.name = QStringLiteral("here");
     there.name = QStringLiteral("there");
-    const QStringList words {QStringLiteral("call the plumber about the sink"), QStringLiteral("buy milk and eggs"),
-                             QStringLiteral("all the plumbing is done"), QStringLiteral("e typed here"),
-                             QStringLiteral("send the invoice on Monday"), QStringLiteral("book a table for four")};
+    const QStringList words {
+        QStringLiteral("call the plumber about the sink"), QStringLiteral("buy milk and eggs"),
+        QStringLiteral("all the plumbing is done"),        QStringLiteral("e typed here"),
+        QStringLiteral("send the invoice on Monday"),      QStringLiteral("book a table for four")};
     for (int i = 0; i < 8; ++i) {
         here.sentences << QStringLiteral("%1 (%2 here)").arg(words.at(i % words.size())).arg(i);
         there.sentences << QStringLiteral("%1 (%2 there)").arg(words.at((i + 3) % words.size())).arg(i);
