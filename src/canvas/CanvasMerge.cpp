@@ -176,9 +176,10 @@ const CanvasDoc& closestBase(const QList<CanvasDoc>& versions, const CanvasDoc& 
     QHash<QUuid, const CanvasItem*> other;
     for (const CanvasItem& item : theirs.items)
         other.insert(item.id, &item);
+    qsizetype shared = 0;
     const auto apart = [&](const CanvasDoc& version) {
         qsizetype n = version.name != theirs.name ? 1 : 0;
-        qsizetype shared = 0;
+        shared = 0;
         for (const CanvasItem& item : version.items) {
             const CanvasItem* match = other.value(item.id);
             if (!match || !(*match == item))
@@ -190,10 +191,15 @@ const CanvasDoc& closestBase(const QList<CanvasDoc>& versions, const CanvasDoc& 
     };
     qsizetype best = 0;
     qsizetype fewest = -1;
+    qsizetype mostShared = 0;
     for (qsizetype i = 0; i < versions.size(); ++i) {
         const qsizetype n = apart(versions.at(i));
-        if (fewest < 0 || n <= fewest) {
+        // Of versions as far apart, the one holding more of their items: an
+        // item's id is made once, so theirs holding it was made on a version
+        // that held it.
+        if (fewest < 0 || n < fewest || (n == fewest && shared > mostShared)) {
             fewest = n;
+            mostShared = shared;
             best = i;
         }
     }

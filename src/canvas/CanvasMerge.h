@@ -35,7 +35,9 @@ struct Conflicts {
 CanvasDoc merged(const CanvasDoc& base, const CanvasDoc& ours, const CanvasDoc& theirs, Conflicts* conflicts = nullptr);
 
 // Of the versions another program may have started from (RecentVersions),
-// the one fewest items away from theirs; the newest of equals. `versions`
+// the one fewest items away from theirs; the oldest of equals (a newer one
+// than theirs started from would count what was changed here in between as
+// undone by theirs). `versions`
 // is not empty.
 const CanvasDoc& closestBase(const QList<CanvasDoc>& versions, const CanvasDoc& theirs);
 

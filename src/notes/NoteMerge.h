@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringView>
 
 // Bringing together two edits of one note: the text Tindelle was writing and
 // the version another program (a sync client, a shell, another editor) put on
-// disk meanwhile. Each side is read as one replaced stretch of the text they
-// both started from.
+// disk meanwhile, from the text both started from.
 namespace NoteMerge {
 
 // Where two texts differ: before[head, before.size() - tail) became
@@ -18,16 +16,19 @@ struct Difference {
 };
 Difference differenceOf(QStringView before, QStringView after);
 
-// Both edits of base, ours and theirs, in one text. Edits that touch apart
-// are both applied; edits of the same stretch keep theirs and put what ours
-// wrote right after it, so no typed text and no outside text is lost (only a
-// deletion of ours inside their stretch is given up).
+// Both edits of base, ours and theirs, in one text, line by line: lines only
+// one side changed take that change; where both changed the same lines,
+// changes to different parts of them are both made, and otherwise every line
+// of both stays, each once and whole (the lines of both sides go in an order
+// that does not depend on which side is which, so two instances merging the
+// same two versions agree). Only a deletion of ours inside lines theirs
+// changed is given up, and theirs likewise.
 QString merged(const QString& base, const QString& ours, const QString& theirs);
 
-// Of the versions another program may have started from (those Tindelle
-// read or wrote lately, oldest first), the one its text differs least from: a
-// program that read an older version and wrote its change on it did not
-// delete what was typed since. Equal differences go to the later version.
-const QString& closestBase(const QList<QString>& versions, const QString& theirs);
+// How much of theirs differs from `version`, line by line: the version
+// another program most likely started from is the one this is least for.
+// Never less than the difference in length; more than `over` may be
+// answered as soon as it is known to be.
+qsizetype distance(const QString& version, const QString& theirs, qsizetype over = -1);
 
 } // namespace NoteMerge

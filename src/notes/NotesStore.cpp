@@ -2,6 +2,7 @@
 
 #include "core/ArrivingFiles.h"
 #include "core/DocumentId.h"
+#include "core/KeyedMerge.h"
 #include "core/SettledFile.h"
 #include "notes/NoteMerge.h"
 #include "notes/NoteNames.h"
@@ -124,6 +125,7 @@ void NotesStore::load()
         }
         m_notes.append({entry.id, *text, std::nullopt});
         m_synced.insert(entry.id, {stamp, *bytes});
+        m_synced[entry.id].recent.add(*text, text->size());
     }
 
     // Read name by name: one entry of another type must not cost every other
@@ -131,6 +133,8 @@ void NotesStore::load()
     const FileStamp namesStamp = fileStamp(namesPath());
     if (const SafeFile::ReadResult bytes = SafeFile::read(namesPath(), kMaxNamesBytes)) {
         m_namesKnown = *bytes;
+        if (const std::optional<NoteNames::Names> read = NoteNames::decode(*bytes))
+            m_namesRecent.add(*read, read->size() + 1);
         const QJsonObject names = QJsonDocument::fromJson(*bytes).object();
         for (Note& note : m_notes) {
             const QJsonValue name = names.value(note.id);
@@ -255,8 +259,14 @@ bool NotesStore::writeNote(Note& note)
 QString NotesStore::mergedOutside(const QString& id, const QString& known, const QString& ours,
                                   const QString& theirs) const
 {
-    const QList<QString> versions = m_synced.value(id).recent.candidates(known);
-    return NoteMerge::merged(NoteMerge::closestBase(versions, theirs), ours, theirs);
+    qsizetype fewest = -1;
+    const QString base = m_synced.value(id).recent.closest(known, [&](const QString& version) {
+        const qsizetype apart = NoteMerge::distance(version, theirs, fewest);
+        if (fewest < 0 || apart < fewest)
+            fewest = apart;
+        return apart;
+    });
+    return NoteMerge::merged(base, ours, theirs);
 }
 
 void NotesStore::keepAside(const Note& note, const QString& path)
@@ -625,14 +635,16 @@ void NotesStore::takeNames(const SafeFile::ReadResult& version, const FileStamp&
             namesLookAgain();
         return;
     }
-    const NoteNames::Names base = NoteNames::decode(m_namesKnown.value_or(QByteArray())).value_or(NoteNames::Names());
+    const NoteNames::Names known = NoteNames::decode(m_namesKnown.value_or(QByteArray())).value_or(NoteNames::Names());
     for (auto it = theirs->cbegin(); it != theirs->cend(); ++it) {
-        if (indexOf(it.key()) < 0 && !base.contains(it.key()))
+        if (indexOf(it.key()) < 0 && !known.contains(it.key()))
             m_namesFromOutside.insert(it.key());
     }
-    const NoteNames::Names ours = namesNow(base);
+    const NoteNames::Names ours = namesNow(known);
+    const NoteNames::Names base = namesBase(known, *theirs);
     const NoteNames::Names merged = NoteNames::merged(base, ours, *theirs);
     m_namesKnown = *version;
+    m_namesRecent.add(*theirs, theirs->size() + 1);
     const bool waited = std::exchange(m_namesWaiting, false);
     if (applyNames(merged))
         Q_EMIT notesChanged();
@@ -640,6 +652,11 @@ void NotesStore::takeNames(const SafeFile::ReadResult& version, const FileStamp&
     // What only we hold goes to disk with theirs.
     if (waited || merged != *theirs)
         saveNames(waited ? m_namesChange : QStringLiteral("Notes"));
+}
+
+NoteNames::Names NotesStore::namesBase(const NoteNames::Names& known, const NoteNames::Names& theirs) const
+{
+    return m_namesRecent.closest(known, [&theirs](const NoteNames::Names& version) { return keysApart(version, theirs); });
 }
 
 void NotesStore::namesLookAgain()
@@ -692,8 +709,10 @@ void NotesStore::saveNames(const QString& changed)
             if (indexOf(it.key()) < 0 && !from.contains(it.key()))
                 m_namesFromOutside.insert(it.key());
         }
-        NoteNames::Names next = NoteNames::merged(from, writing, *other);
-        renamed = NoteNames::renamedOnBothSides(from, writing, *other);
+        const NoteNames::Names started = namesBase(from, *other);
+        m_namesRecent.add(*other, other->size() + 1);
+        NoteNames::Names next = NoteNames::merged(started, writing, *other);
+        renamed = NoteNames::renamedOnBothSides(started, writing, *other);
         if (next == writing)
             return settled;
         writing = std::move(next);
@@ -716,6 +735,7 @@ void NotesStore::saveNames(const QString& changed)
         if (replaced) {
             m_namesKnown = replaced.onDisk;
             m_namesOutside->setKnown(stamp, replaced.onDisk);
+            m_namesRecent.add(writing, writing.size() + 1);
         } else if (replaced.onDisk) {
             m_namesKnown = replaced.onDisk;
         }

@@ -4,6 +4,7 @@
 #include "core/RecentVersions.h"
 #include "core/Untold.h"
 #include "notes/Note.h"
+#include "notes/NoteNames.h"
 #include "platform/FileDates.h"
 
 #include <QDateTime>
@@ -231,6 +232,10 @@ private:
     void watchNames(const FileStamp& stamp);
     void takeNames(const SafeFile::ReadResult& version, const FileStamp& stamp);
     void namesLookAgain();
+    // The names another program's version most likely started from: `known`
+    // or one this store read or wrote since it started.
+    NoteNames::Names namesBase(const NoteNames::Names& known, const NoteNames::Names& theirs) const;
+    RecentVersions<NoteNames::Names> m_namesRecent {kRecentUnits / 64};
     // The names as this store would write them: its notes' names, and those
     // in `base` of notes whose files are there but not held here.
     QMap<QString, QString> namesNow(const QMap<QString, QString>& base) const;

@@ -105,17 +105,25 @@ const QList<TodoItem>& closestBase(const QList<QList<TodoItem>>& versions, const
     const Index inTheirs = indexById(theirs);
     qsizetype best = 0;
     qsizetype fewest = -1;
+    qsizetype mostShared = 0;
     for (qsizetype i = 0; i < versions.size(); ++i) {
         qsizetype differing = theirs.size();
+        qsizetype shared = 0;
         for (const TodoItem& item : versions.at(i)) {
             const qsizetype t = inTheirs.value(item.id, -1);
             if (t < 0)
                 ++differing;
             else if (theirs.at(t) == item)
                 --differing;
+            if (t >= 0)
+                ++shared;
         }
-        if (fewest < 0 || differing <= fewest) {
+        // Of lists as far apart, the one holding more of their items: an
+        // item's id is made once, so theirs holding it was made on a list
+        // that held it.
+        if (fewest < 0 || differing < fewest || (differing == fewest && shared > mostShared)) {
             fewest = differing;
+            mostShared = shared;
             best = i;
         }
     }

@@ -27,7 +27,9 @@ QList<TodoItem> merged(const QList<TodoItem>& base, const QList<TodoItem>& ours,
 // Of the lists another program may have started from (those Tindelle read
 // or wrote lately, oldest first), the one its list differs least from, by item: a
 // program that read an older list and wrote its change on it did not remove
-// the items added since. Equal differences go to the later list.
+// the items added since. Equal differences go to the older list: a later
+// one than theirs started from would count what was changed here in between
+// as undone by theirs.
 const QList<TodoItem>& closestBase(const QList<QList<TodoItem>>& versions, const QList<TodoItem>& theirs);
 
 } // namespace TodoMerge

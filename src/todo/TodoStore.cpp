@@ -135,9 +135,10 @@ void TodoStore::takeSettled(const SafeFile::ReadResult& version, const FileStamp
     takeOutside(known, *read);
     m_recent.add(*read, read->size());
     m_tookNew = m_items != before;
-    // What waited for it, and a repair of the file's own list, are written
-    // now; a change still unsaved after a failed write goes with the next.
-    if (pending || repaired)
+    // What waited for it, what only this side holds (a change theirs was
+    // not made on), and a repair of the file's own list, are written now; a
+    // change still unsaved after a failed write goes with the next.
+    if (pending || repaired || m_items != *read)
         save();
 }
 
@@ -257,6 +258,7 @@ void TodoStore::take(const SafeFile::ReadResult& bytes, const TodoFileContents& 
     // The default list too: another program's list that arrives before the
     // first change replaces it rather than joining it.
     m_knownItems = m_items;
+    m_recent.add(m_items, m_items.size());
     knowFile();
     if (repaired)
         save();

@@ -24,12 +24,30 @@ void TestNoteMerge::merged_data()
                                               << "One\ntwo\nthree\n";
     QTest::newRow("ours after their edit at the start") << "one\ntwo" << "one\ntwo!" << "# one\ntwo"
                                                         << "# one\ntwo!";
-    QTest::newRow("both append: ours first, theirs kept") << "a\n" << "a\nmine" << "a\ntheirs\n"
-                                                          << "a\nminetheirs\n";
+    QTest::newRow("both append: each line whole") << "a\n" << "a\nmine" << "a\ntheirs\n" << "a\nmine\ntheirs";
+    QTest::newRow("both append whole lines") << "a\n" << "a\nwe met\n" << "a\nbuy milk\n"
+                                             << "a\nbuy milk\nwe met\n";
+    QTest::newRow("their line while ours is half typed") << "a\n" << "a\nHel" << "a\nWorld\n" << "a\nHel\nWorld";
+    QTest::newRow("a line both added is there once") << "a\n" << "a\nb\nmine\n" << "a\nb\n"
+                                                     << "a\nb\nmine\n";
+    QTest::newRow("lines both added in another order, each once")
+        << "a\n" << "a\nx\ny\n" << "a\ny\nx\n" << "a\ny\nx\n";
+    QTest::newRow("list item added under theirs") << "* [ ] eggs\n" << "* [ ] eggs\n* [ ] milk\n"
+                                                  << "* [x] eggs\n" << "* [x] eggs\n* [ ] milk\n";
+    QTest::newRow("one line, different words") << "buy milk today\n" << "buy oat milk today\n"
+                                               << "buy milk tomorrow\n" << "buy oat milk tomorrow\n";
+    QTest::newRow("ours edits a line, theirs adds the next") << "my list\n" << "my list!\n" << "my list\nsynced\n"
+                                                             << "my list!\nsynced\n";
+    QTest::newRow("their line as read while it was typed")
+        << "a\n" << "a\nmine\ntheirs typed on\n" << "a\ntheirs ty\n" << "a\nmine\ntheirs typed on\n";
+    QTest::newRow("next lines, one each") << "one\ntwo\nthree\n" << "one!\ntwo\nthree\n"
+                                          << "one\ntwo?\nthree\n" << "one!\ntwo?\nthree\n";
+    QTest::newRow("ours typed at the end, theirs at the start")
+        << "plans\n" << "plans\ncall the plumber\n" << "# plans\n" << "# plans\ncall the plumber\n";
     QTest::newRow("ours deletes before their insertion") << "abc def" << "ac def" << "abc de-f" << "ac de-f";
-    QTest::newRow("same stretch: theirs kept, ours typed after it")
-        << "hello world" << "hello there" << "hello earth" << "hello earththere";
-    QTest::newRow("theirs emptied the note: ours still kept") << "abc" << "abcd" << "" << "d";
+    QTest::newRow("same stretch: both lines kept")
+        << "hello world" << "hello there" << "hello earth" << "hello earth\nhello there";
+    QTest::newRow("theirs emptied the note: the line typed on stays") << "abc" << "abcd" << "" << "abcd";
     QTest::newRow("surrogate pairs stay whole") << "x\U0001F600y" << "x\U0001F600!y" << "x\U0001F601y"
                                                 << "x\U0001F601!y";
 }

@@ -484,8 +484,9 @@ void TestNotesStore::outsideWritersDuringAWrite_data()
         QTest::addRow("appended to%s", how)
             << byLink << int(Kind::append) << QByteArray("synced\n") << "my list\nsynced\n"
             << false;
-        // Their cut takes the old text; what was typed stays.
-        QTest::addRow("cut to nothing%s", how) << byLink << int(Kind::truncate) << QByteArray() << "my " << false;
+        // Their cut of the line typed on here leaves that line whole.
+        QTest::addRow("cut to nothing%s", how) << byLink << int(Kind::truncate) << QByteArray() << "my list"
+                                               << false;
         QTest::addRow("a Latin-1 line appended%s", how)
             << byLink << int(Kind::append) << QByteArray("caf\xe9\n") << "my list\ncaf\u00e9\n"
             << false;

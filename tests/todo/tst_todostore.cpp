@@ -772,6 +772,9 @@ void TestTodoStore::outsideChangesAreKept()
     }
     QSignalSpy changed(store.get(), &TodoStore::itemsChanged);
 
+    // Made on the list as it was before the item added here: that item stays.
+    const QString here = fileAtStart ? QStringLiteral(" added here") : QString();
+    const qsizetype more = fileAtStart ? 1 : 0;
     const QByteArray outside = arr({item(kA, "edited elsewhere", false), item(kB, "added elsewhere", false)});
     if (replacedWhole) {
         QFile temp(f.dir.filePath(QStringLiteral("sync.tmp")));
@@ -785,41 +788,45 @@ void TestTodoStore::outsideChangesAreKept()
     }
 
     if (waitForTheWatch) {
-        QTRY_COMPARE(texts(store->items()), QStringLiteral("edited elsewhere added elsewhere"));
+        QTRY_COMPARE(texts(store->items()), QStringLiteral("edited elsewhere") + here + QStringLiteral(" added elsewhere"));
         QCOMPARE(changed.count(), 1);
     } else {
         // A change made before it settled waits for it, and is made on it.
         store->add(QStringLiteral("at once"));
         QCOMPARE(texts(store->items()), QStringLiteral("mine added here at once"));
-        QTRY_COMPARE(texts(store->items()), QStringLiteral("edited elsewhere at once added elsewhere"));
-        QCOMPARE(f.json().size(), 3);
-        store->deleteItem(store->items().at(1).id);
+        QTRY_COMPARE(texts(store->items()), QStringLiteral("edited elsewhere added here at once added elsewhere"));
+        QCOMPARE(f.json().size(), 4);
+        store->deleteItem(store->items().at(2).id);
     }
     store->toggle(QUuid::fromString(kB));
-    QCOMPARE(texts(store->items()), QStringLiteral("edited elsewhere added elsewhere"));
-    QVERIFY(store->items().at(1).done);
-    QCOMPARE(f.json().size(), 2);
+    QCOMPARE(texts(store->items()), QStringLiteral("edited elsewhere") + here + QStringLiteral(" added elsewhere"));
+    QVERIFY(store->items().at(1 + more).done);
+    QCOMPARE(f.json().size(), 2 + more);
     QCOMPARE(f.json().at(0).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("edited elsewhere"));
-    QCOMPARE(f.json().at(1).toObject().value(QStringLiteral("done")).toBool(), true);
+    QCOMPARE(f.json().at(1 + more).toObject().value(QStringLiteral("done")).toBool(), true);
 
-    // Watched still after its own replace: a second outside edit shows too.
-    f.write(arr({item(kA, "edited again", true)}));
-    QTRY_COMPARE(texts(store->items()), QStringLiteral("edited again"));
+    // Watched still after its own replace: a second outside edit, made on
+    // the list as it stands, shows too.
+    QList<TodoItem> asItStands = readTodoFile(f.bytes()).items;
+    asItStands.first().text = QStringLiteral("edited again");
+    asItStands.first().done = true;
+    f.write(writeTodoFile(asItStands));
+    QTRY_COMPARE(texts(store->items()), QString(here + QStringLiteral(" edited again added elsewhere")).trimmed());
 
     // A damaged outside version leaves the list as it was, is kept beside it
     // under a name of its own (told of once), and the list is written back.
     QSignalSpy aside(store.get(), &TodoStore::outsideVersionKeptAside);
     f.write("[{\"id\": broken");
     QTRY_COMPARE(aside.size(), 1);
-    QCOMPARE(texts(store->items()), QStringLiteral("edited again"));
-    QCOMPARE(f.json().size(), 1);
+    QCOMPARE(texts(store->items()), QString(here + QStringLiteral(" edited again added elsewhere")).trimmed());
+    QCOMPARE(f.json().size(), 2 + more);
     QVERIFY(f.trashed.isEmpty());
     QFile kept(aside.first().first().toString());
     QVERIFY(kept.fileName().contains(QStringLiteral("To Do (unreadable ")));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("[{\"id\": broken"));
     store->add(QStringLiteral("after the damage"));
-    QCOMPARE(f.json().size(), 2);
+    QCOMPARE(f.json().size(), 3 + more);
     QCOMPARE(aside.size(), 1);
 }
 

@@ -56,7 +56,7 @@ const Sheet& closestBase(const QList<Sheet>& versions, const Sheet& theirs)
         const qsizetype apart = keysApart(version.cells, theirs.cells) + keysApart(version.widths, theirs.widths)
                                 + keysApart(version.heights, theirs.heights)
                                 + keysApart(version.formats, theirs.formats) + (version.name != theirs.name ? 1 : 0);
-        if (fewest < 0 || apart <= fewest) {
+        if (fewest < 0 || apart < fewest) {
             fewest = apart;
             best = i;
         }

@@ -30,8 +30,9 @@ struct Conflicts {
 Sheet merged(const Sheet& base, const Sheet& ours, const Sheet& theirs, Conflicts* conflicts = nullptr);
 
 // Of the versions another program may have started from (RecentVersions),
-// the one fewest cells, sizes or formats away from theirs; the newest of
-// equals. `versions` is not empty.
+// the one fewest cells, sizes or formats away from theirs; the oldest of
+// equals (a newer one than theirs started from would count what was changed
+// here in between as undone by theirs). `versions` is not empty.
 const Sheet& closestBase(const QList<Sheet>& versions, const Sheet& theirs);
 
 } // namespace SheetMerge
