@@ -351,8 +351,8 @@ double layOutText(const QString& text, const QFont& font, const CanvasItem& item
                   std::unique_ptr<QTextLayout>& layout, CanvasTextLayout::Laid& laid)
 {
     const QRectF frame = frameOf(item);
-    layout = CanvasTextLayout::layOut(text, font, c.painter.device(), frame.width(), CanvasTextLayout::reach(c.doc, item),
-                                      laid);
+    layout = CanvasTextLayout::layOut(text, font, c.painter.device(), frame.width(),
+                                      CanvasTextLayout::reach(c.doc, item), laid);
     const CanvasAlign align = alignOf(item);
     // Each line sits in the text's own block as the alignment says.
     CanvasTextLayout::alignLines(*layout, laid, frame.width(),

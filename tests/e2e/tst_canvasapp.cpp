@@ -6,8 +6,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -123,9 +123,9 @@ void TestCanvasApp::everydaySequences_data()
         << QStringLiteral("Hello\nsecond") << false;
     QTest::newRow("emoji typed") << QStringList {"add text", "type:Hi \xF0\x9F\x98\x80 \xE2\x98\x95", "key:Return"}
                                  << QString::fromUtf8("Hi \xF0\x9F\x98\x80 \xE2\x98\x95") << false;
-    QTest::newRow("a deletion undone")
-        << QStringList {"add text", "type:Draft", "key:BackSpace", "key:BackSpace", "key:ctrl+z", "key:Return"}
-        << QStringLiteral("Draft") << false;
+    QTest::newRow("a deletion undone") << QStringList {"add text",      "type:Draft", "key:BackSpace",
+                                                       "key:BackSpace", "key:ctrl+z", "key:Return"}
+                                       << QStringLiteral("Draft") << false;
     QTest::newRow("rectangle dragged") << QStringList {"add rect", "drag:30,20"} << QString() << true;
 }
 
@@ -181,8 +181,10 @@ void TestCanvasApp::everydaySequences()
 
 void TestCanvasApp::cleanupTestCase()
 {
-    if (m_app)
+    // Asked to quit, killed when it won't.
+    if (m_app) {
         [[maybe_unused]] const auto ended = endedOnLeaving(*m_app);
+    }
 }
 
 QTEST_MAIN(TestCanvasApp)
