@@ -28,13 +28,18 @@ bool xdotool(const QStringList& args)
     return p.waitForFinished(30'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-QString panelWindow()
+QString xdotoolOutput(const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "tindelle"});
+    p.start(QStringLiteral("xdotool"), args);
     if (!p.waitForFinished(30'000) || p.exitCode() != 0)
         return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().section(u'\n', -1);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString panelWindow()
+{
+    return xdotoolOutput({"search", "--onlyvisible", "--classname", "tindelle"}).section(u'\n', -1);
 }
 
 // Where things are in the panel (its own coordinates, at the size the panel
@@ -106,8 +111,17 @@ void TestCanvasApp::initTestCase()
             QTest::qWait(200);
     }
     QVERIFY2(!m_window.isEmpty(), "no panel came up");
-    // Let the panel finish sliding open.
-    QTest::qWait(1500);
+    // Until the panel has finished sliding open and stays where it is: a
+    // click before that can miss its button on a busy machine.
+    QString geometry;
+    for (waited.restart(); waited.elapsed() < 30'000;) {
+        QTest::qWait(500);
+        const QString now = xdotoolOutput({"getwindowgeometry", m_window});
+        if (!now.isEmpty() && now == geometry)
+            break;
+        geometry = now;
+    }
+    QTest::qWait(1000);
 }
 
 void TestCanvasApp::everydaySequences_data()
