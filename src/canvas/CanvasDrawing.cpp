@@ -40,6 +40,7 @@ struct Context {
     QRectF deviceCanvas;  // the whole canvas in device pixels
     const Stop& stop;
     StrokeParts* parts;
+    Target target;
     bool stopped = false; // stop() gave up part way
 
     bool shouldStop()
@@ -344,6 +345,44 @@ void drawStroke(const CanvasItem& item, Context& c)
 // is sized for the screen's resolution), breaking inside a word that is
 // wider than the frame (drawText with word wrap would clip it), and only as
 // far as can be seen (CanvasTextLayout::reach).
+// Lays a text out as a text item shows it: its lines placed as the item's
+// alignment says; returns the left edge of the text's block.
+double layOutText(const QString& text, const QFont& font, const CanvasItem& item, Context& c,
+                  std::unique_ptr<QTextLayout>& layout, CanvasTextLayout::Laid& laid)
+{
+    const QRectF frame = frameOf(item);
+    layout = CanvasTextLayout::layOut(text, font, c.painter.device(), frame.width(),
+                                      CanvasTextLayout::reach(c.doc, item), laid);
+    const CanvasAlign align = alignOf(item);
+    // Each line sits in the text's own block as the alignment says.
+    CanvasTextLayout::alignLines(*layout, laid, frame.width(),
+                                 align == CanvasAlign::center  ? Qt::AlignHCenter
+                                 : align == CanvasAlign::right ? Qt::AlignRight
+                                                               : Qt::AlignLeft);
+    if (align == CanvasAlign::center)
+        return frame.center().x() - laid.width / 2;
+    if (align == CanvasAlign::right)
+        return frame.right() - laid.width;
+    return frame.left();
+}
+
+// A text of line breaks alone has no ink to show where it is: on screen its
+// faint placeholder stands on its last line, where the editor shows it too
+// (the caret goes after the whole text when editing starts).
+void drawPlaceholder(const CanvasItem& item, Context& c, const QFont& font, double lineTop)
+{
+    CanvasTextLayout::Laid laid;
+    std::unique_ptr<QTextLayout> layout;
+    const double left = layOutText(CanvasTextLayout::kPlaceholder.toString(), font, item, c, layout, laid);
+    const QPointF origin(left, lineTop);
+    if (!c.inView(QRectF(origin, QSizeF(laid.width, laid.height))))
+        return;
+    QColor ink = paletteColor(item.color);
+    ink.setAlphaF(float(ink.alphaF() * CanvasTextLayout::kPlaceholderOpacity));
+    c.painter.setPen(ink);
+    CanvasTextLayout::draw(*layout, laid, &c.painter, origin);
+}
+
 void drawText(const CanvasItem& item, Context& c)
 {
     const QString text = item.text.value_or(QString());
@@ -351,22 +390,16 @@ void drawText(const CanvasItem& item, Context& c)
     const double size = frame.height() * 0.78;
     if (text.isEmpty() || !(size > 0) || size > kMaxTextSize)
         return;
+    const QFont font = canvasFont(item, size, c.dpi);
     CanvasTextLayout::Laid laid;
-    const std::unique_ptr<QTextLayout> layout = CanvasTextLayout::layOut(
-        text, canvasFont(item, size, c.dpi), c.painter.device(), frame.width(), CanvasTextLayout::reach(c.doc, item), laid);
-    const CanvasAlign align = alignOf(item);
-    double left = frame.left();
-    if (align == CanvasAlign::center)
-        left = frame.center().x() - laid.width / 2;
-    else if (align == CanvasAlign::right)
-        left = frame.right() - laid.width;
+    std::unique_ptr<QTextLayout> layout;
+    const double left = layOutText(text, font, item, c, layout, laid);
     const double blockWidth = std::min(frame.width(), laid.width);
-    // Each line sits in the text's own block as the alignment says.
-    CanvasTextLayout::alignLines(*layout, laid, frame.width(),
-                                 align == CanvasAlign::center  ? Qt::AlignHCenter
-                                 : align == CanvasAlign::right ? Qt::AlignRight
-                                                               : Qt::AlignLeft);
     const QPointF origin(left, frame.center().y() - laid.height / 2);
+    if (c.target == Target::screen && layout->lineCount() > 0 && CanvasTextLayout::onlyLineBreaks(text)) {
+        drawPlaceholder(item, c, font, origin.y() + layout->lineAt(layout->lineCount() - 1).y());
+        return;
+    }
     if (!c.inView(QRectF(origin, QSizeF(std::max(blockWidth, laid.width), laid.height))))
         return;
     c.painter.setPen(paletteColor(item.color));
@@ -619,7 +652,7 @@ std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, do
 
 bool render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,
             const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures, const Stop& stop,
-            StrokeParts* parts)
+            StrokeParts* parts, Target target)
 {
     if (!hasSaneSize(doc) || !(scale > 0) || !std::isfinite(scale))
         return true;
@@ -643,7 +676,7 @@ bool render(QPainter& painter, const CanvasDoc& doc, double scale, const std::op
     const QRectF deviceCanvas = painter.deviceTransform().mapRect(QRectF(0, 0, doc.width, doc.height));
     Context c {
         painter,      doc,  pictures, canvasBaseUnit(doc), device ? device->logicalDpiY() : 96, visible, deviceVisible,
-        deviceCanvas, stop, parts};
+        deviceCanvas, stop, parts, target};
     for (const CanvasItem& item : doc.items) {
         if (c.shouldStop())
             break;

@@ -70,6 +70,11 @@ struct StrokeParts {
     QHash<QUuid, Stroke> strokes;
 };
 
+// What a picture is painted for: on screen a text item of line breaks alone
+// shows its faint placeholder (CanvasTextLayout::kPlaceholder) where it is;
+// an exported picture shows only the canvas.
+enum class Target { screen, picture };
+
 // Paints `doc` with the painter's current transform standing for the canvas's
 // top-left corner, scaled by `scale` screen units per canvas point (1 for an
 // export). The item whose id is `hidden` is left out (the text being edited
@@ -84,6 +89,6 @@ struct StrokeParts {
 // for the next part. Returns false when `stop` gave up part way.
 bool render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,
             const std::optional<QUuid>& hidden, const QColor& accent, const Pictures& pictures = {},
-            const Stop& stop = {}, StrokeParts* parts = nullptr);
+            const Stop& stop = {}, StrokeParts* parts = nullptr, Target target = Target::screen);
 
 } // namespace CanvasDrawing

@@ -217,7 +217,8 @@ QImage renderBand(const CanvasDoc& doc, const CanvasDrawing::Pictures& pictures,
         return {};
     // A canvas with a fractional side sits centred in its whole pixels.
     painter.translate((size->width() - doc.width) / 2, (size->height() - doc.height) / 2 - top);
-    if (!CanvasDrawing::render(painter, doc, 1, std::nullopt, std::nullopt, Qt::transparent, pictures, stop, parts))
+    if (!CanvasDrawing::render(painter, doc, 1, std::nullopt, std::nullopt, Qt::transparent, pictures, stop, parts,
+                               CanvasDrawing::Target::picture))
         return {};
     painter.end();
     return band;

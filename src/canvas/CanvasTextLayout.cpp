@@ -51,6 +51,13 @@ void breakLines(QString& text)
 
 } // namespace
 
+bool onlyLineBreaks(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator;
+    });
+}
+
 qsizetype layoutCost(const QString& text)
 {
     // Only what can be laid out counts.

@@ -22,6 +22,16 @@ namespace CanvasTextLayout {
 // At most this many characters are laid out, whatever the height allows.
 inline constexpr qsizetype kMaxLaidChars = 200'000;
 
+// What a text item with no ink of its own shows in its place on screen, in
+// its colour made this faint: an empty text in the editor, a text of line
+// breaks alone also on the canvas. Exported pictures never show it.
+inline constexpr QStringView kPlaceholder = u"Text";
+inline constexpr double kPlaceholderOpacity = 0.35;
+
+// Whether `text` holds something, and only line feeds, carriage returns and
+// line separators.
+bool onlyLineBreaks(QStringView text);
+
 // What laying out and drawing a text costs, in plain characters (see
 // ColourEmoji::cost).
 qsizetype layoutCost(const QString& text);

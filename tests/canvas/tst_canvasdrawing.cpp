@@ -636,6 +636,8 @@ void TestCanvasDrawing::lineBreaksStartNewLines_data()
     QTest::newRow("blank line") << QStringLiteral("Hello\n\nthird") << 2 << 3;
     QTest::newRow("blank CR LF lines") << QStringLiteral("Hello\r\n\r\n\r\nfourth") << 2 << 4;
     QTest::newRow("three lines") << QStringLiteral("a\nb\nc") << 3 << 3;
+    // No ink: on screen the faint placeholder shows where it is, on its last line.
+    QTest::newRow("line breaks alone") << QStringLiteral("\n\r\n") << 0 << 3;
 }
 
 void TestCanvasDrawing::lineBreaksStartNewLines()
@@ -646,10 +648,12 @@ void TestCanvasDrawing::lineBreaksStartNewLines()
     CanvasItem it = item("text", 20, 200, 500, 40, 0);
     it.text = text;
     const CanvasDoc doc = canvas(600, 600, {it});
+    const QImage screen = paint(doc);
+    const double spacing = QFontMetricsF(canvasFont(it, it.h * 0.78, screen.logicalDpiY()), &screen).lineSpacing();
     // On screen and in the export alike.
     const std::optional<QImage> exported = CanvasExport::renderCanvasImage(doc, {});
     QVERIFY(exported);
-    for (const QImage& image : {paint(doc), *exported}) {
+    for (const QImage& image : {screen, *exported}) {
         // Bands of rows holding ink.
         QList<std::pair<int, int>> bands;
         for (int y = 0; y < image.height(); ++y) {
@@ -664,17 +668,35 @@ void TestCanvasDrawing::lineBreaksStartNewLines()
                 bands.append({y, y});
         }
         QCOMPARE(bands.size(), lines);
+        if (lines == 0)
+            continue;
         // The first line starts with the text's start, not a line further down.
         QVERIFY(paintedBounds(image).left() < 40);
         if (lines > 1) {
             // Blank lines take their room: the lines lie one to `rows` - 1
             // line spacings apart.
-            const double spacing = QFontMetricsF(canvasFont(it, it.h * 0.78, image.logicalDpiY()), &image).lineSpacing();
             const double apart = bands.last().first - bands.first().first;
             QVERIFY2(std::abs(apart - (rows - 1) * spacing) < spacing / 3,
                      qPrintable(QStringLiteral("%1 apart, spacing %2").arg(apart).arg(spacing)));
         }
     }
+    if (lines > 0)
+        return;
+    // The placeholder: on screen only, faint, at the start of the last of
+    // the rows, which are centred on the frame.
+    QVERIFY(fullyTransparent(*exported));
+    QRect faint;
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            if (qAlpha(screen.pixel(x, y)) > 0)
+                faint |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!faint.isEmpty());
+    QVERIFY2(faint.left() >= 18 && faint.left() < 40 && faint.width() < 200, qPrintable(QString::number(faint.left())));
+    const double lastRow = 220 + (rows - 1) * spacing / 2;
+    QVERIFY2(std::abs(faint.center().y() - lastRow) < spacing / 2,
+             qPrintable(QStringLiteral("at %1, last row at %2").arg(faint.center().y()).arg(lastRow)));
 }
 
 void TestCanvasDrawing::longWordsWrap()

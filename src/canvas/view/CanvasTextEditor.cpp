@@ -410,7 +410,7 @@ void CanvasTextEditor::paintEvent(QPaintEvent* event)
     const QRectF clip = toWidget().inverted().mapRect(QRectF(event->rect()));
     const bool placeholder = m_buffer.text().isEmpty() && m_preedit.isEmpty();
     if (placeholder) {
-        p.setPen(PanelPalette::withOpacity(ink, 0.35));
+        p.setPen(PanelPalette::withOpacity(ink, CanvasTextLayout::kPlaceholderOpacity));
         CanvasTextLayout::draw(laid, m_laid, &p, m_layoutOrigin, {}, clip);
     } else {
         QList<QTextLayout::FormatRange> formats;
@@ -435,8 +435,7 @@ void CanvasTextEditor::paintEvent(QPaintEvent* event)
     const qsizetype caret = placeholder ? 0 : m_buffer.caret() + m_preeditCaret;
     // A text of line breaks alone shows nothing of itself: the placeholder
     // stands on the caret's line, where typing goes.
-    const auto isBreak = [](QChar c) { return c == u'\n' || c == u'\r' || c == QChar::LineSeparator; };
-    if (!placeholder && m_preedit.isEmpty() && std::all_of(m_buffer.text().cbegin(), m_buffer.text().cend(), isBreak)) {
+    if (m_preedit.isEmpty() && CanvasTextLayout::onlyLineBreaks(m_buffer.text())) {
         if (const std::optional<QRectF> box = caretBox(caret)) {
             CanvasTextLayout::Laid shown;
             const std::unique_ptr<QTextLayout> hint = CanvasTextLayout::layOut(
@@ -451,7 +450,7 @@ void CanvasTextEditor::paintEvent(QPaintEvent* event)
                 left = itemRect().width() / 2 - shown.width / 2;
             else if (alignOf(m_item) == CanvasAlign::right)
                 left = itemRect().width() - shown.width;
-            p.setPen(PanelPalette::withOpacity(ink, 0.35));
+            p.setPen(PanelPalette::withOpacity(ink, CanvasTextLayout::kPlaceholderOpacity));
             CanvasTextLayout::draw(*hint, shown, &p, QPointF(left, box->top()), {}, clip);
         }
     }

@@ -37,7 +37,7 @@ public:
     // What an input method is told of the text around the caret, at most
     // this many code units either side of it.
     static constexpr qsizetype kSurroundingChars = 512;
-    static inline const QString kPlaceholder = QStringLiteral("Text");
+    static inline const QString kPlaceholder = CanvasTextLayout::kPlaceholder.toString();
 
     void selectAll();
     // Where the editor lies: the drawing's top-left corner in the surface.
