@@ -6,8 +6,8 @@
 #include "canvas/CanvasPictures.h"
 #include "canvas/CanvasWriter.h"
 #include "core/DocumentFolder.h"
+#include "core/OutsideNotices.h"
 #include "core/SettledFile.h"
-#include "core/Untold.h"
 
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -46,7 +46,7 @@ class Defaults;
 // second file holding a canvas's id (a sync client's conflict copy) is a
 // canvas of its own with its own items; its first change writes it under an
 // id of its own (see DocumentFolder::copyId).
-class CanvasStore : public QObject
+class CanvasStore : public QObject, public OutsideNotices
 {
     Q_OBJECT
 public:
@@ -102,11 +102,6 @@ public:
     // before returning; so does quitting. Deleting a canvas does it too, but
     // waits for another program's write to settle only for that canvas.
     void finishWrites();
-    // Another program's versions kept aside (outsideVersionKeptAside), and
-    // the documents changed on both sides at once (changedOnBothSides), that
-    // the tool has not told of yet.
-    Untold<DocumentFolder::KeptAside>& untoldKeptAside() { return m_keptAside; }
-    Untold<DocumentFolder::ChangedOnBothSides>& untoldChangedOnBothSides() { return m_changedOnBothSides; }
     // Hands the canvas kept at `file` to the writer again (its last write
     // failed); false when no canvas is kept there, or it is still loading.
     bool writeAgain(const QString& file);
@@ -312,8 +307,6 @@ private:
     QHash<QUuid, SettledFile*> m_outside;
     // Canvases whose change waits for another program's write to settle.
     SettleWaits m_waits;
-    Untold<DocumentFolder::KeptAside> m_keptAside;
-    Untold<DocumentFolder::ChangedOnBothSides> m_changedOnBothSides;
     // The folder and every canvas file in it.
     QFileSystemWatcher m_watcher;
     ArrivingFiles* m_arrivals = nullptr;

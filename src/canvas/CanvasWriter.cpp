@@ -129,9 +129,7 @@ CanvasWriter::Outcome CanvasWriter::writeMerging(const Job& job)
             other.reset();
         // Emptied, cut far shorter or no canvas in the very moment of the
         // write: most often a program part way through writing the file.
-        const bool waitedOut = theirs.bytes && job.waitedOut && *theirs.bytes == *job.waitedOut;
-        if (theirs.bytes && !theirs.afterSwap && !waitedOut
-            && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
+        if (SettledFile::isPassing(theirs, base, other.has_value(), job.waitedOut)) {
             settled.putBack = true;
             return settled;
         }

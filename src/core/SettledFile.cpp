@@ -61,6 +61,16 @@ bool SettledFile::isMuchShorter(qsizetype size, qsizetype knownSize)
     return (size == 0 && knownSize > 0) || size < knownSize / 2;
 }
 
+bool SettledFile::isPassing(const SafeFile::Displaced& theirs, const QByteArray& base, bool readable,
+                            const std::optional<QByteArray>& waitedOut)
+{
+    if (!theirs.bytes || theirs.afterSwap)
+        return false;
+    if (waitedOut && *theirs.bytes == *waitedOut)
+        return false;
+    return !readable || isMuchShorter(theirs.bytes->size(), base.size());
+}
+
 void SettledFile::setPath(const QString& path)
 {
     if (path == m_path)

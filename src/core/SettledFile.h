@@ -86,6 +86,14 @@ public:
 
     // Whether `bytes` would count as much shorter than `known`.
     static bool isMuchShorter(qsizetype size, qsizetype knownSize);
+    // Whether a version found in the way of one of the owner's writes is
+    // most likely another program part way through writing the file: found
+    // in place (not in a file a write swapped out), not the version already
+    // waited out, and unreadable (`readable` false) or much shorter than the
+    // version the write started from. Such a version goes back in place and
+    // the owner's change waits for it to settle.
+    static bool isPassing(const SafeFile::Displaced& theirs, const QByteArray& base, bool readable = true,
+                          const std::optional<QByteArray>& waitedOut = std::nullopt);
 
 Q_SIGNALS:
     // A change settled: another program's version, whole (or the known one

@@ -201,8 +201,7 @@ bool NotesStore::writeNote(Note& note)
         // Emptied or cut far shorter in the very moment of the write: most
         // often a program between emptying the file and writing it. It finds
         // the file back in place, and what was typed waits for it to settle.
-        if (watched && theirs.bytes && !theirs.afterSwap
-            && SettledFile::isMuchShorter(theirs.bytes->size(), base.size())) {
+        if (watched && SettledFile::isPassing(theirs, base)) {
             settled.putBack = true;
             return settled;
         }
@@ -690,10 +689,7 @@ void NotesStore::saveNames(const QString& changed)
             return settled;
         const std::optional<NoteNames::Names> other = theirs.bytes ? NoteNames::decode(*theirs.bytes) : std::nullopt;
         // Part way through being written: it goes back, and the change waits.
-        const std::optional<QByteArray>& settledBytes = m_namesOutside->knownBytes();
-        const bool waitedOut = theirs.bytes && settledBytes && *theirs.bytes == *settledBytes;
-        if (theirs.bytes && !theirs.afterSwap && !waitedOut
-            && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
+        if (SettledFile::isPassing(theirs, base, other.has_value(), m_namesOutside->knownBytes())) {
             settled.putBack = true;
             return settled;
         }

@@ -533,8 +533,7 @@ void TodoStore::save()
         // Emptied or cut far shorter in the moment of the write: most often
         // a program between emptying the file and writing it, which finds it
         // back in place.
-        if (displaced.bytes && !displaced.afterSwap
-            && SettledFile::isMuchShorter(displaced.bytes->size(), baseBytes.size())) {
+        if (SettledFile::isPassing(displaced, baseBytes)) {
             settled.putBack = true;
             return settled;
         }

@@ -31,12 +31,7 @@ CanvasFiles::CanvasFiles(CanvasView& view)
     connect(&view.state(), &CanvasViewModel::importFinished, this, &CanvasFiles::showProblem);
     // Told once each, also when the tool was not shown at the time.
     CanvasStore& store = view.state().store();
-    tellUntold(this, &store, &CanvasStore::changedOnBothSides, store.untoldChangedOnBothSides(),
-               [this](const DocumentFolder::ChangedOnBothSides& both) {
-                   m_alerts.alert(Alert::changedOnBothSides(both.name, both.what, both.copyName));
-               });
-    tellUntold(this, &store, &CanvasStore::outsideVersionKeptAside, store.untoldKeptAside(),
-               [this](const DocumentFolder::KeptAside& kept) { m_alerts.alert(keptAsideAlert(kept.name, kept.path)); });
+    tellOutsideNotices(this, store, m_alerts, &CanvasFiles::keptAsideAlert);
 }
 
 Alert CanvasFiles::keptAsideAlert(const QString& name, const QString& path)

@@ -433,10 +433,7 @@ SafeFile::WriteResult SheetStore::save(const Sheet& sheet)
         // write: most often a program part way through writing the file. It
         // finds the file back in place, and the change waits for it to
         // settle; a version already waited out is taken as it is.
-        const std::optional<QByteArray>& settledBytes = outsideFile->knownBytes();
-        const bool waitedOut = theirs.bytes && settledBytes && *theirs.bytes == *settledBytes;
-        if (theirs.bytes && !theirs.afterSwap && !waitedOut
-            && (!other || SettledFile::isMuchShorter(theirs.bytes->size(), base.size()))) {
+        if (SettledFile::isPassing(theirs, base, other.has_value(), outsideFile->knownBytes())) {
             settled.putBack = true;
             return settled;
         }

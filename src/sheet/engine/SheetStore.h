@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DocumentFolder.h"
+#include "core/OutsideNotices.h"
 #include "core/RecentVersions.h"
 #include "core/SettledFile.h"
 #include "core/Untold.h"
@@ -41,7 +42,7 @@ class Defaults;
 // first change writes it under an id of its own. A sheet file another
 // program adds to the folder is listed, last, once it is whole
 // (ArrivingFiles).
-class SheetStore : public QObject
+class SheetStore : public QObject, public OutsideNotices
 {
     Q_OBJECT
 public:
@@ -74,11 +75,6 @@ public:
     // Waits (a few seconds at most) for files another program is still
     // writing, and writes the changes that waited for them; at quit.
     void finishWrites();
-    // Another program's versions kept aside (outsideVersionKeptAside), and
-    // the documents changed on both sides at once (changedOnBothSides), that
-    // the tool has not told of yet.
-    Untold<DocumentFolder::KeptAside>& untoldKeptAside() { return m_keptAside; }
-    Untold<DocumentFolder::ChangedOnBothSides>& untoldChangedOnBothSides() { return m_changedOnBothSides; }
 
     // --- Reading the current sheet (the one named by currentID, else the first).
     const Sheet& current() const;
@@ -234,8 +230,6 @@ private:
     QHash<QUuid, SettledFile*> m_outside;
     // Sheets whose change waits for another program's write to settle.
     SettleWaits m_waits;
-    Untold<DocumentFolder::KeptAside> m_keptAside;
-    Untold<DocumentFolder::ChangedOnBothSides> m_changedOnBothSides;
     Untold<ImportOutcome> m_imports;
     // The folder and every sheet file in it.
     QFileSystemWatcher m_watcher;

@@ -21,12 +21,7 @@ SheetFiles::SheetFiles(SheetView& view)
     m_view.setSheetFileCommands([this](QMenu& menu) { fillMenu(menu); });
     // Told once each, also when the tool was not shown at the time.
     SheetStore& store = m_view.state().store();
-    tellUntold(this, &store, &SheetStore::changedOnBothSides, store.untoldChangedOnBothSides(),
-               [this](const DocumentFolder::ChangedOnBothSides& both) {
-                   m_alerts.alert(Alert::changedOnBothSides(both.name, both.what, both.copyName));
-               });
-    tellUntold(this, &store, &SheetStore::outsideVersionKeptAside, store.untoldKeptAside(),
-               [this](const DocumentFolder::KeptAside& kept) { m_alerts.alert(keptAsideAlert(kept.name, kept.path)); });
+    tellOutsideNotices(this, store, m_alerts, &SheetFiles::keptAsideAlert);
     // A file handed over at launch is told as if it had been opened here.
     tellUntold(this, &store, &SheetStore::importToTell, store.untoldImports(),
                [this](SheetStore::ImportOutcome outcome) {
