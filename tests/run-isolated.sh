@@ -44,7 +44,7 @@ CONF
     dbus-run-session --config-file="$root/bus.conf" -- "$@" ;;
   e2e)
     unset DISPLAY WAYLAND_DISPLAY
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" "$@" ;;
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@" ;;
   *) echo "unknown test kind $kind" >&2; exit 2 ;;
 esac
 exit $?

@@ -139,9 +139,11 @@ public:
         : m_previous(qgetenv("DISPLAY"))
     {
         // The server finds a free display itself and says which on its
-        // output; the display is taken once a client can open it.
+        // output; the display is taken once a client can open it. It must
+        // not reset when that first client leaves: an application starting
+        // during the reset can't connect.
         m_server.start(QStringLiteral("Xvfb"),
-                       {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+                       {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
         if (!m_server.waitForStarted(10'000))
             return;
         QByteArray number;
