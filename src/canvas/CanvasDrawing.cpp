@@ -614,11 +614,11 @@ void drawSelection(QPainter& painter, const CanvasItem& item, double s, const QC
     painter.restore();
 }
 
-} // namespace
-
-std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, double devicePerPoint, const Stop& stop)
+// Walks the points thinnedStroke keeps, in order, handing each to `keep`;
+// false when `keep` or `stop` gave up.
+template<typename Keep>
+bool thin(const QList<CanvasPoint>& points, double devicePerPoint, const Stop& stop, Keep keep)
 {
-    QList<QPointF> out;
     const double tolerance =
         devicePerPoint > 0 && std::isfinite(devicePerPoint) ? kStrokeTolerance / devicePerPoint : 0;
     const double reach = tolerance * tolerance;
@@ -630,13 +630,14 @@ std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, do
     while (i < end && !placeable(points[i]))
         ++i;
     if (i >= end)
-        return out;
+        return true;
     QPointF last = points[i].toPointF();
-    out.append(last);
+    if (!keep(last))
+        return false;
     for (++i; i < end; ++i) {
         // A look at the clock costs little next to 65,536 points.
         if ((i & 0xffff) == 0 && stop && stop())
-            return std::nullopt;
+            return false;
         if (!placeable(points[i]))
             continue;
         const QPointF p = points[i].toPointF();
@@ -644,10 +645,31 @@ std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, do
         const double dy = p.y() - last.y();
         if (dx * dx + dy * dy < reach && i + 1 < end)
             continue;
-        out.append(p);
+        if (!keep(p))
+            return false;
         last = p;
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, double devicePerPoint, const Stop& stop)
+{
+    QList<QPointF> out;
+    if (!thin(points, devicePerPoint, stop, [&](QPointF p) {
+            out.append(p);
+            return true;
+        }))
+        return std::nullopt;
     return out;
+}
+
+qsizetype thinnedSize(const QList<CanvasPoint>& points, double devicePerPoint, qsizetype limit)
+{
+    qsizetype n = 0;
+    thin(points, devicePerPoint, {}, [&](QPointF) { return ++n <= limit; });
+    return n;
 }
 
 bool render(QPainter& painter, const CanvasDoc& doc, double scale, const std::optional<QUuid>& selected,

@@ -56,6 +56,10 @@ inline constexpr double kFarthestPoint = 1e150;
 // asked to give up.
 std::optional<QList<QPointF>> thinnedStroke(const QList<CanvasPoint>& points, double devicePerPoint,
                                             const Stop& stop = {});
+// How many points thinnedStroke keeps, counted no further than limit + 1:
+// asking whether a stroke of millions of points thins to a few thousand
+// stops early and keeps no copy of them.
+qsizetype thinnedSize(const QList<CanvasPoint>& points, double devicePerPoint, qsizetype limit);
 
 // Freehand strokes brought down to the device once for a picture drawn in
 // parts (the bands of an export): the first part reduces each stroke for the

@@ -341,6 +341,11 @@ void TestCanvasDrawing::thinnedStrokesStayWithinTheTolerance()
     const std::optional<QList<QPointF>> thinned = CanvasDrawing::thinnedStroke(points, devicePerPoint);
     QVERIFY(thinned);
     QVERIFY2(thinned->size() <= mostKept, qPrintable(QString::number(thinned->size())));
+    // Counting the kept points agrees, and stops one past the limit.
+    QCOMPARE(CanvasDrawing::thinnedSize(points, devicePerPoint, thinned->size()), thinned->size());
+    QCOMPARE(CanvasDrawing::thinnedSize(points, devicePerPoint, thinned->size() - 1), thinned->size());
+    if (thinned->size() > 2)
+        QCOMPARE(CanvasDrawing::thinnedSize(points, devicePerPoint, 1), 2);
     // Ends kept, and nothing but points of the stroke, in order.
     QCOMPARE(thinned->first(), points.first().toPointF());
     QCOMPARE(thinned->last(), points.last().toPointF());

@@ -248,8 +248,11 @@ bool CanvasRaster::drawableLive(const CanvasItem& item)
     const double devicePerPoint = m_scene.scale * m_scene.dpr;
     LiveVerdict& v = m_liveVerdict;
     if (v.id != item.id || v.points != item.points->constData() || v.scale != devicePerPoint) {
-        const std::optional<QList<QPointF>> thinned = CanvasDrawing::thinnedStroke(*item.points, devicePerPoint);
-        v = {item.id, item.points->constData(), devicePerPoint, thinned && thinned->size() <= kLivePoints};
+        // Asked on the GUI thread when the stroke is pressed: a stroke of
+        // millions of points that doesn't thin is given up on once
+        // kLivePoints are kept, rather than thinned whole (hundreds of ms).
+        v = {item.id, item.points->constData(), devicePerPoint,
+             CanvasDrawing::thinnedSize(*item.points, devicePerPoint, kLivePoints) <= kLivePoints};
     }
     return v.drawable;
 }
