@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/DocumentFolder.h"
+#include "core/ImportsToTell.h"
 #include "core/OutsideNotices.h"
 #include "core/RecentVersions.h"
 #include "core/SettledFile.h"
-#include "core/ImportsToTell.h"
 #include "platform/FileDates.h"
 #include "sheet/engine/CellFormatCommands.h"
 #include "sheet/engine/Delimited.h"

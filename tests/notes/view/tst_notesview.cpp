@@ -304,7 +304,7 @@ void TestNotesView::launchImportIsTold()
         f.view->setAlertSink([&f](const Alert& a) { f.alerts << a; });
     }
     if (told)
-        QTRY_COMPARE(f.alerts, QList<Alert>{NotesView::openFailedAlert()});
+        QTRY_COMPARE(f.alerts, QList<Alert> {NotesView::openFailedAlert()});
     QTest::qWait(100);
     QCOMPARE(f.alerts.size(), told ? 1 : 0);
 }
