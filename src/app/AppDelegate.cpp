@@ -13,7 +13,6 @@
 #include "core/Prefs.h"
 #include "core/SaveFailures.h"
 #include "core/Storage.h"
-#include "notes/NoteImport.h"
 #include "notes/NotesStore.h"
 #include "panel/TypedText.h"
 #include "platform/Fonts.h"
@@ -363,15 +362,12 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::importFile(const QString& path)
 {
-    if (LaunchOptions::routeFor(path) == LaunchOptions::ImportRoute::sheet) {
-        // A file refused or cut is told by the sheet tool, brought up for it.
-        if (m_model->sheets->importAndTell(path) != SheetStore::ImportOutcome::imported)
-            m_model->prefs->setTool(Tool::sheet);
-    } else if (const NoteImportResult imported = importNoteFile(path)) {
-        // The same rules as opening a file in the notes tool.
-        m_model->notes->newNote(imported.note->text);
-        m_model->notes->rename(imported.note->name);
-    }
+    // The same rules as opening the file in its tool; a file refused or cut
+    // is told by that tool, brought up for it.
+    const bool sheet = LaunchOptions::routeFor(path) == LaunchOptions::ImportRoute::sheet;
+    const ImportOutcome outcome = sheet ? m_model->sheets->importAndTell(path) : m_model->notes->importAndTell(path);
+    if (outcome != ImportOutcome::imported)
+        m_model->prefs->setTool(sheet ? Tool::sheet : Tool::notes);
 }
 
 void AppDelegate::takeOver(const QJsonObject& message)

@@ -4,6 +4,7 @@
 #include "core/DocumentId.h"
 #include "core/KeyedMerge.h"
 #include "core/SettledFile.h"
+#include "notes/NoteImport.h"
 #include "notes/NoteMerge.h"
 #include "notes/NoteNames.h"
 #include "platform/Defaults.h"
@@ -542,6 +543,21 @@ void NotesStore::newNote(const QString& text)
     watchCurrent();
     Q_EMIT notesChanged();
     Q_EMIT currentIDChanged();
+}
+
+ImportOutcome NotesStore::importFile(const QString& path)
+{
+    const NoteImportResult imported = importNoteFile(path);
+    if (!imported)
+        return ImportOutcome::refused;
+    newNote(imported.note->text);
+    rename(imported.note->name);
+    return ImportOutcome::imported;
+}
+
+ImportOutcome NotesStore::importAndTell(const QString& path)
+{
+    return m_imports.keep(importFile(path));
 }
 
 void NotesStore::rename(const QString& name)

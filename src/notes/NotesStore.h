@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DocumentFolder.h"
+#include "core/ImportsToTell.h"
 #include "core/RecentVersions.h"
 #include "core/Untold.h"
 #include "notes/Note.h"
@@ -74,6 +75,13 @@ public:
 
     // A new note in front, made current and written at once.
     void newNote(const QString& text);
+    // A markdown or text file as a new current note named after it
+    // (importNoteFile's rules); refused leaves the notes as they were.
+    ImportOutcome importFile(const QString& path);
+    // The same, for a file handed over at launch, where no dialog is open to
+    // tell how it went: a refusal is kept for the notes tool to tell.
+    ImportOutcome importAndTell(const QString& path);
+    ImportsToTell& importsToTell() { return m_imports; }
     // Trimmed of white space and line breaks; an empty name clears it.
     void rename(const QString& name);
     // `changed` is the name the user knows the change by, should the
@@ -229,6 +237,7 @@ private:
     Untold<KeptAside> m_keptAside;
     Untold<TrashFailed> m_trashFailed;
     Untold<Renamed> m_renamed;
+    ImportsToTell m_imports;
     void watchNames(const FileStamp& stamp);
     void takeNames(const SafeFile::ReadResult& version, const FileStamp& stamp);
     void namesLookAgain();

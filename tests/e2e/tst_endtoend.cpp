@@ -182,6 +182,7 @@ private Q_SLOTS:
     void importRoutesFiles_data();
     void importRoutesFiles();
     void secondStartHandsItsImportOver();
+    void refusedImportIsTold_data();
     void refusedImportIsTold();
     void failedHandOverIsReported();
     void snapshotStartIsNeverHandedOver();
@@ -344,11 +345,19 @@ void TestEndToEnd::secondStartHandsItsImportOver()
 
 // A file the sheet can't take, given at launch, is told in a window of the
 // app's own, as opening it from the menu would tell it.
+void TestEndToEnd::refusedImportIsTold_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("sheet") << QStringLiteral("Archive.csv");
+    QTest::newRow("note") << QStringLiteral("Archive.md");
+}
+
 void TestEndToEnd::refusedImportIsTold()
 {
 #ifdef TINDELLE_E2E_X11
+    QFETCH(QString, fileName);
     QTemporaryDir data, files;
-    QFile input(files.filePath(QStringLiteral("Archive.csv")));
+    QFile input(files.filePath(fileName));
     QVERIFY(input.open(QIODevice::WriteOnly));
     input.write(QByteArray("PK\x03\x04\0\0", 6));
     input.close();

@@ -117,6 +117,11 @@ NotesView::NotesView(AppModel& model, QWidget* parent)
                [this](const NotesStore::Renamed& renamed) {
                    m_alerts.alert(renamedOnBothSidesAlert(shortTitle(renamed.title), shortTitle(renamed.theirName)));
                });
+    // A file handed over at launch is told as if it had been opened here.
+    tellImports(this, store.importsToTell(), [this](ImportOutcome outcome) {
+        if (outcome == ImportOutcome::refused)
+            m_alerts.alert(openFailedAlert(), &m_state->openFailed);
+    });
     connect(m_state, &NotesViewModel::previewChanged, this, [this] {
         updateStrip();
         showContent();

@@ -1,7 +1,6 @@
 #include "notes/view/NotesViewModel.h"
 
 #include "notes/MarkdownBlock.h"
-#include "notes/NoteImport.h"
 #include "platform/FileNames.h"
 #include "platform/SafeFile.h"
 
@@ -57,11 +56,8 @@ void NotesViewModel::rename(const QString& typed)
 bool NotesViewModel::importFile(const QString& path)
 {
     m_selection.reset();
-    const NoteImportResult imported = importNoteFile(path);
-    if (!imported)
+    if (m_store.importFile(path) != ImportOutcome::imported)
         return false;
-    m_store.newNote(imported.note->text);
-    m_store.rename(imported.note->name);
     setPreview(true);
     return true;
 }

@@ -732,12 +732,7 @@ SheetStore::ImportOutcome SheetStore::importFile(const QString& path)
 
 SheetStore::ImportOutcome SheetStore::importAndTell(const QString& path)
 {
-    const ImportOutcome outcome = importFile(path);
-    if (outcome != ImportOutcome::imported) {
-        m_imports.add(outcome);
-        Q_EMIT importToTell();
-    }
-    return outcome;
+    return m_imports.keep(importFile(path));
 }
 
 QString SheetStore::exportText(const QString& separator) const

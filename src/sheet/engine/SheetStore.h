@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/DocumentFolder.h"
+#include "core/ImportsToTell.h"
 #include "core/OutsideNotices.h"
 #include "core/RecentVersions.h"
 #include "core/SettledFile.h"
-#include "core/Untold.h"
 #include "platform/FileDates.h"
 #include "sheet/engine/CellFormatCommands.h"
 #include "sheet/engine/Delimited.h"
@@ -108,21 +108,15 @@ public:
     std::optional<QString> autoSum(const QString& key) const;
 
     // --- CSV and TSV.
-    enum class ImportOutcome {
-        // Missing, not a regular file, too large, not text, or without rows:
-        // no sheet was added.
-        refused,
-        // A new current sheet holds the whole file.
-        imported,
-        // A new current sheet holds what fitted; rows or fields were cut.
-        cutOff,
-    };
+    // Refused: missing, not a regular file, too large, not text, or without
+    // rows, and no sheet was added. Cut off: rows or fields were cut.
+    using ImportOutcome = ::ImportOutcome;
     ImportOutcome importFile(const QString& path);
     // The same, for a file handed over at launch, where no dialog is open to
     // tell how it went: an outcome short of a whole import is kept for the
-    // sheet tool to tell (importToTell).
+    // sheet tool to tell.
     ImportOutcome importAndTell(const QString& path);
-    Untold<ImportOutcome>& untoldImports() { return m_imports; }
+    ImportsToTell& importsToTell() { return m_imports; }
     QString exportText(const QString& separator) const;
 
     // --- Structural edits.
@@ -159,8 +153,6 @@ Q_SIGNALS:
     // the change made here, and the other program's whole version is a
     // sheet of its own, `copyName`.
     void changedOnBothSides(const QString& name, const QStringList& what, const QString& copyName);
-    // An import handed over at launch was refused or cut (untoldImports).
-    void importToTell();
 
 private:
     void load(const QString& dataDirectory);
@@ -230,7 +222,7 @@ private:
     QHash<QUuid, SettledFile*> m_outside;
     // Sheets whose change waits for another program's write to settle.
     SettleWaits m_waits;
-    Untold<ImportOutcome> m_imports;
+    ImportsToTell m_imports;
     // The folder and every sheet file in it.
     QFileSystemWatcher m_watcher;
     // Ids whose own file is there but can't be read as them.

@@ -23,14 +23,13 @@ SheetFiles::SheetFiles(SheetView& view)
     SheetStore& store = m_view.state().store();
     tellOutsideNotices(this, store, m_alerts, &SheetFiles::keptAsideAlert);
     // A file handed over at launch is told as if it had been opened here.
-    tellUntold(this, &store, &SheetStore::importToTell, store.untoldImports(),
-               [this](SheetStore::ImportOutcome outcome) {
-                   SheetViewModel& model = m_view.state();
-                   if (outcome == SheetStore::ImportOutcome::refused)
-                       m_alerts.alert(SheetAlerts::openFailed(), &model.openFailed);
-                   else if (outcome == SheetStore::ImportOutcome::cutOff)
-                       m_alerts.alert(SheetAlerts::openCutOff(), &model.openCutOff);
-               });
+    tellImports(this, store.importsToTell(), [this](ImportOutcome outcome) {
+        SheetViewModel& model = m_view.state();
+        if (outcome == ImportOutcome::refused)
+            m_alerts.alert(SheetAlerts::openFailed(), &model.openFailed);
+        else if (outcome == ImportOutcome::cutOff)
+            m_alerts.alert(SheetAlerts::openCutOff(), &model.openCutOff);
+    });
 }
 
 Alert SheetFiles::keptAsideAlert(const QString& name, const QString& path)

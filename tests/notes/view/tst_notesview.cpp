@@ -77,6 +77,8 @@ private Q_SLOTS:
     void openingAFile();
     void openingFailsWithItsAlert_data();
     void openingFailsWithItsAlert();
+    void launchImportIsTold_data();
+    void launchImportIsTold();
     void droppingImportsTheFirstFile();
     void droppingOnTheEditorImports();
     void exportWritesTheChosenFile();
@@ -267,6 +269,44 @@ void TestNotesView::openingFailsWithItsAlert()
     QCOMPARE(f.alerts.first().message, QStringLiteral("Tindelle opens markdown and plain text files up to 2 MB."));
     QCOMPARE(f.store().notes().size(), 1);
     QVERIFY(!f.view->state().openFailed);
+}
+
+void TestNotesView::launchImportIsTold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("toolShown");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("not text, tool shown") << QByteArray("PK\x03\x04\0\0", 6) << true << true;
+    QTest::newRow("not text, tool made later") << QByteArray("PK\x03\x04\0\0", 6) << false << true;
+    QTest::newRow("too large") << QByteArray(2'000'001, 'a') << true << true;
+    QTest::newRow("whole: nothing to tell") << QByteArray("# Plan\n") << true << false;
+}
+
+// A file handed over at launch has no dialog of its own: a refusal is told
+// by the notes tool as if the file had been opened there, once, also when
+// the tool is made only afterwards.
+void TestNotesView::launchImportIsTold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, toolShown);
+    QFETCH(bool, told);
+    NotesViewFixture f;
+    const QString path = f.file(QStringLiteral("in.md"), bytes);
+    if (!toolShown)
+        f.view.reset();
+    const ImportOutcome outcome = f.store().importAndTell(path);
+    QCOMPARE(outcome, told ? ImportOutcome::refused : ImportOutcome::imported);
+    QCOMPARE(f.store().notes().size(), told ? 1 : 2);
+    if (!toolShown) {
+        QTest::qWait(50);
+        QVERIFY(f.alerts.isEmpty());
+        f.view = std::make_unique<NotesView>(*f.model);
+        f.view->setAlertSink([&f](const Alert& a) { f.alerts << a; });
+    }
+    if (told)
+        QTRY_COMPARE(f.alerts, QList<Alert> {NotesView::openFailedAlert()});
+    QTest::qWait(100);
+    QCOMPARE(f.alerts.size(), told ? 1 : 0);
 }
 
 void TestNotesView::droppingImportsTheFirstFile()
