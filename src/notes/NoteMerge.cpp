@@ -139,10 +139,17 @@ void mergeBoth(const QList<QStringView>& base, const QList<QStringView>& oursCha
     // Both wrote at one place: which goes first is not to be guessed.
     const bool samePlace = dOurs.head == oursEnd && dTheirs.head == theirsEnd && oursEnd == theirsEnd;
     const bool oneLine = base.size() == 1 && oursChanged.size() == 1 && theirsChanged.size() == 1;
-    if (oneLine && !samePlace && (oursEnd <= dTheirs.head || theirsEnd <= dOurs.head)) {
+    // Where letters one side replaced meet what the other typed on at the
+    // end of the line, the line was typed on in two ways ("Buy the m" as
+    // "Buy the milk" here, "Buy the bread" there; "e" as "end" and "END"):
+    // put together they would glue two lines into one.
+    const auto apart = [](const Difference& first, qsizetype firstEnd, const Difference& second) {
+        return firstEnd < second.head || (firstEnd == second.head && (firstEnd == first.head || second.tail > 0));
+    };
+    if (oneLine && !samePlace && (apart(dOurs, oursEnd, dTheirs) || apart(dTheirs, theirsEnd, dOurs))) {
         const QStringView written = QStringView(o).sliced(dOurs.head, o.size() - dOurs.head - dOurs.tail);
         const qsizetype shift = t.size() - b.size();
-        const bool before = oursEnd <= dTheirs.head;
+        const bool before = apart(dOurs, oursEnd, dTheirs);
         const qsizetype from = before ? dOurs.head : dOurs.head + shift;
         const qsizetype to = before ? oursEnd : oursEnd + shift;
         QString text = t.first(from);
