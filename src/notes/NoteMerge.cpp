@@ -139,12 +139,19 @@ void mergeBoth(const QList<QStringView>& base, const QList<QStringView>& oursCha
     // Both wrote at one place: which goes first is not to be guessed.
     const bool samePlace = dOurs.head == oursEnd && dTheirs.head == theirsEnd && oursEnd == theirsEnd;
     const bool oneLine = base.size() == 1 && oursChanged.size() == 1 && theirsChanged.size() == 1;
-    // Where letters one side replaced meet what the other typed on at the
-    // end of the line, the line was typed on in two ways ("Buy the m" as
-    // "Buy the milk" here, "Buy the bread" there; "e" as "end" and "END"):
-    // put together they would glue two lines into one.
-    const auto apart = [](const Difference& first, qsizetype firstEnd, const Difference& second) {
-        return firstEnd < second.head || (firstEnd == second.head && (firstEnd == first.head || second.tail > 0));
+    // A change at the end of the line is the line typed on. Put together
+    // with a change in the same word before it (letters replaced, or put in
+    // with a letter both happen to end in), it would glue two lines typed
+    // on in two ways into one: "Buy the m" typed on as "Buy the milk" here
+    // and "Buy the bread" there, "e" as "end" and "END", "call the e" as
+    // "call the electr" and "call the plumbe".
+    const auto apart = [&b](const Difference& first, qsizetype firstEnd, const Difference& second) {
+        if (firstEnd > second.head)
+            return false;
+        if (second.tail > 0 || (firstEnd == first.head && firstEnd == second.head))
+            return true;
+        const QStringView between = QStringView(b).sliced(firstEnd, second.head - firstEnd);
+        return std::any_of(between.cbegin(), between.cend(), [](QChar c) { return !c.isLetterOrNumber(); });
     };
     if (oneLine && !samePlace && (apart(dOurs, oursEnd, dTheirs) || apart(dTheirs, theirsEnd, dOurs))) {
         const QStringView written = QStringView(o).sliced(dOurs.head, o.size() - dOurs.head - dOurs.tail);

@@ -54,6 +54,9 @@ void TestNoteMerge::merged_data()
         << "a\nBuy the m" << "a\nBuy the milk" << "a\nBuy the bread" << "a\nBuy the bread\nBuy the milk";
     QTest::newRow("typed on from one start, theirs ends in a break")
         << "a\nBuy the mi" << "a\nBuy the milk\n" << "a\nBuy the bread\n" << "a\nBuy the bread\nBuy the milk\n";
+    QTest::newRow("typed on from one start, theirs ends in its last letter")
+        << "a\ncall the e" << "a\ncall the electr" << "a\ncall the plumbe"
+        << "a\ncall the electr\ncall the plumbe";
     QTest::newRow("both append lines with the same start")
         << "a\n" << "a\nBuy the milk\n" << "a\nBuy the bread\n" << "a\nBuy the bread\nBuy the milk\n";
     QTest::newRow("theirs read our line half typed") << "a\nBuy the" << "a\nBuy the milk" << "a\nBuy th"
