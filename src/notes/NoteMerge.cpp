@@ -139,10 +139,24 @@ void mergeBoth(const QList<QStringView>& base, const QList<QStringView>& oursCha
     // Both wrote at one place: which goes first is not to be guessed.
     const bool samePlace = dOurs.head == oursEnd && dTheirs.head == theirsEnd && oursEnd == theirsEnd;
     const bool oneLine = base.size() == 1 && oursChanged.size() == 1 && theirsChanged.size() == 1;
-    if (oneLine && !samePlace && (oursEnd <= dTheirs.head || theirsEnd <= dOurs.head)) {
+    // A change at the end of the line is the line typed on. Put together
+    // with a change in the same word before it (letters replaced, or put in
+    // with a letter both happen to end in), it would glue two lines typed
+    // on in two ways into one: "Buy the m" typed on as "Buy the milk" here
+    // and "Buy the bread" there, "e" as "end" and "END", "call the e" as
+    // "call the electr" and "call the plumbe".
+    const auto apart = [&b](const Difference& first, qsizetype firstEnd, const Difference& second) {
+        if (firstEnd > second.head)
+            return false;
+        if (second.tail > 0 || (firstEnd == first.head && firstEnd == second.head))
+            return true;
+        const QStringView between = QStringView(b).sliced(firstEnd, second.head - firstEnd);
+        return std::any_of(between.cbegin(), between.cend(), [](QChar c) { return !c.isLetterOrNumber(); });
+    };
+    if (oneLine && !samePlace && (apart(dOurs, oursEnd, dTheirs) || apart(dTheirs, theirsEnd, dOurs))) {
         const QStringView written = QStringView(o).sliced(dOurs.head, o.size() - dOurs.head - dOurs.tail);
         const qsizetype shift = t.size() - b.size();
-        const bool before = oursEnd <= dTheirs.head;
+        const bool before = apart(dOurs, oursEnd, dTheirs);
         const qsizetype from = before ? dOurs.head : dOurs.head + shift;
         const qsizetype to = before ? oursEnd : oursEnd + shift;
         QString text = t.first(from);

@@ -48,6 +48,29 @@ void TestNoteMerge::merged_data()
     QTest::newRow("same stretch: both lines kept")
         << "hello world" << "hello there" << "hello earth" << "hello earth\nhello there";
     QTest::newRow("theirs emptied the note: the line typed on stays") << "abc" << "abcd" << "" << "abcd";
+    // One line typed on in two ways from where both last saw it: each
+    // side's line stays whole, never glued to or cut by the other's.
+    QTest::newRow("typed on from one start: both lines")
+        << "a\nBuy the m" << "a\nBuy the milk" << "a\nBuy the bread" << "a\nBuy the bread\nBuy the milk";
+    QTest::newRow("typed on from one start, theirs ends in a break")
+        << "a\nBuy the mi" << "a\nBuy the milk\n" << "a\nBuy the bread\n" << "a\nBuy the bread\nBuy the milk\n";
+    QTest::newRow("typed on from one start, theirs ends in its last letter")
+        << "a\ncall the e" << "a\ncall the electr" << "a\ncall the plumbe"
+        << "a\ncall the electr\ncall the plumbe";
+    QTest::newRow("both append lines with the same start")
+        << "a\n" << "a\nBuy the milk\n" << "a\nBuy the bread\n" << "a\nBuy the bread\nBuy the milk\n";
+    QTest::newRow("theirs read our line half typed") << "a\nBuy the" << "a\nBuy the milk" << "a\nBuy th"
+                                                     << "a\nBuy the milk";
+    QTest::newRow("theirs read our line half typed, then added theirs")
+        << "a\nBuy th" << "a\nBuy the milk" << "a\nBuy th\nBuy the bread" << "a\nBuy the milk\nBuy the bread";
+    QTest::newRow("theirs read our line a key behind") << "a\nBuy the mil" << "a\nBuy the milk" << "a\nBuy the m"
+                                                       << "a\nBuy the milk";
+    QTest::newRow("end typed here, END there, from the line's first letter")
+        << "ones\nmid\ne" << "ones\nmid\nend" << "ones\nmid\nEND" << "ones\nmid\nEND\nend";
+    QTest::newRow("end typed here, END there, from two letters")
+        << "ones\nmid\nen" << "ones\nmid\nend" << "ones\nmid\nEND" << "ones\nmid\nEND\nend";
+    QTest::newRow("end typed here, END there, theirs from E")
+        << "ones\nmid\nE" << "ones\nmid\nend" << "ones\nmid\nEND" << "ones\nmid\nEND\nend";
     QTest::newRow("surrogate pairs stay whole") << "x\U0001F600y" << "x\U0001F600!y" << "x\U0001F601y"
                                                 << "x\U0001F601!y";
 }

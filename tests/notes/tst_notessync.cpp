@@ -31,6 +31,10 @@ struct Machine {
     qsizetype typed = 0;
     // The line being typed, as typed so far; empty between sentences.
     QString line;
+    // What the caret's line follows: where the same words stand twice (both
+    // machines just began a sentence with "b"), the caret's is the one after
+    // the line it was after.
+    QString above;
     QString lost;
 
     QString note() const { return dir.filePath(QStringLiteral("Notes/A.md")); }
@@ -62,6 +66,10 @@ struct Machine {
                 changed = text + next;
             else
                 changed = text.first(at) + u'\n' + next + text.sliced(at);
+            QString before = text.first(at);
+            if (before.endsWith(u'\n'))
+                before.chop(1);
+            above = before.section(u'\n', -1);
         } else {
             const qsizetype at = endOfLine(text, line);
             if (at < 0) {
@@ -78,19 +86,29 @@ struct Machine {
         }
     }
 
-    // Where a line that holds exactly `wanted` ends in `text`, or -1.
-    static qsizetype endOfLine(const QString& text, const QString& wanted)
+    // Where the line that holds exactly `wanted` ends in `text`, or -1: of
+    // several, the one after `above`; `above` becomes what it follows.
+    qsizetype endOfLine(const QString& text, const QString& wanted)
     {
+        qsizetype found = -1;
+        QStringView foundAbove;
+        QStringView previous;
         qsizetype from = 0;
         while (from <= text.size()) {
             qsizetype end = text.indexOf(u'\n', from);
             if (end < 0)
                 end = text.size();
-            if (QStringView(text).sliced(from, end - from) == wanted)
-                return end;
+            const QStringView here = QStringView(text).sliced(from, end - from);
+            if (here == wanted && (found < 0 || (foundAbove != above && previous == above))) {
+                found = end;
+                foundAbove = previous;
+            }
+            previous = here;
             from = end + 1;
         }
-        return -1;
+        if (found >= 0)
+            above = foundAbove.toString();
+        return found;
     }
 };
 
