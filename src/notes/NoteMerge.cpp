@@ -124,7 +124,7 @@ qsizetype linesApart(const QList<QStringView>& a, const QList<QStringView>& b)
 // Lines both sides changed, each in its own way.
 void mergeBoth(const QList<QStringView>& base, const QList<QStringView>& oursChanged,
                const QList<QStringView>& theirsChanged, const Lines& oursWhole, const Lines& theirsWhole,
-               QList<QString>& out)
+               qsizetype typing, QList<QString>& out)
 {
     // Changes to different parts of one line (a word here, a box ticked
     // there) are both made. Across lines, what lies between the changes
@@ -172,11 +172,14 @@ void mergeBoth(const QList<QStringView>& base, const QList<QStringView>& oursCha
     // holds it more often has it. A line one side holds only the start of
     // (read while it was being typed on) is there as typed on; a line that
     // starts like one its own side holds too is a line of its own.
-    const auto typedOn = [](const QList<QStringView>& lines, const QList<QStringView>& other, const Lines& whole) {
+    // The line the user is typing on is theirs: it always stays.
+    const auto typedOn = [](const QList<QStringView>& lines, const QList<QStringView>& other, const Lines& whole,
+                            qsizetype keep) {
         QList<QStringView> kept;
-        for (const QStringView line : lines) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QStringView line = lines.at(i);
             const bool partOfAnother =
-                !line.isEmpty() && std::any_of(other.cbegin(), other.cend(), [&](QStringView longer) {
+                i != keep && !line.isEmpty() && std::any_of(other.cbegin(), other.cend(), [&](QStringView longer) {
                     return longer.size() > line.size() && longer.startsWith(line) && !whole.lines.contains(longer);
                 });
             if (!partOfAnother)
@@ -184,8 +187,8 @@ void mergeBoth(const QList<QStringView>& base, const QList<QStringView>& oursCha
         }
         return kept;
     };
-    const QList<QStringView> ours = typedOn(oursChanged, theirsChanged, oursWhole);
-    const QList<QStringView> theirs = typedOn(theirsChanged, oursChanged, theirsWhole);
+    const QList<QStringView> ours = typedOn(oursChanged, theirsChanged, oursWhole, typing);
+    const QList<QStringView> theirs = typedOn(theirsChanged, oursChanged, theirsWhole, -1);
     const QList<qsizetype> match = matchOf(theirs, ours);
     QHash<QStringView, qsizetype> left;
     QHash<QStringView, qsizetype> inOurs;
@@ -286,6 +289,24 @@ bool sameLines(const QList<QStringView>& a, const QList<QStringView>& b)
     return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend());
 }
 
+// Lines only theirs changed take their change; but where theirs holds the
+// line the user is typing on no more, only a longer one that starts with it,
+// that is a line of theirs begun with the same words: the user's stays, right
+// before it.
+void copyTheirs(const QList<QStringView>& ours, qsizetype typing, const QList<QStringView>& theirs,
+                QList<QString>& out)
+{
+    const QStringView line = typing >= 0 ? ours.at(typing) : QStringView();
+    bool put = line.isEmpty() || theirs.contains(line);
+    for (const QStringView other : theirs) {
+        if (!put && other.size() > line.size() && other.startsWith(line)) {
+            out.append(line.toString());
+            put = true;
+        }
+        out.append(other.toString());
+    }
+}
+
 } // namespace
 
 Difference differenceOf(QStringView before, QStringView after)
@@ -299,11 +320,11 @@ Difference differenceOf(QStringView before, QStringView after)
     return d;
 }
 
-QString merged(const QString& base, const QString& ours, const QString& theirs)
+QString merged(const QString& base, const QString& ours, const QString& theirs, qsizetype typing)
 {
     if (theirs == base || theirs == ours)
         return ours;
-    if (ours == base)
+    if (ours == base && typing < 0)
         return theirs;
     const Lines b = linesOf(base);
     const Lines o = linesOf(ours);
@@ -357,12 +378,13 @@ QString merged(const QString& base, const QString& ours, const QString& theirs)
         const qsizetype theirsEnd = it + (to - from) + growTheirs;
         const QList<QStringView> mineLines = o.lines.mid(io, oursEnd - io);
         const QList<QStringView> otherLines = t.lines.mid(it, theirsEnd - it);
+        const qsizetype typingHere = typing >= io && typing < oursEnd ? typing - io : -1;
         if (otherCount == 0 || sameLines(mineLines, otherLines))
             copy(o.lines, io, oursEnd);
         else if (mineCount == 0)
-            copy(t.lines, it, theirsEnd);
+            copyTheirs(mineLines, typingHere, otherLines, out);
         else
-            mergeBoth(b.lines.mid(from, to - from), mineLines, otherLines, o, t, out);
+            mergeBoth(b.lines.mid(from, to - from), mineLines, otherLines, o, t, typingHere, out);
         i = to;
         io = oursEnd;
         it = theirsEnd;

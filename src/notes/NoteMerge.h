@@ -23,7 +23,13 @@ Difference differenceOf(QStringView before, QStringView after);
 // that does not depend on which side is which, so two instances merging the
 // same two versions agree). Only a deletion of ours inside lines theirs
 // changed is given up, and theirs likewise.
-QString merged(const QString& base, const QString& ours, const QString& theirs);
+//
+// `typing` is the line of ours the user is typing on right now, or -1. Two
+// machines whose users began a line with the same words at the same moment
+// hold the same text for a while, and the other's line then reads as this
+// one typed on: the line under the user's caret is never taken over so, nor
+// given up as a half-typed copy of theirs. Theirs stays beside it.
+QString merged(const QString& base, const QString& ours, const QString& theirs, qsizetype typing = -1);
 
 // How much of theirs differs from `version`, line by line: the version
 // another program most likely started from is the one this is least for.

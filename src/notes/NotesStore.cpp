@@ -94,6 +94,7 @@ bool NotesStore::takeArrived(const DocumentFolder::Entry& entry, const SafeFile:
     synced.stamp = stamp;
     synced.bytes = *bytes;
     synced.gone = false;
+    synced.recent.add(*text, text->size());
     Q_EMIT notesChanged();
     return true;
 }
@@ -266,7 +267,27 @@ QString NotesStore::mergedOutside(const QString& id, const QString& known, const
             fewest = apart;
         return apart;
     });
-    return NoteMerge::merged(base, ours, theirs);
+    return NoteMerge::merged(base, ours, theirs, typingLine(id, ours));
+}
+
+qsizetype NotesStore::typingLine(const QString& id, const QString& ours) const
+{
+    const Typed typed = m_typed.value(id);
+    if (typed.at < 0 || RecentClock::nowMs() - typed.atMs > kTypingMs)
+        return -1;
+    // Where the caret was, in the text as it is now: the note may have
+    // taken other changes since.
+    qsizetype at = typed.at;
+    if (!typed.in.isSharedWith(ours) && typed.in != ours) {
+        const NoteMerge::Difference d = NoteMerge::differenceOf(typed.in, ours);
+        if (at > d.head && at < typed.in.size() - d.tail)
+            return -1;
+        if (at > d.head)
+            at += ours.size() - typed.in.size();
+    }
+    if (at > ours.size())
+        return -1;
+    return QStringView(ours).first(at).count(u'\n');
 }
 
 void NotesStore::keepAside(const Note& note, const QString& path)
@@ -425,6 +446,7 @@ void NotesStore::trashDeleted(const QString& id)
     const Trash::Result moved = m_folder.trashDocument(id, noOtherFiles);
     if (moved) {
         m_synced.remove(id);
+        m_typed.remove(id);
         return;
     }
     // The note comes back where it stood, whole, and the user is told.
@@ -509,6 +531,13 @@ void NotesStore::setText(const QString& id, const QString& text, const QString& 
     const QString before = note.text;
     const bool fromStoredText = base.isSharedWith(note.text) || base == note.text;
     note.text = fromStoredText ? text : NoteMerge::merged(base, text, note.text);
+    if (note.text != before) {
+        // Where the user is typing: the end of what changed.
+        Typed& typed = m_typed[id];
+        typed.at = note.text.size() - NoteMerge::differenceOf(before, note.text).tail;
+        typed.in = note.text;
+        typed.atMs = RecentClock::nowMs();
+    }
     bool merged = false;
     if (SettledFile* outside = m_watches.value(id).file) {
         // A look before writing: another program's change whose notice has
@@ -793,6 +822,7 @@ Trash::Result NotesStore::deleteCurrent()
         if (Trash::Result moved = m_folder.trashDocument(id, noOtherFiles); !moved)
             return moved;
         m_synced.remove(id);
+        m_typed.remove(id);
         if (m_watches.contains(id))
             m_watches[id].waiting = false;
     }

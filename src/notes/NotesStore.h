@@ -195,10 +195,24 @@ private:
         // one of them and written its change on it.
         RecentVersions<QString> recent {kRecentUnits};
     };
+    // Where the user last typed in a note, and when.
+    struct Typed {
+        // Where the caret stood after the change, in `in`.
+        qsizetype at = -1;
+        QString in;
+        qint64 atMs = 0;
+    };
+    QHash<QString, Typed> m_typed;
     static constexpr qsizetype kRecentUnits = 4 * 1024 * 1024;
+    // How long after a key the line it went into counts as the one being
+    // typed on.
+    static constexpr qint64 kTypingMs = 10'000;
     // Theirs merged into ours, from the version theirs most likely started
-    // from: `known`, or one this store read or wrote lately.
+    // from: `known`, or one this store read or wrote lately. The line the
+    // user is typing on stays theirs.
     QString mergedOutside(const QString& id, const QString& known, const QString& ours, const QString& theirs) const;
+    // The line of `ours` the user is typing on, or -1.
+    qsizetype typingLine(const QString& id, const QString& ours) const;
     QHash<QString, Synced> m_synced;
     // The watched notes: the current one, and each note left or deleted
     // while what was typed in it waited for another program's change to

@@ -8,6 +8,8 @@ class TestNoteMerge : public QObject
 private Q_SLOTS:
     void merged_data();
     void merged();
+    void lineBeingTypedStays_data();
+    void lineBeingTypedStays();
 };
 
 void TestNoteMerge::merged_data()
@@ -82,6 +84,44 @@ void TestNoteMerge::merged()
     QFETCH(QString, theirs);
     QFETCH(QString, expected);
     QCOMPARE(NoteMerge::merged(base, ours, theirs), expected);
+}
+
+// Two machines whose users begin a line with the same words at the same
+// moment: the other's line reads as the one typed here, typed on.
+void TestNoteMerge::lineBeingTypedStays_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("ours");
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<int>("typing");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("theirs longer, nothing typed since") << "Shared\ncall the" << "Shared\ncall the"
+                                                        << "Shared\ncall the p" << 1
+                                                        << "Shared\ncall the\ncall the p";
+    QTest::newRow("theirs longer, a key typed since") << "Shared\ncall th" << "Shared\ncall the"
+                                                      << "Shared\ncall the p" << 1
+                                                      << "Shared\ncall the\ncall the p";
+    QTest::newRow("their other lines are taken") << "a\nShared\ncall the\n" << "a\nShared\ncall the\n"
+                                                 << "A\nShared\ncall the p\n" << 2
+                                                 << "A\nShared\ncall the\ncall the p\n";
+    QTest::newRow("no line being typed: typed on there") << "Shared\ncall the" << "Shared\ncall the"
+                                                         << "Shared\ncall the p" << -1 << "Shared\ncall the p";
+    QTest::newRow("typing on another line") << "Shared\ncall the\n" << "Shared\ncall the\n"
+                                            << "Shared\ncall the p\n" << 2 << "Shared\ncall the p\n";
+    QTest::newRow("theirs read it a key behind") << "Shared\ncall th" << "Shared\ncall the" << "Shared\ncall t" << 1
+                                                 << "Shared\ncall the";
+    QTest::newRow("a box ticked there") << "x\n* [ ] milk" << "x\n* [ ] milk" << "x\n* [x] milk" << 1
+                                        << "x\n* [x] milk";
+}
+
+void TestNoteMerge::lineBeingTypedStays()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, ours);
+    QFETCH(QString, theirs);
+    QFETCH(int, typing);
+    QFETCH(QString, expected);
+    QCOMPARE(NoteMerge::merged(base, ours, theirs, typing), expected);
 }
 
 QTEST_APPLESS_MAIN(TestNoteMerge)

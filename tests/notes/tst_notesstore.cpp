@@ -1,3 +1,4 @@
+#include "core/RecentVersions.h"
 #include "notes/NotesStore.h"
 
 #include "core/SettledFile.h"
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void outsideWritersDuringAWrite_data();
     void outsideWritersDuringAWrite();
     void latin1OutsideVersionIsReadAsText();
+    void lineBegunWithTheSameWordsElsewhere_data();
+    void lineBegunWithTheSameWordsElsewhere();
     void outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince_data();
     void outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince();
     void everyShapeOfOutsideWriteKeepsBothSides_data();
@@ -556,6 +559,34 @@ void TestNotesStore::latin1OutsideVersionIsReadAsText()
     QTRY_COMPARE(store->text(), QStringLiteral("list\ncaf\u00e9 \u20ac\n"));
     store->setText(QStringLiteral("list\ncaf\u00e9 \u20ac\n!"));
     QCOMPARE(folder.read(QStringLiteral("A.md")), QStringLiteral("list\ncaf\u00e9 \u20ac\n!").toUtf8());
+}
+
+void TestNotesStore::lineBegunWithTheSameWordsElsewhere_data()
+{
+    QTest::addColumn<int>("idleMs");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("while typing") << 0 << QStringLiteral("Shared\ncall the\ncall the p");
+    QTest::newRow("typed a while ago") << 15'000 << QStringLiteral("Shared\ncall the p");
+}
+
+// Another machine's line that starts with the words the user is typing is
+// a line of its own: the user's is not taken over under the caret. A line
+// left a while ago and typed on there is that line typed on.
+void TestNotesStore::lineBegunWithTheSameWordsElsewhere()
+{
+    QFETCH(int, idleMs);
+    QFETCH(QString, expected);
+    Folder folder;
+    folder.write(QStringLiteral("A.md"), "Shared\n", 60);
+    const auto store = folder.open();
+    for (const QString typed : {QStringLiteral("c"), QStringLiteral("call"), QStringLiteral("call the")})
+        store->setText(QStringLiteral("Shared\n") + typed);
+    RecentClock::advance(idleMs);
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, folder.path(QStringLiteral("A.md")),
+                                 "Shared\ncall the p"));
+    QTRY_VERIFY(store->text().contains(QStringLiteral("call the p")));
+    QCOMPARE(store->text(), expected);
+    QTRY_COMPARE(folder.read(QStringLiteral("A.md")), expected.toUtf8());
 }
 
 void TestNotesStore::outsideVersionMadeFromAnOlderOneKeepsWhatWasTypedSince_data()

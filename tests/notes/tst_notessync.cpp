@@ -154,23 +154,33 @@ void TestNotesSync::twoMachinesTypingKeepEverySentence_data()
 {
     QTest::addColumn<int>("keyMs");
     QTest::addColumn<int>("syncMs");
-    QTest::newRow("sync slower than a sentence") << 15 << 400;
-    QTest::newRow("sync faster than a sentence") << 25 << 150;
+    QTest::addColumn<bool>("sameOpenings");
+    QTest::newRow("sync slower than a sentence") << 15 << 400 << false;
+    QTest::newRow("sync faster than a sentence") << 25 << 150 << false;
+    QTest::newRow("same first words, sync faster") << 25 << 150 << true;
 }
 
 void TestNotesSync::twoMachinesTypingKeepEverySentence()
 {
     QFETCH(int, keyMs);
     QFETCH(int, syncMs);
+    QFETCH(bool, sameOpenings);
     Machine here;
     Machine there;
     here.name = QStringLiteral("here");
     there.name = QStringLiteral("there");
-    // Ordinary sentences, each machine its own.
+    // Ordinary sentences, each machine its own; or both machines beginning
+    // their sentences with the same words at the same moment.
     const QStringList ours {QStringLiteral("call the plumber about the sink"), QStringLiteral("buy milk and eggs"),
                             QStringLiteral("all the plumbing is done"), QStringLiteral("e typed here")};
-    const QStringList theirs {QStringLiteral("send the invoice on Monday"), QStringLiteral("book a table for four"),
-                              QStringLiteral("water the plants"), QStringLiteral("pick up the parcel")};
+    const QStringList theirs = sameOpenings
+                                   ? QStringList {QStringLiteral("call the electrician about the light"),
+                                                  QStringLiteral("buy bread and jam"),
+                                                  QStringLiteral("all the painting is done"),
+                                                  QStringLiteral("e typed there")}
+                                   : QStringList {QStringLiteral("send the invoice on Monday"),
+                                                  QStringLiteral("book a table for four"),
+                                                  QStringLiteral("water the plants"), QStringLiteral("pick up the parcel")};
     for (int i = 0; i < 8; ++i) {
         here.sentences << QStringLiteral("%1 (%2)").arg(ours.at(i % ours.size())).arg(i);
         there.sentences << QStringLiteral("%1 (%2)").arg(theirs.at(i % theirs.size())).arg(i);
@@ -196,7 +206,7 @@ void TestNotesSync::twoMachinesTypingKeepEverySentence()
         syncOneWay(there.note(), here.note());
     });
     hereKeys.start(keyMs);
-    thereKeys.start(keyMs + 7);
+    thereKeys.start(sameOpenings ? keyMs : keyMs + 7);
     sync.start(syncMs);
     QTRY_VERIFY_WITH_TIMEOUT((here.done() && there.done()) || !here.lost.isEmpty() || !there.lost.isEmpty(), 120'000);
     QCOMPARE(here.lost, QString());
