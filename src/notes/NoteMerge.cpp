@@ -289,12 +289,14 @@ bool sameLines(const QList<QStringView>& a, const QList<QStringView>& b)
     return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend());
 }
 
-// Lines only theirs changed take their change; but where theirs holds the
-// line the user is typing on no more, only a longer one that starts with it,
-// that is a line of theirs begun with the same words: the user's stays, right
-// before it.
+// Lines only theirs changed take their change, but the line the user is
+// typing on (`typing`, one of `ours`) stays as it is here. A longer line of
+// theirs that starts with it is a line of theirs begun with the same words:
+// the user's goes in right before it. A shorter one at its place or beside it
+// (`typed` is the line then) is the user's line read a few keys ago, and
+// gives way to it.
 void copyTheirs(const QList<QStringView>& ours, qsizetype typing, const QList<QStringView>& theirs,
-                QList<QString>& out)
+                QStringView typed, QList<QString>& out)
 {
     const QStringView line = typing >= 0 ? ours.at(typing) : QStringView();
     bool put = line.isEmpty() || theirs.contains(line);
@@ -303,7 +305,8 @@ void copyTheirs(const QList<QStringView>& ours, qsizetype typing, const QList<QS
             out.append(line.toString());
             put = true;
         }
-        out.append(other.toString());
+        if (other.isEmpty() || other.size() >= typed.size() || !typed.startsWith(other))
+            out.append(other.toString());
     }
 }
 
@@ -320,8 +323,11 @@ Difference differenceOf(QStringView before, QStringView after)
     return d;
 }
 
-QString merged(const QString& base, const QString& ours, const QString& theirs, qsizetype typing)
+QString merged(const QString& base, const QString& ours, const QString& theirs, qsizetype typing,
+               qsizetype* typingNow)
 {
+    if (typingNow)
+        *typingNow = typing;
     if (theirs == base || theirs == ours)
         return ours;
     if (ours == base && typing < 0)
@@ -341,6 +347,29 @@ QString merged(const QString& base, const QString& ours, const QString& theirs, 
     const auto copy = [&out](const QList<QStringView>& lines, qsizetype from, qsizetype to) {
         for (qsizetype k = from; k < to; ++k)
             out.append(lines.at(k).toString());
+    };
+    // Where the line being typed on went: unchanged lines keep their
+    // order; of the lines a change gave, the one most like it.
+    const auto follow = [&](qsizetype oursFrom, qsizetype oursTo, qsizetype outFrom, bool copied) {
+        if (!typingNow || typing < oursFrom || typing >= oursTo)
+            return;
+        if (copied) {
+            *typingNow = outFrom + typing - oursFrom;
+            return;
+        }
+        const QStringView line = o.lines.at(typing);
+        qsizetype longest = -1;
+        for (qsizetype k = outFrom; k < out.size(); ++k) {
+            const qsizetype shared = differenceOf(line, out.at(k)).head;
+            if (out.at(k) == line) {
+                *typingNow = k;
+                return;
+            }
+            if (shared > longest) {
+                longest = shared;
+                *typingNow = k;
+            }
+        }
     };
     while (nextMine < mine.size() || nextOther < other.size()) {
         // The next change of either side, and every change of the other
@@ -371,7 +400,9 @@ QString merged(const QString& base, const QString& ours, const QString& theirs, 
                 more = true;
             }
         }
+        const qsizetype copiedAt = out.size();
         copy(b.lines, i, from);
+        follow(io, io + from - i, copiedAt, true);
         io += from - i;
         it += from - i;
         const qsizetype oursEnd = io + (to - from) + growOurs;
@@ -379,17 +410,22 @@ QString merged(const QString& base, const QString& ours, const QString& theirs, 
         const QList<QStringView> mineLines = o.lines.mid(io, oursEnd - io);
         const QList<QStringView> otherLines = t.lines.mid(it, theirsEnd - it);
         const qsizetype typingHere = typing >= io && typing < oursEnd ? typing - io : -1;
+        const qsizetype groupAt = out.size();
+        const bool besideTyping = typing >= 0 && typing >= io - 1 && typing <= oursEnd && typing < o.lines.size();
         if (otherCount == 0 || sameLines(mineLines, otherLines))
             copy(o.lines, io, oursEnd);
         else if (mineCount == 0)
-            copyTheirs(mineLines, typingHere, otherLines, out);
+            copyTheirs(mineLines, typingHere, otherLines, besideTyping ? o.lines.at(typing) : QStringView(), out);
         else
             mergeBoth(b.lines.mid(from, to - from), mineLines, otherLines, o, t, typingHere, out);
+        follow(io, oursEnd, groupAt, otherCount == 0 || sameLines(mineLines, otherLines));
         i = to;
         io = oursEnd;
         it = theirsEnd;
     }
+    const qsizetype copiedAt = out.size();
     copy(b.lines, i, b.lines.size());
+    follow(io, io + b.lines.size() - i, copiedAt, true);
     QString result = out.join(u'\n');
     if (!out.isEmpty() && mergedValue(b.endsWithBreak, o.endsWithBreak, t.endsWithBreak))
         result.append(u'\n');

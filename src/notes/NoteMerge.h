@@ -29,7 +29,9 @@ Difference differenceOf(QStringView before, QStringView after);
 // hold the same text for a while, and the other's line then reads as this
 // one typed on: the line under the user's caret is never taken over so, nor
 // given up as a half-typed copy of theirs. Theirs stays beside it.
-QString merged(const QString& base, const QString& ours, const QString& theirs, qsizetype typing = -1);
+// `typingNow`, if given, learns where that line stands in the result.
+QString merged(const QString& base, const QString& ours, const QString& theirs, qsizetype typing = -1,
+               qsizetype* typingNow = nullptr);
 
 // How much of theirs differs from `version`, line by line: the version
 // another program most likely started from is the one this is least for.

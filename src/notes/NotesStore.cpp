@@ -258,7 +258,7 @@ bool NotesStore::writeNote(Note& note)
 }
 
 QString NotesStore::mergedOutside(const QString& id, const QString& known, const QString& ours,
-                                  const QString& theirs) const
+                                  const QString& theirs)
 {
     qsizetype fewest = -1;
     const QString base = m_synced.value(id).recent.closest(known, [&](const QString& version) {
@@ -267,10 +267,32 @@ QString NotesStore::mergedOutside(const QString& id, const QString& known, const
             fewest = apart;
         return apart;
     });
-    return NoteMerge::merged(base, ours, theirs, typingLine(id, ours));
+    const qsizetype at = typingAt(id, ours);
+    if (at < 0)
+        return NoteMerge::merged(base, ours, theirs);
+    const qsizetype lineStart = at == 0 ? 0 : ours.lastIndexOf(u'\n', at - 1) + 1;
+    qsizetype line = -1;
+    QString merged = NoteMerge::merged(base, ours, theirs, QStringView(ours).first(at).count(u'\n'), &line);
+    // The caret goes with its line, wherever the merge put it.
+    qsizetype start = 0;
+    for (qsizetype k = 0; k < line && start >= 0; ++k) {
+        start = merged.indexOf(u'\n', start);
+        if (start >= 0)
+            ++start;
+    }
+    if (start >= 0) {
+        qsizetype end = merged.indexOf(u'\n', start);
+        if (end < 0)
+            end = merged.size();
+        Typed& typed = m_typed[id];
+        typed.movedFrom = at;
+        typed.at = std::min(start + at - lineStart, end);
+        typed.in = merged;
+    }
+    return merged;
 }
 
-qsizetype NotesStore::typingLine(const QString& id, const QString& ours) const
+qsizetype NotesStore::typingAt(const QString& id, const QString& ours) const
 {
     const Typed typed = m_typed.value(id);
     if (typed.at < 0 || RecentClock::nowMs() - typed.atMs > kTypingMs)
@@ -285,9 +307,18 @@ qsizetype NotesStore::typingLine(const QString& id, const QString& ours) const
         if (at > d.head)
             at += ours.size() - typed.in.size();
     }
-    if (at > ours.size())
-        return -1;
-    return QStringView(ours).first(at).count(u'\n');
+    return at <= ours.size() ? at : -1;
+}
+
+std::optional<qsizetype> NotesStore::caretAfterOutsideChange(qsizetype caret) const
+{
+    const auto typed = m_typed.constFind(m_currentID);
+    const Note* note = indexOf(m_currentID) >= 0 ? &m_notes.at(indexOf(m_currentID)) : nullptr;
+    if (typed == m_typed.cend() || !note || typed->movedFrom != caret
+        || RecentClock::nowMs() - typed->atMs > kTypingMs)
+        return std::nullopt;
+    const qsizetype at = typingAt(m_currentID, note->text);
+    return at >= 0 ? std::optional<qsizetype>(at) : std::nullopt;
 }
 
 void NotesStore::keepAside(const Note& note, const QString& path)
@@ -537,6 +568,7 @@ void NotesStore::setText(const QString& id, const QString& text, const QString& 
         typed.at = note.text.size() - NoteMerge::differenceOf(before, note.text).tail;
         typed.in = note.text;
         typed.atMs = RecentClock::nowMs();
+        typed.movedFrom = -1;
     }
     bool merged = false;
     if (SettledFile* outside = m_watches.value(id).file) {

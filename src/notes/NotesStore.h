@@ -16,6 +16,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class ArrivingFiles;
 class Defaults;
 class SettledFile;
@@ -72,6 +74,11 @@ public:
     // has since taken another program's version, the edit is merged into it
     // (and noteChangedOutside tells the writer to take the result).
     void setText(const QString& id, const QString& text, const QString& base);
+    // Where the caret of the current note goes after another program's
+    // change was merged in, when it stood at `caret` where the user was
+    // typing: on the same line, which the merge may have moved. None when
+    // the editor's own reckoning serves.
+    std::optional<qsizetype> caretAfterOutsideChange(qsizetype caret) const;
 
     // A new note in front, made current and written at once.
     void newNote(const QString& text);
@@ -201,6 +208,8 @@ private:
         qsizetype at = -1;
         QString in;
         qint64 atMs = 0;
+        // Where it stood before another program's change last moved it.
+        qsizetype movedFrom = -1;
     };
     QHash<QString, Typed> m_typed;
     static constexpr qsizetype kRecentUnits = 4 * 1024 * 1024;
@@ -210,9 +219,9 @@ private:
     // Theirs merged into ours, from the version theirs most likely started
     // from: `known`, or one this store read or wrote lately. The line the
     // user is typing on stays theirs.
-    QString mergedOutside(const QString& id, const QString& known, const QString& ours, const QString& theirs) const;
-    // The line of `ours` the user is typing on, or -1.
-    qsizetype typingLine(const QString& id, const QString& ours) const;
+    QString mergedOutside(const QString& id, const QString& known, const QString& ours, const QString& theirs);
+    // Where in `ours` the user is typing, or -1.
+    qsizetype typingAt(const QString& id, const QString& ours) const;
     QHash<QString, Synced> m_synced;
     // The watched notes: the current one, and each note left or deleted
     // while what was typed in it waited for another program's change to

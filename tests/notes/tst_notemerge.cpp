@@ -110,6 +110,11 @@ void TestNoteMerge::lineBeingTypedStays_data()
                                             << "Shared\ncall the p\n" << 2 << "Shared\ncall the p\n";
     QTest::newRow("theirs read it a key behind") << "Shared\ncall th" << "Shared\ncall the" << "Shared\ncall t" << 1
                                                  << "Shared\ncall the";
+    QTest::newRow("their copy of it from a few keys ago") << "Shared\ncall the" << "Shared\ncall the"
+                                                         << "Shared\nc\ncall the" << 1 << "Shared\ncall the";
+    QTest::newRow("a line like its start elsewhere stays") << "top\nmid\ncall the" << "top\nmid\ncall the"
+                                                           << "ca\ntop\nmid\ncall the" << 2
+                                                           << "ca\ntop\nmid\ncall the";
     QTest::newRow("a box ticked there") << "x\n* [ ] milk" << "x\n* [ ] milk" << "x\n* [x] milk" << 1
                                         << "x\n* [x] milk";
 }

@@ -22,7 +22,14 @@ void NotesViewModel::takeOutsideChange(const QString& id)
         return;
     // The editor's document keeps its caret through the replacement as well
     // as it can, and reports where that is; an old range would be wrong.
-    m_selection.reset();
+    // Only a caret where the user is typing goes with its line, which the
+    // merge may have moved past the change (another machine's line put in
+    // right before it, one begun with the same words after it).
+    const std::optional<TextRange> was = std::exchange(m_selection, std::nullopt);
+    if (was && was->length == 0) {
+        if (const std::optional<qsizetype> caret = m_store.caretAfterOutsideChange(was->location))
+            m_selection = TextRange {*caret, 0};
+    }
     m_outsideRevision = ++m_revision;
     Q_EMIT revisionChanged(m_revision);
 }

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void staleSelectionIsNotApplied();
     void outsideChangeShowsWithTheCaretKept_data();
     void outsideChangeShowsWithTheCaretKept();
+    void caretStaysOnTheLineBeingTyped_data();
+    void caretStaysOnTheLineBeingTyped();
     void undoTakesBackOnlyTheUsersEdits_data();
     void undoTakesBackOnlyTheUsersEdits();
     void outsideLongLineShowsInBlocks_data();
@@ -323,6 +325,45 @@ void TestNoteEditor::outsideChangeShowsWithTheCaretKept()
     QCOMPARE(f.state.selection(), std::optional(TextRange{caret, 0}));
     QTest::keyClicks(f.editor.get(), QStringLiteral("!"));
     QCOMPARE(f.currentFile(), QByteArray(onDisk).insert(caret, '!'));
+}
+
+void TestNoteEditor::caretStaysOnTheLineBeingTyped_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("outside");
+    QTest::addColumn<QString>("merged");
+    QTest::addColumn<QByteArray>("expected");
+    // Another program's version, made before the last keys: its change runs
+    // from a line above the caret's to one below it.
+    QTest::newRow("changed above and below") << QStringLiteral("A\nb\ncall") << QStringLiteral(" the e")
+                                             << QByteArray("A\nbx\ncall\ny") << QStringLiteral("A\nbx\ncall the e\ny")
+                                             << QByteArray("A\nbx\ncall the el\ny");
+    // Another machine's line, begun with the same words at the same moment.
+    QTest::newRow("same first words there") << QStringLiteral("Shared\n") << QStringLiteral("call the")
+                                            << QByteArray("Shared\ncall the p")
+                                            << QStringLiteral("Shared\ncall the\ncall the p")
+                                            << QByteArray("Shared\ncall thel\ncall the p");
+}
+
+// While the user types, another program's change never takes the caret off
+// the line being typed, nor that line's text.
+void TestNoteEditor::caretStaysOnTheLineBeingTyped()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, outside);
+    QFETCH(QString, merged);
+    QFETCH(QByteArray, expected);
+    EditorFixture f(start);
+    f.caretAt(int(start.size()));
+    QTest::keyClicks(f.editor.get(), typed);
+    QCOMPARE(f.currentFile(), (start + typed).toUtf8());
+    QVERIFY(OutsideWriter::write(OutsideWriter::Kind::renameOver, f.store.notePath(f.store.currentID()), outside));
+    QTRY_COMPARE(f.editor->toPlainText(), merged);
+    QTest::keyClicks(f.editor.get(), QStringLiteral("l"));
+    QCOMPARE(f.currentFile(), expected);
+    QCOMPARE(f.editor->toPlainText(), QString::fromUtf8(expected));
 }
 
 void TestNoteEditor::undoTakesBackOnlyTheUsersEdits_data()
