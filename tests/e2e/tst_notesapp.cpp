@@ -236,9 +236,12 @@ void TestNotesApp::everydayEditsReachTheFile_data()
     QTest::addColumn<QByteArray>("shape");
     // The keys typed after a click into the note's editor.
     QTest::addColumn<QString>("keys");
-    // Another program's line put at the note's top after them, and the keys
-    // typed after that.
+    // What the file holds once they are in; another program's version
+    // written then ("%1" standing for the file as it is), what the app makes
+    // of it (if it writes anything), and the keys typed after that.
+    QTest::addColumn<QByteArray>("typedIn");
     QTest::addColumn<QByteArray>("outside");
+    QTest::addColumn<QByteArray>("takenIn");
     QTest::addColumn<QString>("then");
     QTest::addColumn<QByteArray>("expected");
 
@@ -273,18 +276,27 @@ void TestNotesApp::everydayEditsReachTheFile_data()
             const QByteArray tag = QByteArray(sequences[s].name) + ", " + note.name;
             everydayNotes.append({tag, note.text});
             QTest::newRow(tag.constData())
-                << note.text << sequences[s].keys << QByteArray() << QString()
+                << note.text << sequences[s].keys << QByteArray() << QByteArray() << QByteArray() << QString()
                 << sequences[s].result(note.text, note.feed);
         }
     }
     everydayNotes.append({"undo after another program's change", shapes()[0].text});
     QTest::newRow("undo after another program's change")
-        << shapes()[0].text << QStringLiteral("{ctrl+End}alpha{Return}") << QByteArray("EXT TOP\n")
-        << QStringLiteral("{ctrl+z}{ctrl+z}") << "EXT TOP\n" + shapes()[0].text;
+        << shapes()[0].text << QStringLiteral("{ctrl+End}alpha{Return}") << shapes()[0].text + "alpha\n"
+        << QByteArray("EXT TOP\n%1") << QByteArray() << QStringLiteral("{ctrl+z}{ctrl+z}")
+        << "EXT TOP\n" + shapes()[0].text;
+    // Another machine's line begun with the same words at the same moment:
+    // the user's line stays theirs, and so does the caret.
+    everydayNotes.append({"a line begun the same way elsewhere", shapes()[0].text});
+    QTest::newRow("a line begun the same way elsewhere")
+        << shapes()[0].text << QStringLiteral("{ctrl+End}call the") << shapes()[0].text + "call the"
+        << QByteArray("%1 roofer") << shapes()[0].text + "call the\ncall the roofer" << QStringLiteral(" plumber")
+        << shapes()[0].text + "call the plumber\ncall the roofer";
     // Last: a new note goes before the others in the menu.
     everydayNotes.append({QByteArray("a new note: Return, Return, type"), QByteArray()});
     QTest::newRow("a new note: Return, Return, type")
-        << QByteArray() << QStringLiteral("Shopping{Return}{Return}milk and eggs") << QByteArray() << QString()
+        << QByteArray() << QStringLiteral("Shopping{Return}{Return}milk and eggs") << QByteArray() << QByteArray()
+        << QByteArray() << QString()
         << QByteArray("# Shopping\n\nmilk and eggs");
 }
 
@@ -295,7 +307,9 @@ void TestNotesApp::everydayEditsReachTheFile()
 {
     QFETCH(QByteArray, shape);
     QFETCH(QString, keys);
+    QFETCH(QByteArray, typedIn);
     QFETCH(QByteArray, outside);
+    QFETCH(QByteArray, takenIn);
     QFETCH(QString, then);
     QFETCH(QByteArray, expected);
 
@@ -355,13 +369,15 @@ void TestNotesApp::everydayEditsReachTheFile()
     QTRY_VERIFY_WITH_TIMEOUT(!menuOpen(), 10'000);
     QVERIFY(typeInto(kEditorX, kEditorY, keys));
     if (!outside.isEmpty()) {
-        // Another program puts a line at the top once the keys are in.
-        QTRY_VERIFY_WITH_TIMEOUT(contents(note).size() > shape.size(), 10'000);
-        // As sed -i does: a new file renamed over the note.
+        // Another program writes once the keys are in, as sed -i or a sync
+        // client does: a new file renamed over the note.
+        QTRY_COMPARE_WITH_TIMEOUT(contents(note), typedIn, 10'000);
         QSaveFile file(note);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(outside + contents(note));
+        file.write(QByteArray(outside).replace("%1", typedIn));
         QVERIFY(file.commit());
+        if (!takenIn.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(contents(note), takenIn, 10'000);
         QVERIFY(typeInto(QStringLiteral("-"), QStringLiteral("-"), then));
     }
     QTRY_COMPARE_WITH_TIMEOUT(contents(note), expected, 10'000);
