@@ -327,6 +327,20 @@ CanvasPictureCache::FileStamp CanvasPictureCache::stampOf(const QString& path)
     return {info.size(), info.lastModified()};
 }
 
+std::optional<CanvasPictureCache::FileStamp> CanvasPictureCache::pictureStamp(const QString& name) const
+{
+    const std::optional<QString> path = CanvasPictures::pictureFile(m_folder, name);
+    if (!path)
+        return std::nullopt;
+    return stampOf(*path);
+}
+
+bool CanvasPictureCache::failedBefore(const QString& name, const FileStamp& stamp) const
+{
+    const auto failed = m_failures.constFind(name);
+    return failed != m_failures.cend() && *failed == stamp;
+}
+
 namespace {
 
 int longSide(QSize size)
@@ -424,13 +438,11 @@ QImage CanvasPictureCache::shown(const QString& name, QSize shown)
         if (m_queued.contains(name))
             return {};
     }
-    const std::optional<QString> path = CanvasPictures::pictureFile(m_folder, name);
-    if (!path)
+    const std::optional<FileStamp> stamp = pictureStamp(name);
+    if (!stamp)
         return {};
-    const FileStamp stamp = stampOf(*path);
     const QMutexLocker locked(&m_lock);
-    const auto failed = m_failures.constFind(name);
-    if ((failed != m_failures.cend() && *failed == stamp) || m_queued.contains(name) || m_entries.contains(name))
+    if (failedBefore(name, *stamp) || m_queued.contains(name) || m_entries.contains(name))
         return {};
     queue(name, stepFor(shown, {}));
     return {};
@@ -526,14 +538,12 @@ QImage CanvasPictureCache::image(const QString& name)
             return it->copy;
         }
     }
-    const std::optional<QString> path = CanvasPictures::pictureFile(m_folder, name);
-    if (!path)
+    const std::optional<FileStamp> stamp = pictureStamp(name);
+    if (!stamp)
         return {};
-    const FileStamp stamp = stampOf(*path);
     {
         const QMutexLocker locked(&m_lock);
-        const auto failed = m_failures.constFind(name);
-        if (failed != m_failures.cend() && *failed == stamp)
+        if (failedBefore(name, *stamp))
             return {};
     }
     // Decoded outside the lock: the other threads may draw meanwhile.

@@ -158,6 +158,12 @@ private:
         bool whole = false; // `copy` is as large as a screen copy gets
     };
     static FileStamp stampOf(const QString& path);
+    // The stamp of the picture's file; nothing when the canvas has no such
+    // picture. It looks at the disk: called without the lock.
+    std::optional<FileStamp> pictureStamp(const QString& name) const;
+    // Whether the picture's file, as `stamp` finds it, failed to decode
+    // before: a file changed since is tried again. Called with the lock held.
+    bool failedBefore(const QString& name, const FileStamp& stamp) const;
     QImage read(const QString& path, int maxSide) const;
     // Decodes the picture at `side` and keeps it; the copy, or a null image.
     QImage decode(const QString& name, int side);

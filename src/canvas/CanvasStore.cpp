@@ -229,14 +229,7 @@ void CanvasStore::takeSettled(const QUuid& id, const SafeFile::ReadResult& versi
 
 void CanvasStore::keepTheirs(const CanvasDoc& ours, CanvasDoc theirs, const CanvasMerge::Conflicts& conflicts)
 {
-    const QStringList what = conflicts.described(ours);
-    theirs.id = QUuid::createUuid();
-    theirs.name = DocumentFolder::changedElsewhereName(theirs.name);
-    m_docs.append(theirs);
-    Q_EMIT docsChanged();
-    save(theirs);
-    m_changedOnBothSides.add({ours.name, what, theirs.name});
-    Q_EMIT changedOnBothSides(ours.name, what, theirs.name);
+    keepTheirsAsCopy(*this, m_docs, &CanvasStore::docsChanged, ours.name, conflicts.described(ours), std::move(theirs));
 }
 
 void CanvasStore::keepOut(const QUuid& id)

@@ -4,7 +4,10 @@
 #include "core/DocumentFolder.h"
 #include "core/Untold.h"
 
+#include <QList>
 #include <QObject>
+#include <QStringList>
+#include <QUuid>
 
 // What a folder of documents has to tell of other programs' versions and no
 // view has told yet: versions that were no document, kept aside beside the
@@ -18,6 +21,24 @@ public:
     Untold<DocumentFolder::ChangedOnBothSides>& untoldChangedOnBothSides() { return m_changedOnBothSides; }
 
 protected:
+    // Theirs, of a document both sides changed at once, becomes a document
+    // of its own: a new id and a name that says it was changed elsewhere,
+    // listed last in `docs` (`store` signalling `listChanged`) and saved;
+    // the user is told what both sides changed. `ourName` is a copy: it may
+    // come from `docs`, which the append can move.
+    template <typename Store, typename Doc>
+    void keepTheirsAsCopy(Store& store, QList<Doc>& docs, void (Store::*listChanged)(), QString ourName,
+                          const QStringList& what, Doc theirs)
+    {
+        theirs.id = QUuid::createUuid();
+        theirs.name = DocumentFolder::changedElsewhereName(theirs.name);
+        docs.append(theirs);
+        Q_EMIT(store.*listChanged)();
+        store.save(theirs);
+        m_changedOnBothSides.add({ourName, what, theirs.name});
+        Q_EMIT store.changedOnBothSides(ourName, what, theirs.name);
+    }
+
     Untold<DocumentFolder::KeptAside> m_keptAside;
     Untold<DocumentFolder::ChangedOnBothSides> m_changedOnBothSides;
 };

@@ -62,6 +62,17 @@ qsizetype utf8Sequence(const unsigned char* bytes, qsizetype size, qsizetype at)
     return length;
 }
 
+// The bytes as UTF-8 when every sequence is valid (a leading byte-order
+// mark is no part of the text), else nothing.
+std::optional<QString> strictUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 std::optional<QString> decodeMostlyUtf8(const QByteArray& bytes)
@@ -77,12 +88,10 @@ std::optional<QString> decodeMostlyUtf8(const QByteArray& bytes)
     }
     if (bytes.contains('\0'))
         return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
+    if (std::optional<QString> text = strictUtf8(bytes))
         return text;
     // Run by run: valid stretches as UTF-8, each stray byte as Windows-1252.
-    text.clear();
+    QString text;
     text.reserve(bytes.size());
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
@@ -118,9 +127,7 @@ std::optional<QString> decode(const QByteArray& bytes)
         return decodeMostlyUtf8(bytes);
     if (bytes.contains('\0'))
         return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
+    if (std::optional<QString> text = strictUtf8(bytes))
         return text;
     return fromWindows1252(bytes);
 }

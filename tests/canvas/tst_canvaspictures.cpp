@@ -29,6 +29,7 @@ private Q_SLOTS:
     void fitting();
     void pictureNames_data();
     void pictureNames();
+    void cacheRemembersFailures_data();
     void cacheRemembersFailures();
     void cacheIsCappedByBytes();
     void largePicturesAreDrawnFromASmallerCopy();
@@ -297,17 +298,32 @@ void TestCanvasPictures::pictureNames()
     QCOMPARE(cache.readCount(), found ? 1 : 0);
 }
 
+void TestCanvasPictures::cacheRemembersFailures_data()
+{
+    QTest::addColumn<bool>("onAWorker");
+    QTest::newRow("decoded at once") << false;
+    QTest::newRow("decoded on a worker, as the canvas draws it") << true;
+}
+
 void TestCanvasPictures::cacheRemembersFailures()
 {
+    QFETCH(bool, onAWorker);
     CanvasPictureCache cache(m_dir->path());
+    const auto picture = [&cache, onAWorker] {
+        if (!onAWorker)
+            return cache.image(QStringLiteral("B.png"));
+        cache.shown(QStringLiteral("B.png"), QSize(10, 10));
+        cache.waitForDecodes();
+        return cache.shown(QStringLiteral("B.png"), QSize(10, 10));
+    };
     write(QStringLiteral("B.png"), "not a picture");
     for (int repaint = 0; repaint < 5; ++repaint)
-        QVERIFY(cache.image(QStringLiteral("B.png")).isNull());
+        QVERIFY(picture().isNull());
     QCOMPARE(cache.readCount(), 1);
     // Once the file changes it is read again, and then kept.
     write(QStringLiteral("B.png"), encoded(filled(10, 10)));
-    QCOMPARE(cache.image(QStringLiteral("B.png")).size(), QSize(10, 10));
-    QCOMPARE(cache.image(QStringLiteral("B.png")).size(), QSize(10, 10));
+    QCOMPARE(picture().size(), QSize(10, 10));
+    QCOMPARE(picture().size(), QSize(10, 10));
     QCOMPARE(cache.readCount(), 2);
 }
 

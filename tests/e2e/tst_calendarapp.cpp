@@ -67,6 +67,32 @@ bool click(const Geometry& panel, int x, int y)
     return ok;
 }
 
+// Starts the application on `data` with its panel open, and waits for the
+// calendar service to run and the panel to slide open to its stored size,
+// then a moment more: the calendars connect and the first months are read.
+// The panel's place; nothing when the run got no further.
+std::optional<Geometry> calendarShows(QProcess& app, const QString& data)
+{
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data, "--open"});
+    if (!app.waitForStarted(10'000)) {
+        qWarning("the application did not start");
+        return std::nullopt;
+    }
+    if (!QTest::qWaitFor([] { return calendarServicePid() != 0; }, 90'000)) {
+        qWarning("no calendar service");
+        return std::nullopt;
+    }
+    std::optional<Geometry> panel;
+    if (!QTest::qWaitFor(
+            [&] { return (panel = panelGeometry(app.processId())) && panel->width == 400 && panel->height == 420; },
+            30'000)) {
+        qWarning("the panel did not open at its stored size");
+        return std::nullopt;
+    }
+    QTest::qWait(3000);
+    return panel;
+}
+
 } // namespace
 
 class TestCalendarApp : public QObject
@@ -74,20 +100,17 @@ class TestCalendarApp : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // The calendar service stops answering (a hung process) while the tool
-    // reads months from it: Settings › Quit still ends the run at once, and
-    // the next start runs instead of finding the old one still there.
-    void quitsPromptlyWhileTheCalendarServiceHangs()
+    // Each test runs with a configuration of its own: the user agreed to
+    // calendar access in an earlier run, and the panel opens on the
+    // calendar, wide enough for every tool of the dock.
+    void init()
     {
         QVERIFY2(QProcess::execute(QStringLiteral("xdotool"), {"version"}) == 0, "xdotool is needed");
-        QTemporaryDir config, data;
-        const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ownConfig); });
-        const QDir folder(config.filePath(QStringLiteral("tindelle")));
+        m_config.emplace();
+        m_ownConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+        const QDir folder(m_config->filePath(QStringLiteral("tindelle")));
         QVERIFY(QDir().mkpath(folder.path()));
-        // The user agreed in an earlier run; the panel is wide enough for
-        // every tool of the dock.
         QFile consent(folder.filePath(QStringLiteral("calendar-access")));
         QVERIFY(consent.open(QIODevice::WriteOnly));
         consent.write("granted\n");
@@ -96,10 +119,21 @@ private Q_SLOTS:
         QVERIFY(prefs.open(QIODevice::WriteOnly));
         prefs.write(R"({"tool": "calendar", "panelWidth": 400, "panelHeight": 420})");
         prefs.close();
+    }
+    void cleanup()
+    {
+        if (m_config)
+            qputenv("XDG_CONFIG_HOME", m_ownConfig);
+        m_config.reset();
+    }
 
+    // The calendar service stops answering (a hung process) while the tool
+    // reads months from it: Settings › Quit still ends the run at once, and
+    // the next start runs instead of finding the old one still there.
+    void quitsPromptlyWhileTheCalendarServiceHangs()
+    {
+        QTemporaryDir data;
         QProcess app;
-        app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
-        QVERIFY(app.waitForStarted(10'000));
         uint service = 0;
         auto stop = qScopeGuard([&] {
             if (service)
@@ -107,13 +141,10 @@ private Q_SLOTS:
             app.kill();
             app.waitForFinished(10'000);
         });
-        QTRY_VERIFY_WITH_TIMEOUT((service = calendarServicePid()) != 0, 90'000);
-        std::optional<Geometry> panel;
-        // Once the panel has slid open to its stored size.
-        QTRY_VERIFY_WITH_TIMEOUT((panel = panelGeometry(app.processId())) && panel->width == 400
-                                     && panel->height == 420,
-                                 30'000);
-        QTest::qWait(3000); // the calendars connect and the first months are read
+        const std::optional<Geometry> panel = calendarShows(app, data.path());
+        QVERIFY(panel);
+        service = calendarServicePid();
+        QVERIFY(service != 0);
 
         QCOMPARE(::kill(pid_t(service), SIGSTOP), 0);
         // Months the tool has not read yet: their reads wait on the service.
@@ -148,34 +179,14 @@ private Q_SLOTS:
     // Return or the keypad's Enter ends it.
     void aTimeTypedAfterAClickIsTheTimeSaved()
     {
-        QVERIFY2(QProcess::execute(QStringLiteral("xdotool"), {"version"}) == 0, "xdotool is needed");
-        QTemporaryDir config, data;
-        const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ownConfig); });
-        const QDir folder(config.filePath(QStringLiteral("tindelle")));
-        QVERIFY(QDir().mkpath(folder.path()));
-        QFile consent(folder.filePath(QStringLiteral("calendar-access")));
-        QVERIFY(consent.open(QIODevice::WriteOnly));
-        consent.write("granted\n");
-        consent.close();
-        QFile prefs(folder.filePath(QStringLiteral("com.quorvel.Tindelle.tests.json")));
-        QVERIFY(prefs.open(QIODevice::WriteOnly));
-        prefs.write(R"({"tool": "calendar", "panelWidth": 400, "panelHeight": 420})");
-        prefs.close();
-
+        QTemporaryDir data;
         QProcess app;
-        app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
-        QVERIFY(app.waitForStarted(10'000));
         auto stop = qScopeGuard([&] {
             app.kill();
             app.waitForFinished(10'000);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(calendarServicePid() != 0, 90'000);
-        std::optional<Geometry> panel;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (panel = panelGeometry(app.processId())) && panel->width == 400 && panel->height == 420, 30'000);
-        QTest::qWait(3000); // the calendars connect
+        const std::optional<Geometry> panel = calendarShows(app, data.path());
+        QVERIFY(panel);
 
         // The form sits under the month's grid: a row lower for a month of
         // six weeks (weeks start on Monday in the test's C locale).
@@ -223,6 +234,10 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(savedAt(QString::fromLatin1(e.title)), QString::fromLatin1(e.saved), 15'000);
         }
     }
+
+private:
+    std::optional<QTemporaryDir> m_config;
+    QByteArray m_ownConfig;
 };
 
 QTEST_GUILESS_MAIN(TestCalendarApp)

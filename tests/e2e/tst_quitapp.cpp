@@ -97,6 +97,15 @@ QColor panelPixel(int dx, int dy)
     return colour;
 }
 
+// Starts the application on the data folder with its panel open, its
+// error output on the test's.
+bool startedOpen(QProcess& app, const QString& data)
+{
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data, "--open"});
+    return app.waitForStarted(10'000);
+}
+
 // A canvas of 100,000 red squares over the whole picture: large enough
 // that writing it takes the writer thread a good while.
 QByteArray largeCanvas()
@@ -112,6 +121,44 @@ QByteArray largeCanvas()
     }
     return QByteArray(R"({"id":")") + kCanvasId + R"(","name":"Large","width":1080,"height":1080,"items":[)" + items
            + "]}";
+}
+
+// The file of the canvas kCanvasId in the data folder.
+QString canvasFile(const QTemporaryDir& data)
+{
+    return data.filePath(QStringLiteral("Canvas/%1.json").arg(QLatin1String(kCanvasId)));
+}
+
+// A new run on the large canvas, with `more` preferences beside those that
+// open the panel on it, and once it shows a rectangle added with the tool
+// strip's square, which the app hands to its writer at once: a write that
+// takes it a good while. False when the run ended first or the canvas
+// never showed.
+bool largeCanvasChanged(QProcess& app, const QTemporaryDir& data, QJsonObject more = {})
+{
+    writeFile(canvasFile(data), largeCanvas());
+    more.insert(QStringLiteral("tool"), QStringLiteral("canvas"));
+    more.insert(QStringLiteral("currentCanvas"), QLatin1String(kCanvasId));
+    preferences(more);
+    if (QTest::currentTestFailed() || !startedOpen(app, data.path()))
+        return false;
+    // The canvas is read after the panel shows; once it is, its middle is red.
+    const auto loaded = [] {
+        const QColor at = panelPixel(115, 140);
+        return at.red() > 180 && at.green() < 120 && at.blue() < 120;
+    };
+    if (!QTest::qWaitFor([&] { return loaded() || app.state() != QProcess::Running; }, 30'000)) {
+        qWarning("the large canvas never showed");
+        return false;
+    }
+    if (app.state() != QProcess::Running) {
+        qWarning("the run ended before the large canvas showed");
+        return false;
+    }
+    if (!clickAndType(QStringLiteral("41"), QStringLiteral("45"), QString()))
+        return false;
+    QTest::qWait(300);
+    return true;
 }
 
 // How many sheets in the data folder hold `text`.
@@ -245,32 +292,14 @@ void TestQuitApp::signalAfterAChangeKeepsIt()
 {
     QFETCH(int, signalNumber);
     QTemporaryDir data;
-    const QString canvas = data.filePath(QStringLiteral("Canvas/%1.json").arg(QLatin1String(kCanvasId)));
-    writeFile(canvas, largeCanvas());
-    preferences({{"tool", "canvas"}, {"currentCanvas", kCanvasId}});
-
     QProcess app;
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
-    QVERIFY(app.waitForStarted(10'000));
     const auto stop = endedOnLeaving(app);
-    // The canvas is read after the panel shows; once it is, its middle is red.
-    const auto loaded = [] {
-        const QColor at = panelPixel(115, 140);
-        return at.red() > 180 && at.green() < 120 && at.blue() < 120;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(loaded() || app.state() != QProcess::Running, 30'000);
-    QCOMPARE(app.state(), QProcess::Running);
-
-    // The tool strip's square adds a rectangle, which the app hands to its
-    // writer at once.
-    QVERIFY(clickAndType(QStringLiteral("41"), QStringLiteral("45"), QString()));
-    QTest::qWait(300);
+    QVERIFY(largeCanvasChanged(app, data));
     QVERIFY(::kill(pid_t(app.processId()), signalNumber) == 0);
     QVERIFY(app.waitForFinished(30'000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
-    QCOMPARE(itemCount(canvas), 100'001);
+    QCOMPARE(itemCount(canvasFile(data)), 100'001);
 }
 
 void TestQuitApp::typedTextIsKeptAtLogout_data()
@@ -329,9 +358,7 @@ void TestQuitApp::typedTextIsKeptAtLogout()
     preferences({{"tool", tool}, {"testNoSlide", true}});
 
     QProcess app;
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
-    QVERIFY(app.waitForStarted(10'000));
+    QVERIFY(startedOpen(app, data.path()));
     const auto stop = endedOnLeaving(app);
     QVERIFY(panelShows());
     QVERIFY(clickAndType(dx, dy, keys));
@@ -480,28 +507,13 @@ void TestQuitApp::displayLostAfterAChangeKeepsIt()
     OwnDisplay display;
     QVERIFY(display.isUp());
     QTemporaryDir data;
-    const QString canvas = data.filePath(QStringLiteral("Canvas/%1.json").arg(QLatin1String(kCanvasId)));
-    writeFile(canvas, largeCanvas());
-    preferences({{"tool", "canvas"}, {"currentCanvas", kCanvasId}});
-
     QProcess app;
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
-    QVERIFY(app.waitForStarted(10'000));
     const auto stop = endedOnLeaving(app);
-    const auto loaded = [] {
-        const QColor at = panelPixel(115, 140);
-        return at.red() > 180 && at.green() < 120 && at.blue() < 120;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(loaded() || app.state() != QProcess::Running, 30'000);
-    QCOMPARE(app.state(), QProcess::Running);
-
-    QVERIFY(clickAndType(QStringLiteral("41"), QStringLiteral("45"), QString()));
-    QTest::qWait(300);
+    QVERIFY(largeCanvasChanged(app, data));
     display.end(signalNumber);
     QVERIFY(app.waitForFinished(30'000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(itemCount(canvas), 100'001);
+    QCOMPARE(itemCount(canvasFile(data)), 100'001);
 }
 
 // A picture of 16,384 pixels a side takes tens of seconds to export. A
@@ -518,9 +530,7 @@ void TestQuitApp::signalDuringAnExportEndsAtOnce()
     preferences({{"tool", "canvas"}, {"currentCanvas", kCanvasId}, {"testSaveFile", picture}, {"testSaveFormat", 0}});
 
     QProcess app;
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
-    QVERIFY(app.waitForStarted(10'000));
+    QVERIFY(startedOpen(app, data.path()));
     const auto stop = endedOnLeaving(app);
     QVERIFY(panelShows());
     // The title's menu, then "Export Canvas…".
@@ -564,24 +574,10 @@ void TestQuitApp::startWhileTheLastRunQuits()
     QFETCH(int, afterMs);
     QFETCH(bool, import);
     QTemporaryDir data, files;
-    const QString canvas = data.filePath(QStringLiteral("Canvas/%1.json").arg(QLatin1String(kCanvasId)));
-    writeFile(canvas, largeCanvas());
     writeFile(files.filePath(QStringLiteral("Handed.csv")), "Item,Cost\nHanded over,42\n");
-    preferences({{"tool", "canvas"}, {"currentCanvas", kCanvasId}, {"testNoSlide", true}});
-
     QProcess first;
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
-    QVERIFY(first.waitForStarted(10'000));
     const auto stop = endedOnLeaving(first);
-    const auto loaded = [] {
-        const QColor at = panelPixel(115, 140);
-        return at.red() > 180 && at.green() < 120 && at.blue() < 120;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(loaded() || first.state() != QProcess::Running, 30'000);
-    QCOMPARE(first.state(), QProcess::Running);
-    QVERIFY(clickAndType(QStringLiteral("41"), QStringLiteral("45"), QString()));
-    QTest::qWait(300);
+    QVERIFY(largeCanvasChanged(first, data, {{"testNoSlide", true}}));
 
     QVERIFY(::kill(pid_t(first.processId()), SIGTERM) == 0);
     QTest::qWait(afterMs);
@@ -599,7 +595,7 @@ void TestQuitApp::startWhileTheLastRunQuits()
     QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(30'000));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
-    QCOMPARE(itemCount(canvas), 100'001);
+    QCOMPARE(itemCount(canvasFile(data)), 100'001);
     // The only panel now is the new run's.
     QVERIFY2(panelShows(), second.readAllStandardError().constData());
     QCOMPARE(second.state(), QProcess::Running);
@@ -669,9 +665,7 @@ void TestQuitApp::keysWaitingAtASignalAreKept()
     preferences({{"tool", "notes"}, {"testNoSlide", true}});
 
     QProcess app;
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
-    QVERIFY(app.waitForStarted(10'000));
+    QVERIFY(startedOpen(app, data.path()));
     const auto stop = endedOnLeaving(app);
     QVERIFY(panelShows());
     const QByteArray keys = "qwertyuiopas";

@@ -372,13 +372,7 @@ Sheet SheetStore::mergedOutside(const QUuid& id, const std::optional<Sheet>& kno
 
 void SheetStore::keepTheirs(const QString& ourName, Sheet theirs, const SheetMerge::Conflicts& conflicts)
 {
-    theirs.id = QUuid::createUuid();
-    theirs.name = DocumentFolder::changedElsewhereName(theirs.name);
-    m_sheets.append(theirs);
-    Q_EMIT sheetsChanged();
-    save(theirs);
-    m_changedOnBothSides.add({ourName, conflicts.described(), theirs.name});
-    Q_EMIT changedOnBothSides(ourName, conflicts.described(), theirs.name);
+    keepTheirsAsCopy(*this, m_sheets, &SheetStore::sheetsChanged, ourName, conflicts.described(), std::move(theirs));
 }
 
 std::optional<Sheet> SheetStore::decodeFor(const QUuid& id, const QByteArray& bytes) const
