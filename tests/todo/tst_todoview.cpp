@@ -5,6 +5,7 @@
 #include "panel/PanelPalette.h"
 #include "panel/SymbolButton.h"
 #include "panel/TypedText.h"
+#include "panel/TypedTimeEdit.h"
 #include "platform/Defaults.h"
 #include "support/LongTexts.h"
 #include "support/OutsideWriter.h"

@@ -10,11 +10,13 @@
 #include "panel/PanelHeader.h"
 #include "panel/SteadyTextField.h"
 #include "panel/TypedText.h"
+#include "panel/TypedTimeEdit.h"
 #include "platform/Defaults.h"
 #include "platform/WallClock.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +24,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimeEdit>
 #include <QtTest>
 
 // The calendar tool driven through its widgets, over a calendar service in
@@ -630,7 +631,7 @@ private Q_SLOTS:
         click(tool->find(QStringLiteral("calendar.new")));
         NewEventForm* form = tool->view->form();
         QTest::keyClicks(form->titleField(), QStringLiteral("Call"));
-        QTimeEdit* time = form->timeEdit();
+        QDateTimeEdit* time = form->timeEdit();
         QCOMPARE(time->time(), QTime(15, 0)); // "3:00 PM"
         // Tabbed into, the field starts at the hour.
         time->setFocus(Qt::TabFocusReason);
@@ -726,7 +727,7 @@ private Q_SLOTS:
         click(tool->find(QStringLiteral("calendar.new")));
         NewEventForm* form = tool->view->form();
         QTest::keyClicks(form->titleField(), QStringLiteral("Call"));
-        QTimeEdit* time = form->timeEdit();
+        QDateTimeEdit* time = form->timeEdit();
         QCOMPARE(time->time(), QTime(3, 0));
         auto* line = time->findChild<QLineEdit*>();
         QVERIFY(line);
@@ -765,7 +766,7 @@ private Q_SLOTS:
         QVERIFY(tool->fake->pendingSaves.isEmpty());
         QVERIFY(form->refusalShown());
         QCOMPARE(tool->find<ElidedLabel>(QStringLiteral("calendar.notATime"))->text(),
-                 NewEventForm::notATimeText(typed));
+                 TypedTimeEdit::notATimeText(typed));
         QCOMPARE(time->time(), QTime(3, 0));
         QVERIFY(!form->addButton()->isEnabled());
         click(form->addButton());
