@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +21,29 @@ QJsonObject item(const char* id, const char* text, bool done)
 {
     return {{"id", id}, {"text", text}, {"done", done}};
 }
+
+// The run's own configuration folder holding the given preferences, for as
+// long as it lives; the test's own folder is back after it.
+class OwnPreferences
+{
+public:
+    explicit OwnPreferences(const QByteArray& json)
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder.path()));
+        QFile prefs(m_folder.filePath(QStringLiteral("tindelle/com.quorvel.Tindelle.tests.json")));
+        m_written = QDir().mkpath(m_folder.filePath(QStringLiteral("tindelle"))) && prefs.open(QIODevice::WriteOnly)
+                    && prefs.write(json) == json.size();
+    }
+    ~OwnPreferences() { qputenv("XDG_CONFIG_HOME", m_before); }
+    OwnPreferences(const OwnPreferences&) = delete;
+    OwnPreferences& operator=(const OwnPreferences&) = delete;
+    bool written() const { return m_written; }
+
+private:
+    QByteArray m_before = qgetenv("XDG_CONFIG_HOME");
+    QTemporaryDir m_folder;
+    bool m_written = false;
+};
 
 // The list file's moment: seconds since the start of 2001, UTC.
 constexpr qint64 kSecondsBefore2001 = 978'307'200;
@@ -93,15 +115,9 @@ private Q_SLOTS:
 
 void TestTodoApp::outsideEditSurvivesTheNextTick()
 {
-    QTemporaryDir config, data;
-    const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ownConfig); });
-    QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("tindelle"))));
-    QFile prefs(config.filePath(QStringLiteral("tindelle/com.quorvel.Tindelle.tests.json")));
-    QVERIFY(prefs.open(QIODevice::WriteOnly));
-    prefs.write(R"({"tool": "todo"})");
-    prefs.close();
+    const OwnPreferences prefs(R"({"tool": "todo"})");
+    QVERIFY(prefs.written());
+    QTemporaryDir data;
 
     const QString list = data.filePath(QStringLiteral("To Do.json"));
     const char* water = "8E2D6C1A-4B7F-4E0A-9C3D-2F1B5A6E7D80";
@@ -174,15 +190,9 @@ void TestTodoApp::aTimeTypedOnTheCardIsTheReminderSet()
     QFETCH(int, x);
     QFETCH(QString, typed);
     QFETCH(QTime, set);
-    QTemporaryDir config, data;
-    const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ownConfig); });
-    QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("tindelle"))));
-    QFile prefs(config.filePath(QStringLiteral("tindelle/com.quorvel.Tindelle.tests.json")));
-    QVERIFY(prefs.open(QIODevice::WriteOnly));
-    prefs.write(R"({"tool": "todo", "panelWidth": 230, "panelHeight": 280})");
-    prefs.close();
+    const OwnPreferences prefs(R"({"tool": "todo", "panelWidth": 230, "panelHeight": 280})");
+    QVERIFY(prefs.written());
+    QTemporaryDir data;
 
     // One item, its reminder on a day of next year whose date is as wide
     // every year: the chip shows at once, and the card opens on it.

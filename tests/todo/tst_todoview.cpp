@@ -11,6 +11,7 @@
 #include "support/LongTexts.h"
 #include "support/OutsideWriter.h"
 #include "support/QuickSettling.h"
+#include "support/TimeParts.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
 #include "todo/TodoText.h"
@@ -1023,19 +1024,8 @@ void TestTodoView::aTypedTimeIsTheReminderSet()
     QCOMPARE(picker->date(), day);
     auto* line = picker->findChild<QLineEdit*>();
     QVERIFY(line);
-    // Where the parts of the shown time lie, from the insertion point put
-    // before each character: the time follows the date's last space.
-    const QString shown = line->text();
-    const qsizetype colon = shown.lastIndexOf(u':');
-    const qsizetype hourStart = shown.lastIndexOf(u' ', colon) + 1;
-    QVERIFY2(colon > 0 && hourStart > 0, qPrintable(shown));
-    const auto xBefore = [line](qsizetype index) {
-        line->setCursorPosition(int(index));
-        return line->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
-    };
-    const double hours = (xBefore(hourStart) + xBefore(colon)) / 2;
-    const double atColon = (xBefore(colon) + xBefore(colon + 1)) / 2;
-    const double minutes = (xBefore(colon + 1) + xBefore(colon + 3)) / 2;
+    const std::optional<TimeParts> parts = TimeParts::of(line);
+    QVERIFY2(parts, qPrintable(line->text()));
     if (part == u"tab") {
         // From the date's first part, one Tab a part of the date.
         picker->setCurrentSection(picker->sectionAt(0));
@@ -1044,7 +1034,7 @@ void TestTodoView::aTypedTimeIsTheReminderSet()
         QCOMPARE(QApplication::focusWidget(), picker);
         QVERIFY(picker->currentSection() & QDateTimeEdit::TimeSections_Mask);
     } else {
-        const double x = part == u"hours" ? hours : part == u"colon" ? atColon : minutes;
+        const double x = part == u"hours" ? parts->hours : part == u"colon" ? parts->colon : parts->minutes;
         QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(int(x), line->height() / 2));
         QTRY_VERIFY(picker->hasFocus());
     }
@@ -1065,7 +1055,7 @@ void TestTodoView::aTypedTimeIsTheReminderSet()
     QTest::mouseClick(card->setButton(), Qt::LeftButton);
     QVERIFY(!f.store->items().at(0).remind);
     // A time that reads, and lies ahead, is set.
-    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(int(hours), line->height() / 2));
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(int(parts->hours), line->height() / 2));
     QTRY_VERIFY(picker->hasFocus());
     QTest::keyClicks(picker, QStringLiteral("1015"));
     QVERIFY(!card->reason()->isVisible());

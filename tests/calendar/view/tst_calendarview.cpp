@@ -13,6 +13,7 @@
 #include "panel/TypedTimeEdit.h"
 #include "platform/Defaults.h"
 #include "platform/WallClock.h"
+#include "support/TimeParts.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -731,24 +732,14 @@ private Q_SLOTS:
         QCOMPARE(time->time(), QTime(3, 0));
         auto* line = time->findChild<QLineEdit*>();
         QVERIFY(line);
-        // Where the parts of the shown time lie, from the insertion point
-        // put before each character.
-        const QString shown = line->text();
-        const qsizetype colon = shown.indexOf(u':');
-        QVERIFY2(colon > 0, qPrintable(shown));
-        const auto xBefore = [line](qsizetype index) {
-            line->setCursorPosition(int(index));
-            return line->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
-        };
-        const double hours = (xBefore(0) + xBefore(colon)) / 2;
-        const double atColon = (xBefore(colon) + xBefore(colon + 1)) / 2;
-        const double minutes = (xBefore(colon + 1) + xBefore(colon + 3)) / 2;
+        const std::optional<TimeParts> parts = TimeParts::of(line);
+        QVERIFY2(parts, qPrintable(line->text()));
         form->titleField()->setFocus(Qt::OtherFocusReason);
         if (part == u"tab") {
             QTest::keyClick(form->titleField(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), time);
         } else {
-            const double x = part == u"hours" ? hours : part == u"colon" ? atColon : minutes;
+            const double x = part == u"hours" ? parts->hours : part == u"colon" ? parts->colon : parts->minutes;
             QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(int(x), line->height() / 2));
             QTRY_VERIFY(time->hasFocus());
         }
