@@ -144,7 +144,7 @@ void TypedTimeEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The form adds the event; the time it takes is the one read now.
+        // The picker's owner takes the time on Return: the one read now.
         settle();
         QDateTimeEdit::keyPressEvent(event);
         return;
