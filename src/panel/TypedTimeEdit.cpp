@@ -105,18 +105,6 @@ void TypedTimeEdit::typeCharacter(QChar c)
     show(m_typed + c);
 }
 
-bool TypedTimeEdit::event(QEvent* event)
-{
-    // Tab and Backtab step through the parts before a key reaches
-    // keyPressEvent: what is typed next begins afresh on the part stepped to.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-            settle();
-    }
-    return QDateTimeEdit::event(event);
-}
-
 void TypedTimeEdit::keyPressEvent(QKeyEvent* event)
 {
     // The date's parts take what is typed into them as the stock editor does.
@@ -175,7 +163,8 @@ void TypedTimeEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    // Arrows, Tab, Escape and the rest: typing is over.
+    // Arrows, Tab (to the next part: typing begins afresh there), Escape
+    // and the rest: typing is over.
     settle();
     QDateTimeEdit::keyPressEvent(event);
 }

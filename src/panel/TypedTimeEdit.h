@@ -48,7 +48,6 @@ Q_SIGNALS:
     void refusalChanged(bool refused);
 
 protected:
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
