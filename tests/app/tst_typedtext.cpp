@@ -23,6 +23,7 @@
 #include "panel/PanelHeader.h"
 #include "panel/SteadyTextField.h"
 #include "panel/TitleMenu.h"
+#include "panel/TypedTimeEdit.h"
 #include "platform/Defaults.h"
 #include "sheet/view/CellEditor.h"
 #include "sheet/view/FormulaBar.h"

@@ -1,5 +1,6 @@
-// The to-do tool in the real application under Xvfb, its list file changed
-// by another program while it runs.
+// The to-do tool in the real application under Xvfb: its list file changed
+// by another program while it runs, and everyday sequences typed with real
+// pointer and key events.
 #include "ProcessGuard.h"
 
 #include <QDir>
@@ -8,10 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -20,6 +21,32 @@ QJsonObject item(const char* id, const char* text, bool done)
 {
     return {{"id", id}, {"text", text}, {"done", done}};
 }
+
+// The run's own configuration folder holding the given preferences, for as
+// long as it lives; the test's own folder is back after it.
+class OwnPreferences
+{
+public:
+    explicit OwnPreferences(const QByteArray& json)
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder.path()));
+        QFile prefs(m_folder.filePath(QStringLiteral("tindelle/com.quorvel.Tindelle.tests.json")));
+        m_written = QDir().mkpath(m_folder.filePath(QStringLiteral("tindelle"))) && prefs.open(QIODevice::WriteOnly)
+                    && prefs.write(json) == json.size();
+    }
+    ~OwnPreferences() { qputenv("XDG_CONFIG_HOME", m_before); }
+    OwnPreferences(const OwnPreferences&) = delete;
+    OwnPreferences& operator=(const OwnPreferences&) = delete;
+    bool written() const { return m_written; }
+
+private:
+    QByteArray m_before = qgetenv("XDG_CONFIG_HOME");
+    QTemporaryDir m_folder;
+    bool m_written = false;
+};
+
+// The list file's moment: seconds since the start of 2001, UTC.
+constexpr qint64 kSecondsBefore2001 = 978'307'200;
 
 void writeWhole(const QString& path, const QJsonArray& items)
 {
@@ -38,6 +65,43 @@ int click(int x, int y)
     return p.waitForFinished(10'000) ? p.exitCode() : -1;
 }
 
+// Real pointer and key events through the server: a click at (x, y) of the
+// panel (none for "-"), then the text, named keys in braces.
+bool pointAndType(const QString& x, const QString& y, const QString& text)
+{
+#ifdef XTEST_TYPE
+    QProcess typing;
+    typing.start(QStringLiteral(XTEST_TYPE), {"tindelle", x, y, text});
+    return typing.waitForFinished(30'000) && typing.exitCode() == 0;
+#else
+    Q_UNUSED(x) Q_UNUSED(y) Q_UNUSED(text)
+    return false;
+#endif
+}
+
+// How many menus the application shows: its windows besides the panel, the
+// largest, that are taller than a tip.
+int menusShown()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {"search", "--onlyvisible", "--class", "tindelle", "getwindowgeometry", "%@"});
+    if (!search.waitForFinished(10'000))
+        return -1;
+    QList<QSize> sizes;
+    for (const QString& line : QString::fromLatin1(search.readAllStandardOutput()).split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("Geometry: "))) {
+            const QStringList size = trimmed.mid(10).split(u'x');
+            sizes << QSize(size.value(0).toInt(), size.value(1).toInt());
+        }
+    }
+    std::sort(sizes.begin(), sizes.end(),
+              [](QSize a, QSize b) { return a.width() * a.height() > b.width() * b.height(); });
+    return int(std::count_if(sizes.begin() + std::min<qsizetype>(1, sizes.size()), sizes.end(),
+                             [](QSize size) { return size.height() >= 60; }));
+}
+
 } // namespace
 
 class TestTodoApp : public QObject
@@ -45,19 +109,15 @@ class TestTodoApp : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void outsideEditSurvivesTheNextTick();
+    void aTimeTypedOnTheCardIsTheReminderSet_data();
+    void aTimeTypedOnTheCardIsTheReminderSet();
 };
 
 void TestTodoApp::outsideEditSurvivesTheNextTick()
 {
-    QTemporaryDir config, data;
-    const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ownConfig); });
-    QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("tindelle"))));
-    QFile prefs(config.filePath(QStringLiteral("tindelle/com.quorvel.Tindelle.tests.json")));
-    QVERIFY(prefs.open(QIODevice::WriteOnly));
-    prefs.write(R"({"tool": "todo"})");
-    prefs.close();
+    const OwnPreferences prefs(R"({"tool": "todo"})");
+    QVERIFY(prefs.written());
+    QTemporaryDir data;
 
     const QString list = data.filePath(QStringLiteral("To Do.json"));
     const char* water = "8E2D6C1A-4B7F-4E0A-9C3D-2F1B5A6E7D80";
@@ -104,6 +164,68 @@ void TestTodoApp::outsideEditSurvivesTheNextTick()
     QCOMPARE(items.size(), 3);
     QCOMPARE(doneOf(items, water), 1);
     QCOMPARE(doneOf(items, bank), 1);
+    QCOMPARE(app.state(), QProcess::Running);
+}
+
+// Everyday sequences on the reminder card: "Remind Me At…" from the item's
+// reminder, a click on the card's time and a time typed there, as a user
+// does; the reminder is the time typed, on the card's date.
+void TestTodoApp::aTimeTypedOnTheCardIsTheReminderSet_data()
+{
+    QTest::addColumn<int>("x"); // where the click lands on the card's time
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QTime>("set");
+    // The card shows "20 Dec <year> 06:00" on a panel 230 wide: the hours
+    // lie about 100 from its left, the minutes about 116.
+    QTest::newRow("1015 on the hours, Return") << 100 << "1015{Return}" << QTime(10, 15);
+    QTest::newRow("1130 on the minutes, keypad Enter") << 116 << "1130{KP_Enter}" << QTime(11, 30);
+    QTest::newRow("45 on the minutes, Return") << 116 << "45{Return}" << QTime(6, 45);
+}
+
+void TestTodoApp::aTimeTypedOnTheCardIsTheReminderSet()
+{
+#ifndef XTEST_TYPE
+    QFAIL("xtest_type is not built (libxtst-dev is missing)");
+#endif
+    QFETCH(int, x);
+    QFETCH(QString, typed);
+    QFETCH(QTime, set);
+    const OwnPreferences prefs(R"({"tool": "todo", "panelWidth": 230, "panelHeight": 280})");
+    QVERIFY(prefs.written());
+    QTemporaryDir data;
+
+    // One item, its reminder on a day of next year whose date is as wide
+    // every year: the chip shows at once, and the card opens on it.
+    const QDate day(QDate::currentDate().year() + 1, 12, 20);
+    const QString list = data.filePath(QStringLiteral("To Do.json"));
+    const char* water = "8E2D6C1A-4B7F-4E0A-9C3D-2F1B5A6E7D80";
+    QJsonObject withReminder = item(water, "Water the plants", false);
+    withReminder.insert("remind", double(QDateTime(day, QTime(6, 0)).toSecsSinceEpoch() - kSecondsBefore2001));
+    writeWhole(list, {withReminder});
+    const auto reminder = [&] {
+        QFile file(list);
+        if (!file.open(QIODevice::ReadOnly))
+            return QDateTime();
+        const QJsonValue remind = QJsonDocument::fromJson(file.readAll()).array().at(0).toObject().value("remind");
+        return QDateTime::fromSecsSinceEpoch(qint64(remind.toDouble()) + kSecondsBefore2001);
+    };
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    const auto stop = endedOnLeaving(app);
+    // Once the panel is there, it is given a moment to slide open.
+    QVERIFY(QTest::qWaitFor([] { return pointAndType(QStringLiteral("-"), QStringLiteral("-"), QString()); }, 30'000));
+    QTest::qWait(1000);
+
+    QVERIFY(pointAndType(QStringLiteral("50"), QStringLiteral("93"), QString())); // the item's reminder chip
+    QTRY_COMPARE_WITH_TIMEOUT(menusShown(), 1, 10'000);
+    QVERIFY(pointAndType(QStringLiteral("101"), QStringLiteral("154"), QString())); // "Remind Me At…"
+    // The card opens as the menu closes, the keyboard in its date.
+    QTRY_COMPARE_WITH_TIMEOUT(menusShown(), 0, 10'000);
+    QVERIFY(pointAndType(QString::number(x), QStringLiteral("190"), typed));
+    QTRY_COMPARE_WITH_TIMEOUT(reminder(), QDateTime(day, set), 10'000);
     QCOMPARE(app.state(), QProcess::Running);
 }
 

@@ -5,10 +5,13 @@
 #include "panel/PanelPalette.h"
 #include "panel/SymbolButton.h"
 #include "panel/TypedText.h"
+#include "panel/TypedTimeEdit.h"
 #include "platform/Defaults.h"
+#include "platform/WallClock.h"
 #include "support/LongTexts.h"
 #include "support/OutsideWriter.h"
 #include "support/QuickSettling.h"
+#include "support/TimeParts.h"
 #include "todo/ReminderText.h"
 #include "todo/TodoStore.h"
 #include "todo/TodoText.h"
@@ -27,8 +30,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +153,8 @@ private Q_SLOTS:
     void addFieldTakesMegabytesInPieces();
     void addFieldKeysCrossPieces();
     void passedTimeIsRefusedInTheCard();
+    void aTypedTimeIsTheReminderSet_data();
+    void aTypedTimeIsTheReminderSet();
     void keyboardReturnsFromTheCardToItsRow();
     void itemRemovedElsewhereWhileEditedComesBack();
     void addFieldTextIsKeptWhenLeft_data();
@@ -949,6 +956,113 @@ void TestTodoView::passedTimeIsRefusedInTheCard()
     QTest::keyClick(card->picker(), Qt::Key_Return);
     QTRY_VERIFY(!f.view->timeCard());
     QVERIFY(f.store->items().at(0).remind.has_value());
+}
+
+// A time typed after a click on any part of the card's time, or after Tab,
+// is the reminder set, on the date the field shows; what reads as no time is
+// refused, said, and sets nothing until a time is typed that reads.
+void TestTodoView::aTypedTimeIsTheReminderSet_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("part"); // "hours", "colon", "minutes" or "tab"
+    QTest::addColumn<bool>("nextDay"); // the day stepped on by one first
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("keypad"); // digits and Enter on the keypad
+    QTest::addColumn<QTime>("set"); // invalid: refused
+    QTest::addColumn<QString>("reason"); // said while refused
+    const QString notATime = TypedTimeEdit::notATimeText(QStringLiteral("1075"));
+    for (const char* locale : {"en_US", "de_DE"}) {
+        for (const char* part : {"hours", "colon", "minutes", "tab"})
+            QTest::addRow("%s, 1015 %s", locale,
+                          part == QLatin1String("tab") ? "after Tab" : qPrintable(QStringLiteral("on the ") + part))
+                << locale << part << false << "1015" << false << QTime(10, 15) << QString();
+        QTest::addRow("%s, 1130 and keypad Enter on the minutes", locale)
+            << locale << "minutes" << false << "1130" << true << QTime(11, 30) << QString();
+        QTest::addRow("%s, 45 on the minutes", locale)
+            << locale << "minutes" << false << "45" << false << QTime(3, 45) << QString();
+        QTest::addRow("%s, 9:05 with its colon", locale)
+            << locale << "hours" << false << "9:05" << false << QTime(9, 5) << QString();
+        QTest::addRow("%s, an early time on the next day", locale)
+            << locale << "hours" << true << "0130" << false << QTime(1, 30) << QString();
+        QTest::addRow("%s, minutes past 59", locale)
+            << locale << "hours" << false << "1075" << false << QTime() << notATime;
+        QTest::addRow("%s, a time already past today", locale)
+            << locale << "minutes" << false << "0130" << false << QTime() << TimeCard::passedText();
+    }
+    QTest::newRow("en_US, the afternoon by its letter")
+        << "en_US" << "hours" << false << "930p" << false << QTime(21, 30) << QString();
+}
+
+void TestTodoView::aTypedTimeIsTheReminderSet()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, part);
+    QFETCH(bool, nextDay);
+    QFETCH(QString, typed);
+    QFETCH(bool, keypad);
+    QFETCH(QTime, set);
+    QFETCH(QString, reason);
+    QLocale::setDefault(QLocale(locale));
+    const QDate today(2030, 3, 15);
+    WallClock::setSource([today] { return QDateTime(today, QTime(2, 20)); });
+    const auto restore = qScopeGuard([] {
+        WallClock::setSource({});
+        QLocale::setDefault(QLocale::c());
+    });
+    ViewFixture f({QStringLiteral("Call the bank")});
+    f.view->pickTime(f.store->items().at(0));
+    TimeCard* card = f.view->timeCard();
+    QVERIFY(card);
+    TypedTimeEdit* picker = card->picker();
+    QTRY_VERIFY(picker->hasFocus());
+    QCOMPARE(picker->dateTime(), QDateTime(today, QTime(3, 20))); // an hour ahead
+    if (nextDay) {
+        picker->setCurrentSection(QDateTimeEdit::DaySection);
+        QTest::keyClick(picker, Qt::Key_Up);
+    }
+    const QDate day = today.addDays(nextDay ? 1 : 0);
+    QCOMPARE(picker->date(), day);
+    auto* line = picker->findChild<QLineEdit*>();
+    QVERIFY(line);
+    const std::optional<TimeParts> parts = TimeParts::of(line);
+    QVERIFY2(parts, qPrintable(line->text()));
+    if (part == u"tab") {
+        // From the date's first part, one Tab a part of the date.
+        picker->setCurrentSection(picker->sectionAt(0));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(picker, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), picker);
+        QVERIFY(picker->currentSection() & QDateTimeEdit::TimeSections_Mask);
+    } else {
+        const double x = part == u"hours" ? parts->hours : part == u"colon" ? parts->colon : parts->minutes;
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(int(x), line->height() / 2));
+        QTRY_VERIFY(picker->hasFocus());
+    }
+    const Qt::KeyboardModifiers modifiers = keypad ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClicks(picker, typed, modifiers);
+    QTest::keyClick(picker, keypad ? Qt::Key_Enter : Qt::Key_Return, modifiers);
+    if (set.isValid()) {
+        QTRY_VERIFY(!f.view->timeCard());
+        QCOMPARE(f.store->items().at(0).remind.value_or(QDateTime()), QDateTime(day, set));
+        return;
+    }
+    // Refused: said, nothing set, and the card stays with "Set" disabled.
+    QCOMPARE(f.view->timeCard(), card);
+    QVERIFY(!f.store->items().at(0).remind);
+    QVERIFY(card->reason()->isVisible());
+    QCOMPARE(card->reason()->text(), reason);
+    QVERIFY(!card->setButton()->isEnabled());
+    QTest::mouseClick(card->setButton(), Qt::LeftButton);
+    QVERIFY(!f.store->items().at(0).remind);
+    // A time that reads, and lies ahead, is set.
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(int(parts->hours), line->height() / 2));
+    QTRY_VERIFY(picker->hasFocus());
+    QTest::keyClicks(picker, QStringLiteral("1015"));
+    QVERIFY(!card->reason()->isVisible());
+    QVERIFY(card->setButton()->isEnabled());
+    QTest::keyClick(picker, Qt::Key_Return);
+    QTRY_VERIFY(!f.view->timeCard());
+    QCOMPARE(f.store->items().at(0).remind.value_or(QDateTime()), QDateTime(day, QTime(10, 15)));
 }
 
 void TestTodoView::keyboardReturnsFromTheCardToItsRow()

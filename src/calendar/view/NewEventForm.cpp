@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,7 +34,7 @@ protected:
 class TimeField : public QWidget
 {
 public:
-    explicit TimeField(QTimeEdit* edit, QWidget* parent) : QWidget(parent)
+    explicit TimeField(QDateTimeEdit* edit, QWidget* parent) : QWidget(parent)
     {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(4, 1, 2, 1);
@@ -84,7 +83,7 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     connect(m_title, &SteadyTextField::submitted, this, &NewEventForm::requestAdd);
     first->addWidget(m_title, 1);
 
-    m_time = new TypedTimeEdit(this);
+    m_time = new TypedTimeEdit(QTime(0, 0), this);
     m_time->setObjectName(QStringLiteral("calendar.newTime"));
     m_time->setAccessibleName(QStringLiteral("Time"));
     m_time->setDisplayFormat(shortTimeFormat(QLocale()));
@@ -93,7 +92,7 @@ NewEventForm::NewEventForm(QWidget* parent) : QWidget(parent)
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_time->setFont(Fonts::system(10));
     m_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_time, &QTimeEdit::timeChanged, this, &NewEventForm::timeEdited);
+    connect(m_time, &QDateTimeEdit::timeChanged, this, &NewEventForm::timeEdited);
     connect(m_time, &TypedTimeEdit::refusalChanged, this, &NewEventForm::showRefusal);
     first->addWidget(new TimeField(m_time, this));
     stack->addLayout(first);
@@ -166,16 +165,11 @@ void NewEventForm::showRefusal()
 {
     const bool refused = m_time->refused();
     if (refused)
-        m_notATime->setText(notATimeText(m_time->refusedText()));
+        m_notATime->setText(TypedTimeEdit::notATimeText(m_time->refusedText()));
     // The refusal takes the failure's place while it stands.
     m_notATime->setVisible(refused);
     m_failed->setVisible(!refused && m_failedWanted);
     m_add->setEnabled(m_canAdd && !refused);
-}
-
-QString NewEventForm::notATimeText(const QString& typed)
-{
-    return QStringLiteral("“%1” isn't a time").arg(typed);
 }
 
 bool NewEventForm::refusalShown() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/view/TypedTimeEdit.h"
+#include "panel/TypedTimeEdit.h"
 
 #include <QTime>
 #include <QWidget>
@@ -42,7 +42,6 @@ public:
     bool waitingShown() const;
     // The time typed could not be read: the form says so and adds nothing.
     bool refusalShown() const;
-    static QString notATimeText(const QString& typed);
 
 protected:
     // Return adds the event wherever in the form it is pressed (the title

@@ -6,12 +6,12 @@
 #include "panel/PillButtonStyle.h"
 #include "panel/PopupCard.h"
 #include "panel/TypedText.h"
+#include "panel/TypedTimeEdit.h"
 #include "platform/Fonts.h"
 #include "platform/WallClock.h"
 #include "todo/TodoStore.h"
 #include "todo/TodoText.h"
 
-#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,20 +35,21 @@ TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now,
     title->setFont(Fonts::rounded(10.5, QFont::DemiBold));
     column->addWidget(title);
 
-    m_picker = new QDateTimeEdit(content);
+    const QDateTime start = (item.remind ? *item.remind : now.addSecs(3600)).toLocalTime();
+    m_picker = new TypedTimeEdit(start, content);
     m_picker->setCalendarPopup(false);
     m_picker->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     m_picker->setDisplayFormat(displayFormat(QLocale()));
     m_picker->setTimeSpec(Qt::LocalTime);
     m_picker->setMinimumDateTime(now.toLocalTime());
-    m_picker->setDateTime((item.remind ? *item.remind : now.addSecs(3600)).toLocalTime());
+    m_picker->setDateTime(start);
     // No label shows; assistive technology still hears what the field sets.
     m_picker->setAccessibleName(QStringLiteral("Reminder time"));
     column->addWidget(m_picker);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    m_reason = new QLabel(QStringLiteral("That time has passed"), content);
+    m_reason = new QLabel(passedText(), content);
     m_reason->setFont(Fonts::rounded(10));
     m_reason->setForegroundRole(QPalette::PlaceholderText);
     // Beside the two buttons of a narrow panel there is no room for it on
@@ -76,6 +77,7 @@ TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now,
     connect(m_cancel, &QPushButton::clicked, this, &TimeCard::closed);
     connect(m_set, &QPushButton::clicked, this, &TimeCard::set);
     connect(m_picker, &QDateTimeEdit::dateTimeChanged, this, &TimeCard::checkMoment);
+    connect(m_picker, &TypedTimeEdit::refusalChanged, this, &TimeCard::checkMoment);
     // The clock can overtake the picked minute while the card is open.
     auto* tick = new QTimer(this);
     tick->setInterval(1000);
@@ -86,10 +88,20 @@ TimeCard::TimeCard(TodoStore& store, const TodoItem& item, const QDateTime& now,
 
 void TimeCard::checkMoment()
 {
+    const bool refused = m_picker->refused();
     const bool ahead = when() > WallClock::now();
-    m_set->setEnabled(ahead);
-    m_reason->setVisible(!ahead);
-    m_set->setToolTip(ahead ? QString() : m_reason->text());
+    // A refused entry is told over a passed time: the field went back to its
+    // earlier moment, which may have passed while the user typed.
+    m_reason->setText(refused ? TypedTimeEdit::notATimeText(m_picker->refusedText()) : passedText());
+    const bool settable = ahead && !refused;
+    m_set->setEnabled(settable);
+    m_reason->setVisible(!settable);
+    m_set->setToolTip(settable ? QString() : m_reason->text());
+}
+
+QString TimeCard::passedText()
+{
+    return QStringLiteral("That time has passed");
 }
 
 QString TimeCard::displayFormat(const QLocale& locale)
@@ -111,7 +123,7 @@ bool TimeCard::event(QEvent* event)
     // set: it is set, as Return would set it. A card left as it opened sets
     // nothing; only Escape and "Cancel" drop a typed time.
     if (event->type() == TypedText::settleEvent()) {
-        if (m_picker->dateTime() != m_initial)
+        if (m_picker->settle() && m_picker->dateTime() != m_initial)
             set();
         return true;
     }
@@ -120,6 +132,8 @@ bool TimeCard::event(QEvent* event)
 
 void TimeCard::set()
 {
+    // What is being typed is read first, whichever way the card is set.
+    m_picker->settle();
     checkMoment();
     if (!m_set->isEnabled())
         return;

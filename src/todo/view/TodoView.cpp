@@ -8,6 +8,7 @@
 #include "panel/PanelHeader.h"
 #include "panel/SymbolButton.h"
 #include "panel/TypedText.h"
+#include "panel/TypedTimeEdit.h"
 #include "platform/Fonts.h"
 #include "platform/WallClock.h"
 #include "root/AppModel.h"
@@ -17,7 +18,6 @@
 #include "todo/view/TodoList.h"
 
 #include <QApplication>
-#include <QDateTimeEdit>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>

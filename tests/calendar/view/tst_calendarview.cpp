@@ -10,11 +10,14 @@
 #include "panel/PanelHeader.h"
 #include "panel/SteadyTextField.h"
 #include "panel/TypedText.h"
+#include "panel/TypedTimeEdit.h"
 #include "platform/Defaults.h"
 #include "platform/WallClock.h"
+#include "support/TimeParts.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +25,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimeEdit>
 #include <QtTest>
 
 // The calendar tool driven through its widgets, over a calendar service in
@@ -630,7 +632,7 @@ private Q_SLOTS:
         click(tool->find(QStringLiteral("calendar.new")));
         NewEventForm* form = tool->view->form();
         QTest::keyClicks(form->titleField(), QStringLiteral("Call"));
-        QTimeEdit* time = form->timeEdit();
+        QDateTimeEdit* time = form->timeEdit();
         QCOMPARE(time->time(), QTime(15, 0)); // "3:00 PM"
         // Tabbed into, the field starts at the hour.
         time->setFocus(Qt::TabFocusReason);
@@ -726,28 +728,18 @@ private Q_SLOTS:
         click(tool->find(QStringLiteral("calendar.new")));
         NewEventForm* form = tool->view->form();
         QTest::keyClicks(form->titleField(), QStringLiteral("Call"));
-        QTimeEdit* time = form->timeEdit();
+        QDateTimeEdit* time = form->timeEdit();
         QCOMPARE(time->time(), QTime(3, 0));
         auto* line = time->findChild<QLineEdit*>();
         QVERIFY(line);
-        // Where the parts of the shown time lie, from the insertion point
-        // put before each character.
-        const QString shown = line->text();
-        const qsizetype colon = shown.indexOf(u':');
-        QVERIFY2(colon > 0, qPrintable(shown));
-        const auto xBefore = [line](qsizetype index) {
-            line->setCursorPosition(int(index));
-            return line->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
-        };
-        const double hours = (xBefore(0) + xBefore(colon)) / 2;
-        const double atColon = (xBefore(colon) + xBefore(colon + 1)) / 2;
-        const double minutes = (xBefore(colon + 1) + xBefore(colon + 3)) / 2;
+        const std::optional<TimeParts> parts = TimeParts::of(line);
+        QVERIFY2(parts, qPrintable(line->text()));
         form->titleField()->setFocus(Qt::OtherFocusReason);
         if (part == u"tab") {
             QTest::keyClick(form->titleField(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), time);
         } else {
-            const double x = part == u"hours" ? hours : part == u"colon" ? atColon : minutes;
+            const double x = part == u"hours" ? parts->hours : part == u"colon" ? parts->colon : parts->minutes;
             QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(int(x), line->height() / 2));
             QTRY_VERIFY(time->hasFocus());
         }
@@ -765,7 +757,7 @@ private Q_SLOTS:
         QVERIFY(tool->fake->pendingSaves.isEmpty());
         QVERIFY(form->refusalShown());
         QCOMPARE(tool->find<ElidedLabel>(QStringLiteral("calendar.notATime"))->text(),
-                 NewEventForm::notATimeText(typed));
+                 TypedTimeEdit::notATimeText(typed));
         QCOMPARE(time->time(), QTime(3, 0));
         QVERIFY(!form->addButton()->isEnabled());
         click(form->addButton());

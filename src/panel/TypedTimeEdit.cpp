@@ -1,25 +1,46 @@
-#include "calendar/view/TypedTimeEdit.h"
+#include "panel/TypedTimeEdit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TypedTimeEdit::TypedTimeEdit(QWidget* parent)
-    : QTimeEdit(parent)
+TypedTimeEdit::TypedTimeEdit(QTime time, QWidget* parent)
+    : QDateTimeEdit(time, parent)
+{
+    watchTyping();
+}
+
+TypedTimeEdit::TypedTimeEdit(const QDateTime& moment, QWidget* parent)
+    : QDateTimeEdit(moment, parent)
+{
+    watchTyping();
+}
+
+void TypedTimeEdit::watchTyping()
 {
     // A click inside the picker starts a new entry where it lands.
     lineEdit()->installEventFilter(this);
-    // A time stepped to with the arrows or the wheel is a time chosen. The
-    // stock editor also says the time changed on Return when it did not.
-    connect(this, &QTimeEdit::timeChanged, this, [this](QTime time) {
-        if (!m_typing && time != m_before)
+    // A moment stepped to with the arrows or the wheel is a moment chosen.
+    // The stock editor also says it changed on Return when it did not.
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& moment) {
+        if (!m_typing && moment != m_before)
             setRefused(false);
     });
+}
+
+QString TypedTimeEdit::notATimeText(const QString& typed)
+{
+    return QStringLiteral("“%1” isn't a time").arg(typed);
+}
+
+bool TypedTimeEdit::onTime() const
+{
+    return m_typing || !(currentSection() & DateSections_Mask);
 }
 
 bool TypedTimeEdit::settle()
 {
     if (m_typing) {
-        if (!m_typed.isEmpty() && !TypedTime::read(m_typed, m_start, m_before, twelveHour()))
+        if (!m_typed.isEmpty() && !TypedTime::read(m_typed, m_start, m_before.time(), twelveHour()))
             refuse();
         endTyping();
     }
@@ -52,11 +73,11 @@ void TypedTimeEdit::show(const QString& typed)
 {
     m_typed = typed;
     if (m_typed.isEmpty()) {
-        setTime(m_before);
+        setDateTime(m_before);
         setRefused(false);
         return;
     }
-    if (const std::optional<QTime> time = TypedTime::read(m_typed, m_start, m_before, twelveHour())) {
+    if (const std::optional<QTime> time = TypedTime::read(m_typed, m_start, m_before.time(), twelveHour())) {
         setTime(*time);
         setRefused(false);
     } else if (!TypedTime::mayComplete(m_typed)) {
@@ -67,9 +88,9 @@ void TypedTimeEdit::show(const QString& typed)
 
 void TypedTimeEdit::refuse()
 {
-    // Back to the time before the typing: a time read on the way there was
+    // Back to the moment before the typing: a time read on the way there was
     // never the one meant.
-    setTime(m_before);
+    setDateTime(m_before);
     setRefused(true, m_typed);
 }
 
@@ -78,7 +99,7 @@ void TypedTimeEdit::typeCharacter(QChar c)
     if (!m_typing) {
         m_typing = true;
         m_typed.clear();
-        m_before = time();
+        m_before = dateTime();
         m_start = currentSection() == MinuteSection ? TypedTime::Start::minutes : TypedTime::Start::hours;
     }
     show(m_typed + c);
@@ -86,6 +107,11 @@ void TypedTimeEdit::typeCharacter(QChar c)
 
 void TypedTimeEdit::keyPressEvent(QKeyEvent* event)
 {
+    // The date's parts take what is typed into them as the stock editor does.
+    if (!onTime()) {
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    }
     const QString text = event->text().toLower();
     const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
     const QChar c = text.size() == 1 ? text.front() : QChar();
@@ -106,9 +132,9 @@ void TypedTimeEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The form adds the event; the time it takes is the one read now.
+        // The picker's owner takes the time on Return: the one read now.
         settle();
-        QTimeEdit::keyPressEvent(event);
+        QDateTimeEdit::keyPressEvent(event);
         return;
     }
     if (plain && twelveHour() && (c == u'a' || c == u'p')) {
@@ -137,26 +163,27 @@ void TypedTimeEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    // Arrows, Tab, Escape and the rest: typing is over.
+    // Arrows, Tab (to the next part: typing begins afresh there), Escape
+    // and the rest: typing is over.
     settle();
-    QTimeEdit::keyPressEvent(event);
+    QDateTimeEdit::keyPressEvent(event);
 }
 
 void TypedTimeEdit::focusInEvent(QFocusEvent* event)
 {
     endTyping();
-    QTimeEdit::focusInEvent(event);
+    QDateTimeEdit::focusInEvent(event);
 }
 
 void TypedTimeEdit::focusOutEvent(QFocusEvent* event)
 {
     settle();
-    QTimeEdit::focusOutEvent(event);
+    QDateTimeEdit::focusOutEvent(event);
 }
 
 bool TypedTimeEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
         settle();
-    return QTimeEdit::eventFilter(watched, event);
+    return QDateTimeEdit::eventFilter(watched, event);
 }

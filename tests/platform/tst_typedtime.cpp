@@ -1,4 +1,4 @@
-#include "calendar/TypedTime.h"
+#include "platform/TypedTime.h"
 
 #include <QTest>
 
