@@ -66,9 +66,10 @@ quint32 littleEndian(const QByteArray& bytes, qsizetype at, int size)
 // a 1-bit picture to under half its size by a shortcut that drops its
 // colours: a PNG or BMP of one flat colour (ImageMagick and PNG optimisers
 // write them as a 1-bit palette) came out as black-and-white noise. Every
-// other picture is read whole and scaled here, from 32 bits a pixel: Qt's
-// readers of those formats mostly read the whole picture before scaling
-// it anyway, and a PNG of a palette holds at most a byte a pixel.
+// other picture is read whole, brought to 32 bits a pixel and scaled here,
+// which is what Qt's readers of those formats did too, but for that
+// shortcut (a 1-bit scan of 50 megapixels now takes 200 MB for a moment,
+// as an RGB picture of its size always did).
 bool readerScalesCleanly(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xFF\xD8\xFF"))
