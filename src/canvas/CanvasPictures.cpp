@@ -60,6 +60,27 @@ quint32 littleEndian(const QByteArray& bytes, qsizetype at, int size)
     return value;
 }
 
+// Whether Qt's reader can be left to scale this picture as it decodes it:
+// JPEG is scaled inside its decoder, and a PNG of 8 or 16 bits a channel
+// comes out in a 32- or 64-bit format, which scales cleanly. Qt 6.4 shrinks
+// a 1-bit picture to under half its size by a shortcut that drops its
+// colours: a PNG or BMP of one flat colour (ImageMagick and PNG optimisers
+// write them as a 1-bit palette) came out as black-and-white noise. Every
+// other picture is read whole, brought to 32 bits a pixel and scaled here,
+// which is what Qt's readers of those formats did too, but for that
+// shortcut (a 1-bit scan of 50 megapixels now takes 200 MB for a moment,
+// as an RGB picture of its size always did).
+bool readerScalesCleanly(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return true;
+    // The header chunk comes first: its bit depth at byte 24, its colour
+    // type at 25 (3 is a palette).
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n") && bytes.mid(12, 4) == "IHDR")
+        return byteAt(bytes, 24) >= 8 && byteAt(bytes, 25) != 3;
+    return false;
+}
+
 // A JPEG is whole when its scans run on to the end-of-image marker: the
 // segments before a scan give their lengths, and a scan's data holds no
 // marker but restarts (a 0xFF byte of data is followed by a zero).
@@ -567,16 +588,17 @@ QImage CanvasPictureCache::read(const QString& path, int maxSide) const
     if (declared.isValid()) {
         if (area(declared) > kMaxPixels)
             return {};
-        if (std::max(declared.width(), declared.height()) > maxSide)
+        if (std::max(declared.width(), declared.height()) > maxSide && readerScalesCleanly(*file.bytes))
             r.reader.setScaledSize(declared.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
     }
     QImage picture = r.reader.read();
     if (picture.isNull() || area(picture.size()) > kMaxPixels)
         return {};
+    // The formats the raster engine draws fastest, and ones Qt scales
+    // smoothly at any size (see readerScalesCleanly).
+    picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (std::max(picture.width(), picture.height()) > maxSide)
         picture = picture.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    // The formats the raster engine draws fastest.
-    picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     inSrgb(picture);
     return picture;
 }

@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include <cstring>
+#include <vector>
 
+#include <png.h>
 #include <sys/stat.h>
 
 // Pictures from outside (import) and from the canvas folder (drawing): size
@@ -36,6 +38,8 @@ private Q_SLOTS:
     void screenCopiesAreSizedToTheScreen();
     void profilesAreShownInSrgb_data();
     void profilesAreShownInSrgb();
+    void lowDepthPicturesKeepTheirColour_data();
+    void lowDepthPicturesKeepTheirColour();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -112,6 +116,59 @@ QByteArray withProfile(QByteArray jpeg, const QByteArray& profile)
     segment.append(char(length >> 8)).append(char(length & 0xff));
     segment.append("ICC_PROFILE\0", 12).append(char(1)).append(char(1)).append(profile);
     return jpeg.insert(2, segment);
+}
+
+// A PNG of one colour in the given colour type and bit depth, as ImageMagick
+// and PNG optimisers write a flat picture. A palette holds black but for the
+// one entry used (translucent with `alpha` below 255); grey pictures take the
+// grey level `value`, in the depth's own range.
+QByteArray flatPng(QSize size, int colourType, int depth, QColor colour, int value, int alpha = 255)
+{
+    struct Out {
+        QByteArray bytes;
+        static void put(png_structp png, png_bytep data, size_t length)
+        {
+            static_cast<Out*>(png_get_io_ptr(png))
+                ->bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
+        }
+        static void flush(png_structp) { }
+    } out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    std::vector<png_byte> row(size_t(size.width() * channels * depth + 7) / 8);
+    std::vector<png_color> palette(size_t(1) << depth, png_color {0, 0, 0});
+    std::vector<png_byte> alphas(palette.size(), 255);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, &Out::put, &Out::flush);
+    png_set_IHDR(png, info, png_uint_32(size.width()), png_uint_32(size.height()), depth, colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        palette[size_t(value)] = {png_byte(colour.red()), png_byte(colour.green()), png_byte(colour.blue())};
+        alphas[size_t(value)] = png_byte(alpha);
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        if (alpha < 255)
+            png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    }
+    png_write_info(png, info);
+    for (int x = 0; x < size.width(); ++x) {
+        if (colourType == PNG_COLOR_TYPE_RGB) {
+            row[size_t(x) * 3] = png_byte(colour.red());
+            row[size_t(x) * 3 + 1] = png_byte(colour.green());
+            row[size_t(x) * 3 + 2] = png_byte(colour.blue());
+        } else {
+            const size_t bit = size_t(x) * size_t(depth);
+            row[bit / 8] |= png_byte(value << (8 - depth - int(bit % 8)));
+        }
+    }
+    for (int y = 0; y < size.height(); ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out.bytes;
 }
 
 bool near(QColor a, QColor b, int by)
@@ -442,6 +499,76 @@ void TestCanvasPictures::profilesAreShownInSrgb()
     const QImage kept = QImage::fromData(imported.picture->png);
     QVERIFY(!kept.colorSpace().isValid() || kept.colorSpace() == QColorSpace(QColorSpace::SRgb));
     QVERIFY2(near(kept.pixelColor(300, 200), shown, 3), qPrintable(kept.pixelColor(300, 200).name()));
+}
+
+void TestCanvasPictures::lowDepthPicturesKeepTheirColour_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QColor>("colour");
+    const QSize size(1000, 600);
+    const QColor red(0xd0, 0x20, 0x20);
+    const QColor grey(0xaa, 0xaa, 0xaa);
+    for (const int depth : {1, 2, 4, 8})
+        QTest::addRow("%d-bit palette", depth) << flatPng(size, PNG_COLOR_TYPE_PALETTE, depth, red, 1) << red;
+    QColor clear = red;
+    clear.setAlpha(0x80);
+    QTest::newRow("1-bit palette, translucent")
+        << flatPng(size, PNG_COLOR_TYPE_PALETTE, 1, red, 1, clear.alpha()) << clear;
+    QTest::newRow("1-bit grey") << flatPng(size, PNG_COLOR_TYPE_GRAY, 1, {}, 1) << QColor(Qt::white);
+    QTest::newRow("2-bit grey") << flatPng(size, PNG_COLOR_TYPE_GRAY, 2, {}, 2) << grey;
+    QTest::newRow("4-bit grey") << flatPng(size, PNG_COLOR_TYPE_GRAY, 4, {}, 10) << grey;
+    QTest::newRow("RGB") << flatPng(size, PNG_COLOR_TYPE_RGB, 8, red, 0) << red;
+    // Other formats' readers scale through the same shortcut.
+    QImage mono(size, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), red.rgb()});
+    mono.fill(1);
+    QTest::newRow("1-bit BMP") << encoded(mono, "bmp") << red;
+}
+
+void TestCanvasPictures::lowDepthPicturesKeepTheirColour()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QColor, colour);
+    QVERIFY(!bytes.isEmpty());
+    write(QStringLiteral("flat.png"), bytes); // read by its content, whatever its name
+    // Where the picture is not of the colour, or nothing when it is.
+    const auto stray = [&](const QImage& picture) -> QString {
+        if (picture.isNull())
+            return QStringLiteral("no picture");
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (!near(c, colour, 3) || std::abs(c.alpha() - colour.alpha()) > 3)
+                    return QStringLiteral("%1 at %2, %3 of %4×%5")
+                        .arg(c.name(QColor::HexArgb))
+                        .arg(x)
+                        .arg(y)
+                        .arg(picture.width())
+                        .arg(picture.height());
+            }
+        }
+        return {};
+    };
+    // Screen copies at the smaller steps, each well under half the picture.
+    for (const QSize shown : {QSize(60, 36), QSize(91, 54), QSize(200, 120)}) {
+        CanvasPictureCache cache(m_dir->path());
+        QVERIFY(cache.shown(QStringLiteral("flat.png"), shown).isNull());
+        cache.waitForDecodes();
+        const QString screen = stray(cache.shown(QStringLiteral("flat.png"), shown));
+        QVERIFY2(screen.isEmpty(), qPrintable(screen));
+    }
+    // No room for any copy: drawn from the small one.
+    CanvasPictureCache full(m_dir->path(), 0);
+    QVERIFY(full.shown(QStringLiteral("flat.png"), QSize(500, 300)).isNull());
+    full.waitForDecodes();
+    const QImage small = full.shown(QStringLiteral("flat.png"), QSize(500, 300));
+    QVERIFY(std::max(small.width(), small.height()) <= CanvasPictureCache::kSmallSide);
+    const QString fromSmall = stray(small);
+    QVERIFY2(fromSmall.isEmpty(), qPrintable(fromSmall));
+    // An export reads the picture whole and scales it to its frame.
+    const QString exported = stray(
+        full.fullImage(QStringLiteral("flat.png")).scaled(120, 72, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QVERIFY2(exported.isEmpty(), qPrintable(exported));
 }
 
 void TestCanvasPictures::largePicturesAreDrawnFromASmallerCopy()
