@@ -32,18 +32,64 @@ QString TypedTimeEdit::notATimeText(const QString& typed)
     return QStringLiteral("“%1” isn't a time").arg(typed);
 }
 
-bool TypedTimeEdit::onTime() const
+QString TypedTimeEdit::notADateText(const QString& typed, TypedDate::Part part)
 {
-    return m_typing || !(currentSection() & DateSections_Mask);
+    const QString what = part == TypedDate::Part::day     ? QStringLiteral("a day")
+                         : part == TypedDate::Part::month ? QStringLiteral("a month")
+                                                          : QStringLiteral("a year");
+    return QStringLiteral("“%1” isn't %2").arg(typed, what);
+}
+
+QString TypedTimeEdit::noSuchDayText(int day, int month, int year, const QLocale& locale)
+{
+    return QStringLiteral("%1 %2 has no day %3")
+        .arg(locale.standaloneMonthName(month), QString::number(year), QString::number(day));
+}
+
+QString TypedTimeEdit::passedText(const QString& shown)
+{
+    return QStringLiteral("%1 has passed").arg(shown);
+}
+
+bool TypedTimeEdit::monthByName() const
+{
+    // The month's letters in the pattern, outside quoted text: three or
+    // more write its name.
+    const QString format = displayFormat();
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] == u'\'')
+            quoted = !quoted;
+        if (quoted || format[i] != u'M')
+            continue;
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == u'M')
+            ++run;
+        return run >= 3;
+    }
+    return false;
+}
+
+bool TypedTimeEdit::onDate() const
+{
+    return m_typing ? m_datePart.has_value() : bool(currentSection() & DateSections_Mask);
 }
 
 bool TypedTimeEdit::settle()
 {
-    if (m_typing) {
-        if (!m_typed.isEmpty() && !TypedTime::read(m_typed, m_start, m_before.time(), twelveHour()))
-            refuse();
-        endTyping();
+    if (m_typing && !m_typed.isEmpty()) {
+        if (m_datePart) {
+            const DateReading reading = readDate();
+            if (reading.refusal.isEmpty())
+                setDate(reading.date);
+            else
+                refuse(reading.refusal);
+        } else if (!TypedTime::read(m_typed, m_start, m_before.time(), twelveHour())) {
+            refuse(notATimeText(m_typed));
+        }
     }
+    if (m_typing)
+        endTyping();
     return !m_refused;
 }
 
@@ -57,20 +103,27 @@ void TypedTimeEdit::endTyping()
 {
     m_typing = false;
     m_typed.clear();
+    m_datePart.reset();
 }
 
-void TypedTimeEdit::setRefused(bool refused, const QString& text)
+void TypedTimeEdit::setRefused(bool refused, const QString& text, const QString& refusal)
 {
     const QString shown = refused ? text : QString();
-    if (refused == m_refused && shown == m_refusedText)
+    const QString said = refused ? refusal : QString();
+    if (refused == m_refused && shown == m_refusedText && said == m_refusal)
         return;
     m_refused = refused;
     m_refusedText = shown;
+    m_refusal = said;
     Q_EMIT refusalChanged(refused);
 }
 
 void TypedTimeEdit::show(const QString& typed)
 {
+    if (m_datePart) {
+        showDate(typed);
+        return;
+    }
     m_typed = typed;
     if (m_typed.isEmpty()) {
         setDateTime(m_before);
@@ -82,16 +135,62 @@ void TypedTimeEdit::show(const QString& typed)
         setRefused(false);
     } else if (!TypedTime::mayComplete(m_typed)) {
         // No more typing can make a time of it: say so now, not at Return.
-        refuse();
+        refuse(notATimeText(m_typed));
     }
 }
 
-void TypedTimeEdit::refuse()
+TypedTimeEdit::DateReading TypedTimeEdit::readDate() const
+{
+    const TypedDate::Part part = *m_datePart;
+    const QDate before = m_before.date();
+    const std::optional<int> value = TypedDate::value(m_typed, part, before.year(), locale());
+    if (!value)
+        return {{}, notADateText(m_typed, part)};
+    const QDate date = TypedDate::with(before, part, *value);
+    if (!date.isValid()) {
+        return {{},
+                noSuchDayText(part == TypedDate::Part::day ? *value : before.day(),
+                              part == TypedDate::Part::month ? *value : before.month(),
+                              part == TypedDate::Part::year ? *value : before.year(), locale())};
+    }
+    const QDateTime moment(date, m_before.time(), m_before.timeSpec());
+    if (moment < minimumDateTime()) {
+        // A day gone by is told by its date; on the earliest day the time
+        // has passed, and it is told too.
+        return {{},
+                passedText(date < minimumDate() ? locale().toString(date, QLocale::ShortFormat)
+                                                : locale().toString(moment, displayFormat()))};
+    }
+    if (moment > maximumDateTime())
+        return {{}, notADateText(m_typed, part)};
+    return {date, {}};
+}
+
+void TypedTimeEdit::showDate(const QString& typed)
+{
+    m_typed = typed;
+    if (m_typed.isEmpty()) {
+        setDateTime(m_before);
+        setRefused(false);
+        return;
+    }
+    const DateReading reading = readDate();
+    if (reading.refusal.isEmpty()) {
+        setDate(reading.date);
+        setRefused(false);
+    } else if (!TypedDate::mayComplete(m_typed, *m_datePart, locale())) {
+        refuse(reading.refusal);
+    }
+    // Otherwise more typing may make a date of it ("2" on the way to the
+    // 20th): the picker keeps what it shows until then.
+}
+
+void TypedTimeEdit::refuse(const QString& refusal)
 {
     // Back to the moment before the typing: a time read on the way there was
     // never the one meant.
     setDateTime(m_before);
-    setRefused(true, m_typed);
+    setRefused(true, m_typed, refusal);
 }
 
 void TypedTimeEdit::typeCharacter(QChar c)
@@ -100,16 +199,61 @@ void TypedTimeEdit::typeCharacter(QChar c)
         m_typing = true;
         m_typed.clear();
         m_before = dateTime();
-        m_start = currentSection() == MinuteSection ? TypedTime::Start::minutes : TypedTime::Start::hours;
+        const Section section = currentSection();
+        m_start = section == MinuteSection ? TypedTime::Start::minutes : TypedTime::Start::hours;
+        m_datePart.reset();
+        if (section == DaySection)
+            m_datePart = TypedDate::Part::day;
+        else if (section == MonthSection)
+            m_datePart = TypedDate::Part::month;
+        else if (section == YearSection)
+            m_datePart = TypedDate::Part::year;
     }
     show(m_typed + c);
 }
 
+void TypedTimeEdit::dateKey(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const QChar c = text.size() == 1 ? text.front() : QChar();
+    const bool digit = c >= u'0' && c <= u'9';
+    const bool nameLetter = c.isLetter() && (m_typing ? m_datePart == TypedDate::Part::month
+                                                      : currentSection() == MonthSection && monthByName());
+    if (plain && (digit || nameLetter)) {
+        typeCharacter(c);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace && m_typing && !m_typed.isEmpty()) {
+        show(m_typed.chopped(1));
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The picker's owner takes the moment on Return: the one read now.
+        settle();
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    }
+    if (plain && !c.isNull() && c.isPrint()) {
+        // A separator after a part ("20.12.27", "12/20"): the part is read
+        // and the next one begins, as Tab would.
+        const bool typed = m_typing && !m_typed.isEmpty();
+        if (typed && !c.isLetterOrNumber() && settle() && currentSectionIndex() + 1 < sectionCount())
+            setCurrentSectionIndex(currentSectionIndex() + 1);
+        event->accept();
+        return;
+    }
+    // Arrows, Tab, Escape and the rest: typing is over.
+    settle();
+    QDateTimeEdit::keyPressEvent(event);
+}
+
 void TypedTimeEdit::keyPressEvent(QKeyEvent* event)
 {
-    // The date's parts take what is typed into them as the stock editor does.
-    if (!onTime()) {
-        QDateTimeEdit::keyPressEvent(event);
+    if (onDate()) {
+        dateKey(event);
         return;
     }
     const QString text = event->text().toLower();
