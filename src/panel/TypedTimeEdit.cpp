@@ -77,6 +77,13 @@ bool TypedTimeEdit::onDate() const
 
 bool TypedTimeEdit::settle()
 {
+    settlePart();
+    endDateEntry();
+    return !m_refused;
+}
+
+void TypedTimeEdit::settlePart()
+{
     if (m_typing && !m_typed.isEmpty()) {
         if (m_datePart) {
             const DateReading reading = readDate();
@@ -90,12 +97,51 @@ bool TypedTimeEdit::settle()
     }
     if (m_typing)
         endTyping();
-    return !m_refused;
+}
+
+void TypedTimeEdit::beginDateEntry()
+{
+    if (m_dateEntry)
+        return;
+    m_dateEntry = true;
+    m_entryBefore = dateTime();
+    m_earliest = minimumDateTime();
+    // A date typed part by part passes through dates gone by on its way
+    // ("20.1." on the way to "20.1.27" is the 20th of January of this
+    // year): they are shown as typed, and the earliest moment is held to
+    // once the date is typed.
+    clearMinimumDateTime();
+}
+
+void TypedTimeEdit::endDateEntry()
+{
+    if (!m_dateEntry)
+        return;
+    m_dateEntry = false;
+    const QDateTime moment = dateTime();
+    if (moment >= m_earliest) {
+        setMinimumDateTime(m_earliest);
+        return;
+    }
+    // A day gone by is told by its date; on the earliest day the time has
+    // passed, and it is told too.
+    const QString shown = locale().toString(moment.date(), QLocale::ShortFormat);
+    const QString said = passedText(moment.date() < m_earliest.date() ? shown
+                                                                      : locale().toString(moment, displayFormat()));
+    m_before = m_entryBefore;
+    setDateTime(m_before);
+    setMinimumDateTime(m_earliest);
+    setRefused(true, shown, said);
 }
 
 void TypedTimeEdit::forgetTyping()
 {
     endTyping();
+    if (m_dateEntry) {
+        m_dateEntry = false;
+        setDateTime(m_entryBefore);
+        setMinimumDateTime(m_earliest);
+    }
     setRefused(false);
 }
 
@@ -153,15 +199,7 @@ TypedTimeEdit::DateReading TypedTimeEdit::readDate() const
                               part == TypedDate::Part::month ? *value : before.month(),
                               part == TypedDate::Part::year ? *value : before.year(), locale())};
     }
-    const QDateTime moment(date, m_before.time(), m_before.timeSpec());
-    if (moment < minimumDateTime()) {
-        // A day gone by is told by its date; on the earliest day the time
-        // has passed, and it is told too.
-        return {{},
-                passedText(date < minimumDate() ? locale().toString(date, QLocale::ShortFormat)
-                                                : locale().toString(moment, displayFormat()))};
-    }
-    if (moment > maximumDateTime())
+    if (date > maximumDate())
         return {{}, notADateText(m_typed, part)};
     return {date, {}};
 }
@@ -176,20 +214,38 @@ void TypedTimeEdit::showDate(const QString& typed)
     }
     const DateReading reading = readDate();
     if (reading.refusal.isEmpty()) {
+        const Section section = currentSection();
         setDate(reading.date);
         setRefused(false);
+        // The insertion point after the part typed, as the stock editor
+        // leaves it, not a selection of what the part was.
+        setSelectedSection(section);
+        lineEdit()->setCursorPosition(lineEdit()->selectionEnd());
     } else if (!TypedDate::mayComplete(m_typed, *m_datePart, locale())) {
+        // Said now, not at Return; what is typed next is a new entry.
         refuse(reading.refusal);
+        endTyping();
     }
-    // Otherwise more typing may make a date of it ("2" on the way to the
-    // 20th): the picker keeps what it shows until then.
+    // Otherwise more typing may make a date of it ("0" on the way to the
+    // 5th, "ju" to July): the picker keeps what it shows until then.
 }
 
 void TypedTimeEdit::refuse(const QString& refusal)
 {
     // Back to the moment before the typing: a time read on the way there was
-    // never the one meant.
-    setDateTime(m_before);
+    // never the one meant, nor a date typed part by part.
+    const Section section = currentSection();
+    if (m_dateEntry) {
+        m_dateEntry = false;
+        m_before = m_entryBefore;
+        setDateTime(m_before);
+        setMinimumDateTime(m_earliest);
+    } else {
+        setDateTime(m_before);
+    }
+    // The part refused stays the one typing goes to, ready to be typed again.
+    if (m_datePart)
+        setSelectedSection(section);
     setRefused(true, m_typed, refusal);
 }
 
@@ -208,6 +264,8 @@ void TypedTimeEdit::typeCharacter(QChar c)
             m_datePart = TypedDate::Part::month;
         else if (section == YearSection)
             m_datePart = TypedDate::Part::year;
+        if (m_datePart)
+            beginDateEntry();
     }
     show(m_typed + c);
 }
@@ -240,12 +298,25 @@ void TypedTimeEdit::dateKey(QKeyEvent* event)
         // A separator after a part ("20.12.27", "12/20"): the part is read
         // and the next one begins, as Tab would.
         const bool typed = m_typing && !m_typed.isEmpty();
-        if (typed && !c.isLetterOrNumber() && settle() && currentSectionIndex() + 1 < sectionCount())
-            setCurrentSectionIndex(currentSectionIndex() + 1);
+        if (typed && !c.isLetterOrNumber()) {
+            settlePart();
+            if (!m_refused && currentSectionIndex() + 1 < sectionCount())
+                setCurrentSectionIndex(currentSectionIndex() + 1);
+            if (!(currentSection() & DateSections_Mask))
+                endDateEntry();
+        }
         event->accept();
         return;
     }
-    // Arrows, Tab, Escape and the rest: typing is over.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        // On to another part of the date: the date is still being typed.
+        settlePart();
+        QDateTimeEdit::keyPressEvent(event);
+        if (!hasFocus() || !(currentSection() & DateSections_Mask))
+            endDateEntry();
+        return;
+    }
+    // Arrows, Escape and the rest: typing is over.
     settle();
     QDateTimeEdit::keyPressEvent(event);
 }

@@ -19,13 +19,16 @@
 // Where the picker shows a date as well, its day, month and year are typed
 // the same way, each on its own: what was typed on the part since it was
 // clicked or tabbed to is one value for it (TypedDate::value), the month by
-// number or, where the picker writes it by name, by its name. A day the month
-// does not have, or a date before the earliest moment the picker takes, is
-// refused as a time that reads as none is, with what to say of it. The
-// stock editor would take the digits one at a time and drop each one that
-// is not yet a date it takes ("2" on the way to the 20th is the 2nd, past
-// already), so nothing typed would land. A separator typed after a part goes
-// on to the next, as in the stock editor. A time typed on the time keeps the
+// number or, where the picker writes it by name, by its name. A separator
+// typed after a part goes on to the next, as Tab does ("20.1.27"). The stock
+// editor would take the digits one at a time and drop each one that is not
+// yet a date it takes ("2" on the way to the 20th is the 2nd, past already),
+// so nothing typed would land. What names no part, and a day the month does
+// not have, are refused as a time that reads as none is, with what to say of
+// it. A date before the earliest moment the picker takes shows as typed while
+// the date is typed part by part (the 20th of January of this year, on the
+// way to "20.1.27"), and is refused so when the date is left (Return, a
+// click, the time, the picker left). A time typed on the time keeps the
 // date, and a date typed keeps the time.
 //
 // Where the locale writes the half of the day ("AM", "PM"), its first letter
@@ -91,6 +94,13 @@ private:
     };
     DateReading readDate() const;
     void refuse(const QString& refusal);
+    // Reads what was typed on the part, refusing what reads as none.
+    void settlePart();
+    // A date typed part by part, from its first part to leaving the date:
+    // its parts may pass through dates before the earliest one taken, which
+    // is held to when the date is left.
+    void beginDateEntry();
+    void endDateEntry();
     void setRefused(bool refused, const QString& text = {}, const QString& refusal = {});
     void endTyping();
 
@@ -101,6 +111,11 @@ private:
     TypedTime::Start m_start = TypedTime::Start::hours;
     std::optional<TypedDate::Part> m_datePart;
     QDateTime m_before;
+    // The date being typed part by part: the moment before it and the
+    // earliest moment the picker takes.
+    bool m_dateEntry = false;
+    QDateTime m_entryBefore;
+    QDateTime m_earliest;
     bool m_refused = false;
     QString m_refusedText;
     QString m_refusal;

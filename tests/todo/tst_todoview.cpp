@@ -1075,7 +1075,7 @@ void TestTodoView::aTypedDateIsTheReminderSet_data()
 {
     QTest::addColumn<QString>("locale");
     // One step a click on a part ("day", "month", "year", "hours"; "open":
-    // no click, as the card opens) and what is typed there.
+    // no click, where the keyboard is) and what is typed there.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QDate>("set"); // invalid: refused
     QTest::addColumn<QString>("reason"); // said while refused
@@ -1115,6 +1115,18 @@ void TestTodoView::aTypedDateIsTheReminderSet_data()
         << "de_DE" << QStringList {"open 20"} << march20 << QString();
     QTest::newRow("de_DE, a whole date with its separators as the card opens")
         << "de_DE" << QStringList {"open 20.4.31"} << QDate(2031, 4, 20) << QString();
+    QTest::newRow("de_DE, a date early in the year with the next year")
+        << "de_DE" << QStringList {"open 20.1.31"} << QDate(2031, 1, 20) << QString();
+    QTest::newRow("de_DE, the parts by Tab")
+        << "de_DE" << QStringList {"open 20\t1\t31"} << QDate(2031, 1, 20) << QString();
+    QTest::newRow("en_US, a date early in the year with the next year")
+        << "en_US" << QStringList {"open 1/20/31"} << QDate(2031, 1, 20) << QString();
+    QTest::newRow("de_DE, a whole date gone by")
+        << "de_DE" << QStringList {"open 20.1.30"} << QDate() << QStringLiteral("20.01.30 has passed");
+    QTest::newRow("de_DE, a date gone by left for the time")
+        << "de_DE" << QStringList {"open 20.1.30 "} << QDate() << QStringLiteral("20.01.30 has passed");
+    QTest::newRow("de_DE, the month typed again after it was refused")
+        << "de_DE" << QStringList {"month 13", "open 4"} << QDate(2030, 4, 15) << QString();
     QTest::newRow("de_DE, a year gone by")
         << "de_DE" << QStringList {"year 29"} << QDate() << QStringLiteral("15.03.29 has passed");
     QTest::newRow("C, nov on the month") << "C" << QStringList {"month nov"} << QDate(2030, 11, 15) << QString();
@@ -1187,6 +1199,7 @@ void TestTodoView::aTypedDateIsTheReminderSet()
     QVERIFY(!card->setButton()->isEnabled());
     QTest::mouseClick(card->setButton(), Qt::LeftButton);
     QVERIFY(!f.store->items().at(0).remind);
+    QCOMPARE(card->reason()->text(), reason);
     // A day that reads, and lies ahead, is set.
     clickOn(QStringLiteral("day"));
     QTest::keyClicks(picker, QStringLiteral("20"));
