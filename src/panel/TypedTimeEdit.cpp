@@ -199,7 +199,8 @@ TypedTimeEdit::DateReading TypedTimeEdit::readDate() const
                               part == TypedDate::Part::month ? *value : before.month(),
                               part == TypedDate::Part::year ? *value : before.year(), locale())};
     }
-    if (date > maximumDate())
+    // A year the picker cannot show at all (its first is 1752) names none.
+    if (date < minimumDate() || date > maximumDate())
         return {{}, notADateText(m_typed, part)};
     return {date, {}};
 }

@@ -1137,6 +1137,8 @@ void TestTodoView::aTypedDateIsTheReminderSet_data()
         << "C" << QStringList {"month september"} << QDate(2030, 9, 15) << QString();
     QTest::newRow("C, a name no month has")
         << "C" << QStringList {"month x"} << QDate() << QStringLiteral("“x” isn't a month");
+    QTest::newRow("C, a year no picker shows")
+        << "C" << QStringList {"year 0100"} << QDate() << QStringLiteral("“0100” isn't a year");
     QTest::newRow("C, a month gone by")
         << "C" << QStringList {"month jan"} << QDate() << QStringLiteral("15 Jan 2030 has passed");
     QTest::newRow("C, today at a time gone by")
