@@ -284,17 +284,6 @@ void TypedTimeEdit::dateKey(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Backspace && m_typing && !m_typed.isEmpty()) {
-        show(m_typed.chopped(1));
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The picker's owner takes the moment on Return: the one read now.
-        settle();
-        QDateTimeEdit::keyPressEvent(event);
-        return;
-    }
     if (plain && !c.isNull() && c.isPrint()) {
         // A separator after a part ("20.12.27", "12/20"): the part is read
         // and the next one begins, as Tab would.
@@ -324,6 +313,17 @@ void TypedTimeEdit::dateKey(QKeyEvent* event)
 
 void TypedTimeEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Backspace && m_typing && !m_typed.isEmpty()) {
+        show(m_typed.chopped(1));
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The picker's owner takes the moment on Return: the one read now.
+        settle();
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    }
     if (onDate()) {
         dateKey(event);
         return;
@@ -340,17 +340,6 @@ void TypedTimeEdit::keyPressEvent(QKeyEvent* event)
         && !m_typed.contains(u'.')) {
         typeCharacter(u':');
         event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Backspace && m_typing && !m_typed.isEmpty()) {
-        show(m_typed.chopped(1));
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The picker's owner takes the time on Return: the one read now.
-        settle();
-        QDateTimeEdit::keyPressEvent(event);
         return;
     }
     if (plain && twelveHour() && (c == u'a' || c == u'p')) {

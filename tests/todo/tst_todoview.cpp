@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +113,45 @@ struct ViewFixture {
             }
         }
         QFAIL(qPrintable(QStringLiteral("no menu item ") + text));
+    }
+};
+
+// The reminder card open on "Call the bank", in a locale, the clock at 02:20
+// on 15 March 2030: the card shows 03:20.
+struct CardFixture {
+    static QDate today() { return QDate(2030, 3, 15); }
+
+    // Set before the tool is made, and undone after it is gone.
+    struct LocaleAndClock {
+        explicit LocaleAndClock(const QString& locale)
+        {
+            QLocale::setDefault(QLocale(locale));
+            WallClock::setSource([] { return QDateTime(today(), QTime(2, 20)); });
+        }
+        ~LocaleAndClock()
+        {
+            WallClock::setSource({});
+            QLocale::setDefault(QLocale::c());
+        }
+        LocaleAndClock(const LocaleAndClock&) = delete;
+        LocaleAndClock& operator=(const LocaleAndClock&) = delete;
+    } settings;
+    ViewFixture f {{QStringLiteral("Call the bank")}};
+    TimeCard* card = nullptr;
+    TypedTimeEdit* picker = nullptr;
+    QLineEdit* line = nullptr;
+
+    explicit CardFixture(const QString& locale)
+        : settings(locale)
+    {
+        f.view->pickTime(f.store->items().at(0));
+        card = f.view->timeCard();
+        QVERIFY(card);
+        picker = card->picker();
+        QTRY_VERIFY(picker->hasFocus());
+        QCOMPARE(picker->dateTime(), QDateTime(today(), QTime(3, 20))); // an hour ahead
+        line = picker->findChild<QLineEdit*>();
+        QVERIFY(line);
     }
 };
 
@@ -1004,28 +1042,19 @@ void TestTodoView::aTypedTimeIsTheReminderSet()
     QFETCH(bool, keypad);
     QFETCH(QTime, set);
     QFETCH(QString, reason);
-    QLocale::setDefault(QLocale(locale));
-    const QDate today(2030, 3, 15);
-    WallClock::setSource([today] { return QDateTime(today, QTime(2, 20)); });
-    const auto restore = qScopeGuard([] {
-        WallClock::setSource({});
-        QLocale::setDefault(QLocale::c());
-    });
-    ViewFixture f({QStringLiteral("Call the bank")});
-    f.view->pickTime(f.store->items().at(0));
-    TimeCard* card = f.view->timeCard();
-    QVERIFY(card);
-    TypedTimeEdit* picker = card->picker();
-    QTRY_VERIFY(picker->hasFocus());
-    QCOMPARE(picker->dateTime(), QDateTime(today, QTime(3, 20))); // an hour ahead
+    CardFixture c(locale);
+    if (QTest::currentTestFailed())
+        return;
+    ViewFixture& f = c.f;
+    TimeCard* card = c.card;
+    TypedTimeEdit* picker = c.picker;
+    QLineEdit* line = c.line;
     if (nextDay) {
         picker->setCurrentSection(QDateTimeEdit::DaySection);
         QTest::keyClick(picker, Qt::Key_Up);
     }
-    const QDate day = today.addDays(nextDay ? 1 : 0);
+    const QDate day = CardFixture::today().addDays(nextDay ? 1 : 0);
     QCOMPARE(picker->date(), day);
-    auto* line = picker->findChild<QLineEdit*>();
-    QVERIFY(line);
     const std::optional<TimeParts> parts = TimeParts::of(line);
     QVERIFY2(parts, qPrintable(line->text()));
     if (part == u"tab") {
@@ -1152,22 +1181,13 @@ void TestTodoView::aTypedDateIsTheReminderSet()
     QFETCH(QStringList, steps);
     QFETCH(QDate, set);
     QFETCH(QString, reason);
-    QLocale::setDefault(QLocale(locale));
-    const QDate today(2030, 3, 15);
-    WallClock::setSource([today] { return QDateTime(today, QTime(2, 20)); });
-    const auto restore = qScopeGuard([] {
-        WallClock::setSource({});
-        QLocale::setDefault(QLocale::c());
-    });
-    ViewFixture f({QStringLiteral("Call the bank")});
-    f.view->pickTime(f.store->items().at(0));
-    TimeCard* card = f.view->timeCard();
-    QVERIFY(card);
-    TypedTimeEdit* picker = card->picker();
-    QTRY_VERIFY(picker->hasFocus());
-    QCOMPARE(picker->dateTime(), QDateTime(today, QTime(3, 20)));
-    auto* line = picker->findChild<QLineEdit*>();
-    QVERIFY(line);
+    CardFixture c(locale);
+    if (QTest::currentTestFailed())
+        return;
+    ViewFixture& f = c.f;
+    TimeCard* card = c.card;
+    TypedTimeEdit* picker = c.picker;
+    QLineEdit* line = c.line;
     const auto clickOn = [&](const QString& part) {
         const double x = part == u"hours"   ? TimeParts::of(line).value_or(TimeParts()).hours
                          : part == u"day"   ? TimeParts::middleOf(picker, line, QDateTimeEdit::DaySection)
