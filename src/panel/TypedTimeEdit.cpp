@@ -126,8 +126,8 @@ void TypedTimeEdit::endDateEntry()
     // A day gone by is told by its date; on the earliest day the time has
     // passed, and it is told too.
     const QString shown = locale().toString(moment.date(), QLocale::ShortFormat);
-    const QString said = passedText(moment.date() < m_earliest.date() ? shown
-                                                                      : locale().toString(moment, displayFormat()));
+    const QString said =
+        passedText(moment.date() < m_earliest.date() ? shown : locale().toString(moment, displayFormat()));
     m_before = m_entryBefore;
     setDateTime(m_before);
     setMinimumDateTime(m_earliest);
@@ -277,8 +277,9 @@ void TypedTimeEdit::dateKey(QKeyEvent* event)
     const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
     const QChar c = text.size() == 1 ? text.front() : QChar();
     const bool digit = c >= u'0' && c <= u'9';
-    const bool nameLetter = c.isLetter() && (m_typing ? m_datePart == TypedDate::Part::month
-                                                      : currentSection() == MonthSection && monthByName());
+    const bool nameLetter =
+        c.isLetter()
+        && (m_typing ? m_datePart == TypedDate::Part::month : currentSection() == MonthSection && monthByName());
     if (plain && (digit || nameLetter)) {
         typeCharacter(c);
         event->accept();

@@ -279,8 +279,7 @@ void TestTodoApp::aDateTypedOnTheCardIsTheReminderSet_data()
     QTest::newRow("the 31st of November refused, then the 25th")
         << QStringList {"39 31", "57 nov{Return}", "39 25{Return}"} << QDate(year, 12, 25);
     QTest::newRow("a year gone by refused, then the 25th")
-        << QStringList {"74 " + QString::number((year - 2) % 100) + "{Return}", "39 25{Return}"}
-        << QDate(year, 12, 25);
+        << QStringList {"74 " + QString::number((year - 2) % 100) + "{Return}", "39 25{Return}"} << QDate(year, 12, 25);
 }
 
 void TestTodoApp::aDateTypedOnTheCardIsTheReminderSet()
