@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,6 +80,18 @@ bool pointAndType(const QString& x, const QString& y, const QString& text)
 #endif
 }
 
+// The reminder of the list's first item, or none.
+QDateTime firstReminder(const QString& list)
+{
+    QFile file(list);
+    if (!file.open(QIODevice::ReadOnly))
+        return QDateTime();
+    const QJsonValue remind = QJsonDocument::fromJson(file.readAll()).array().at(0).toObject().value("remind");
+    if (!remind.isDouble())
+        return QDateTime();
+    return QDateTime::fromSecsSinceEpoch(qint64(remind.toDouble()) + kSecondsBefore2001);
+}
+
 // How many menus the application shows: its windows besides the panel, the
 // largest, that are taller than a tip.
 int menusShown()
@@ -102,6 +115,45 @@ int menusShown()
                              [](QSize size) { return size.height() >= 60; }));
 }
 
+// The to-do tool on a small panel, for the reminder card.
+constexpr const char* kCardPreferences = R"({"tool": "todo", "panelWidth": 230, "panelHeight": 280})";
+
+// The day of the one item's reminder: in the next year, on a date as wide
+// every year ("20 Dec <year>"), so the chip shows at once and the card's
+// parts lie where the tests click.
+QDate cardDay()
+{
+    return QDate(QDate::currentDate().year() + 1, 12, 20);
+}
+
+// Starts the application over a list of one item, its reminder on `day` at
+// 06:00, and opens the reminder card from the item's chip ("Remind Me At…"),
+// on a panel 230 wide (the card's preferences): the card's date and time lie
+// 190 from its top.
+void openCard(QProcess& app, const QString& list, QDate day)
+{
+#ifndef XTEST_TYPE
+    QFAIL("xtest_type is not built (libxtst-dev is missing)");
+#endif
+    const char* water = "8E2D6C1A-4B7F-4E0A-9C3D-2F1B5A6E7D80";
+    QJsonObject withReminder = item(water, "Water the plants", false);
+    withReminder.insert("remind", double(QDateTime(day, QTime(6, 0)).toSecsSinceEpoch() - kSecondsBefore2001));
+    writeWhole(list, {withReminder});
+
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", QFileInfo(list).path(), "--open"});
+    QVERIFY(app.waitForStarted(10'000));
+    // Once the panel is there, it is given a moment to slide open.
+    QVERIFY(QTest::qWaitFor([] { return pointAndType(QStringLiteral("-"), QStringLiteral("-"), QString()); }, 30'000));
+    QTest::qWait(1000);
+
+    QVERIFY(pointAndType(QStringLiteral("50"), QStringLiteral("93"), QString())); // the item's reminder chip
+    QTRY_COMPARE_WITH_TIMEOUT(menusShown(), 1, 10'000);
+    QVERIFY(pointAndType(QStringLiteral("101"), QStringLiteral("154"), QString())); // "Remind Me At…"
+    // The card opens as the menu closes, the keyboard in its date.
+    QTRY_COMPARE_WITH_TIMEOUT(menusShown(), 0, 10'000);
+}
+
 } // namespace
 
 class TestTodoApp : public QObject
@@ -111,6 +163,8 @@ private Q_SLOTS:
     void outsideEditSurvivesTheNextTick();
     void aTimeTypedOnTheCardIsTheReminderSet_data();
     void aTimeTypedOnTheCardIsTheReminderSet();
+    void aDateTypedOnTheCardIsTheReminderSet_data();
+    void aDateTypedOnTheCardIsTheReminderSet();
 };
 
 void TestTodoApp::outsideEditSurvivesTheNextTick()
@@ -184,48 +238,66 @@ void TestTodoApp::aTimeTypedOnTheCardIsTheReminderSet_data()
 
 void TestTodoApp::aTimeTypedOnTheCardIsTheReminderSet()
 {
-#ifndef XTEST_TYPE
-    QFAIL("xtest_type is not built (libxtst-dev is missing)");
-#endif
     QFETCH(int, x);
     QFETCH(QString, typed);
     QFETCH(QTime, set);
-    const OwnPreferences prefs(R"({"tool": "todo", "panelWidth": 230, "panelHeight": 280})");
+    const OwnPreferences prefs(kCardPreferences);
     QVERIFY(prefs.written());
     QTemporaryDir data;
-
-    // One item, its reminder on a day of next year whose date is as wide
-    // every year: the chip shows at once, and the card opens on it.
-    const QDate day(QDate::currentDate().year() + 1, 12, 20);
     const QString list = data.filePath(QStringLiteral("To Do.json"));
-    const char* water = "8E2D6C1A-4B7F-4E0A-9C3D-2F1B5A6E7D80";
-    QJsonObject withReminder = item(water, "Water the plants", false);
-    withReminder.insert("remind", double(QDateTime(day, QTime(6, 0)).toSecsSinceEpoch() - kSecondsBefore2001));
-    writeWhole(list, {withReminder});
-    const auto reminder = [&] {
-        QFile file(list);
-        if (!file.open(QIODevice::ReadOnly))
-            return QDateTime();
-        const QJsonValue remind = QJsonDocument::fromJson(file.readAll()).array().at(0).toObject().value("remind");
-        return QDateTime::fromSecsSinceEpoch(qint64(remind.toDouble()) + kSecondsBefore2001);
-    };
-
+    const QDate day = cardDay();
     QProcess app;
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(TINDELLE_BINARY), {"--data-dir", data.path(), "--open"});
-    QVERIFY(app.waitForStarted(10'000));
     const auto stop = endedOnLeaving(app);
-    // Once the panel is there, it is given a moment to slide open.
-    QVERIFY(QTest::qWaitFor([] { return pointAndType(QStringLiteral("-"), QStringLiteral("-"), QString()); }, 30'000));
-    QTest::qWait(1000);
-
-    QVERIFY(pointAndType(QStringLiteral("50"), QStringLiteral("93"), QString())); // the item's reminder chip
-    QTRY_COMPARE_WITH_TIMEOUT(menusShown(), 1, 10'000);
-    QVERIFY(pointAndType(QStringLiteral("101"), QStringLiteral("154"), QString())); // "Remind Me At…"
-    // The card opens as the menu closes, the keyboard in its date.
-    QTRY_COMPARE_WITH_TIMEOUT(menusShown(), 0, 10'000);
+    openCard(app, list, day);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(pointAndType(QString::number(x), QStringLiteral("190"), typed));
-    QTRY_COMPARE_WITH_TIMEOUT(reminder(), QDateTime(day, set), 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(firstReminder(list), QDateTime(day, set), 10'000);
+    QCOMPARE(app.state(), QProcess::Running);
+}
+
+// Everyday sequences on the reminder card's date: a click on its day, month
+// or year and what is typed there, as a user does; the reminder is the date
+// typed, at the card's time. A day the month lacks and a date gone by are
+// refused, and the card stays for the date typed next.
+void TestTodoApp::aDateTypedOnTheCardIsTheReminderSet_data()
+{
+    // One step a click at x on the card's date (the day lies about 39 from
+    // the panel's left, the month 57, the year 74) and what is typed there.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QDate>("set");
+    const QDate day = cardDay();
+    const int year = day.year();
+    const QString nextYear = QString::number((year + 1) % 100);
+    QTest::newRow("25 on the day, Return") << QStringList {"39 25{Return}"} << QDate(year, 12, 25);
+    QTest::newRow("jan on the month, Return") << QStringList {"57 jan{Return}"} << QDate(year, 1, 20);
+    QTest::newRow("11 on the month, keypad Enter") << QStringList {"57 11{KP_Enter}"} << QDate(year, 11, 20);
+    QTest::newRow("the next year on the year")
+        << QStringList {"74 " + nextYear + "{Return}"} << QDate(year + 1, 12, 20);
+    QTest::newRow("a whole date from the day, a space between its parts")
+        << QStringList {"39 5 jan " + nextYear + "{Return}"} << QDate(year + 1, 1, 5);
+    QTest::newRow("the 31st of November refused, then the 25th")
+        << QStringList {"39 31", "57 nov{Return}", "39 25{Return}"} << QDate(year, 12, 25);
+    QTest::newRow("a year gone by refused, then the 25th")
+        << QStringList {"74 " + QString::number((year - 2) % 100) + "{Return}", "39 25{Return}"} << QDate(year, 12, 25);
+}
+
+void TestTodoApp::aDateTypedOnTheCardIsTheReminderSet()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QDate, set);
+    const OwnPreferences prefs(kCardPreferences);
+    QVERIFY(prefs.written());
+    QTemporaryDir data;
+    const QString list = data.filePath(QStringLiteral("To Do.json"));
+    QProcess app;
+    const auto stop = endedOnLeaving(app);
+    openCard(app, list, cardDay());
+    if (QTest::currentTestFailed())
+        return;
+    for (const QString& step : steps)
+        QVERIFY(pointAndType(step.section(u' ', 0, 0), QStringLiteral("190"), step.section(u' ', 1)));
+    QTRY_COMPARE_WITH_TIMEOUT(firstReminder(list), QDateTime(set, QTime(6, 0)), 10'000);
     QCOMPARE(app.state(), QProcess::Running);
 }
 

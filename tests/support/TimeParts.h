@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTimeEdit>
 #include <QLineEdit>
 
 #include <optional>
@@ -27,5 +28,19 @@ struct TimeParts
         };
         return TimeParts {(xBefore(hoursStart) + xBefore(colon)) / 2, (xBefore(colon) + xBefore(colon + 1)) / 2,
                           (xBefore(colon + 1) + xBefore(colon + 3)) / 2};
+    }
+
+    // The middle of one part of a picker's date (its day, month or year)
+    // across the picker's line.
+    static double middleOf(QDateTimeEdit* picker, QLineEdit* line, QDateTimeEdit::Section section)
+    {
+        picker->setSelectedSection(section);
+        const int start = line->selectionStart();
+        const int end = start + int(line->selectedText().size());
+        const auto xBefore = [line](int index) {
+            line->setCursorPosition(index);
+            return line->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
+        };
+        return (xBefore(start) + xBefore(end)) / 2;
     }
 };

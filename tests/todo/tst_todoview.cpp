@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,6 +116,45 @@ struct ViewFixture {
     }
 };
 
+// The reminder card open on "Call the bank", in a locale, the clock at 02:20
+// on 15 March 2030: the card shows 03:20.
+struct CardFixture {
+    static QDate today() { return QDate(2030, 3, 15); }
+
+    // Set before the tool is made, and undone after it is gone.
+    struct LocaleAndClock {
+        explicit LocaleAndClock(const QString& locale)
+        {
+            QLocale::setDefault(QLocale(locale));
+            WallClock::setSource([] { return QDateTime(today(), QTime(2, 20)); });
+        }
+        ~LocaleAndClock()
+        {
+            WallClock::setSource({});
+            QLocale::setDefault(QLocale::c());
+        }
+        LocaleAndClock(const LocaleAndClock&) = delete;
+        LocaleAndClock& operator=(const LocaleAndClock&) = delete;
+    } settings;
+    ViewFixture f {{QStringLiteral("Call the bank")}};
+    TimeCard* card = nullptr;
+    TypedTimeEdit* picker = nullptr;
+    QLineEdit* line = nullptr;
+
+    explicit CardFixture(const QString& locale)
+        : settings(locale)
+    {
+        f.view->pickTime(f.store->items().at(0));
+        card = f.view->timeCard();
+        QVERIFY(card);
+        picker = card->picker();
+        QTRY_VERIFY(picker->hasFocus());
+        QCOMPARE(picker->dateTime(), QDateTime(today(), QTime(3, 20))); // an hour ahead
+        line = picker->findChild<QLineEdit*>();
+        QVERIFY(line);
+    }
+};
+
 } // namespace
 
 class TestTodoView : public QObject
@@ -155,6 +193,8 @@ private Q_SLOTS:
     void passedTimeIsRefusedInTheCard();
     void aTypedTimeIsTheReminderSet_data();
     void aTypedTimeIsTheReminderSet();
+    void aTypedDateIsTheReminderSet_data();
+    void aTypedDateIsTheReminderSet();
     void keyboardReturnsFromTheCardToItsRow();
     void itemRemovedElsewhereWhileEditedComesBack();
     void addFieldTextIsKeptWhenLeft_data();
@@ -1002,28 +1042,19 @@ void TestTodoView::aTypedTimeIsTheReminderSet()
     QFETCH(bool, keypad);
     QFETCH(QTime, set);
     QFETCH(QString, reason);
-    QLocale::setDefault(QLocale(locale));
-    const QDate today(2030, 3, 15);
-    WallClock::setSource([today] { return QDateTime(today, QTime(2, 20)); });
-    const auto restore = qScopeGuard([] {
-        WallClock::setSource({});
-        QLocale::setDefault(QLocale::c());
-    });
-    ViewFixture f({QStringLiteral("Call the bank")});
-    f.view->pickTime(f.store->items().at(0));
-    TimeCard* card = f.view->timeCard();
-    QVERIFY(card);
-    TypedTimeEdit* picker = card->picker();
-    QTRY_VERIFY(picker->hasFocus());
-    QCOMPARE(picker->dateTime(), QDateTime(today, QTime(3, 20))); // an hour ahead
+    CardFixture c(locale);
+    if (QTest::currentTestFailed())
+        return;
+    ViewFixture& f = c.f;
+    TimeCard* card = c.card;
+    TypedTimeEdit* picker = c.picker;
+    QLineEdit* line = c.line;
     if (nextDay) {
         picker->setCurrentSection(QDateTimeEdit::DaySection);
         QTest::keyClick(picker, Qt::Key_Up);
     }
-    const QDate day = today.addDays(nextDay ? 1 : 0);
+    const QDate day = CardFixture::today().addDays(nextDay ? 1 : 0);
     QCOMPARE(picker->date(), day);
-    auto* line = picker->findChild<QLineEdit*>();
-    QVERIFY(line);
     const std::optional<TimeParts> parts = TimeParts::of(line);
     QVERIFY2(parts, qPrintable(line->text()));
     if (part == u"tab") {
@@ -1063,6 +1094,143 @@ void TestTodoView::aTypedTimeIsTheReminderSet()
     QTest::keyClick(picker, Qt::Key_Return);
     QTRY_VERIFY(!f.view->timeCard());
     QCOMPARE(f.store->items().at(0).remind.value_or(QDateTime()), QDateTime(day, QTime(10, 15)));
+}
+
+// A day, a month or a year typed after a click on that part of the card's
+// date (or as the card opens, on its first part) is the reminder's, the
+// time kept; a day the month lacks, a date gone by or what names no part of
+// a date is refused, said, and sets nothing until a date is typed that reads.
+void TestTodoView::aTypedDateIsTheReminderSet_data()
+{
+    QTest::addColumn<QString>("locale");
+    // One step a click on a part ("day", "month", "year", "hours"; "open":
+    // no click, where the keyboard is) and what is typed there.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QDate>("set"); // invalid: refused
+    QTest::addColumn<QString>("reason"); // said while refused
+    // Today is 15 March 2030, 02:20; the card opens on 03:20.
+    const QDate march20(2030, 3, 20);
+    const QDate nextYear(2031, 3, 15);
+    for (const char* locale : {"en_US", "de_DE", "C"}) {
+        QTest::addRow("%s, 20 on the day", locale) << locale << QStringList {"day 20"} << march20 << QString();
+        QTest::addRow("%s, 11 on the month", locale)
+            << locale << QStringList {"month 11"} << QDate(2030, 11, 15) << QString();
+        QTest::addRow("%s, 31 on the year", locale) << locale << QStringList {"year 31"} << nextYear << QString();
+        QTest::addRow("%s, 2031 on the year", locale) << locale << QStringList {"year 2031"} << nextYear << QString();
+        QTest::addRow("%s, a typo mended with Backspace", locale)
+            << locale << QStringList {"day 21\b0"} << march20 << QString();
+        QTest::addRow("%s, 32 on the day", locale)
+            << locale << QStringList {"day 32"} << QDate() << QStringLiteral("“32” isn't a day");
+        QTest::addRow("%s, 13 on the month", locale)
+            << locale << QStringList {"month 13"} << QDate() << QStringLiteral("“13” isn't a month");
+        QTest::addRow("%s, three digits on the year", locale)
+            << locale << QStringList {"year 203"} << QDate() << QStringLiteral("“203” isn't a year");
+        QTest::addRow("%s, the 30th of February", locale)
+            << locale << QStringList {"year 31", "month 2", "day 30"} << QDate()
+            << (locale == QLatin1String("de_DE") ? QStringLiteral("Februar 2031 has no day 30")
+                                                  : QStringLiteral("February 2031 has no day 30"));
+        QTest::addRow("%s, a month without the day shown", locale)
+            << locale << QStringList {"day 31", "month 4"} << QDate() << QStringLiteral("April 2030 has no day 31");
+    }
+    QTest::newRow("en_US, 4 as the card opens is the month")
+        << "en_US" << QStringList {"open 4"} << QDate(2030, 4, 15) << QString();
+    QTest::newRow("en_US, a whole date with its separators as the card opens")
+        << "en_US" << QStringList {"open 4/20/31"} << QDate(2031, 4, 20) << QString();
+    QTest::newRow("en_US, a day gone by")
+        << "en_US" << QStringList {"day 10"} << QDate() << QStringLiteral("3/10/30 has passed");
+    QTest::newRow("en_US, one digit of a day gone by")
+        << "en_US" << QStringList {"day 1"} << QDate() << QStringLiteral("3/1/30 has passed");
+    QTest::newRow("de_DE, 20 as the card opens is the day")
+        << "de_DE" << QStringList {"open 20"} << march20 << QString();
+    QTest::newRow("de_DE, a whole date with its separators as the card opens")
+        << "de_DE" << QStringList {"open 20.4.31"} << QDate(2031, 4, 20) << QString();
+    QTest::newRow("de_DE, a date early in the year with the next year")
+        << "de_DE" << QStringList {"open 20.1.31"} << QDate(2031, 1, 20) << QString();
+    QTest::newRow("de_DE, the parts by Tab")
+        << "de_DE" << QStringList {"open 20\t1\t31"} << QDate(2031, 1, 20) << QString();
+    QTest::newRow("en_US, a date early in the year with the next year")
+        << "en_US" << QStringList {"open 1/20/31"} << QDate(2031, 1, 20) << QString();
+    QTest::newRow("de_DE, a whole date gone by")
+        << "de_DE" << QStringList {"open 20.1.30"} << QDate() << QStringLiteral("20.01.30 has passed");
+    QTest::newRow("de_DE, a date gone by left for the time")
+        << "de_DE" << QStringList {"open 20.1.30 "} << QDate() << QStringLiteral("20.01.30 has passed");
+    QTest::newRow("de_DE, the month typed again after it was refused")
+        << "de_DE" << QStringList {"month 13", "open 4"} << QDate(2030, 4, 15) << QString();
+    QTest::newRow("de_DE, a year gone by")
+        << "de_DE" << QStringList {"year 29"} << QDate() << QStringLiteral("15.03.29 has passed");
+    QTest::newRow("C, nov on the month") << "C" << QStringList {"month nov"} << QDate(2030, 11, 15) << QString();
+    QTest::newRow("C, D on the month") << "C" << QStringList {"month D"} << QDate(2030, 12, 15) << QString();
+    QTest::newRow("C, ju on the month is June") << "C" << QStringList {"month ju"} << QDate(2030, 6, 15) << QString();
+    QTest::newRow("C, jul on the month") << "C" << QStringList {"month jul"} << QDate(2030, 7, 15) << QString();
+    QTest::newRow("C, september in full")
+        << "C" << QStringList {"month september"} << QDate(2030, 9, 15) << QString();
+    QTest::newRow("C, a name no month has")
+        << "C" << QStringList {"month x"} << QDate() << QStringLiteral("“x” isn't a month");
+    QTest::newRow("C, a year no picker shows")
+        << "C" << QStringList {"year 0100"} << QDate() << QStringLiteral("“0100” isn't a year");
+    QTest::newRow("C, a month gone by")
+        << "C" << QStringList {"month jan"} << QDate() << QStringLiteral("15 Jan 2030 has passed");
+    QTest::newRow("C, today at a time gone by")
+        << "C" << QStringList {"day 16", "hours 0100", "day 15"} << QDate()
+        << QStringLiteral("15 Mar 2030 01:00 has passed");
+}
+
+void TestTodoView::aTypedDateIsTheReminderSet()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, steps);
+    QFETCH(QDate, set);
+    QFETCH(QString, reason);
+    CardFixture c(locale);
+    if (QTest::currentTestFailed())
+        return;
+    ViewFixture& f = c.f;
+    TimeCard* card = c.card;
+    TypedTimeEdit* picker = c.picker;
+    QLineEdit* line = c.line;
+    const auto clickOn = [&](const QString& part) {
+        const double x = part == u"hours"   ? TimeParts::of(line).value_or(TimeParts()).hours
+                         : part == u"day"   ? TimeParts::middleOf(picker, line, QDateTimeEdit::DaySection)
+                         : part == u"month" ? TimeParts::middleOf(picker, line, QDateTimeEdit::MonthSection)
+                                            : TimeParts::middleOf(picker, line, QDateTimeEdit::YearSection);
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(int(x), line->height() / 2));
+    };
+    QDateTime before;
+    for (const QString& step : steps) {
+        const QString part = step.section(u' ', 0, 0);
+        const QString typed = step.section(u' ', 1);
+        before = picker->dateTime();
+        if (part != u"open")
+            clickOn(part);
+        QVERIFY(picker->hasFocus());
+        QTest::keyClicks(picker, typed);
+    }
+    QTest::keyClick(picker, Qt::Key_Return);
+    if (set.isValid()) {
+        QTRY_VERIFY(!f.view->timeCard());
+        QCOMPARE(f.store->items().at(0).remind.value_or(QDateTime()), QDateTime(set, QTime(3, 20)));
+        return;
+    }
+    // Refused: the field back to what it showed, said, nothing set, and the
+    // card stays with "Set" disabled.
+    QCOMPARE(f.view->timeCard(), card);
+    QCOMPARE(picker->dateTime(), before);
+    QVERIFY(!f.store->items().at(0).remind);
+    QVERIFY(card->reason()->isVisible());
+    QCOMPARE(card->reason()->text(), reason);
+    QVERIFY(!card->setButton()->isEnabled());
+    QTest::mouseClick(card->setButton(), Qt::LeftButton);
+    QVERIFY(!f.store->items().at(0).remind);
+    QCOMPARE(card->reason()->text(), reason);
+    // A day that reads, and lies ahead, is set.
+    clickOn(QStringLiteral("day"));
+    QTest::keyClicks(picker, QStringLiteral("20"));
+    QVERIFY(!card->reason()->isVisible());
+    QVERIFY(card->setButton()->isEnabled());
+    QTest::keyClick(picker, Qt::Key_Return);
+    QTRY_VERIFY(!f.view->timeCard());
+    QCOMPARE(f.store->items().at(0).remind.value_or(QDateTime()),
+             QDateTime(QDate(before.date().year(), before.date().month(), 20), before.time()));
 }
 
 void TestTodoView::keyboardReturnsFromTheCardToItsRow()

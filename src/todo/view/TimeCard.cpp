@@ -90,9 +90,10 @@ void TimeCard::checkMoment()
 {
     const bool refused = m_picker->refused();
     const bool ahead = when() > WallClock::now();
-    // A refused entry is told over a passed time: the field went back to its
-    // earlier moment, which may have passed while the user typed.
-    m_reason->setText(refused ? TypedTimeEdit::notATimeText(m_picker->refusedText()) : passedText());
+    // A refused entry (a time or a date that reads as none, a day the month
+    // lacks, a date gone by) is told over a passed time: the field went back
+    // to its earlier moment, which may have passed while the user typed.
+    m_reason->setText(refused ? m_picker->refusal() : passedText());
     const bool settable = ahead && !refused;
     m_set->setEnabled(settable);
     m_reason->setVisible(!settable);

@@ -12,13 +12,15 @@ class TypedTimeEdit;
 // The small card over the bottom of the list for picking a reminder time:
 // the item's text, a date-and-time field (typed, with stepper arrows, never
 // before now) and "Cancel" / "Set". A time typed on the field's time is read
-// whole, wherever the click landed, as in the calendar's time picker. Return
+// whole, wherever the click landed, as in the calendar's time picker; so is
+// a day, a month or a year typed on that part of the date. Return
 // sets, as the default button would; Escape cancels; a time typed and then
 // left (another tool, the panel closed, the end of the run) is set as Return
 // would set it. The field shows whole minutes, so the current minute (or any
 // time the clock overtakes while the card is open) has passed already: then
 // "Set" is disabled and the card says why, rather than storing nothing. What
-// is typed and reads as no time is refused the same way, and said.
+// is typed and reads as no time, a day the month does not have and a date
+// gone by are refused the same way, and said.
 class TimeCard : public QWidget
 {
     Q_OBJECT
