@@ -1,13 +1,14 @@
 #include "canvas/CanvasPictures.h"
+#include "platform/PngSamples.h"
 
 #include <QBuffer>
 #include <QColorSpace>
-#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <cstring>
 #include <vector>
@@ -124,15 +125,7 @@ QByteArray withProfile(QByteArray jpeg, const QByteArray& profile)
 // grey level `value`, in the depth's own range.
 QByteArray flatPng(QSize size, int colourType, int depth, QColor colour, int value, int alpha = 255)
 {
-    struct Out {
-        QByteArray bytes;
-        static void put(png_structp png, png_bytep data, size_t length)
-        {
-            static_cast<Out*>(png_get_io_ptr(png))
-                ->bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
-        }
-        static void flush(png_structp) { }
-    } out;
+    PngSamples::ByteSink out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     const int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
@@ -143,7 +136,7 @@ QByteArray flatPng(QSize size, int colourType, int depth, QColor colour, int val
         png_destroy_write_struct(&png, &info);
         return {};
     }
-    png_set_write_fn(png, &out, &Out::put, &Out::flush);
+    png_set_write_fn(png, &out, &PngSamples::ByteSink::put, &PngSamples::ByteSink::flush);
     png_set_IHDR(png, info, png_uint_32(size.width()), png_uint_32(size.height()), depth, colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -174,7 +167,7 @@ QByteArray flatPng(QSize size, int colourType, int depth, QColor colour, int val
 bool near(QColor a, QColor b, int by)
 {
     return std::abs(a.red() - b.red()) <= by && std::abs(a.green() - b.green()) <= by
-        && std::abs(a.blue() - b.blue()) <= by;
+           && std::abs(a.blue() - b.blue()) <= by;
 }
 
 } // namespace
@@ -257,9 +250,12 @@ void TestCanvasPictures::damagedPicturesAreRefused_data()
         QVERIFY(writer.write(stripes));
     }
     const QList<std::pair<const char*, QByteArray>> files = {
-        {"JPEG", encoded(stripes, "jpeg")}, {"progressive JPEG", progressive},
-        {"PNG", encoded(stripes, "png")},   {"BMP", encoded(stripes, "bmp")},
-        {"GIF", gif},                       {"XBM", encoded(stripes.convertToFormat(QImage::Format_Mono), "xbm")},
+        {"JPEG", encoded(stripes, "jpeg")},
+        {"progressive JPEG", progressive},
+        {"PNG", encoded(stripes, "png")},
+        {"BMP", encoded(stripes, "bmp")},
+        {"GIF", gif},
+        {"XBM", encoded(stripes.convertToFormat(QImage::Format_Mono), "xbm")},
     };
     for (const auto& [name, bytes] : files) {
         QTest::addRow("%s whole", name) << bytes << true;
@@ -454,8 +450,8 @@ void TestCanvasPictures::profilesAreShownInSrgb_data()
         row("Display P3") << p3 << false << QColor(230, 80, 50) << QColor(249, 63, 30);
         row("Adobe RGB") << adobe << false << QColor(200, 60, 60) << QColor(231, 57, 57);
     }
-    QTest::newRow("jpeg grey, gamma 2.2") << QByteArray("jpeg") << greyProfile(2.2) << true << QColor(60, 60, 60)
-                                          << QColor(57, 57, 57);
+    QTest::newRow("jpeg grey, gamma 2.2")
+        << QByteArray("jpeg") << greyProfile(2.2) << true << QColor(60, 60, 60) << QColor(57, 57, 57);
 }
 
 void TestCanvasPictures::profilesAreShownInSrgb()

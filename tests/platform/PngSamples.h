@@ -15,6 +15,17 @@
 // and (where the type can hold it) alpha from clear to solid.
 namespace PngSamples {
 
+// Where libpng writes a file: its bytes in memory.
+struct ByteSink {
+    QByteArray bytes;
+    static void put(png_structp png, png_bytep data, size_t length)
+    {
+        static_cast<ByteSink*>(png_get_io_ptr(png))
+            ->bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
+    }
+    static void flush(png_structp) { }
+};
+
 struct Kind {
     int colorType = PNG_COLOR_TYPE_RGB;
     int bitDepth = 8;
@@ -55,15 +66,7 @@ inline Pixel pixelAt(unsigned x, unsigned y, QSize size, bool plain = false)
 // The sample's bytes; an empty array when libpng refused.
 inline QByteArray write(QSize size, Kind kind)
 {
-    struct Out {
-        QByteArray bytes;
-        static void put(png_structp png, png_bytep data, size_t length)
-        {
-            static_cast<Out*>(png_get_io_ptr(png))
-                ->bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
-        }
-        static void flush(png_structp) { }
-    } out;
+    ByteSink out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     const int channels = kind.colorType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
@@ -80,7 +83,7 @@ inline QByteArray write(QSize size, Kind kind)
         png_destroy_write_struct(&png, &info);
         return {};
     }
-    png_set_write_fn(png, &out, &Out::put, &Out::flush);
+    png_set_write_fn(png, &out, &ByteSink::put, &ByteSink::flush);
     png_set_IHDR(png, info, png_uint_32(size.width()), png_uint_32(size.height()), kind.bitDepth, kind.colorType,
                  kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
