@@ -313,11 +313,9 @@ qsizetype NotesStore::typingAt(const QString& id, const QString& ours) const
 std::optional<qsizetype> NotesStore::caretAfterOutsideChange(qsizetype caret) const
 {
     const auto typed = m_typed.constFind(m_currentID);
-    const Note* note = indexOf(m_currentID) >= 0 ? &m_notes.at(indexOf(m_currentID)) : nullptr;
-    if (typed == m_typed.cend() || !note || typed->movedFrom != caret
-        || RecentClock::nowMs() - typed->atMs > kTypingMs)
+    if (typed == m_typed.cend() || typed->movedFrom != caret || indexOf(m_currentID) < 0)
         return std::nullopt;
-    const qsizetype at = typingAt(m_currentID, note->text);
+    const qsizetype at = typingAt(m_currentID, current().text);
     return at >= 0 ? std::optional<qsizetype>(at) : std::nullopt;
 }
 
